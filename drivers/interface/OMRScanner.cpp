@@ -1,0 +1,151 @@
+#include "OMRScanner.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+void OMRScanner::Error::SetMessage(size_t limit, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const size_t size = limit + 1 < MessageSize ? limit + 1 : MessageSize;
+    vsnprintf(message, size, format, args);
+    va_end(args);
+}
+
+OMRScanner::Error::Error() { SetMessage(MessageSize - 1, "%s", "Unknown Error"); }
+OMRScanner::Error::~Error() = default;
+
+#define CORVAN_DEFINE_ERROR(Name, Text) \
+    OMRScanner::Name::Name() { SetMessage(MessageSize - 1, "%s", Text); } \
+    OMRScanner::Name::~Name() = default;
+
+CORVAN_DEFINE_ERROR(UnexpectedError, "Unexpected Error")
+CORVAN_DEFINE_ERROR(NotOpen, "Unexpected Port Not Open Error")
+CORVAN_DEFINE_ERROR(AlreadyOpen, "Unexpected Port Already Open Error")
+CORVAN_DEFINE_ERROR(InvalidArgument, "Unexpected Invalid Argument Error")
+CORVAN_DEFINE_ERROR(FunctionNotImplemented, "Function Not Implemented Error")
+CORVAN_DEFINE_ERROR(DeviceError, "Unknown Device Error")
+CORVAN_DEFINE_ERROR(DeviceSetupError, "Device Setup Error")
+CORVAN_DEFINE_ERROR(DeviceReadError, "Device Read Error")
+CORVAN_DEFINE_ERROR(DeviceWriteTimeout, "Device Write Timeout")
+CORVAN_DEFINE_ERROR(ProtocolError, "Unknown Device Protocol Error")
+CORVAN_DEFINE_ERROR(ScannerError, "Unknown Scanner Error")
+CORVAN_DEFINE_ERROR(DownloadError, "Download Error")
+CORVAN_DEFINE_ERROR(DownloadApplicationTranslationError, "Download Application Translation Error")
+CORVAN_DEFINE_ERROR(DownloadRuntimeParameterError, "Download Runtime Parameter Error")
+CORVAN_DEFINE_ERROR(ImageError, "Image Error")
+CORVAN_DEFINE_ERROR(SetReadModeError, "Set Read Mode Error")
+CORVAN_DEFINE_ERROR(SetScanModeError, "Set Scan Mode Error")
+CORVAN_DEFINE_ERROR(SetOpticalCharacterReaderModeError, "Set Optical Character Reader Mode Error")
+CORVAN_DEFINE_ERROR(DocumentReadError, "Document Read Error")
+CORVAN_DEFINE_ERROR(DocumentReadAborted, "Document Read Aborted")
+CORVAN_DEFINE_ERROR(CommandError, "Unknown Command Error")
+CORVAN_DEFINE_ERROR(CommandNotReadyError, "Command Not Ready Error")
+CORVAN_DEFINE_ERROR(CommandInputHopperEmptyError, "Command Input Hopper Empty Error")
+CORVAN_DEFINE_ERROR(CommandJamError, "Command Jam Error")
+CORVAN_DEFINE_ERROR(CommandThicknessError, "Command Thickness Error")
+CORVAN_DEFINE_ERROR(CommandSkewError, "Command Skew Error")
+CORVAN_DEFINE_ERROR(CommandReadHeadError, "Command Read Head Error")
+CORVAN_DEFINE_ERROR(CommandStackerFullError, "Command Stacker Full Error")
+CORVAN_DEFINE_ERROR(ReadHeadError, "Read Head Error")
+CORVAN_DEFINE_ERROR(ReadHeadLightCheckError, "Read Head Light Check Error")
+CORVAN_DEFINE_ERROR(ReadHeadDarkCheckError, "Read Head Dark Check Error")
+#undef CORVAN_DEFINE_ERROR
+
+OMRScanner::OSError::OSError() : OSError(errno) {}
+OMRScanner::OSError::OSError(int errorNumber) {
+    char text[512];
+    // GNU strerror_r may return a static string instead of filling the buffer.
+    const char* systemText = strerror_r(errorNumber, text, sizeof text);
+    SetMessage(MessageSize - 1, "OS Error %d: %s", errorNumber, systemText);
+}
+OMRScanner::OSError::~OSError() = default;
+
+OMRScanner::DeviceOpenError::DeviceOpenError(const char* deviceText) {
+    snprintf(device, DeviceSize, "%s", deviceText ? deviceText : "");
+    SetMessage(1023, "Device Open Error on %s", device);
+}
+OMRScanner::DeviceOpenError::~DeviceOpenError() = default;
+
+OMRScanner::DeviceReadTimeout::DeviceReadTimeout(const char* devicePath) {
+    SetMessage(2047, "Device Read Timeout on %s", devicePath ? devicePath : "");
+}
+OMRScanner::DeviceReadTimeout::~DeviceReadTimeout() = default;
+
+OMRScanner::EndOfOperationTimeout::EndOfOperationTimeout(const char* where) {
+    SetMessage(1023, "End Of Operation Timeout on %s", where ? where : "");
+}
+OMRScanner::EndOfOperationTimeout::~EndOfOperationTimeout() = default;
+
+OMRScanner::ProtocolNAKError::ProtocolNAKError(const char* devicePath) {
+    SetMessage(1023, "Protocol received NAK Error on %s", devicePath ? devicePath : "");
+}
+OMRScanner::ProtocolNAKError::~ProtocolNAKError() = default;
+
+OMRScanner::ProtocolACKTimeoutError::ProtocolACKTimeoutError(const char* devicePath) {
+    SetMessage(1023, "Wait for ACK Timeout Error on %s", devicePath ? devicePath : "");
+}
+OMRScanner::ProtocolACKTimeoutError::~ProtocolACKTimeoutError() = default;
+
+OMRScanner::ProtocolACKExpectedError::ProtocolACKExpectedError(unsigned received, const char* devicePath) {
+    SetMessage(1023, "Protocol ACK Not Received Error (Got %0X) on %s", received, devicePath ? devicePath : "");
+}
+OMRScanner::ProtocolACKExpectedError::~ProtocolACKExpectedError() = default;
+
+// ---- Defaults: an operation a driver lacks is an error, never undefined behaviour. ----
+[[noreturn]] static void NotImplemented() { throw OMRScanner::FunctionNotImplemented(); }
+
+int OMRScanner::Close() { return 0; }
+void OMRScanner::Display(const char*, int) { NotImplemented(); }
+bool OMRScanner::IsDisplayButtonPressed(int) { NotImplemented(); }
+void OMRScanner::DownloadApplication(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*, DownloadProgressCallback) { NotImplemented(); }
+void OMRScanner::DownloadRuntimeParameters(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*, bool) { NotImplemented(); }
+void OMRScanner::FlushTransport(int) { NotImplemented(); }
+ScannerController* OMRScanner::GetController(int) { NotImplemented(); }
+bool OMRScanner::IsManualFeed() { NotImplemented(); }
+Model OMRScanner::GetModel() { NotImplemented(); }
+int OMRScanner::GetReaderOption() { NotImplemented(); }
+bool OMRScanner::IsPrePick() { NotImplemented(); }
+bool OMRScanner::IsPrintInverted() { NotImplemented(); }
+int OMRScanner::GetFormType() { NotImplemented(); }
+int OMRScanner::GetReadMode() { NotImplemented(); }
+bool OMRScanner::IsReady() { NotImplemented(); }
+int OMRScanner::GetScanMode() { NotImplemented(); }
+bool OMRScanner::IsHostThicknessMode() { NotImplemented(); }
+void OMRScanner::GetDriverVersion(char*, size_t) { NotImplemented(); }
+void OMRScanner::OpenUSB(int, bool) { NotImplemented(); }
+int OMRScanner::Open(int, const PortSettings&) { NotImplemented(); }
+void OMRScanner::Print(const char*, int, int) { NotImplemented(); }
+int OMRScanner::ReadSheetRaw(uint8_t*, uint32_t, uint32_t*, int, int) { NotImplemented(); }
+int OMRScanner::ReadSheet(SheetRecord*, int, bool) { NotImplemented(); }
+void OMRScanner::GetReadModeStatus(uint8_t*) { NotImplemented(); }
+void OMRScanner::GetShortStatus6(uint8_t*) { NotImplemented(); }
+void OMRScanner::GetStatus6(uint8_t*) { NotImplemented(); }
+void OMRScanner::GetShortStatus(uint8_t*) { NotImplemented(); }
+void OMRScanner::GetStatus(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetStatus21(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetReadHeadStatus21(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetBedStatus21(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetStatus15(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetReadHeadStatus15(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetBedStatus15(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetStatus10(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetReadHeadStatus10(uint8_t*) { NotImplemented(); }
+int OMRScanner::GetBedStatus10(uint8_t*) { NotImplemented(); }
+void OMRScanner::GetStatusPage3(uint8_t*) { NotImplemented(); }
+void OMRScanner::SuppressHeadBreak(bool) { NotImplemented(); }
+void OMRScanner::SetManualFeed(int) { NotImplemented(); }
+int OMRScanner::SetOpticalCharacterReaderMode(int, bool, bool) { NotImplemented(); }
+void OMRScanner::SetPrePick(bool) { NotImplemented(); }
+void OMRScanner::SetPrintInverted(int) { NotImplemented(); }
+void OMRScanner::SetWaitCallback(WaitCallback) { NotImplemented(); }
+void OMRScanner::SetFormType(int) { NotImplemented(); }
+void OMRScanner::SetReadMode(int) { NotImplemented(); }
+void OMRScanner::SetReady(bool) { NotImplemented(); }
+void OMRScanner::SetScanMode(int) { NotImplemented(); }
+void OMRScanner::SetThicknessMode(int) { NotImplemented(); }
+int OMRScanner::SetThicknessLimits(int, int) { NotImplemented(); }
+void OMRScanner::StackSheet(int) { NotImplemented(); }
+void OMRScanner::SendOptionData(const uint8_t*, uint32_t) { NotImplemented(); }
+OMRScanner::~OMRScanner() = default;

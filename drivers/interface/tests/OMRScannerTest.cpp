@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <typeinfo>
+
+#include "OMRScanner.h"
+
+namespace {
+
+// Itanium C++ ABI: a pointer to a virtual member function holds 1 + the byte offset of
+// its slot in the virtual table.
+template <typename F>
+long SlotOf(F member) {
+    struct Repr { ptrdiff_t ptr; ptrdiff_t adj; };
+    static_assert(sizeof(F) == sizeof(Repr));
+    Repr repr;
+    std::memcpy(&repr, &member, sizeof repr);
+    EXPECT_EQ(repr.ptr % static_cast<ptrdiff_t>(sizeof(void*)), 1) << "not a virtual function";
+    return static_cast<long>((repr.ptr - 1) / static_cast<ptrdiff_t>(sizeof(void*)));
+}
+
+TEST(OMRScannerTable, SlotsStandInTheFixedOrder) {
+    const long slots[] = {
+        SlotOf(&OMRScanner::Close), SlotOf(&OMRScanner::Display), SlotOf(&OMRScanner::IsDisplayButtonPressed),
+        SlotOf(&OMRScanner::DownloadApplication), SlotOf(&OMRScanner::DownloadRuntimeParameters),
+        SlotOf(&OMRScanner::FlushTransport), SlotOf(&OMRScanner::GetController), SlotOf(&OMRScanner::IsManualFeed),
+        SlotOf(&OMRScanner::GetModel), SlotOf(&OMRScanner::GetReaderOption), SlotOf(&OMRScanner::IsPrePick),
+        SlotOf(&OMRScanner::IsPrintInverted), SlotOf(&OMRScanner::GetFormType), SlotOf(&OMRScanner::GetReadMode),
+        SlotOf(&OMRScanner::IsReady), SlotOf(&OMRScanner::GetScanMode), SlotOf(&OMRScanner::IsHostThicknessMode),
+        SlotOf(&OMRScanner::GetDriverVersion), SlotOf(&OMRScanner::OpenUSB), SlotOf(&OMRScanner::Open),
+        SlotOf(&OMRScanner::Print), SlotOf(&OMRScanner::ReadSheetRaw), SlotOf(&OMRScanner::ReadSheet),
+        SlotOf(&OMRScanner::GetReadModeStatus), SlotOf(&OMRScanner::GetShortStatus6),
+        SlotOf(&OMRScanner::GetStatus6), SlotOf(&OMRScanner::GetShortStatus), SlotOf(&OMRScanner::GetStatus),
+        SlotOf(&OMRScanner::GetStatus21), SlotOf(&OMRScanner::GetReadHeadStatus21),
+        SlotOf(&OMRScanner::GetBedStatus21), SlotOf(&OMRScanner::GetStatus15),
+        SlotOf(&OMRScanner::GetReadHeadStatus15), SlotOf(&OMRScanner::GetBedStatus15),
+        SlotOf(&OMRScanner::GetStatus10), SlotOf(&OMRScanner::GetReadHeadStatus10),
+        SlotOf(&OMRScanner::GetBedStatus10), SlotOf(&OMRScanner::GetStatusPage3),
+        SlotOf(&OMRScanner::SuppressHeadBreak), SlotOf(&OMRScanner::SetManualFeed),
+        SlotOf(&OMRScanner::SetOpticalCharacterReaderMode), SlotOf(&OMRScanner::SetPrePick),
+        SlotOf(&OMRScanner::SetPrintInverted), SlotOf(&OMRScanner::SetWaitCallback),
+        SlotOf(&OMRScanner::SetFormType), SlotOf(&OMRScanner::SetReadMode), SlotOf(&OMRScanner::SetReady),
+        SlotOf(&OMRScanner::SetScanMode), SlotOf(&OMRScanner::SetThicknessMode),
+        SlotOf(&OMRScanner::SetThicknessLimits), SlotOf(&OMRScanner::StackSheet),
+        SlotOf(&OMRScanner::SendOptionData),
+    };
+    ASSERT_EQ(std::size(slots), 52u);
+    for (long i = 0; i < 52; ++i) EXPECT_EQ(slots[i], i) << "operation " << i << " moved";
+}
+
+// The destructor stands last: a class derived with one more virtual gets slot 52 + the
+// destructor's entries, so the first new slot after the table is 54 (complete + deleting dtor).
+struct Extended : OMRScanner {
+    virtual void Extra() {}
+};
+TEST(OMRScannerTable, DestructorIsTheLastSlot) { EXPECT_EQ(SlotOf(&Extended::Extra), 54); }
+
+struct Bare : OMRScanner {};
+
+TEST(OMRScannerDefaults, EveryOperationThrowsFunctionNotImplemented) {
+    Bare s;
+    uint8_t buf[64] = {};
+    EXPECT_EQ(s.Close(), 0);
+    EXPECT_THROW(s.SetReadMode(1), OMRScanner::FunctionNotImplemented);
+    EXPECT_THROW(s.GetController(0), OMRScanner::FunctionNotImplemented);
+    EXPECT_THROW(s.SetPrePick(true), OMRScanner::FunctionNotImplemented);
+    EXPECT_THROW(s.GetStatus10(buf), OMRScanner::FunctionNotImplemented);
+    EXPECT_THROW(s.ReadSheet(nullptr, 1, false), OMRScanner::FunctionNotImplemented);
+    try {
+        s.SendOptionData(buf, 1);
+        FAIL();
+    } catch (const OMRScanner::UnexpectedError& e) {
+        EXPECT_STREQ(e.message, "Function Not Implemented Error");
+    }
+}
+
+template <typename E, typename Base>
+void ExpectMessage(const E& error, const char* text) {
+    try {
+        throw error;
+    } catch (const Base& caught) {
+        EXPECT_STREQ(caught.message, text) << typeid(E).name();
+    } catch (...) {
+        ADD_FAILURE() << typeid(E).name() << " is not a " << typeid(Base).name();
+    }
+}
+
+TEST(OMRScannerErrors, TextsAndBaseChains) {
+    using S = OMRScanner;
+    ExpectMessage<S::Error, S::Error>(S::Error(), "Unknown Error");
+    ExpectMessage<S::NotOpen, S::UnexpectedError>(S::NotOpen(), "Unexpected Port Not Open Error");
+    ExpectMessage<S::AlreadyOpen, S::UnexpectedError>(S::AlreadyOpen(), "Unexpected Port Already Open Error");
+    ExpectMessage<S::InvalidArgument, S::UnexpectedError>(S::InvalidArgument(), "Unexpected Invalid Argument Error");
+    ExpectMessage<S::DeviceSetupError, S::DeviceError>(S::DeviceSetupError(), "Device Setup Error");
+    ExpectMessage<S::DeviceReadError, S::DeviceError>(S::DeviceReadError(), "Device Read Error");
+    ExpectMessage<S::DeviceReadTimeout, S::DeviceError>(S::DeviceReadTimeout("/dev/ttyS0"), "Device Read Timeout on /dev/ttyS0");
+    ExpectMessage<S::DeviceWriteTimeout, S::Error>(S::DeviceWriteTimeout(), "Device Write Timeout");
+    ExpectMessage<S::EndOfOperationTimeout, S::DeviceError>(S::EndOfOperationTimeout("Bed/Head/Head"), "End Of Operation Timeout on Bed/Head/Head");
+    ExpectMessage<S::ProtocolNAKError, S::ProtocolError>(S::ProtocolNAKError("COM4"), "Protocol received NAK Error on COM4");
+    ExpectMessage<S::ProtocolACKTimeoutError, S::ProtocolError>(S::ProtocolACKTimeoutError("COM4"), "Wait for ACK Timeout Error on COM4");
+    ExpectMessage<S::ProtocolACKExpectedError, S::ProtocolError>(S::ProtocolACKExpectedError(0xC6, "COM4"), "Protocol ACK Not Received Error (Got C6) on COM4");
+    ExpectMessage<S::DownloadApplicationTranslationError, S::DownloadError>(S::DownloadApplicationTranslationError(), "Download Application Translation Error");
+    ExpectMessage<S::DownloadRuntimeParameterError, S::ScannerError>(S::DownloadRuntimeParameterError(), "Download Runtime Parameter Error");
+    ExpectMessage<S::ImageError, S::ScannerError>(S::ImageError(), "Image Error");
+    ExpectMessage<S::SetReadModeError, S::ScannerError>(S::SetReadModeError(), "Set Read Mode Error");
+    ExpectMessage<S::SetScanModeError, S::ScannerError>(S::SetScanModeError(), "Set Scan Mode Error");
+    ExpectMessage<S::SetOpticalCharacterReaderModeError, S::ScannerError>(S::SetOpticalCharacterReaderModeError(), "Set Optical Character Reader Mode Error");
+    ExpectMessage<S::DocumentReadAborted, S::DocumentReadError>(S::DocumentReadAborted(), "Document Read Aborted");
+    ExpectMessage<S::CommandError, S::DocumentReadError>(S::CommandError(), "Unknown Command Error");
+    ExpectMessage<S::CommandNotReadyError, S::CommandError>(S::CommandNotReadyError(), "Command Not Ready Error");
+    ExpectMessage<S::CommandInputHopperEmptyError, S::CommandError>(S::CommandInputHopperEmptyError(), "Command Input Hopper Empty Error");
+    ExpectMessage<S::CommandJamError, S::DocumentReadError>(S::CommandJamError(), "Command Jam Error");
+    ExpectMessage<S::CommandThicknessError, S::CommandError>(S::CommandThicknessError(), "Command Thickness Error");
+    ExpectMessage<S::CommandSkewError, S::CommandError>(S::CommandSkewError(), "Command Skew Error");
+    ExpectMessage<S::CommandReadHeadError, S::CommandError>(S::CommandReadHeadError(), "Command Read Head Error");
+    ExpectMessage<S::CommandStackerFullError, S::ScannerError>(S::CommandStackerFullError(), "Command Stacker Full Error");
+    ExpectMessage<S::ReadHeadLightCheckError, S::ReadHeadError>(S::ReadHeadLightCheckError(), "Read Head Light Check Error");
+    ExpectMessage<S::ReadHeadDarkCheckError, S::DocumentReadError>(S::ReadHeadDarkCheckError(), "Read Head Dark Check Error");
+    ExpectMessage<S::DeviceOpenError, S::DeviceError>(S::DeviceOpenError("/dev/ttyS0\nSystem Message: Device or resource busy"),
+                                                      "Device Open Error on /dev/ttyS0\nSystem Message: Device or resource busy");
+}
+
+TEST(OMRScannerErrors, OSErrorCarriesTheSystemText) {
+    OMRScanner::OSError e(2);
+    EXPECT_STREQ(e.message, "OS Error 2: No such file or directory");
+}
+
+TEST(OMRScannerErrors, LengthLimitsCutTheTexts) {
+    const std::string longText(3000, 'x');
+    OMRScanner::DeviceOpenError open(longText.c_str());
+    EXPECT_EQ(std::strlen(open.device), 259u);
+    EXPECT_EQ(std::strlen(open.message), std::strlen("Device Open Error on ") + 259);
+
+    OMRScanner::DeviceReadTimeout timeout(longText.c_str());
+    EXPECT_EQ(std::strlen(timeout.message), 2047u);
+    OMRScanner::EndOfOperationTimeout eoo(longText.c_str());
+    EXPECT_EQ(std::strlen(eoo.message), 1023u);
+    OMRScanner::ProtocolACKExpectedError ack(0x41, longText.c_str());
+    EXPECT_EQ(std::strlen(ack.message), 1023u);
+    EXPECT_EQ(std::string(ack.message).substr(0, 37), "Protocol ACK Not Received Error (Got ");
+
+    // A copy carries the whole text of its most derived class.
+    OMRScanner::DeviceReadTimeout original("/dev/ttyUSB3");
+    const OMRScanner::DeviceError& asBase = original;
+    try {
+        throw original;
+    } catch (const OMRScanner::DeviceError& e) {
+        EXPECT_STREQ(e.message, asBase.message);
+        EXPECT_STREQ(e.message, "Device Read Timeout on /dev/ttyUSB3");
+    }
+}
+
+}  // namespace

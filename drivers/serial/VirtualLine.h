@@ -1,0 +1,70 @@
+// An in-process serial line with two ends: the host end, opened by SerialPort through the
+// port table ("virtual:NAME"), and the device end, where a scanner simulator sits.
+// Waits block on condition variables with deadlines; nothing spins.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VirtualLine;
+
+class VirtualLineEnd {
+public:
+    virtual ~VirtualLineEnd() = default;
+
+    // Sends bytes to the other end (paced at the line's rate when pacing is on).
+    virtual void Write(const uint8_t* data, size_t count) = 0;
+    void Write(const std::string& text) { Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+    // Blocks until at least one byte has arrived or the time passes; returns the bytes
+    // taken (0 on timeout). timeoutMs < 0 waits without a bound; 0 takes what is there.
+    // Throws std::runtime_error once the line is unplugged.
+    virtual size_t Read(uint8_t* buffer, size_t max, int timeoutMs) = 0;
+    virtual size_t Available() const = 0;
+    virtual void Purge() = 0;  // drops what has arrived and not been read
+
+    // Line errors: bits (the serial port's line error bits) the other end will see.
+    virtual void InjectLineErrors(uint8_t bits) = 0;
+    virtual uint8_t TakeLineErrors() = 0;  // errors that arrived here since the last call
+
+    // Break on this end's transmit line; the other end sees it held, and counts its starts.
+    virtual void SetBreak(bool on) = 0;
+    virtual bool PeerBreak() const = 0;
+    virtual uint32_t PeerBreakCount() const = 0;
+
+    // Modem lines. DTR of one end is DSR of the other, unless the line loops an end's
+    // DTR back to its own DSR (see VirtualLine::LoopHostDsrToDtr).
+    virtual void SetDtr(bool on) = 0;
+    virtual bool Dtr() const = 0;
+    virtual bool Dsr() const = 0;
+
+    // Waits for anything new at this end (data, a break change, a modem line change, an
+    // unplug) after the event number `seen`; returns the current event number.
+    virtual uint64_t WaitEvent(uint64_t seen, int timeoutMs) = 0;
+    virtual uint64_t EventNumber() const = 0;
+};
+
+class VirtualLine {
+public:
+    // Creates a line and registers it under NAME, so "virtual:NAME" in the port table reaches
+    // its host end. A second line of the same name replaces the first in the registry.
+    static std::shared_ptr<VirtualLine> Create(const std::string& name);
+    static std::shared_ptr<VirtualLine> Find(const std::string& name);
+    virtual ~VirtualLine() = default;
+
+    virtual const std::string& Name() const = 0;
+    virtual VirtualLineEnd& HostEnd() = 0;
+    virtual VirtualLineEnd& DeviceEnd() = 0;
+
+    // Paces bytes at the rate and character size the host end was set to (start, data,
+    // parity and stop bits), so timing behaves like the wire. Off by default.
+    virtual void SetPacing(bool on) = 0;
+    // The host's line settings as last applied (for pacing and for simulators that check them).
+    virtual uint32_t HostBaudRate() const = 0;
+    // The N-ZEB style wiring: the host's DTR comes back on its own DSR.
+    virtual void LoopHostDsrToDtr(bool on) = 0;
+    // After an unplug every operation of the host end fails as a vanished device does.
+    virtual void Unplug() = 0;
+    virtual bool IsHostOpen() const = 0;
+};
