@@ -1,0 +1,98 @@
+// What every virtual scanner offers its owner (tests, the programs' demo mode), whatever the
+// family. Simulators play the scanner's side of the line and never call driver code.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SheetRecord.h"
+
+// A fault the scanner shows on one sheet (or, for NotReady/Silence, from the next command on).
+enum class SheetFault {
+    None,
+    Jam,
+    Skew,
+    Thickness,
+    ReadHead,      // RS-232 read head check / USB head failure
+    LightCheck,    // USB read head light check
+    DarkCheck,     // USB read head dark check
+    StackerFull,
+    NotReady,      // the scanner drops out of ready before the sheet
+    DataLost,      // a side arrives with a number of levels that is not a whole number of rows
+    DamagedReply,  // line errors on the reply (the host asks for a repeat)
+    Silence,       // no reply at all
+};
+
+struct SimulatedSheet {
+    // Levels (0..15, or raw bytes in one-byte-per-cell read modes), TM values in byte 47 of each
+    // row, TM counts per side, option text and thickness, exactly as a driver should report them.
+    SheetRecord record{};
+    SheetFault fault = SheetFault::None;
+};
+
+// The input hopper: sheets the scanner will feed, in order. Thread-safe.
+class SimulatedDeck {
+public:
+    void Add(const SimulatedSheet& sheet) {
+        std::lock_guard lock(mutex);
+        sheets.push_back(sheet);
+        changed.notify_all();
+    }
+    void Add(const SheetRecord& record, SheetFault fault = SheetFault::None) { Add(SimulatedSheet{record, fault}); }
+    // Replaces the whole deck.
+    void Set(std::vector<SimulatedSheet> deck) {
+        std::lock_guard lock(mutex);
+        sheets.assign(deck.begin(), deck.end());
+        changed.notify_all();
+    }
+    std::optional<SimulatedSheet> Take() {
+        std::lock_guard lock(mutex);
+        if (sheets.empty()) return std::nullopt;
+        SimulatedSheet s = sheets.front();
+        sheets.pop_front();
+        return s;
+    }
+    // Waits (bounded) for a sheet to be added, for manual feed.
+    bool WaitForSheet(int timeoutMs) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !sheets.empty(); });
+    }
+    size_t Size() const {
+        std::lock_guard lock(mutex);
+        return sheets.size();
+    }
+    // Puts a fault on the next sheet to feed (no-op on an empty deck).
+    void FaultNext(SheetFault fault) {
+        std::lock_guard lock(mutex);
+        if (!sheets.empty()) sheets.front().fault = fault;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<SimulatedSheet> sheets;
+};
+
+// What the scanner was told and did, for tests and the demo.
+struct SimulatorLog {
+    std::vector<std::string> displayed;  // display panel texts, in order (empty = cleared)
+    std::vector<std::string> printed;    // transport printer texts, in order
+    std::vector<int> stacked;            // stacker of each sheet: 0 none, 1 main, 2 select, 3 secondary
+    std::vector<std::vector<uint8_t>> downloads;
+};
+
+class SimulatedScanner {
+public:
+    virtual ~SimulatedScanner() = default;
+    virtual SimulatedDeck& Deck() = 0;
+    // The operator's ready switch: a not-ready scanner refuses to feed until made ready again.
+    virtual void SetOperatorReady(bool ready) = 0;
+    // A fault that stays until cleared with SheetFault::None (NotReady, Silence, StackerFull, ...).
+    virtual void SetStandingFault(SheetFault fault) = 0;
+    virtual SimulatorLog Log() const = 0;
+};
