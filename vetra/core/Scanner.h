@@ -24,7 +24,7 @@ public:
     bool Open(QWidget* owner);
     // Flushes the transport and closes the driver; the driver object stays the factory's.
     void Close();
-    bool IsOpen() const { return driver != nullptr; }
+    bool IsOpen() const { return opened; }
 
     // True when a sheet was read or the operator chose Ignore. Abort clears the whole record.
     bool ReadSheet(QWidget* owner, SheetRecord& record, int stacker);
@@ -56,8 +56,8 @@ public:
 private:
     void OpenAndSetUp();
     void CheckOptionalReader(QWidget* owner);
-    bool ReadSheetOnce(QWidget* owner, SheetRecord& record, int stacker, bool& retry);
 
     VetraContext& context;
     OMRScanner* driver = nullptr;
+    bool opened = false;
 };
