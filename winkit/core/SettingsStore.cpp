@@ -167,15 +167,19 @@ bool SettingsStore::HasKey(std::string_view path) const { return IsValidKeyPath(
 bool SettingsStore::CreateKey(std::string_view path) {
     if (!IsValidKeyPath(path))
         return false;
-    // Parents first, each keeping the spelling it was first given.
-    size_t end = 0;
+    // Parents first. Each key keeps the spelling it was first given, and its path is spelled
+    // as its parent's, so one key never shows two spellings of the same ancestor.
+    size_t start = 0;
+    std::string spelled;
     for (;;) {
-        end = path.find('\\', end);
+        const size_t end = path.find('\\', start);
         const std::string_view prefix = path.substr(0, end);
-        m_keys.try_emplace(SortKey(prefix), Key{std::string(prefix), {}});
+        const std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::string candidate = spelled.empty() ? std::string(MachineRoot) : spelled + '\\' + std::string(name);
+        spelled = m_keys.try_emplace(SortKey(prefix), Key{candidate, {}}).first->second.path;
         if (end == std::string_view::npos)
             return true;
-        ++end;
+        start = end + 1;
     }
 }
 

@@ -73,6 +73,20 @@ TEST(SettingsStore, SerialisedTextParsesBackToTheSameStore) {
     EXPECT_NE(text.find("@=\"default\"\n"), std::string::npos) << text;
 }
 
+// A key path is spelled through its parent, whatever case a later header uses for it.
+TEST(SettingsStore, AncestorsKeepTheirFirstSpelling) {
+    SettingsStore store;
+    ASSERT_TRUE(store.Parse("[HKEY_LOCAL_MACHINE\\Software\\Pellam]\n"
+                            "[hkey_local_machine\\SOFTWARE\\1st\\Ports]\n\"A\"=\"x\"\n"));
+    const std::vector<std::string> expected = {
+        "HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE\\Software", "HKEY_LOCAL_MACHINE\\Software\\1st",
+        "HKEY_LOCAL_MACHINE\\Software\\1st\\Ports", "HKEY_LOCAL_MACHINE\\Software\\Pellam"};
+    EXPECT_EQ(store.KeyPaths(), expected);
+    SettingsStore again;
+    ASSERT_TRUE(again.Parse(store.Serialise()));
+    EXPECT_EQ(again.KeyPaths(), expected);
+}
+
 struct BadCase {
     std::string text;
     int line;
