@@ -554,8 +554,15 @@ bool SettingsStore::Save(const std::string& file, std::string* diagnostic) const
 
     mode_t mode = 0644;
     struct stat st{};
-    if (::stat(target.c_str(), &st) == 0)
+    if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
+        // The rename would replace a file the writer may not change; a file without any write
+        // bit is one a technician protected on purpose, even from the administrator.
+        if ((mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+            SetDiagnostic(diagnostic, file + ": the file is read-only");
+            return false;
+        }
+    }
 
     std::string temp = target.string() + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -172,7 +172,7 @@ TEST(SettingsStore, MissingFileLoadsEmptyAndSaveCreatesIt) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("sub")), {}), 1);
 }
 
-TEST(SettingsStore, SaveKeepsTheFileModeAndRefusesUnreadableInput) {
+TEST(SettingsStore, SaveKeepsTheFileModeAndRespectsReadOnlyFiles) {
     TempFolder folder;
     const std::string file = folder.Write("settings.reg", "[HKEY_LOCAL_MACHINE\\S]\n");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
@@ -184,6 +184,12 @@ TEST(SettingsStore, SaveKeepsTheFileModeAndRefusesUnreadableInput) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     std::string diagnostic;
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    ASSERT_TRUE(store.SetNumber("HKEY_LOCAL_MACHINE\\S", "N", 1));
+    EXPECT_FALSE(store.Save(file, &diagnostic));
+    EXPECT_NE(diagnostic.find("read-only"), std::string::npos) << diagnostic;
+    EXPECT_EQ(TempFolder::Read(file), "; Corvan settings store\n\n[HKEY_LOCAL_MACHINE\\S]\n");
+
     EXPECT_FALSE(store.Load(folder.Path().string(), &diagnostic));
     EXPECT_NE(diagnostic.find("not a regular file"), std::string::npos) << diagnostic;
 }
