@@ -51,6 +51,13 @@ std::string_view TrimRight(std::string_view s) {
     return s;
 }
 
+std::string LowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        c = Lower(c);
+    return lower;
+}
+
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && SameName(s.substr(0, prefix.size()), prefix);
 }
@@ -176,7 +183,7 @@ bool SettingsStore::CreateKey(std::string_view path) {
         const std::string_view prefix = path.substr(0, end);
         const std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
         const std::string candidate = spelled.empty() ? std::string(MachineRoot) : spelled + '\\' + std::string(name);
-        spelled = m_keys.try_emplace(SortKey(prefix), Key{candidate, {}}).first->second.path;
+        spelled = m_keys.try_emplace(SortKey(prefix), Key{candidate, {}, {}}).first->second.path;
         if (end == std::string_view::npos)
             return true;
         start = end + 1;
@@ -226,10 +233,8 @@ const SettingsStore::Value* SettingsStore::FindValue(std::string_view path, std:
     const Key* key = FindKey(path);
     if (!key)
         return nullptr;
-    for (const Value& v : key->values)
-        if (SameName(v.name, name))
-            return &v;
-    return nullptr;
+    const auto it = key->index.find(LowerName(name));
+    return it == key->index.end() ? nullptr : &key->values[it->second];
 }
 
 std::optional<std::string> SettingsStore::GetString(std::string_view path, std::string_view name) const {
@@ -259,16 +264,14 @@ SettingsStore::Value* SettingsStore::PrepareValue(std::string_view path, std::st
     Key* key = FindKey(path);
     if (!key)
         return nullptr;
-    for (Value& v : key->values) {
-        if (SameName(v.name, name)) {
-            v.text.clear();
-            v.bytes.clear();
-            v.number = 0;
-            return &v;
-        }
-    }
-    key->values.push_back(Value{std::string(name), Type::String, {}, 0, {}});
-    return &key->values.back();
+    const auto [it, added] = key->index.try_emplace(LowerName(name), key->values.size());
+    if (added)
+        key->values.push_back(Value{std::string(name), Type::String, {}, 0, {}});
+    Value& v = key->values[it->second];
+    v.text.clear();
+    v.bytes.clear();
+    v.number = 0;
+    return &v;
 }
 
 bool SettingsStore::SetString(std::string_view path, std::string_view name, std::string_view text) {
@@ -307,13 +310,16 @@ bool SettingsStore::DeleteValue(std::string_view path, std::string_view name) {
     Key* key = FindKey(path);
     if (!key)
         return false;
-    for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-        if (SameName(it->name, name)) {
-            key->values.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const auto it = key->index.find(LowerName(name));
+    if (it == key->index.end())
+        return false;
+    const size_t position = it->second;
+    key->values.erase(key->values.begin() + static_cast<std::ptrdiff_t>(position));
+    key->index.erase(it);
+    for (auto& [lower, at] : key->index)
+        if (at > position)
+            --at;
+    return true;
 }
 
 bool SettingsStore::Parse(std::string_view text, std::string* diagnostic, std::string_view fileName) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "WinkitCoreExport.h"
@@ -96,7 +97,10 @@ public:
 private:
     struct Key {
         std::string path;
-        std::vector<Value> values;
+        std::vector<Value> values;  // in the order first written
+        // Lower-case name -> position in values, so that a key with very many values still
+        // loads in linear time.
+        std::unordered_map<std::string, size_t> index;
     };
 
     static std::string SortKey(std::string_view path);

@@ -151,6 +151,16 @@ TEST(SettingsStore, KeyAndValueEditing) {
     EXPECT_FALSE(store.SetBinary(Pellam, "B", nullptr, 3));
     EXPECT_TRUE(store.DeleteValue(Pellam, "model"));
     EXPECT_FALSE(store.DeleteValue(Pellam, "Model"));
+    // Values after a deleted one are still found, and a new one goes last.
+    EXPECT_EQ(store.GetNumber(Pellam, "TransportPrinterInstalled"), 10u);
+    EXPECT_EQ(store.GetString(Pellam, ""), "default");
+    EXPECT_TRUE(store.SetNumber(Pellam, "Model", 9));
+    EXPECT_TRUE(store.DeleteValue(Pellam, "RootDirectory"));
+    std::vector<std::string> names;
+    for (const auto& v : *store.Values(Pellam))
+        names.push_back(v.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"TransportPrinterInstalled", "", "Model"}));
+    EXPECT_EQ(store.GetNumber(Pellam, "model"), 9u);
     EXPECT_FALSE(store.CreateKey("Software\\Pellam")) << "no root";
     EXPECT_FALSE(store.CreateKey(Pellam + "\\Bad\x01Name"));
 }
