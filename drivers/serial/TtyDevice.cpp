@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "MarkedInput.h"
 #include "SerialDevice.h"
 #include "SerialPort.h"
 #include "TtyLine.h"
@@ -41,7 +42,7 @@ public:
         bool was = false;
         if (ttyline::SetLowLatency(fd, true, was) == 0) lowLatencyChanged = !was;
         countersOk = ttyline::GetCounters(fd, counters) == 0;
-        parityOn = p.parity != 0;
+        marks.SetMode(p.parity != 0, countersOk);
     }
 
     size_t ReadSome(uint8_t* buffer, size_t max) override {
@@ -96,7 +97,7 @@ public:
 
     uint8_t TakeLineErrors() override {
         Fill();  // marked errors travel with the data
-        uint8_t errors = std::exchange(markErrors, uint8_t{0});
+        uint8_t errors = marks.TakeErrors();
         if (countersOk) {
             ttyline::Counters now;
             if (int e = ttyline::GetCounters(fd, now); e != 0) throw OMRScanner::OSError(e);
@@ -113,7 +114,7 @@ public:
     void PurgeInput() override {
         if (int e = ttyline::FlushInput(fd); e != 0) throw OMRScanner::OSError(e);
         input.clear();
-        markState = 0;
+        marks.Reset();
     }
 
     void SetDtr(bool on) override {
@@ -178,7 +179,7 @@ private:
         while (input.size() < InputCapacity) {
             const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, InputCapacity - input.size()));
             if (n > 0) {
-                Decode(chunk, static_cast<size_t>(n));
+                marks.Decode(chunk, static_cast<size_t>(n), input);
                 if (static_cast<size_t>(n) < sizeof chunk) return;
                 continue;
             }
@@ -189,55 +190,15 @@ private:
         }
     }
 
-    // 0xFF 0xFF is a data 0xFF; 0xFF 0x00 0x00 a break; 0xFF 0x00 x a byte x received with a
-    // parity or framing error (x is kept, as the system delivers it). Marks cannot tell
-    // parity from framing; where the driver keeps counters those decide instead.
-    void Decode(const uint8_t* bytes, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t b = bytes[i];
-            switch (markState) {
-            case 0:
-                if (b == 0xFF)
-                    markState = 1;
-                else
-                    input.push_back(b);
-                break;
-            case 1:
-                if (b == 0xFF) {
-                    input.push_back(0xFF);
-                    markState = 0;
-                } else if (b == 0x00) {
-                    markState = 2;
-                } else {  // not a mark; keep both bytes
-                    input.push_back(0xFF);
-                    input.push_back(b);
-                    markState = 0;
-                }
-                break;
-            default:
-                if (b == 0x00) {
-                    if (!countersOk) markErrors |= LineBreak;
-                } else {
-                    if (!countersOk) markErrors |= parityOn ? LineParity : LineFraming;
-                    input.push_back(b);
-                }
-                markState = 0;
-                break;
-            }
-        }
-    }
-
     int fd;
     std::string path;
     ttyline::Settings saved{};
     bool configured = false;
     bool lowLatencyChanged = false;
     bool countersOk = false;
-    bool parityOn = false;
     ttyline::Counters counters;
     std::deque<uint8_t> input;
-    int markState = 0;
-    uint8_t markErrors = 0;
+    MarkedInput marks;
 };
 
 }  // namespace
