@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 
+#include "DecimalText.h"
 #include "OperatorInteraction.h"
 
 const char* const ProgramTitle = "Vetra\u00AE II";
@@ -24,18 +25,6 @@ Button Show(QWidget* owner, unsigned style, const std::string& text, const char*
 // The field's text, at most 255 characters, as the program's 8-bit text.
 std::string FieldText(QLineEdit* field) { return field->text().left(255).toStdString(); }
 
-// Strict unsigned decimal: digits only, no sign or blanks, at most 4294967295.
-bool ParseDecimal(const std::string& text, uint32_t& value) {
-    if (text.empty()) return false;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<unsigned>(c - '0');
-        if (v > 0xFFFFFFFFull) return false;
-    }
-    value = static_cast<uint32_t>(v);
-    return true;
-}
 
 }  // namespace
 
@@ -71,7 +60,7 @@ bool ReadTextField(QLineEdit* field, char* buffer, size_t size) {
 
 bool ReadNumberField(QLineEdit* field, uint32_t& value, uint32_t lowest, uint32_t highest) {
     uint32_t v = 0;
-    if (ParseDecimal(FieldText(field), v) && v >= lowest && v <= highest) {
+    if (DecStrToDWORD(FieldText(field), v) && v >= lowest && v <= highest) {
         value = v;
         return true;
     }

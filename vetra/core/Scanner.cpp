@@ -1,5 +1,7 @@
 #include "Scanner.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +11,7 @@
 #include "OMRFactory.h"
 #include "ProgramTitle.h"
 #include "ScanningDialogs.h"
-#include "WaitNotice.h"
+#include "WaitDialog.h"
 
 namespace {
 
@@ -124,7 +126,7 @@ void Scanner::CheckOptionalReader(QWidget* owner) {
 }
 
 bool Scanner::Open(QWidget* owner) {
-    WaitNotice notice(owner, "Initializing scanner...");
+    WaitDialog notice(owner, QStringLiteral("Initializing scanner..."));
     std::string failure;
     try {
         OpenAndSetUp();
