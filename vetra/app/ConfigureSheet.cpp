@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +58,7 @@ ConfigureSheet::ConfigureSheet(QWidget* owner, const ConfigurationRecord& start)
     auto* layout = new QVBoxLayout(this);
     pages = new QTabWidget(this);
     pages->setObjectName("pages");
+    pages->tabBar()->setUsesScrollButtons(false);  // all five page names in view
     pages->addTab(BuildScannerPage(), "Scanner");
     pages->addTab(BuildScanningPage(), "Scanning Options");
     pages->addTab(BuildReaderPage(), "Optical Character Reader");

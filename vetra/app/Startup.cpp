@@ -39,10 +39,11 @@ int RunVetra(int argc, char** argv) {
 
     // Before any window: the configuration, then the factory.
     Configuration configuration;
-    configuration.Load(GetRootDirectory([] {
+    const std::string root = GetRootDirectory([] {
         ShowMessage(nullptr, MessageKind::Ok | MessageKind::IconError, QStringLiteral("Warning"),
                     QString::fromUtf8(MissingRootDirectoryMessage));
-    }));
+    });
+    configuration.Load(root);
     int code = 0;
     {
         auto factory = std::make_unique<OMRFactory>();
@@ -53,7 +54,7 @@ int RunVetra(int argc, char** argv) {
         context.configuration = &configuration;
         context.factory = factory.get();
         context.modes = ProgramModes::FromCommandLine(commandLine);
-        context.rootDirectory = GetRootDirectory();
+        context.rootDirectory = root;
 
         std::unique_ptr<DemoSimulator> demo;
         if (DemoSimulator::Requested()) {
@@ -76,7 +77,10 @@ int RunVetra(int argc, char** argv) {
                                         std::chrono::steady_clock::now() - started)
                                         .count() /
                                     1000.0;
-                    std::fprintf(stderr, "main window shown %.1f ms after start\n", ms);
+                    const long long epochUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count();
+                    std::fprintf(stderr, "main window shown %.1f ms after main, at %lld us\n", ms, epochUs);
                     QApplication::exit(0);
                 });
             } else {
