@@ -81,7 +81,7 @@ std::size_t CountChars(std::string_view text)
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return IsLead(static_cast<unsigned char>(c)); }));
 }
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -89,18 +89,18 @@ struct Spec {
     char conv = 0;
 };
 
-std::string Printf(const std::string& spec, auto value)
+std::string Printf(const std::string& pattern, auto value)
 {
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    const int n = std::snprintf(nullptr, 0, pattern.c_str(), value);
     if (n <= 0)
         return {};
     std::string s(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(s.data(), s.size(), spec.c_str(), value);
+    std::snprintf(s.data(), s.size(), pattern.c_str(), value);
     s.resize(static_cast<std::size_t>(n));
     return s;
 }
 
-std::string NumberSpec(const Spec& sp, std::string_view length, char conv)
+std::string NumberPattern(const Conversion& sp, std::string_view length, char conv)
 {
     std::string s = "%" + sp.flags;
     if (sp.width >= 0)
@@ -112,7 +112,7 @@ std::string NumberSpec(const Spec& sp, std::string_view length, char conv)
     return s;
 }
 
-void PadText(BoundedOut& out, const Spec& sp, std::string_view text)
+void PadText(BoundedOut& out, const Conversion& sp, std::string_view text)
 {
     const std::size_t chars = CountChars(text);
     const std::size_t width = sp.width > 0 ? static_cast<std::size_t>(sp.width) : 0;
@@ -124,10 +124,10 @@ void PadText(BoundedOut& out, const Spec& sp, std::string_view text)
         out.Append(' ', width - chars);
 }
 
-void Render(BoundedOut& out, const Spec& sp, const FormatArg& arg)
+void Render(BoundedOut& out, const Conversion& sp, const FormatArg& arg)
 {
     // Never let a width or precision ask for more than can still be kept.
-    Spec s = sp;
+    Conversion s = sp;
     const int cap = static_cast<int>(std::min<std::size_t>(out.left(), 4096));
     s.width = std::min(s.width, cap);
     s.precision = std::min(s.precision, cap);
@@ -145,7 +145,7 @@ void Render(BoundedOut& out, const Spec& sp, const FormatArg& arg)
     case 's': {
         if (type != FormatArg::Type::Text) {
             // A number given for %s prints in decimal instead of being read as a pointer.
-            Spec n = s;
+            Conversion n = s;
             n.precision = -1;
             n.conv = type == FormatArg::Type::Float ? 'g' : type == FormatArg::Type::Pointer ? 'p' : type == FormatArg::Type::Signed ? 'd' : 'u';
             Render(out, n, arg);
@@ -171,7 +171,7 @@ void Render(BoundedOut& out, const Spec& sp, const FormatArg& arg)
             v = static_cast<signed char>(v);
         else if (s.lengthBits == 16)
             v = static_cast<short>(v);
-        out.Append(Printf(NumberSpec(s, "ll", 'd'), static_cast<long long>(v)));
+        out.Append(Printf(NumberPattern(s, "ll", 'd'), static_cast<long long>(v)));
         return;
     }
     case 'u':
@@ -185,7 +185,7 @@ void Render(BoundedOut& out, const Spec& sp, const FormatArg& arg)
             v &= 0xFF;
         else if (s.lengthBits == 16)
             v &= 0xFFFF;
-        out.Append(Printf(NumberSpec(s, "ll", conv), static_cast<unsigned long long>(v)));
+        out.Append(Printf(NumberPattern(s, "ll", conv), static_cast<unsigned long long>(v)));
         return;
     }
     case 'e':
@@ -198,7 +198,7 @@ void Render(BoundedOut& out, const Spec& sp, const FormatArg& arg)
     case 'A':
         if (type == FormatArg::Type::Pointer)
             break;
-        out.Append(Printf(NumberSpec(s, "", conv), arg.asFloat()));
+        out.Append(Printf(NumberPattern(s, "", conv), arg.asFloat()));
         return;
     case 'p':
         break;
@@ -206,14 +206,14 @@ void Render(BoundedOut& out, const Spec& sp, const FormatArg& arg)
         return;
     }
     // Pointers, or a pointer given for a number: print the address.
-    Spec p = s;
+    Conversion p = s;
     p.precision = -1;
     std::string flags;
     for (char f : p.flags)
         if (f == '-')
             flags += f;
     p.flags = flags;
-    out.Append(Printf(NumberSpec(p, "", 'p'), arg.pointer()));
+    out.Append(Printf(NumberPattern(p, "", 'p'), arg.pointer()));
 }
 
 } // namespace
@@ -253,7 +253,7 @@ std::string FormatArgs(std::size_t bufferSize, std::string_view format, const Fo
             i = j + 1;
             continue;
         }
-        Spec sp;
+        Conversion sp;
         while (j < n && std::string_view("-+ #0").find(format[j]) != std::string_view::npos)
             sp.flags += format[j++];
         auto readNumber = [&](int& value) {
