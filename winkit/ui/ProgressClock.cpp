@@ -41,7 +41,6 @@ QPointF ProgressClock::PointAt(double angle, double d)
 void ProgressClock::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const int r = std::min(width(), height()) / 2;
     if (r <= 2)
         return;
