@@ -331,15 +331,15 @@ TEST(RS232Driver, DamagedRepliesAreAskedForAgain) {
 
     // Five: the driver gives up.
     bench.sim->Deck().Set(MakeDemoDeck(1));
-    bench.sim->DamageNextReplies(5);
     mark = bench.Mark();
+    bench.sim->DamageNextReplies(5);
     ExpectThrowsWithMessage<OMRScanner::DeviceReadError>([&] { bench.driver->ReadSheet(record.get(), 1, false); },
                                                          "Device Read Error");
     EXPECT_EQ(bench.SentSince(mark), Bytes({0x11, 0x1A, 0x1A, 0x1A, 0x1A}));
 
     // Status queries never ask again.
-    bench.sim->DamageNextReplies(1);
     mark = bench.Mark();
+    bench.sim->DamageNextReplies(1);
     EXPECT_THROW(bench.driver->IsReady(), OMRScanner::DeviceReadError);
     EXPECT_EQ(bench.SentSince(mark), Bytes("s0"));
     EXPECT_NO_THROW(bench.driver->IsReady());
