@@ -4,6 +4,6 @@
 #include "ModuleVersion.h"
 #include "USBScannerDriver.h"
 
-CORVAN_MODULE_VERSION(CORVAN_FILE_VERSION);
+CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
 
 CORVAN_MODULE_ENTRY { return new (std::nothrow) Corvan15USB(); }

@@ -457,7 +457,7 @@ TEST(UsbDriverOperations, DriverVersionComesFromTheFile) {
     EXPECT_STREQ(version, "9.8.7.6");
     char small[4];
     d.GetDriverVersion(small, sizeof small);
-    EXPECT_STREQ(small, "9.8");
+    EXPECT_STREQ(small, "9.8");  // cut, and still terminated
 }
 
 // What the service program does with the links: registers, memory, the boot loader and the
