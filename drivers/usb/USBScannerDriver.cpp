@@ -27,7 +27,7 @@ constexpr uint8_t Esc = 0x1B;
 
 // While a sheet streams in, the loop looks at the links at most this often; the heads'
 // bytes pile up in the input queues meanwhile, so nothing is lost and no core is burnt.
-constexpr int StreamSliceMs = 1;
+constexpr int StreamSliceMs = 2;
 constexpr int IdleSliceMs = 2;
 
 void WriteText(SerialPort& port, const char* text) { port.Write(text, std::strlen(text)); }

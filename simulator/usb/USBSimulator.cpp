@@ -570,6 +570,7 @@ private:
         ControllerState* head = nullptr;
         std::vector<uint8_t> stream;
         bool framed = false;
+        Clock::time_point lastByteDue{};  // when the paced line delivers the last byte
     };
 
     void FeedSheet(ControllerState& bed, uint8_t /*command*/) {
@@ -631,20 +632,14 @@ private:
         DeliverReaderText(sheet->record);
 
         // Both heads stream while the sheet passes, each on its own line.
-        const auto start = Clock::now();
-        size_t longest = 0;
         std::vector<std::thread> streams;
-        for (auto& job : jobs) {
-            longest = std::max(longest, job.stream.size() + MarkerZeros + 1);
-            streams.emplace_back([&job] { StreamHead(job); });
-        }
+        for (auto& job : jobs) streams.emplace_back([this, &job] { StreamHead(job); });
         for (auto& t : streams) t.join();
-        if (options.paced && longest > 0) {
-            // The bed ends the operation only after the last head byte is on the host's side.
-            const uint32_t baud = std::max<uint32_t>(1, bed.line->HostBaudRate());
-            const auto wire = std::chrono::microseconds(longest * 10ull * 1000000ull / baud);
-            std::this_thread::sleep_until(start + wire + std::chrono::milliseconds(1));
-        }
+        // The sheet still travels to the stacking position after the heads: the bed ends the
+        // operation only once the last head byte is on the host's side, and a little later.
+        auto done = Clock::now();
+        for (const auto& job : jobs) done = std::max(done, job.lastByteDue);
+        std::this_thread::sleep_until(done + std::chrono::milliseconds(options.sheetExitMs));
 
         std::lock_guard lock(mutex);
         const SheetRecord& rec = sheet->record;
@@ -676,19 +671,29 @@ private:
         }
     }
 
-    static void StreamHead(HeadJob& job) {
+    void StreamHead(HeadJob& job) {
         try {
             VirtualLineEnd& end = job.head->line->DeviceEnd();
+            const auto start = Clock::now();
+            size_t sent = 0;
             // Row by row, as the sheet moves past the head.
             constexpr size_t Chunk = 240;
-            for (size_t at = 0; at < job.stream.size(); at += Chunk)
-                end.Write(job.stream.data() + at, std::min(Chunk, job.stream.size() - at));
+            for (size_t at = 0; at < job.stream.size(); at += Chunk) {
+                const size_t n = std::min(Chunk, job.stream.size() - at);
+                end.Write(job.stream.data() + at, n);
+                sent += n;
+            }
             if (job.framed) {
                 std::vector<uint8_t> marker(MarkerZeros, 0);
                 marker.push_back(EndByte);
                 end.Write(marker.data(), marker.size());
+                sent += marker.size();
             } else {
                 SendBreak(end);
+            }
+            if (options.paced) {
+                const uint64_t baud = std::max<uint32_t>(1, job.head->line->HostBaudRate());
+                job.lastByteDue = start + std::chrono::microseconds(sent * 10ull * 1000000ull / baud);
             }
         } catch (const std::exception&) {
             // The head's line is gone.

@@ -31,6 +31,7 @@ struct USBSimulatorOptions {
     bool paced = false;        // bytes take the time the wire would take
     UsbSimReader reader = UsbSimReader::None;
     uint8_t thicknessBaseline = 8;  // bed register 138 with no sheet
+    int sheetExitMs = 10;           // from the last head byte to the bed's end of operation
 };
 
 class USBSimulator : public SimulatedScanner {
