@@ -40,8 +40,7 @@ namespace {
 const ReadHeadType& HeadTypeOf(const ConfigurationRecord& r) { return ReadHeadTypes[r.ReadHeadTypeIndex()]; }
 
 ConfigurationRecord MakeDefault() {
-    ConfigurationRecord r;
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    ConfigurationRecord r{};
     std::memcpy(r.signature, "VTII", 4);
     r.version = Configuration::Version;
     r.model = 9;
@@ -94,12 +93,114 @@ bool ConfigurationRecord::IsTwoSided() const { return HeadTypeOf(*this).backKind
 int ConfigurationRecord::CellsOnSide(int side) const {
     return side == 0 ? HeadTypeOf(*this).frontCells : HeadTypeOf(*this).backCells;
 }
-bool ConfigurationRecord::operator==(const ConfigurationRecord& other) const {
-    return std::memcmp(this, &other, sizeof *this) == 0;
+namespace {
+
+// Little-endian field writer and reader over the file image.
+class Packer {
+public:
+    explicit Packer(uint8_t* at) : at(at) {}
+    void Put(uint8_t v) { *at++ = v; }
+    void Put(uint32_t v) {
+        for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void Put(int32_t v) { Put(static_cast<uint32_t>(v)); }
+    void Put(const ConfigRect& r) {
+        Put(r.left);
+        Put(r.top);
+        Put(r.right);
+        Put(r.bottom);
+    }
+
+private:
+    uint8_t* at;
+};
+
+class Unpacker {
+public:
+    explicit Unpacker(const uint8_t* at) : at(at) {}
+    void Get(uint8_t& v) { v = *at++; }
+    void Get(uint32_t& v) {
+        v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(*at++) << (8 * i);
+    }
+    void Get(int32_t& v) {
+        uint32_t u;
+        Get(u);
+        v = static_cast<int32_t>(u);
+    }
+    void Get(ConfigRect& r) {
+        Get(r.left);
+        Get(r.top);
+        Get(r.right);
+        Get(r.bottom);
+    }
+
+private:
+    const uint8_t* at;
+};
+
+// Every field of a block in file order; the same walk packs and unpacks.
+template <typename Io, typename Settings>
+void WalkModelSettings(Io& io, Settings& s) {
+    io(s.readHeadType);
+    io(s.optionalReader);
+    io(s.transportPrinter);
+    io(s.selectStacker);
+    io(s.secondarySelectStacker);
+    io(s.displayPanel);
+    io(s.feedMode);
+    io(s.prePick);
+    io(s.thicknessMode);
+    io(s.sheetThickness);
+    io(s.characterFont);
+    io(s.spaces);
+    io(s.inverted);
+    io(s.formType);
+    io(s.readMode);
+    io(s.port);
+    io(s.baudRate);
+    io(s.dataBits);
+    io(s.parity);
+    io(s.stopBits);
+}
+
+}  // namespace
+
+std::array<uint8_t, ConfigurationRecord::FileSize> ConfigurationRecord::Serialize() const {
+    std::array<uint8_t, FileSize> bytes{};
+    std::memcpy(bytes.data(), signature, 4);
+    Packer p(bytes.data() + 4);
+    auto put = [&p](const auto& v) { p.Put(v); };
+    put(version);
+    put(mainWindow);
+    put(scanningErrorDialog);
+    put(model);
+    for (const ModelSettings& s : models) WalkModelSettings(put, s);
+    put(noReadHeadCheck);
+    put(noDataLostCheck);
+    put(crc);
+    return bytes;
+}
+
+ConfigurationRecord ConfigurationRecord::Deserialize(const uint8_t* bytes) {
+    ConfigurationRecord r{};
+    std::memcpy(r.signature, bytes, 4);
+    Unpacker u(bytes + 4);
+    auto get = [&u](auto& v) { u.Get(v); };
+    get(r.version);
+    get(r.mainWindow);
+    get(r.scanningErrorDialog);
+    get(r.model);
+    for (ModelSettings& s : r.models) WalkModelSettings(get, s);
+    get(r.noReadHeadCheck);
+    get(r.noDataLostCheck);
+    get(r.crc);
+    return r;
 }
 
 uint32_t ConfigurationCRC(const ConfigurationRecord& record) {
-    return SettingsAccess::CRC(reinterpret_cast<const uint8_t*>(&record), offsetof(ConfigurationRecord, crc));
+    const auto bytes = record.Serialize();
+    return SettingsAccess::CRC(bytes.data(), ConfigurationRecord::CRCOffset);
 }
 
 const char* ConfigurationStatusMessage(ConfigurationStatus status) {
@@ -148,8 +249,7 @@ void Configuration::Load(const std::string& rootDirectory) {
         // One byte more than the record shows a file that is too long.
         const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
-        ConfigurationRecord loaded;
-        std::memcpy(&loaded, bytes.data(), Size);
+        const ConfigurationRecord loaded = ConfigurationRecord::Deserialize(bytes.data());
         if (got != Size)
             status = ConfigurationStatus::Invalid;
         else if (!SettingsAccess::IsGoodResidue(bytes.data(), Size) || std::memcmp(bytes.data(), "VTII", 4) != 0)
@@ -174,7 +274,8 @@ bool Configuration::Save() {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
-    const uint8_t* data = Bytes();
+    const auto image = record.Serialize();
+    const uint8_t* data = image.data();
     size_t done = 0;
     bool ok = true;
     while (ok && done < Size) {

@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 
-#pragma pack(push, 1)
+// The record as the program holds it. The file keeps the same fields packed, little-endian, in
+// 699 bytes (Serialize/Deserialize); in memory every field keeps its natural alignment, so
+// references to fields are always safe.
 struct ConfigRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool IsEmpty() const { return right - left <= 0 || bottom - top <= 0; }
@@ -18,7 +20,7 @@ struct ConfigRect {
     bool operator==(const ConfigRect&) const = default;
 };
 
-// One block per model. 59 bytes, 32-bit fields at odd offsets.
+// One block per model: 59 bytes in the file, with 32-bit fields at odd offsets.
 struct ModelSettings {
     int32_t readHeadType;          // 0..10 into ReadHeadTypes
     int32_t optionalReader;        // 0 none, 1 bar code, 2 optical character
@@ -40,10 +42,15 @@ struct ModelSettings {
     int32_t dataBits;
     int32_t parity;
     int32_t stopBits;
+
+    bool operator==(const ModelSettings&) const = default;
 };
 
 struct ConfigurationRecord {
     static constexpr int ModelCount = 11;
+    static constexpr size_t FileSize = 699;
+    static constexpr size_t ModelSettingsSize = 59;
+    static constexpr size_t CRCOffset = 695;
     char signature[4];             // "VTII"
     uint32_t version;              // 5
     ConfigRect mainWindow;
@@ -68,18 +75,12 @@ struct ConfigurationRecord {
     bool HasSecondarySelectStacker() const { return CurrentModelSettings().secondarySelectStacker != 0; }
     bool HasDisplayPanel() const { return CurrentModelSettings().displayPanel != 0; }
 
-    bool operator==(const ConfigurationRecord& other) const;
-};
-#pragma pack(pop)
+    bool operator==(const ConfigurationRecord&) const = default;
 
-static_assert(sizeof(ModelSettings) == 59);
-static_assert(sizeof(ConfigurationRecord) == 699);
-static_assert(offsetof(ConfigurationRecord, model) == 40);
-static_assert(offsetof(ConfigurationRecord, models) == 44);
-static_assert(offsetof(ConfigurationRecord, noReadHeadCheck) == 693);
-static_assert(offsetof(ConfigurationRecord, crc) == 695);
-static_assert(offsetof(ModelSettings, sheetThickness) == 21);
-static_assert(offsetof(ModelSettings, port) == 39);
+    // The 699 file bytes (the crc field as it stands).
+    std::array<uint8_t, FileSize> Serialize() const;
+    static ConfigurationRecord Deserialize(const uint8_t* bytes);
+};
 
 struct ReadHeadType {
     const char* name;
@@ -108,7 +109,7 @@ std::string GetRootDirectory(const std::function<void()>& missing = {});
 
 class Configuration {
 public:
-    static constexpr size_t Size = sizeof(ConfigurationRecord);
+    static constexpr size_t Size = ConfigurationRecord::FileSize;
     static constexpr uint32_t Version = 5;
     static const char* const FileName;  // "Vetra.cfg"
 
@@ -153,7 +154,7 @@ public:
     void DisableOptionalReader() { record.CurrentModelSettings().optionalReader = 0; }
 
     // The 699 bytes as stored (CRC as last computed).
-    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(&record); }
+    std::array<uint8_t, ConfigurationRecord::FileSize> Bytes() const { return record.Serialize(); }
 
 private:
     ConfigurationRecord record;

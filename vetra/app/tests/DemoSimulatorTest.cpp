@@ -156,7 +156,8 @@ TEST_F(DemoTest, JamRetryIgnoreAbort) {
     ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
     SheetRecord record{};
 
-    Sim().Deck().FaultNext(SheetFault::Jam);
+    demo.clearsFaults = false;
+    demo.FaultNextSheet(SheetFault::Jam);  // as the "Simulator" menu does
     op.ExpectDialog("SCANNINGERROR").Result(ScanningErrorRetry);
     EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
     EXPECT_EQ(40u, record.Side(0).tmCount);
@@ -184,7 +185,6 @@ TEST_F(DemoTest, WatcherRetriesWhenTheScannerGoesNotReadyAndReadyAgain) {
     SheetRecord record{};
     Sim().Deck().FaultNext(SheetFault::DataLost);
     const size_t before = Sim().Deck().Size();
-    QStringList shown;
     op.ExpectDialog("SCANNINGERROR").Within(8000).Do([&](QDialog& d) {
         // The operator takes the scanner off line and back on; nobody presses a button.
         Sim().SetOperatorReady(false);
@@ -196,6 +196,23 @@ TEST_F(DemoTest, WatcherRetriesWhenTheScannerGoesNotReadyAndReadyAgain) {
     EXPECT_EQ(ScanningErrorRetry, op.Record().back().result);
     EXPECT_EQ(0u, record.Side(0).dataLost);
     EXPECT_EQ(before - 2, Sim().Deck().Size());  // the faulted sheet, then the retried read
+}
+
+TEST_F(DemoTest, TheDemoOperatorClearsALostDataFaultAndTheDialogRetriesByItself) {
+    Attach(9);
+    demo.clearsFaults = true;
+    demo.clearDelayMs = 150;
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+    demo.FaultNextSheet(SheetFault::DataLost);
+    op.ExpectDialog("SCANNINGERROR").Within(8000).Do([&](QDialog&) {});  // nobody presses a button
+    SheetRecord record{};
+    EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+    op.Verify();
+    ASSERT_EQ(1, op.Count(DialogKind::Dialog));
+    EXPECT_EQ(ScanningErrorRetry, op.Record().back().result);
+    EXPECT_EQ(0u, record.Side(0).dataLost);
 }
 #endif
 

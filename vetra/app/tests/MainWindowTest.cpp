@@ -255,4 +255,9 @@ TEST_F(MainWindowTest, Screenshot) {
     const QString dir = QString(VETRA_SCREENSHOT_DIR);
     QDir().mkpath(dir);
     EXPECT_TRUE(window.grab().save(dir + "/main-window.png"));
+    QMenu* diagnostic = window.findChild<QMenu*>("diagnostic");
+    diagnostic->popup(window.mapToGlobal(QPoint(60, 24)));
+    QApplication::processEvents();
+    EXPECT_TRUE(diagnostic->grab().save(dir + "/main-window-diagnostic-menu.png"));
+    diagnostic->hide();
 }

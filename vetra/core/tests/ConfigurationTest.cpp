@@ -14,8 +14,8 @@ std::vector<uint8_t> ValidImage() {
     r.model = 4;
     r.models[4].optionalReader = 2;
     r.crc = ConfigurationCRC(r);
-    const auto* p = reinterpret_cast<const uint8_t*>(&r);
-    return std::vector<uint8_t>(p, p + sizeof r);
+    const auto bytes = r.Serialize();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void Reseal(std::vector<uint8_t>& bytes) {
@@ -67,6 +67,37 @@ TEST(Configuration, DefaultImageMatchesTheTableOfModels) {
     }
 }
 
+TEST(Configuration, FileLayoutIsPackedLittleEndian) {
+    ConfigurationRecord r = Configuration::Default();
+    r.mainWindow = ConfigRect{-2, 3, 0x01020304, 5};
+    r.models[5].sheetThickness = 0x0A0B0C0D;
+    r.models[10].stopBits = 0x11223344;
+    r.models[7].prePick = 1;
+    r.noDataLostCheck = 1;
+    r.crc = 0xA1B2C3D4;
+    const auto b = r.Serialize();
+    const struct {
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {0, {'V', 'T', 'I', 'I', 5, 0, 0, 0}},
+        {8, {0xFE, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 4, 3, 2, 1}},
+        {40, {9, 0, 0, 0}},
+        {44, {5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}},  // model 0: head type, reader, printer, stackers, panel
+        {44 + 59 * 5 + 21, {0x0D, 0x0C, 0x0B, 0x0A}},
+        {44 + 59 * 5 + 39, {2, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}},
+        {44 + 59 * 7 + 16, {1}},
+        {44 + 59 * 10 + 55, {0x44, 0x33, 0x22, 0x11}},
+        {693, {0, 1, 0xD4, 0xC3, 0xB2, 0xA1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(c.bytes, std::vector<uint8_t>(b.begin() + static_cast<long>(c.offset),
+                                                b.begin() + static_cast<long>(c.offset + c.bytes.size())));
+    }
+    EXPECT_TRUE(ConfigurationRecord::Deserialize(b.data()) == r);
+}
+
 TEST(Configuration, SavedDefaultEndsAtTheGoodResidueAndLoadsBack) {
     ScratchDirectory dir;
     Configuration c;
@@ -111,7 +142,7 @@ TEST_P(ConfigurationLoad, StatusAndDefaultsWrittenBack) {
         ConfigurationRecord expected = Configuration::Default();
         expected.crc = ConfigurationCRC(expected);
         EXPECT_TRUE(config.Record() == expected);
-        EXPECT_EQ(0, std::memcmp(written.data(), &expected, 699));
+        EXPECT_EQ(0, std::memcmp(written.data(), expected.Serialize().data(), 699));
         EXPECT_TRUE(GoodResidue(written));
         Configuration again;
         again.Load(dir.Root());
@@ -189,7 +220,7 @@ TEST(Configuration, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::vector<std::string>{"Vetra.cfg"}, dir.Names());
     const auto bytes = dir.Read("Vetra.cfg");
     ASSERT_EQ(699u, bytes.size());
-    EXPECT_EQ(0, std::memcmp(bytes.data(), c.Bytes(), 699));
+    EXPECT_EQ(0, std::memcmp(bytes.data(), c.Bytes().data(), 699));
 }
 
 TEST(Configuration, SaveIntoAMissingDirectoryIsSilentAndKeepsTheRecord) {
