@@ -322,3 +322,46 @@ TEST_F(PrintDialogFixture, PrinterCancelledStaysConfirmedPrints) {
 }
 
 }  // namespace
+
+#include "TextView.h"
+
+namespace {
+
+TEST(TextViewLayout, WrapsOneCharacterBeforeTheRightEdge) {
+    // Width 50, characters 8 wide: x + 8 must not pass 42, so 0..32 fit (5 per line).
+    const auto at = TextViewPositions(12, 50, 8, 10);
+    ASSERT_EQ(12u, at.size());
+    const QPoint expected[] = {{0, 0},  {8, 0},  {16, 0}, {24, 0}, {32, 0}, {0, 10},
+                               {8, 10}, {16, 10}, {24, 10}, {32, 10}, {0, 20}, {8, 20}};
+    for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(expected[i], at[i]) << i;
+    // A window narrower than two characters still advances one character per line.
+    const auto narrow = TextViewPositions(3, 10, 8, 10);
+    EXPECT_EQ(QPoint(0, 20), narrow[2]);
+    EXPECT_TRUE(TextViewPositions(0, 100, 8, 10).empty());
+}
+
+TEST(TextViewWidget, KeepsItsOwnCopyAndPaintsLineEndsAsCharacters) {
+    QString source = QStringLiteral("AB\r\nCD");
+    TextView view;
+    view.SetText(source);
+    source[0] = QLatin1Char('X');
+    EXPECT_EQ(QStringLiteral("AB\r\nCD"), view.Text());
+    EXPECT_EQ(QStringLiteral("ClassTextView"), view.objectName());
+    // Six cells: C and D sit on the first line after the two line-end cells.
+    view.resize(400, 50);
+    QImage image(view.size(), QImage::Format_RGB32);
+    view.render(&image);
+    const QFontMetrics fm(view.font());
+    const int cw = fm.averageCharWidth();
+    auto inked = [&](int cell) {
+        int n = 0;
+        for (int y = 0; y < fm.height(); ++y)
+            for (int x = cell * cw; x < (cell + 1) * cw; ++x) n += qGray(image.pixel(x, y)) < 100;
+        return n;
+    };
+    EXPECT_GT(inked(4), 0) << "C is the fifth cell";
+    EXPECT_GT(inked(5), 0);
+    EXPECT_EQ(0, inked(7));
+}
+
+}  // namespace
