@@ -79,6 +79,8 @@ public:
     void SetSide(int side, int cells);
     void SetColumns(int firstColumnCentre, int pitch);
     int LineHeight() const;
+    int FirstColumn() const { return firstColumn; }
+    int Pitch() const { return pitch; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
