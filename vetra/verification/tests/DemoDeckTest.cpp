@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "DemoDeck.h"
+
+namespace {
+
+// Three sheets with the same TM counts, told apart only by their Form ID cells.
+ReadVerificationTemplate ThreeSheets() {
+    ReadVerificationTemplate tpl;
+    for (int i = 0; i < 3; ++i) {
+        TemplateSheet s;
+        s.name = "sheet " + std::to_string(i + 1);
+        for (int side = 0; side < 2; ++side)
+            for (int t = 0; t < 40; ++t) {
+                TemplateLine line{};
+                for (int c = 0; c < 47; ++c) line[c] = (c + t) % 5 == 0 ? OpHigh : (c % 7 == 0 ? OpAny : OpLow);
+                if (t == 0) {
+                    line[0] = line[1] = line[2] = OpWhite;
+                    line[i] = OpBlack;
+                }
+                s.sides[side].push_back(line);
+            }
+        tpl.Sheets().push_back(s);
+    }
+    return tpl;
+}
+
+struct DeckCase {
+    const char* what;
+    int sideCount;
+    double rate;
+    VerificationLimits limits;
+};
+
+class DemoDeckMatches : public ::testing::TestWithParam<DeckCase> {};
+
+TEST_P(DemoDeckMatches, SheetsIdentifyAndErrorsAreThePlantedOnes) {
+    const DeckCase& c = GetParam();
+    const ReadVerificationTemplate tpl = ThreeSheets();
+    DemoDeckOptions options;
+    options.sideCount = c.sideCount;
+    options.sheetCount = 30;
+    options.cellErrorRate = c.rate;
+    options.seed = 7;
+    options.limits = c.limits;
+    const DemoDeck deck = BuildDemoDeck(tpl, options);
+    ASSERT_EQ(deck.sheets.size(), 30u);
+    VerificationEngine engine(tpl, c.sideCount, c.limits);
+    uint32_t planted = 0, sheetsWithErrors = 0;
+    for (size_t i = 0; i < deck.sheets.size(); ++i) {
+        const SheetRecord& r = deck.sheets[i].record;
+        EXPECT_EQ(deck.templateSheet[i], i % 3);
+        ASSERT_EQ(engine.Identify(r), static_cast<int>(i % 3)) << c.what << " sheet " << i;
+        EXPECT_EQ(r.sides[1].tmCount, c.sideCount == 2 ? 40u : 0u);
+        engine.CompareSheet(deck.templateSheet[i], r);
+        EXPECT_EQ(engine.Errors().size(), deck.plantedErrors[i]) << c.what << " sheet " << i;
+        planted += deck.plantedErrors[i];
+        sheetsWithErrors += deck.plantedErrors[i] != 0;
+    }
+    EXPECT_EQ(engine.Statistics().sheetsInError, sheetsWithErrors);
+    if (c.rate == 0) EXPECT_EQ(planted, 0u);
+    else EXPECT_GT(planted, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoDeckMatches,
+                         ::testing::Values(DeckCase{"clean, two sides", 2, 0.0, {3, 10}},
+                                           DeckCase{"errors, two sides", 2, 0.002, {3, 10}},
+                                           DeckCase{"errors, one side", 1, 0.002, {3, 10}},
+                                           DeckCase{"errors, tight limits", 2, 0.01, {6, 12}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(DemoDeck, SameSeedSameDeck) {
+    const ReadVerificationTemplate tpl = ThreeSheets();
+    DemoDeckOptions options;
+    options.cellErrorRate = 0.01;
+    options.seed = 3;
+    const DemoDeck a = BuildDemoDeck(tpl, options), b = BuildDemoDeck(tpl, options);
+    ASSERT_EQ(a.sheets.size(), 3u) << "one pass through the template by default";
+    for (size_t i = 0; i < a.sheets.size(); ++i) EXPECT_TRUE(a.sheets[i].record == b.sheets[i].record);
+    options.seed = 4;
+    const DemoDeck c = BuildDemoDeck(tpl, options);
+    EXPECT_FALSE(a.sheets[0].record == c.sheets[0].record);
+    EXPECT_TRUE(BuildDemoDeck(ReadVerificationTemplate{}, options).sheets.empty());
+}
+
+}  // namespace
