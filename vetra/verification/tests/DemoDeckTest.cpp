@@ -84,3 +84,43 @@ TEST(DemoDeck, SameSeedSameDeck) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SampleCase {
+    const char* file;
+    uint32_t sheets;
+    uint32_t tms;
+};
+
+class SampleTemplates : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleTemplates, LoadAndTheirDemoDecksIdentifyEverySheet) {
+    const SampleCase& c = GetParam();
+    ReadVerificationTemplate tpl;
+    ASSERT_NO_THROW(tpl.Load(std::string(VETRA_TEMPLATES_DIR) + "/" + c.file));
+    ASSERT_EQ(tpl.SheetCount(), c.sheets);
+    for (uint32_t i = 0; i < c.sheets; ++i) {
+        EXPECT_EQ(tpl.TMCount(i, 0), c.tms);
+        EXPECT_EQ(tpl.TMCount(i, 1), c.tms);
+    }
+    for (int sides = 1; sides <= 2; ++sides) {
+        DemoDeckOptions options;
+        options.sideCount = sides;
+        options.sheetCount = 2 * c.sheets;
+        options.cellErrorRate = 0.001;
+        const DemoDeck deck = BuildDemoDeck(tpl, options);
+        VerificationEngine engine(tpl, sides, {});
+        for (size_t i = 0; i < deck.sheets.size(); ++i) {
+            const int found = engine.Identify(deck.sheets[i].record);
+            // With one head only the fronts tell the sheets apart; all sample fronts differ.
+            EXPECT_EQ(found, static_cast<int>(deck.templateSheet[i])) << c.file << " sides " << sides << " sheet " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SampleTemplates,
+                         ::testing::Values(SampleCase{"Desktst.tpl", 4, 60}, SampleCase{"Mfg.tpl", 2, 48}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
