@@ -28,7 +28,7 @@
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* text, int id) {
+QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
@@ -85,7 +85,7 @@ ReadVerificationSetupDialog::ReadVerificationSetupDialog(QWidget* owner, const R
     templatePath = new QLineEdit(fileGroup);
     templatePath->setObjectName("3000");
     templatePath->setMaxLength(259);
-    auto* browse = Button(fileGroup, "&Browse...", 3001);
+    auto* browse = MakeButton(fileGroup, "&Browse...", 3001);
     auto* fileRow = new QHBoxLayout(fileGroup);
     fileRow->addWidget(templatePath, 1);
     fileRow->addWidget(browse);
@@ -114,11 +114,11 @@ ReadVerificationSetupDialog::ReadVerificationSetupDialog(QWidget* owner, const R
     reportPath->setObjectName("3009");
     reportPath->setMaxLength(259);
     reportPath->setText(QString::fromStdString(settings.reportPath));
-    browseReport = Button(this, "Br&owse...", 3010);
+    browseReport = MakeButton(this, "Br&owse...", 3010);
 
-    auto* scan = Button(this, "&Scan", 1);
+    auto* scan = MakeButton(this, "&Scan", 1);
     scan->setDefault(true);
-    auto* cancel = Button(this, "Cancel", 2);
+    auto* cancel = MakeButton(this, "Cancel", 2);
 
     auto* grid = new QGridLayout;
     grid->addWidget(lowLabel, 0, 0);
@@ -253,9 +253,9 @@ ReadVerificationProgressDialog::ReadVerificationProgressDialog(QWidget* owner, R
                                        {"Cells in Error", 3108},
                                        {"Worst Low Level", 3110},
                                        {"Worst High Level", 3111}});
-    auto* image = Button(this, "&Image...", 1);
+    auto* image = MakeButton(this, "&Image...", 1);
     image->setDefault(true);
-    auto* stop = Button(this, "&Stop", 2);
+    auto* stop = MakeButton(this, "&Stop", 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(image);
@@ -315,10 +315,10 @@ ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(QWidget* owner, const
     for (const std::string& line : run.ErrorLines()) list->addItem(QString::fromStdString(line));
     list->setMinimumWidth(static_cast<int>(DialogUnits(this, 240)));
 
-    auto* resume = Button(this, "&Resume", 1);
+    auto* resume = MakeButton(this, "&Resume", 1);
     resume->setDefault(true);
-    auto* image = Button(this, "&Image", 3301);
-    auto* stop = Button(this, "&Stop", 2);
+    auto* image = MakeButton(this, "&Image", 3301);
+    auto* stop = MakeButton(this, "&Stop", 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(resume);
@@ -348,10 +348,10 @@ ReadVerificationIdentifyDialog::ReadVerificationIdentifyDialog(QWidget* owner) :
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(size, size));
     auto* text = new QLabel("Unable to identify last sheet.  Resume scanning?", this);
     text->setObjectName("text");
-    auto* yes = Button(this, "&Yes", Yes);
+    auto* yes = MakeButton(this, "&Yes", Yes);
     yes->setDefault(true);
-    auto* no = Button(this, "&No", No);
-    auto* image = Button(this, "&Image...", Image);
+    auto* no = MakeButton(this, "&No", No);
+    auto* image = MakeButton(this, "&Image...", Image);
     auto* top = new QHBoxLayout;
     top->addWidget(icon);
     top->addWidget(text, 1);
