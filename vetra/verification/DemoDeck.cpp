@@ -69,3 +69,13 @@ DemoDeck BuildDemoDeck(const ReadVerificationTemplate& tpl, const DemoDeckOption
     }
     return deck;
 }
+
+DemoDeck BuildDemoDeckFromFile(const std::string& templatePath, const DemoDeckOptions& options) {
+    ReadVerificationTemplate tpl;
+    try {
+        tpl.Load(templatePath);
+    } catch (...) {
+        return {};
+    }
+    return BuildDemoDeck(tpl, options);
+}

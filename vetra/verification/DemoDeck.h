@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ReadVerificationTemplate.h"
@@ -25,3 +26,7 @@ struct DemoDeck {
 };
 
 DemoDeck BuildDemoDeck(const ReadVerificationTemplate& tpl, const DemoDeckOptions& options);
+
+// For the built-in simulator: the deck of the template file at path, or an empty deck when it
+// does not load.
+DemoDeck BuildDemoDeckFromFile(const std::string& templatePath, const DemoDeckOptions& options);

@@ -119,6 +119,16 @@ TEST_P(SampleTemplates, LoadAndTheirDemoDecksIdentifyEverySheet) {
     }
 }
 
+TEST(DemoDeckFromFile, SampleLoadsAndMissingFileGivesNoSheets) {
+    DemoDeckOptions options;
+    options.sheetCount = 5;
+    const DemoDeck deck = BuildDemoDeckFromFile(std::string(VETRA_TEMPLATES_DIR) + "/Mfg.tpl", options);
+    ASSERT_EQ(deck.sheets.size(), 5u);
+    EXPECT_EQ(deck.templateSheet, (std::vector<uint32_t>{0, 1, 0, 1, 0}));
+    EXPECT_EQ(deck.sheets[1].record.sides[0].tmCount, 48u);
+    EXPECT_TRUE(BuildDemoDeckFromFile("/no/such/file.tpl", options).sheets.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, SampleTemplates,
                          ::testing::Values(SampleCase{"Desktst.tpl", 4, 60}, SampleCase{"Mfg.tpl", 2, 48}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
