@@ -39,12 +39,12 @@ public:
                 state = InWord;
                 break;
             case InWord:
-                if (c == -1 || IsWhitespace(c)) return token;
+                if (c == -1 || IsWhitespace(c)) return Finish();
                 if (c == '"') { state = InQuotes; break; }
                 Store(c);
                 break;
             case InQuotes:
-                if (c == '"') return token;
+                if (c == '"') return Finish();
                 if (c == -1) throw ReadVerificationTemplate::UnexpectedEOF{};
                 Store(c);
                 break;
@@ -53,6 +53,12 @@ public:
     }
 
 private:
+    // A token is a terminated string: a NUL byte read into it ends it there.
+    const std::string& Finish() {
+        const size_t nul = token.find('\0');
+        if (nul != std::string::npos) token.resize(nul);
+        return token;
+    }
     void Store(int c) {
         if (token.size() < ReadVerificationTemplate::MaxToken) token.push_back(static_cast<char>(c));
     }

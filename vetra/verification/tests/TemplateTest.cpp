@@ -122,6 +122,10 @@ const GrammarCase grammarCases[] = {
     {"a line with a space is two lines", "Template { Sheet { Front { " + Line("", 'L').substr(0, 20) + " " +
          std::string(27, 'L') + " } } }",
      "Unexpected end-of-line in template file.", {}},
+    {"a NUL byte ends a token", std::string("Template { Sheet { Front\0junk { ", 32) + L47 + " } } }", "",
+     [](const ReadVerificationTemplate& t) { EXPECT_EQ(t.TMCount(0, 0), 1u); }},
+    {"a NUL byte inside a line ends it early", std::string("Template { Sheet { Front { LLLL\0", 32) + L47 + " } } }",
+     "Unexpected end-of-line in template file.", {}},
     // Errors.
     {"wrong first keyword", "Templates { }", "Template syntax error: 'Templates'.", {}},
     {"missing brace after Template", "Template Sheet", "Template syntax error: 'Sheet'.", {}},
