@@ -12,18 +12,30 @@
 VerificationEngine::VerificationEngine(const ReadVerificationTemplate& tpl, int sideCount, VerificationLimits limits)
     : tpl(tpl), sideCount(sideCount == 2 ? 2 : 1), limits(limits) {
     errors.reserve(MaxListedErrors);
+    const uint8_t lo = static_cast<uint8_t>(std::min<uint32_t>(limits.highestLow, 255));
+    const uint8_t hi = static_cast<uint8_t>(std::min<uint32_t>(limits.lowestHigh, 255));
     // Identification looks only at the Form ID cells, so keep just those per sheet and side.
     compiled.resize(tpl.SheetCount());
     for (uint32_t i = 0; i < tpl.SheetCount(); ++i) {
         for (int s = 0; s < 2; ++s) {
             CompiledSide& side = compiled[i][s];
-            side.tmCount = tpl.TMCount(i, s);
-            for (uint32_t t = 0; t < side.tmCount; ++t)
-                for (uint32_t c = 0; c < ReadVerificationTemplate::Cells; ++c) {
-                    const uint8_t code = tpl.Code(i, s, t, c);
-                    if (code == OpBlack || code == OpWhite)
+            side.tmCount = std::min<uint32_t>(tpl.TMCount(i, s), SheetSide::MaxTMs);
+            side.bounds.resize(side.tmCount);
+            for (uint32_t t = 0; t < side.tmCount; ++t) {
+                uint8_t* lowest = side.bounds[t].data();
+                uint8_t* highest = lowest + SheetSide::RowBytes;
+                for (uint32_t c = 0; c < static_cast<uint32_t>(SheetSide::RowBytes); ++c) {
+                    const uint8_t code = c < ReadVerificationTemplate::Cells ? tpl.Code(i, s, t, c) : static_cast<uint8_t>(OpAny);
+                    switch (code) {
+                    case OpAny: lowest[c] = 0; highest[c] = 255; break;
+                    case OpLow: case OpWhite: lowest[c] = 0; highest[c] = lo; break;
+                    case OpHigh: case OpBlack: lowest[c] = hi; highest[c] = 255; break;
+                    default: lowest[c] = 255; highest[c] = 0; break;  // no level fits: the row gets a closer look
+                    }
+                    if (c < ReadVerificationTemplate::Cells && (code == OpBlack || code == OpWhite))
                         side.formIds.push_back({static_cast<uint16_t>(t * SheetSide::RowBytes + c), code == OpBlack});
                 }
+            }
         }
     }
 }
@@ -45,18 +57,14 @@ int VerificationEngine::Identify(const SheetRecord& record) const {
     return -1;
 }
 
-bool VerificationEngine::CompareRow(int side, uint32_t tm, const uint8_t* codes, const uint8_t* levels,
-                                    SheetResult& result) {
-    const uint8_t lo = static_cast<uint8_t>(std::min<uint32_t>(limits.highestLow, 255));
-    const uint8_t hi = static_cast<uint8_t>(std::min<uint32_t>(limits.lowestHigh, 255));
+bool VerificationEngine::CompareRow(int side, uint32_t tm, const uint8_t* codes, const uint8_t* bounds,
+                                    const uint8_t* levels, SheetResult& result) {
     // Most rows are clean: find that out branch-free over the whole row first.
+    const uint8_t* lowest = bounds;
+    const uint8_t* highest = bounds + SheetSide::RowBytes;
     uint8_t suspect = 0;
-    for (int c = 0; c < static_cast<int>(ReadVerificationTemplate::Cells); ++c) {
-        const uint8_t code = codes[c], level = levels[c];
-        const uint8_t isLow = (code == OpLow) | (code == OpWhite);
-        const uint8_t isHigh = (code == OpHigh) | (code == OpBlack);
-        suspect |= (isLow & (level > lo)) | (isHigh & (level < hi)) | (code > OpBlack);
-    }
+    for (int c = 0; c < SheetSide::RowBytes; ++c)
+        suspect |= static_cast<uint8_t>((levels[c] < lowest[c]) | (levels[c] > highest[c]));
     if (!suspect) return true;
     for (uint32_t c = 0; c < ReadVerificationTemplate::Cells; ++c) {
         const uint8_t code = codes[c], level = levels[c];
@@ -93,9 +101,10 @@ VerificationEngine::SheetResult VerificationEngine::CompareSheet(uint32_t templa
     errors.clear();
     const TemplateSheet& sheet = tpl.Sheet(templateSheet);
     for (int s = 0; s < sideCount; ++s) {
-        const uint32_t tms = std::min<uint32_t>(sheet.TMCount(s), SheetSide::MaxTMs);
-        for (uint32_t t = 0; t < tms; ++t)
-            if (!CompareRow(s, t, sheet.sides[s][t].data(), record.sides[s].rows[t], result)) return result;
+        const CompiledSide& side = compiled[templateSheet][s];
+        for (uint32_t t = 0; t < side.tmCount; ++t)
+            if (!CompareRow(s, t, sheet.sides[s][t].data(), side.bounds[t].data(), record.sides[s].rows[t], result))
+                return result;
     }
     if (!errors.empty()) {
         result.outcome = Outcome::Errors;

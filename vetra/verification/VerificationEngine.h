@@ -86,9 +86,13 @@ private:
     struct CompiledSide {
         uint32_t tmCount = 0;
         std::vector<FormIdCell> formIds;
+        // Per TM line, the acceptable levels of each of its 48 bytes (lowest, then highest):
+        // a row whose levels all lie inside needs no closer look.
+        std::vector<std::array<uint8_t, 2 * SheetSide::RowBytes>> bounds;
     };
 
-    bool CompareRow(int side, uint32_t tm, const uint8_t* codes, const uint8_t* levels, SheetResult& result);
+    bool CompareRow(int side, uint32_t tm, const uint8_t* codes, const uint8_t* bounds, const uint8_t* levels,
+                    SheetResult& result);
 
     const ReadVerificationTemplate& tpl;
     int sideCount;
