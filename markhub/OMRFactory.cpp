@@ -49,9 +49,9 @@ std::vector<std::string> SearchDirectories() {
     }
     const std::string own = OwnDirectory();
     if (!own.empty()) {
-        dirs.push_back(own + "/corvan");             // build tree: lib/ holds lib/corvan
-        dirs.push_back(own + "/../lib/corvan");      // installed beside bin/ or lib/<arch>/
-        dirs.push_back(own + "/../../lib/corvan");
+        dirs.push_back(own + "/corvan");         // build tree and <prefix>/lib
+        dirs.push_back(own + "/../corvan");      // <prefix>/lib/<arch>
+        dirs.push_back(own + "/../lib/corvan");  // a library kept in <prefix>/bin
     }
     dirs.push_back(CORVAN_INSTALLED_MODULE_DIR);
     return dirs;

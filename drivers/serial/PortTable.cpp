@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "SerialPort.h"
+#include "SerialStoreSettings.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ Mapping Lookup(int index) {
     }
     if (const char* value = std::getenv(EnvironmentName(index).c_str()); value && *value)
         return {value, "environment"};
+    if (std::optional<std::string> stored = SerialStoreSettings::Read(PortName(index).c_str()))
+        return {*stored, "settings"};
     return {DefaultDevicePath(index), "default"};
 }
 

@@ -1,5 +1,7 @@
 #include "SerialTrace.h"
 
+#include "SerialStoreSettings.h"
+
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -25,10 +27,18 @@ bool Listed(const char* list, const std::string& portName) {
 }  // namespace
 
 std::unique_ptr<SerialTrace> SerialTrace::Start(const std::string& portName, const std::string&) {
-    const char* directory = std::getenv("CORVAN_SERIAL_TRACE");
-    if (!directory || !*directory) return nullptr;
-    const char* ports = std::getenv("CORVAN_SERIAL_TRACE_PORTS");
-    if (ports && *ports && !Listed(ports, portName)) return nullptr;
+    // The environment first, then the settings store.
+    std::string directory, ports;
+    if (const char* d = std::getenv("CORVAN_SERIAL_TRACE"); d && *d) {
+        directory = d;
+        if (const char* p = std::getenv("CORVAN_SERIAL_TRACE_PORTS")) ports = p;
+    } else if (std::optional<std::string> d = SerialStoreSettings::Read("TraceDirectory")) {
+        directory = *d;
+        ports = SerialStoreSettings::Read("TracePorts").value_or("");
+    } else {
+        return nullptr;
+    }
+    if (!ports.empty() && !Listed(ports.c_str(), portName)) return nullptr;
     auto trace = std::make_unique<SerialTrace>(FileName(directory, portName), portName);
     if (!trace->IsWriting()) return nullptr;  // tracing must never stop the port from working
     return trace;

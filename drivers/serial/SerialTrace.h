@@ -13,7 +13,8 @@ class SerialTrace {
 public:
     // Environment: CORVAN_SERIAL_TRACE names the directory of the trace files;
     // CORVAN_SERIAL_TRACE_PORTS, when set, limits tracing to the ports it lists
-    // ("COM1,COM5"). Returns null when the port is not traced.
+    // ("COM1,COM5"). Without the variable, the settings store's "TraceDirectory" and
+    // "TracePorts" say the same. Returns null when the port is not traced.
     static std::unique_ptr<SerialTrace> Start(const std::string& portName, const std::string& devicePath);
     // The file a port's trace goes to in a directory.
     static std::string FileName(const std::string& directory, const std::string& portName);

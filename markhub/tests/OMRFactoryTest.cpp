@@ -107,3 +107,12 @@ TEST(OMRFactory, FailedCreateLeavesFactoryUsable) {
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->GetModel(), ModelCorvan3);
 }
+
+TEST(OMRFactory, Model5IsServedWhenItsModuleIsInstalled) {
+    ModuleDirectory dir(FakeDir("model5"));
+    OMRFactory factory;
+    OMRScanner* driver = factory.Create(ModelCorvan10);
+    ASSERT_NE(driver, nullptr);
+    // A usable object: what it lacks answers as the interface says.
+    EXPECT_THROW(driver->GetStatus10(nullptr), OMRScanner::FunctionNotImplemented);
+}

@@ -22,6 +22,8 @@ RS232PtyLink::RS232PtyLink() {
         throw std::runtime_error("pseudo-terminal: no slave name");
     }
     slavePath = name;
+    // Writes must not hang the scanner when the host stops reading mid-reply.
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     // Holding the slave open keeps the master readable while no host has the port open.
     slaveHold = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios tio{};
@@ -58,17 +60,22 @@ size_t RS232PtyLink::Read(uint8_t* buffer, size_t max, int timeoutMs) {
 }
 
 void RS232PtyLink::Write(const uint8_t* data, size_t count) {
+    int idleMs = 0;
     while (count > 0) {
         const ssize_t n = ::write(master, data, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
+                // Nobody is taking the bytes: after a while they are lost, as on a wire.
+                if (idleMs >= 5000) return;
                 pollfd pfd{master, POLLOUT, 0};
                 ::poll(&pfd, 1, 100);
+                idleMs += 100;
                 continue;
             }
             throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
         }
+        idleMs = 0;
         data += n;
         count -= static_cast<size_t>(n);
     }

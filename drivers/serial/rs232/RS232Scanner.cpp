@@ -98,7 +98,9 @@ void RS232Scanner::ReadReply(uint8_t* buffer, size_t capacity, size_t* countOut,
         *countOut = 0;
         *countOut = DecodeReply(source, buffer, capacity, timeoutMs);
         if ((port.GetLineErrors() & LineDamagedReply) == 0) return;
-        if (noRetry) break;
+        // Asked again at most four times: a repeat after the last attempt would leave an
+        // unread reply in the way of the next command.
+        if (noRetry || attempt == ReplyAttempts - 1) break;
         port.ClearLineErrors();
         SendRepeat();
     }

@@ -31,6 +31,7 @@ protected:
         PortTable::SetOverride(index, "");
         unsetenv("CORVAN_SERIAL_TRACE");
         unsetenv("CORVAN_SERIAL_TRACE_PORTS");
+        unsetenv("CORVAN_SETTINGS_STORE");
         fs::remove_all(directory);
     }
     std::string TraceText() {
@@ -53,6 +54,7 @@ protected:
 };
 
 TEST_F(SerialTraceTest, OffMeansNoFile) {
+    setenv("CORVAN_SETTINGS_STORE", "/nonexistent/corvan-settings.reg", 1);  // not the machine's own
     port.Open(index, SerialSettings{});
     port.WriteString("x");
     port.Close();
@@ -109,6 +111,19 @@ TEST_F(SerialTraceTest, BytesAndLineEventsAreWritten) {
         EXPECT_EQ(l[10], ' ') << l;
         EXPECT_EQ(l[19], '.') << l;
     }
+}
+
+TEST_F(SerialTraceTest, TheSettingsStoreCanTurnTracingOn) {
+    const fs::path store = directory / "settings.reg";
+    std::ofstream(store) << "[HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan Serial Ports]\n"
+                            "\"TraceDirectory\"=\"" << directory.string() << "\"\n"
+                            "\"TracePorts\"=\"COM3\"\n";
+    setenv("CORVAN_SETTINGS_STORE", store.c_str(), 1);
+    port.Open(index, SerialSettings{});
+    port.WriteString("hi");
+    port.Close();
+    unsetenv("CORVAN_SETTINGS_STORE");
+    EXPECT_NE(TraceText().find("68 69"), std::string::npos);
 }
 
 }  // namespace

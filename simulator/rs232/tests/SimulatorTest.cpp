@@ -44,6 +44,11 @@ struct Host {
     SerialPort port;
 };
 
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::vector<uint8_t> FullStatusText(char mode, uint8_t byte7, char ready) {
     std::vector<uint8_t> s(50, '0');
     s[0] = 's';

@@ -8,7 +8,7 @@ CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
 
 namespace {
 using namespace rs232;
-constexpr Profile profile{
+constexpr Profile modelProfile{
     "Corvan4",
     ModelCorvan4,
     Family::Series2,
@@ -23,7 +23,7 @@ constexpr Profile profile{
 
 class Corvan4 final : public rs232::RS232Scanner {
 public:
-    Corvan4() : RS232Scanner(profile) {}
+    Corvan4() : RS232Scanner(modelProfile) {}
 };
 
 CORVAN_MODULE_ENTRY {

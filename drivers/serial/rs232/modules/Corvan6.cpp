@@ -8,7 +8,7 @@ CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
 
 namespace {
 using namespace rs232;
-constexpr Profile profile{
+constexpr Profile modelProfile{
     "Corvan6",
     ModelCorvan6,
     Family::Series8,
@@ -23,7 +23,7 @@ constexpr Profile profile{
 
 class Corvan6 final : public rs232::RS232Scanner {
 public:
-    Corvan6() : RS232Scanner(profile) {}
+    Corvan6() : RS232Scanner(modelProfile) {}
 };
 
 CORVAN_MODULE_ENTRY {

@@ -8,7 +8,7 @@ CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
 
 namespace {
 using namespace rs232;
-constexpr Profile profile{
+constexpr Profile modelProfile{
     "CorvanLucen2",
     ModelCorvanLucen2,
     Family::Lucen,
@@ -23,7 +23,7 @@ constexpr Profile profile{
 
 class CorvanLucen2 final : public rs232::RS232Scanner {
 public:
-    CorvanLucen2() : RS232Scanner(profile) {}
+    CorvanLucen2() : RS232Scanner(modelProfile) {}
 };
 
 CORVAN_MODULE_ENTRY {

@@ -8,7 +8,7 @@ CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
 
 namespace {
 using namespace rs232;
-constexpr Profile profile{
+constexpr Profile modelProfile{
     "CorvanLucen4",
     ModelCorvanLucen4,
     Family::Lucen,
@@ -23,7 +23,7 @@ constexpr Profile profile{
 
 class CorvanLucen4 final : public rs232::RS232Scanner {
 public:
-    CorvanLucen4() : RS232Scanner(profile) {}
+    CorvanLucen4() : RS232Scanner(modelProfile) {}
 };
 
 CORVAN_MODULE_ENTRY {

@@ -8,7 +8,7 @@ CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
 
 namespace {
 using namespace rs232;
-constexpr Profile profile{
+constexpr Profile modelProfile{
     "PellamScore",
     ModelPellamScore,
     Family::Series2,
@@ -23,7 +23,7 @@ constexpr Profile profile{
 
 class PellamScore final : public rs232::RS232Scanner {
 public:
-    PellamScore() : RS232Scanner(profile) {}
+    PellamScore() : RS232Scanner(modelProfile) {}
 };
 
 CORVAN_MODULE_ENTRY {

@@ -65,12 +65,23 @@ public:
         Open();
     }
 
-    // The host bytes that followed `mark` bytes of everything received.
-    std::vector<uint8_t> SentSince(size_t mark) const {
-        const auto all = sim->Received();
+    // A status round trip: the scanner handles bytes in order, so everything sent before
+    // has been taken once the reply is back.
+    void Sync() {
+        uint8_t page3[4];
+        driver->GetStatusPage3(page3);
+    }
+    size_t Mark() {
+        Sync();
+        return sim->Received().size();
+    }
+    // The host bytes sent after `mark`, up to the synchronising query.
+    std::vector<uint8_t> SentSince(size_t mark) {
+        Sync();
+        auto all = sim->Received();
+        all.resize(all.size() - 2);  // the "s3" of Sync
         return std::vector<uint8_t>(all.begin() + static_cast<long>(std::min(mark, all.size())), all.end());
     }
-    size_t Mark() const { return sim->Received().size(); }
 
     const ModelFacts& facts;
     std::string lineName;

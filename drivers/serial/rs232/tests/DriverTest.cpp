@@ -331,15 +331,15 @@ TEST(RS232Driver, DamagedRepliesAreAskedForAgain) {
 
     // Five: the driver gives up.
     bench.sim->Deck().Set(MakeDemoDeck(1));
-    bench.sim->DamageNextReplies(5);
     mark = bench.Mark();
+    bench.sim->DamageNextReplies(5);
     ExpectThrowsWithMessage<OMRScanner::DeviceReadError>([&] { bench.driver->ReadSheet(record.get(), 1, false); },
                                                          "Device Read Error");
     EXPECT_EQ(bench.SentSince(mark), Bytes({0x11, 0x1A, 0x1A, 0x1A, 0x1A}));
 
     // Status queries never ask again.
-    bench.sim->DamageNextReplies(1);
     mark = bench.Mark();
+    bench.sim->DamageNextReplies(1);
     EXPECT_THROW(bench.driver->IsReady(), OMRScanner::DeviceReadError);
     EXPECT_EQ(bench.SentSince(mark), Bytes("s0"));
     EXPECT_NO_THROW(bench.driver->IsReady());
@@ -390,6 +390,7 @@ TEST(RS232Driver, WaitCallbackOfRawRead) {
             bench.driver->ReadSheetRaw(raw.data(), static_cast<uint32_t>(raw.size()), &count, 150, 1);
             const auto text = RS232Simulator::SheetReplyText(MakeDemoSheet(4, 2, 2));
             EXPECT_EQ(std::vector<uint8_t>(raw.begin(), raw.begin() + count), text);
+            bench.Sync();
             EXPECT_EQ(bench.sim->Log().stacked, std::vector<int>{1});
         } else {
             ExpectThrowsWithMessage<OMRScanner::DocumentReadAborted>(
@@ -415,10 +416,12 @@ TEST(RS232Driver, RawReadChecksStatusBeforeStacking) {
     uint32_t count = 0;
     EXPECT_THROW(bench.driver->ReadSheetRaw(raw, sizeof raw, &count, 1000, 1), OMRScanner::CommandJamError);
     EXPECT_EQ(count, 49u);
+    bench.Sync();
     EXPECT_TRUE(bench.sim->Log().stacked.empty()) << "a failed raw read does not stack";
     bench.driver->SetReady(true);
     EXPECT_EQ(bench.driver->ReadSheetRaw(raw, 10, &count, 1000, 2), '0');
     EXPECT_EQ(count, 10u) << "only what fits is stored";
+    bench.Sync();
     EXPECT_EQ(bench.sim->Log().stacked, (std::vector<int>{0, 2}));
 }
 
@@ -502,6 +505,7 @@ TEST(RS232Driver, DisplayPrintAndOptionData) {
 
     const uint8_t option[] = {'1', '2', '3'};
     bench.driver->SendOptionData(option, sizeof option);
+    bench.Sync();
 
     const SimulatorLog log = bench.sim->Log();
     EXPECT_EQ(log.displayed, (std::vector<std::string>{"", "READY 1"}));

@@ -1,0 +1,280 @@
+#include "OperatorInteraction.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <atomic>
+
+OperatorInteraction::~OperatorInteraction() = default;
+
+namespace {
+
+QtOperator& QtDialogs()
+{
+    static QtOperator qt;
+    return qt;
+}
+
+std::atomic<OperatorInteraction*> g_installed{nullptr};
+
+constexpr Button kOk[] = {Button::Ok};
+constexpr Button kOkCancel[] = {Button::Ok, Button::Cancel};
+constexpr Button kAbortRetryIgnore[] = {Button::Abort, Button::Retry, Button::Ignore};
+constexpr Button kYesNoCancel[] = {Button::Yes, Button::No, Button::Cancel};
+constexpr Button kYesNo[] = {Button::Yes, Button::No};
+constexpr Button kRetryCancel[] = {Button::Retry, Button::Cancel};
+
+QMessageBox::StandardButton ToQt(Button b)
+{
+    switch (b) {
+    case Button::Ok: return QMessageBox::Ok;
+    case Button::Cancel: return QMessageBox::Cancel;
+    case Button::Abort: return QMessageBox::Abort;
+    case Button::Retry: return QMessageBox::Retry;
+    case Button::Ignore: return QMessageBox::Ignore;
+    case Button::Yes: return QMessageBox::Yes;
+    case Button::No: return QMessageBox::No;
+    case Button::None: break;
+    }
+    return QMessageBox::NoButton;
+}
+
+// A box without Cancel (other than OK alone) cannot be dismissed by Escape or its close box.
+class MessageBoxView : public QMessageBox {
+public:
+    MessageBoxView(QWidget* owner, bool escapable) : QMessageBox(owner), escapable_(escapable) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape && !escapable_) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (!escapable_) {
+            e->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+
+private:
+    bool escapable_;
+};
+
+} // namespace
+
+MessageIcon IconOfStyle(unsigned style)
+{
+    switch (style & MessageKind::IconMask) {
+    case MessageKind::IconError: return MessageIcon::Error;
+    case MessageKind::IconQuestion: return MessageIcon::Question;
+    case MessageKind::IconWarning: return MessageIcon::Warning;
+    case MessageKind::IconInformation: return MessageIcon::Information;
+    default: return MessageIcon::None;
+    }
+}
+
+MessageButtons ButtonsOfStyle(unsigned style)
+{
+    switch (style & MessageKind::ButtonsMask) {
+    case MessageKind::OkCancel: return MessageButtons::OkCancel;
+    case MessageKind::AbortRetryIgnore: return MessageButtons::AbortRetryIgnore;
+    case MessageKind::YesNoCancel: return MessageButtons::YesNoCancel;
+    case MessageKind::YesNo: return MessageButtons::YesNo;
+    case MessageKind::RetryCancel: return MessageButtons::RetryCancel;
+    default: return MessageButtons::Ok;
+    }
+}
+
+const Button* ButtonList(MessageButtons buttons, int& count)
+{
+    switch (buttons) {
+    case MessageButtons::OkCancel: count = 2; return kOkCancel;
+    case MessageButtons::AbortRetryIgnore: count = 3; return kAbortRetryIgnore;
+    case MessageButtons::YesNoCancel: count = 3; return kYesNoCancel;
+    case MessageButtons::YesNo: count = 2; return kYesNo;
+    case MessageButtons::RetryCancel: count = 2; return kRetryCancel;
+    case MessageButtons::Ok: break;
+    }
+    count = 1;
+    return kOk;
+}
+
+bool Offers(MessageButtons buttons, Button b)
+{
+    int count = 0;
+    const Button* list = ButtonList(buttons, count);
+    for (int i = 0; i < count; ++i)
+        if (list[i] == b)
+            return true;
+    return false;
+}
+
+Button DefaultButtonOfStyle(unsigned style)
+{
+    int count = 0;
+    const Button* list = ButtonList(ButtonsOfStyle(style), count);
+    const int index = static_cast<int>((style & MessageKind::DefaultButtonMask) >> 8);
+    return list[index < count ? index : 0];
+}
+
+const char* ToString(Button b)
+{
+    switch (b) {
+    case Button::None: return "None";
+    case Button::Ok: return "Ok";
+    case Button::Cancel: return "Cancel";
+    case Button::Abort: return "Abort";
+    case Button::Retry: return "Retry";
+    case Button::Ignore: return "Ignore";
+    case Button::Yes: return "Yes";
+    case Button::No: return "No";
+    }
+    return "?";
+}
+
+const char* ToString(MessageIcon i)
+{
+    switch (i) {
+    case MessageIcon::None: return "no icon";
+    case MessageIcon::Error: return "Error";
+    case MessageIcon::Question: return "Question";
+    case MessageIcon::Warning: return "Warning";
+    case MessageIcon::Information: return "Information";
+    }
+    return "?";
+}
+
+const char* ToString(MessageButtons b)
+{
+    switch (b) {
+    case MessageButtons::Ok: return "Ok";
+    case MessageButtons::OkCancel: return "OkCancel";
+    case MessageButtons::AbortRetryIgnore: return "AbortRetryIgnore";
+    case MessageButtons::YesNoCancel: return "YesNoCancel";
+    case MessageButtons::YesNo: return "YesNo";
+    case MessageButtons::RetryCancel: return "RetryCancel";
+    }
+    return "?";
+}
+
+OperatorInteraction& Operator()
+{
+    OperatorInteraction* s = g_installed.load();
+    return s ? *s : QtDialogs();
+}
+
+OperatorInteraction* SetOperator(OperatorInteraction* service)
+{
+    return g_installed.exchange(service);
+}
+
+int RunDialog(QDialog& dialog)
+{
+    return Operator().RunDialog(dialog);
+}
+
+Button QtOperator::Message(const MessageRequest& request)
+{
+    const MessageButtons set = ButtonsOfStyle(request.style);
+    const bool escapable = Offers(set, Button::Cancel) || set == MessageButtons::Ok;
+    MessageBoxView box(request.owner, escapable);
+    box.setWindowTitle(request.caption);
+    box.setText(request.text);
+    switch (IconOfStyle(request.style)) {
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    int count = 0;
+    const Button* list = ButtonList(set, count);
+    for (int i = 0; i < count; ++i)
+        box.addButton(ToQt(list[i]));
+    box.setDefaultButton(ToQt(DefaultButtonOfStyle(request.style)));
+    // Escape answers Cancel where there is one, and OK on a box with OK alone.
+    if (Offers(set, Button::Cancel))
+        box.setEscapeButton(ToQt(Button::Cancel));
+    else if (set == MessageButtons::Ok)
+        box.setEscapeButton(ToQt(Button::Ok));
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked)
+        return Button::None;
+    const auto standard = box.standardButton(clicked);
+    for (int i = 0; i < count; ++i)
+        if (ToQt(list[i]) == standard)
+            return list[i];
+    return Button::None;
+}
+
+std::optional<QString> QtOperator::Prompt(const PromptRequest& request)
+{
+    QInputDialog dialog(request.owner);
+    dialog.setWindowTitle(request.caption);
+    dialog.setLabelText(request.label);
+    dialog.setTextValue(request.initialText);
+    if (request.maxLength > 0)
+        if (auto* edit = dialog.findChild<QLineEdit*>())
+            edit->setMaxLength(request.maxLength);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+std::optional<QString> QtOperator::OpenFile(const FileRequest& request)
+{
+    QFileDialog dialog(request.owner, request.caption, request.directory, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+std::optional<QString> QtOperator::SaveFile(const FileRequest& request)
+{
+    QFileDialog dialog(request.owner, request.caption, request.directory, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+bool QtOperator::Print(QPrinter& printer, const PrintRequest& request)
+{
+    QPrintDialog dialog(&printer, request.owner);
+    if (!request.caption.isEmpty())
+        dialog.setWindowTitle(request.caption);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, request.allowPageRange);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+int QtOperator::RunDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
