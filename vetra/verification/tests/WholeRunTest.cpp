@@ -108,8 +108,8 @@ protected:
         return deck.sheets;
     }
 
-    void ExpectSetup(bool resume) {
-        op.ExpectDialog("READVERIFICATIONSETUP").Do([this, resume](QDialog& d) {
+    Expectation& ExpectSetup(bool resume) {
+        return op.ExpectDialog("READVERIFICATIONSETUP").Do([this, resume](QDialog& d) {
             auto* path = d.findChild<QLineEdit*>("3000");
             EXPECT_EQ(path->text().toStdString(), templatePath) << "the default template";
             auto* resumeBox = d.findChild<QCheckBox*>("3007");
@@ -166,7 +166,15 @@ TEST_F(WholeRun, HundredTwentySheetsThenResumeWithSixtyMore) {
         })
         .Result(ReadVerificationIdentifyDialog::No);
     // The report exists from the first run on: the overwrite question of the second setup.
-    ExpectSetup(true);
+    // The first run's results are taken when that setup appears.
+    std::string firstReport;
+    VerificationStatistics firstStats;
+    std::vector<int> firstStacked;
+    ExpectSetup(true).OnShow([&](const Interaction&) {
+        firstReport = ScratchFolder::Read(reportPath);
+        firstStats = StoredStatistics();
+        firstStacked = sim->Log().stacked;
+    });
     op.ExpectMessage(QString("Report file \"%1\"already exists.  Overwrite it?").arg(QString::fromStdString(reportPath)))
         .Caption("Read Verification")
         .Icon(MessageIcon::None)
@@ -175,17 +183,6 @@ TEST_F(WholeRun, HundredTwentySheetsThenResumeWithSixtyMore) {
     op.ExpectDialog("READVERIFICATIONPROGRESS").Do([](QDialog&) {}).Within(120000);
     op.ExpectDialog("READVERIFICATIONIDENTIFYSHEET").Result(ReadVerificationIdentifyDialog::No);
     op.ExpectDialog("READVERIFICATIONSETUP").Result(QDialog::Rejected);
-
-    // Check the first run's results when the second setup appears.
-    std::string firstReport;
-    VerificationStatistics firstStats;
-    std::vector<int> firstStacked;
-    op.WhenShown("READVERIFICATIONSETUP", [&](QWidget&) {
-        if (!firstReport.empty() || !std::filesystem::exists(reportPath)) return;
-        firstReport = ScratchFolder::Read(reportPath);
-        firstStats = StoredStatistics();
-        firstStacked = sim->Log().stacked;
-    });
 
     RunReadVerification(context);
     op.Verify();
