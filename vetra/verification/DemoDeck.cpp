@@ -79,3 +79,26 @@ DemoDeck BuildDemoDeckFromFile(const std::string& templatePath, const DemoDeckOp
     }
     return BuildDemoDeck(tpl, options);
 }
+
+std::vector<SimulatedSheet> DefaultTemplateDemoDeck(const std::string& rootDirectory, bool manufacturingMode,
+                                                    int sideCount, uint32_t count, uint32_t seed) {
+    ReadVerificationTemplate tpl;
+    try {
+        tpl.Load(rootDirectory + "Vetra Templates/" + (manufacturingMode ? "Mfg.tpl" : "Desktst.tpl"));
+    } catch (...) {
+        return {};
+    }
+    // Spread the errors so that about a fifth of the sheets carry one.
+    uint64_t checked = 0;
+    for (uint32_t i = 0; i < tpl.SheetCount(); ++i)
+        for (int s = 0; s < sideCount && s < 2; ++s)
+            for (uint32_t t = 0; t < tpl.TMCount(i, s); ++t)
+                for (uint32_t c = 0; c < ReadVerificationTemplate::Cells; ++c) checked += tpl.Code(i, s, t, c) != OpAny;
+    DemoDeckOptions options;
+    options.sideCount = sideCount;
+    options.sheetCount = count;
+    options.seed = seed;
+    const double cellsPerSheet = tpl.SheetCount() ? static_cast<double>(checked) / tpl.SheetCount() : 0;
+    options.cellErrorRate = cellsPerSheet > 0 ? 0.2 / cellsPerSheet : 0;
+    return BuildDemoDeck(tpl, options).sheets;
+}

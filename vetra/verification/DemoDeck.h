@@ -30,3 +30,9 @@ DemoDeck BuildDemoDeck(const ReadVerificationTemplate& tpl, const DemoDeckOption
 // For the built-in simulator: the deck of the template file at path, or an empty deck when it
 // does not load.
 DemoDeck BuildDemoDeckFromFile(const std::string& templatePath, const DemoDeckOptions& options);
+
+// The built-in simulator's deck for read verification: `count` sheets of the default template
+// under the root directory ("Vetra Templates/Desktst.tpl", "Mfg.tpl" in manufacturing mode),
+// about one sheet in five with a cell error; empty when the template does not load.
+std::vector<SimulatedSheet> DefaultTemplateDemoDeck(const std::string& rootDirectory, bool manufacturingMode,
+                                                    int sideCount, uint32_t count, uint32_t seed = 1);

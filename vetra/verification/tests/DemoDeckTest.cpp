@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DemoDeck.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -127,6 +130,27 @@ TEST(DemoDeckFromFile, SampleLoadsAndMissingFileGivesNoSheets) {
     EXPECT_EQ(deck.templateSheet, (std::vector<uint32_t>{0, 1, 0, 1, 0}));
     EXPECT_EQ(deck.sheets[1].record.sides[0].tmCount, 48u);
     EXPECT_TRUE(BuildDemoDeckFromFile("/no/such/file.tpl", options).sheets.empty());
+}
+
+TEST(DemoDeckFromFile, DefaultTemplateOfTheRootShowsCleanSheetsAndErrors) {
+    ScratchFolder folder;
+    const std::string root = folder.dir.string() + "/";
+    std::filesystem::create_directories(root + "Vetra Templates");
+    std::filesystem::copy_file(std::string(VETRA_TEMPLATES_DIR) + "/Desktst.tpl", root + "Vetra Templates/Desktst.tpl",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto deck = DefaultTemplateDemoDeck(root, false, 2, 200, 5);
+    ReadVerificationTemplate tpl;
+    tpl.Load(root + "Vetra Templates/Desktst.tpl");
+    EXPECT_TRUE(DefaultTemplateDemoDeck(root, true, 2, 10).empty()) << "no Mfg.tpl there";
+    ASSERT_EQ(deck.size(), 200u);
+    VerificationEngine engine(tpl, 2, {});
+    for (const auto& sheet : deck) {
+        const int found = engine.Identify(sheet.record);
+        ASSERT_GE(found, 0);
+        engine.CompareSheet(static_cast<uint32_t>(found), sheet.record);
+    }
+    EXPECT_GT(engine.Statistics().sheetsInError, 20u);
+    EXPECT_LT(engine.Statistics().sheetsInError, 70u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SampleTemplates,
