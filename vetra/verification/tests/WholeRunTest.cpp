@@ -94,7 +94,8 @@ protected:
     }
 
     // Deck sheets cycling through the template; the listed ones get two low cells read dark
-    // on the back of TM 5 (levels 9 and 12).
+    // on the back of TM 5: cell 2 at level 9 and cell 4 at level 12 (a back line lists cells
+    // 47 to 1, so these are its 46th and 44th characters, both "L").
     std::vector<SimulatedSheet> Sheets(uint32_t count, const std::vector<uint32_t>& inError) {
         DemoDeckOptions options;
         options.sheetCount = count;
@@ -103,7 +104,7 @@ protected:
         DemoDeck deck = BuildDemoDeck(tpl, options);
         for (uint32_t i : inError) {
             deck.sheets[i].record.sides[1].rows[4][1] = 9;
-            deck.sheets[i].record.sides[1].rows[4][2] = 12;
+            deck.sheets[i].record.sides[1].rows[4][3] = 12;
         }
         return deck.sheets;
     }
@@ -203,13 +204,17 @@ TEST_F(WholeRun, HundredTwentySheetsThenResumeWithSixtyMore) {
               "  Cells in error:      2\r\n"
               "  Worst low level:     F\r\n"
               "  Worst high level:    C\r\n");
-    // Identified sheets go to the main stacker, sheets in error to the select stacker.
-    std::vector<int> expected;
-    for (uint32_t i = 0; i < 120; ++i) expected.push_back(std::count(inError.begin(), inError.end(), i) ? 2 : 1);
-    std::vector<int> stackedByRun;
-    for (int s : firstStacked)
-        if (s == 1 || s == 2) stackedByRun.push_back(s);
-    EXPECT_EQ(stackedByRun, expected);
+    // Identified sheets go to the main stacker, sheets in error to the select stacker; the two
+    // unidentified sheets were flushed out with -1, which on this model is the select stacker.
+    std::string expected;
+    for (uint32_t i = 0; i < 120; ++i) {
+        if (i == 99) expected += "2";
+        expected += std::count(inError.begin(), inError.end(), i) ? "2" : "1";
+    }
+    expected += "2";
+    std::string stacked;
+    for (int s : firstStacked) stacked += std::to_string(s);
+    EXPECT_EQ(stacked, expected);
 
     EXPECT_EQ(StoredStatistics(), (VerificationStatistics{180, 6, 5, 2, 15, 12})) << "resume adds to the loaded counts";
     EXPECT_NE(ScratchFolder::Read(reportPath).find("  Sheets scanned:      180\r\n"), std::string::npos);
@@ -226,8 +231,9 @@ TEST_F(WholeRun, StopOnErrorsShowsTheErrorsAndTheirImage) {
     op.ExpectDialog("READVERIFICATIONPROGRESS").Do([](QDialog&) {}).Within(60000);
     op.ExpectDialog("READVERIFICATIONERRORS").Do([](QDialog& d) {
         auto* list = d.findChild<QListWidget*>("3300");
+        ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 1);
-        EXPECT_EQ(list->item(0)->text(), "Back\t  5\t 3\tC\t0-9");
+        EXPECT_EQ(list->item(0)->text(), "Back\t  5\t 4\tC\t0-9");
         d.findChild<QPushButton*>("2")->click();
     });
     op.ExpectDialog("READVERIFICATIONSETUP").Result(QDialog::Rejected);
