@@ -234,12 +234,40 @@ TEST_F(WholeRun, StopOnErrorsShowsTheErrorsAndTheirImage) {
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 1);
         EXPECT_EQ(list->item(0)->text(), "Back\t  5\t 4\tC\t0-9");
+        d.findChild<QPushButton*>("3301")->click();  // the image with the errors over it
         d.findChild<QPushButton*>("2")->click();
+    });
+    op.ExpectDialog("DISPLAYSHEETIMAGE").Do([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Display Sheet Image - Errors");
+        const auto combos = d.findChildren<QComboBox*>();
+        ASSERT_EQ(combos.size(), 2);
+        EXPECT_EQ(combos[0]->currentText(), "A") << "range low: highest acceptable low level + 1";
+        d.accept();
     });
     op.ExpectDialog("READVERIFICATIONSETUP").Result(QDialog::Rejected);
     RunReadVerification(context);
     op.Verify();
     EXPECT_EQ(sim->Deck().Size(), 1u) << "the run stopped after the second sheet";
+}
+
+TEST_F(WholeRun, ProgressButtonsActAfterTheCurrentSheet) {
+    sim->Deck().Set(Sheets(6, {}));
+    op.ExpectDialog("READVERIFICATIONSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+    op.ExpectDialog("READVERIFICATIONPROGRESS").Do([](QDialog& d) {
+        d.findChild<QPushButton*>("1")->click();
+        d.findChild<QPushButton*>("2")->click();
+        EXPECT_TRUE(d.isVisible()) << "Stop only raises a request";
+    });
+    op.ExpectDialog("DISPLAYSHEETIMAGE").Do([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Display Sheet Image");
+        EXPECT_EQ(d.findChildren<QComboBox*>()[0]->currentText(), "4");
+        d.accept();
+    });
+    op.ExpectDialog("READVERIFICATIONSETUP").Result(QDialog::Rejected);
+    RunReadVerification(context);
+    op.Verify();
+    EXPECT_GE(sim->Deck().Size(), 4u) << "the run ended after the sheet in hand";
+    EXPECT_FALSE(std::filesystem::exists(root + "Vetra Templates/Desktst.sts")) << "fewer than 100 sheets";
 }
 
 }  // namespace
