@@ -40,7 +40,7 @@ DemoDeck BuildDemoDeck(const ReadVerificationTemplate& tpl, const DemoDeckOption
         SheetRecord& r = sheet.record;
         r.Clear();
         r.optionTextLength = 1;
-        r.thickness = 4;
+        r.thickness = options.thickness;
         uint32_t planted = 0;
         for (int s = 0; s < options.sideCount && s < 2; ++s) {
             r.sides[s].tmCount = t.TMCount(s);
@@ -81,7 +81,8 @@ DemoDeck BuildDemoDeckFromFile(const std::string& templatePath, const DemoDeckOp
 }
 
 std::vector<SimulatedSheet> DefaultTemplateDemoDeck(const std::string& rootDirectory, bool manufacturingMode,
-                                                    int sideCount, uint32_t count, uint32_t seed) {
+                                                    int sideCount, uint32_t count, uint32_t thickness,
+                                                    uint32_t seed) {
     ReadVerificationTemplate tpl;
     try {
         tpl.Load(rootDirectory + "Vetra Templates/" + (manufacturingMode ? "Mfg.tpl" : "Desktst.tpl"));
@@ -98,6 +99,7 @@ std::vector<SimulatedSheet> DefaultTemplateDemoDeck(const std::string& rootDirec
     options.sideCount = sideCount;
     options.sheetCount = count;
     options.seed = seed;
+    options.thickness = thickness;
     const double cellsPerSheet = tpl.SheetCount() ? static_cast<double>(checked) / tpl.SheetCount() : 0;
     options.cellErrorRate = cellsPerSheet > 0 ? 0.2 / cellsPerSheet : 0;
     return BuildDemoDeck(tpl, options).sheets;

@@ -17,6 +17,7 @@ struct DemoDeckOptions {
     double cellErrorRate = 0.0;   // chance for each checked cell to read outside its range
     uint32_t seed = 1;
     VerificationLimits limits;    // the ranges the levels are chosen for
+    uint32_t thickness = 4;       // sheet thickness reported with every sheet
 };
 
 struct DemoDeck {
@@ -35,4 +36,5 @@ DemoDeck BuildDemoDeckFromFile(const std::string& templatePath, const DemoDeckOp
 // under the root directory ("Vetra Templates/Desktst.tpl", "Mfg.tpl" in manufacturing mode),
 // about one sheet in five with a cell error; empty when the template does not load.
 std::vector<SimulatedSheet> DefaultTemplateDemoDeck(const std::string& rootDirectory, bool manufacturingMode,
-                                                    int sideCount, uint32_t count, uint32_t seed = 1);
+                                                    int sideCount, uint32_t count, uint32_t thickness = 4,
+                                                    uint32_t seed = 1);

@@ -138,11 +138,12 @@ TEST(DemoDeckFromFile, DefaultTemplateOfTheRootShowsCleanSheetsAndErrors) {
     std::filesystem::create_directories(root + "Vetra Templates");
     std::filesystem::copy_file(std::string(VETRA_TEMPLATES_DIR) + "/Desktst.tpl", root + "Vetra Templates/Desktst.tpl",
                                std::filesystem::copy_options::overwrite_existing);
-    const auto deck = DefaultTemplateDemoDeck(root, false, 2, 200, 5);
+    const auto deck = DefaultTemplateDemoDeck(root, false, 2, 200, 7, 5);
     ReadVerificationTemplate tpl;
     tpl.Load(root + "Vetra Templates/Desktst.tpl");
     EXPECT_TRUE(DefaultTemplateDemoDeck(root, true, 2, 10).empty()) << "no Mfg.tpl there";
     ASSERT_EQ(deck.size(), 200u);
+    EXPECT_EQ(deck[0].record.thickness, 7u);
     VerificationEngine engine(tpl, 2, {});
     for (const auto& sheet : deck) {
         const int found = engine.Identify(sheet.record);
