@@ -62,7 +62,12 @@ private:
         size_t next = 0;
         uint8_t buffer[512];
         while (!stop) {
-            const size_t n = end.Read(buffer, sizeof buffer, 20);
+            size_t n = 0;
+            try {
+                n = end.Read(buffer, sizeof buffer, 20);
+            } catch (const std::exception&) {
+                return;  // unplugged
+            }
             {
                 std::lock_guard lock(mutex);
                 received.insert(received.end(), buffer, buffer + n);

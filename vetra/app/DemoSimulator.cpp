@@ -1,0 +1,173 @@
+#include "DemoSimulator.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "SerialPort.h"
+
+#ifdef VETRA_HAS_RS232_SIMULATOR
+#include "RS232Simulator.h"
+#endif
+#ifdef VETRA_HAS_USB_SIMULATOR
+#include "USBSimulator.h"
+#endif
+
+bool DemoSimulator::Requested() {
+    const char* v = std::getenv("CORVAN_SIMULATOR");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+bool DemoSimulator::CanSimulate(int model) {
+#ifdef VETRA_HAS_RS232_SIMULATOR
+    if (!IsUSBModel(model)) return true;
+#endif
+#ifdef VETRA_HAS_USB_SIMULATOR
+    if (model == 6 || model == 7) return true;
+#endif
+    (void)model;
+    return false;
+}
+
+std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& config, int count) {
+    const int sides = config.SideCount();
+    std::vector<SimulatedSheet> deck;
+    for (int n = 0; n < count; ++n) {
+        SimulatedSheet sheet;
+        SheetRecord& r = sheet.record;
+        r.Clear();
+        for (int s = 0; s < sides; ++s) {
+            SheetSide& side = r.Side(s);
+            const int cells = config.CellsOnSide(s);
+            side.tmCount = 40;
+            for (int t = 0; t < 40; ++t) {
+                for (int c = 0; c < cells; ++c) {
+                    // White paper with a little noise, and one answer mark in every group of five
+                    // cells of the answer rows.
+                    uint8_t level = static_cast<uint8_t>(1 + (n + t + c) % 2);
+                    if (t >= 4 && t < 36 && c % 5 == (t + n) % 5) level = static_cast<uint8_t>(13 + (t + c) % 3);
+                    side.rows[t][c] = level;
+                }
+                side.rows[t][SheetSide::TMTrack] = 15;
+            }
+        }
+        const char text[] = "DEMO\0";
+        std::memcpy(r.optionText, text, sizeof text);
+        r.optionTextLength = sizeof text;
+        // The configured thickness, so the USB scanners' thickness limits pass every sheet.
+        r.thickness = static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness);
+        deck.push_back(sheet);
+    }
+    return deck;
+}
+
+DemoSimulator::DemoSimulator(Configuration& configuration) : configuration(configuration) {}
+
+DemoSimulator::~DemoSimulator() { Detach(); }
+
+void DemoSimulator::Detach() {
+    watch.reset();
+    scanner.reset();
+    for (int port : overriddenPorts) PortTable::SetOverride(port, "");
+    overriddenPorts.clear();
+    description.clear();
+}
+
+bool DemoSimulator::Attach() {
+    Detach();
+    const int model = configuration.ModelIndex();
+    const ModelSettings& m = configuration.CurrentModelSettings();
+    if (!CanSimulate(model)) return false;
+#ifdef VETRA_HAS_RS232_SIMULATOR
+    if (!IsUSBModel(model)) {
+        scanner = CreateRS232Simulator(static_cast<Model>(model), "vetra-demo");
+        PortTable::SetOverride(m.port, "virtual:vetra-demo");
+        overriddenPorts.push_back(m.port);
+    }
+#endif
+#ifdef VETRA_HAS_USB_SIMULATOR
+    if (model == 6 || model == 7) {
+        const std::string names[4] = {"vetra-demo-bed", "vetra-demo-top", "vetra-demo-bottom", "vetra-demo-printer"};
+        USBSimulatorOptions options;
+        options.reader = m.optionalReader == 1 ? UsbSimReader::KindB : UsbSimReader::None;
+        scanner = CreateUSBSimulator(static_cast<Model>(model), names, options.reader == UsbSimReader::None ? "" : "vetra-demo-reader",
+                                     options);
+        for (int i = 0; i < 4; ++i) {
+            PortTable::SetOverride(m.port + i, "virtual:" + names[i]);
+            overriddenPorts.push_back(m.port + i);
+        }
+        if (options.reader != UsbSimReader::None) {
+            PortTable::SetOverride(0, "virtual:vetra-demo-reader");
+            overriddenPorts.push_back(0);
+        }
+    }
+#endif
+    if (!scanner) return false;
+    description = std::string("Simulated ") + ModelTexts[model] + " on " + PortTable::PortName(m.port);
+    Refill();
+    return true;
+}
+
+void DemoSimulator::Refill() {
+    if (scanner) scanner->Deck().Set(DemoDeck(configuration.Record(), 50));
+}
+
+void DemoSimulator::FaultNextSheet(SheetFault fault) {
+    if (!scanner) return;
+    if (scanner->Deck().Size() == 0) Refill();
+    scanner->Deck().FaultNext(fault);
+    if (clearsFaults) WatchForFaultedSheet();
+}
+
+void DemoSimulator::NotReadyForAWhile(int ms) {
+    if (!scanner) return;
+    scanner->SetOperatorReady(false);
+    QTimer::singleShot(ms, [this] {
+        if (scanner) scanner->SetOperatorReady(true);
+    });
+}
+
+void DemoSimulator::WatchForFaultedSheet() {
+    // Once the faulted sheet has been fed, "clear" it: off line, then ready again. The timers run
+    // in whatever event loop is active, also that of the "Scanning Error" dialog.
+    sheetsBeforeFault = scanner->Deck().Size();
+    watch = std::make_unique<QTimer>();
+    watch->setInterval(200);
+    QObject::connect(watch.get(), &QTimer::timeout, [this] {
+        if (!scanner || scanner->Deck().Size() >= sheetsBeforeFault) return;
+        watch->stop();
+        QTimer::singleShot(clearDelayMs, [this] {
+            if (scanner) NotReadyForAWhile(clearDelayMs);
+        });
+    });
+    watch->start();
+}
+
+void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
+    QMenu* menu = bar->addMenu("&Simulator");
+    menu->setObjectName("simulator");
+    QAction* what = menu->addAction("");
+    what->setEnabled(false);
+    QObject::connect(menu, &QMenu::aboutToShow, owner, [this, what] {
+        what->setText(QString::fromStdString(description.empty() ? std::string("No simulated scanner for this model")
+                                                                  : description));
+    });
+    menu->addSeparator();
+    QObject::connect(menu->addAction("&Refill Input Hopper"), &QAction::triggered, owner, [this] { Refill(); });
+    menu->addSeparator();
+    QObject::connect(menu->addAction("&Jam Next Sheet"), &QAction::triggered, owner,
+                     [this] { FaultNextSheet(SheetFault::Jam); });
+    QObject::connect(menu->addAction("&Lose Data on Next Sheet"), &QAction::triggered, owner,
+                     [this] { FaultNextSheet(SheetFault::DataLost); });
+    QObject::connect(menu->addAction("Scanner &Not Ready for 5 Seconds"), &QAction::triggered, owner,
+                     [this] { NotReadyForAWhile(5000); });
+    menu->addSeparator();
+    QAction* clears = menu->addAction("Operator &Clears Faults");
+    clears->setCheckable(true);
+    clears->setChecked(clearsFaults);
+    QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
+}

@@ -1,0 +1,57 @@
+// The built-in simulated scanner: with CORVAN_SIMULATOR=1 (and no change to the configuration
+// file or the command line) Vetra talks to a simulated scanner of the configured model on the
+// configured port(s), loaded with a demo deck. A "Simulator" menu triggers scanner faults.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Configuration.h"
+#include "SimulatedScanner.h"
+
+class QMenuBar;
+class QWidget;
+class QTimer;
+
+class DemoSimulator {
+public:
+    // CORVAN_SIMULATOR set to anything but "" or "0".
+    static bool Requested();
+    // Whether this build can simulate the model.
+    static bool CanSimulate(int model);
+    // The demo deck for a configuration: `count` sheets with the configured sides and a few marks.
+    static std::vector<SimulatedSheet> DemoDeck(const ConfigurationRecord& config, int count);
+
+    explicit DemoSimulator(Configuration& configuration);
+    ~DemoSimulator();
+    DemoSimulator(const DemoSimulator&) = delete;
+    DemoSimulator& operator=(const DemoSimulator&) = delete;
+
+    // (Re)creates the simulated scanner for the configured model and port(s); false (and no
+    // scanner) for a model this build cannot simulate.
+    bool Attach();
+    SimulatedScanner* Scanner() const { return scanner.get(); }
+    const std::string& Description() const { return description; }
+
+    void Refill();
+    // The next sheet fed shows the fault; with automatic clearing on, the operator then takes
+    // the scanner off line and readies it again, as after clearing a jam.
+    void FaultNextSheet(SheetFault fault);
+    void NotReadyForAWhile(int ms);
+    bool clearsFaults = true;
+    int clearDelayMs = 1500;
+
+    void AddMenu(QMenuBar* bar, QWidget* owner);
+
+private:
+    void Detach();
+    void WatchForFaultedSheet();
+
+    Configuration& configuration;
+    std::unique_ptr<SimulatedScanner> scanner;
+    std::vector<int> overriddenPorts;
+    std::string description;
+    std::unique_ptr<QTimer> watch;
+    size_t sheetsBeforeFault = 0;
+};

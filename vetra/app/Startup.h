@@ -1,0 +1,19 @@
+// Start-up of Vetra, in its fixed order: configuration and factory before the main window,
+// configuration saved after it is gone.
+#pragma once
+
+#include <QRect>
+
+#include "Configuration.h"
+
+class MainWindow;
+
+// The main window's first rectangle from the configuration and the screen work area.
+QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea);
+
+// Loaded: sets the title. Otherwise shows the status message (warning icon) and posts
+// "&Configure..." so the sheet opens as soon as the message loop runs.
+void ReportConfigurationStatus(MainWindow& window, const Configuration& configuration);
+
+// The whole program; returns the exit code.
+int RunVetra(int argc, char** argv);

@@ -1,0 +1,216 @@
+// Vetra's scanner connection against the simulated scanners, through the real factory and
+// driver modules, as the demo runs it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "DemoSimulator.h"
+#include "OMRFactory.h"
+#include "ProgramTitle.h"
+#include "Scanner.h"
+#include "ScriptedOperator.h"
+#include "SerialPort.h"
+
+#ifdef VETRA_HAS_RS232_SIMULATOR
+#include "RS232Simulator.h"
+#endif
+#ifdef VETRA_HAS_USB_SIMULATOR
+#include "USBSimulator.h"
+#endif
+
+namespace {
+
+class DemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        context.configuration = &config;
+        context.factory = &factory;
+    }
+    // The configured model on its simulated scanner.
+    void Attach(int model) {
+        config.Record().model = model;
+        if (!DemoSimulator::CanSimulate(model)) GTEST_SKIP() << "no simulator for model " << model << " in this build";
+        ASSERT_TRUE(demo.Attach());
+    }
+    SimulatedScanner& Sim() { return *demo.Scanner(); }
+
+    Configuration config;
+    OMRFactory factory;
+    VetraContext context;
+    DemoSimulator demo{config};
+    ScriptedOperator op;
+};
+
+}  // namespace
+
+TEST(DemoSimulatorSwitch, EnvironmentVariable) {
+    const struct {
+        const char* value;
+        bool on;
+    } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+    for (const auto& c : cases) {
+        if (c.value)
+            ::setenv("CORVAN_SIMULATOR", c.value, 1);
+        else
+            ::unsetenv("CORVAN_SIMULATOR");
+        EXPECT_EQ(c.on, DemoSimulator::Requested()) << (c.value ? c.value : "(unset)");
+    }
+    ::unsetenv("CORVAN_SIMULATOR");
+}
+
+TEST(DemoSimulatorDeck, FollowsTheConfiguredReadHeads) {
+    ConfigurationRecord r = Configuration::Default();
+    r.models[9].readHeadType = 1;  // one side, 40 cells
+    auto deck = DemoSimulator::DemoDeck(r, 3);
+    ASSERT_EQ(3u, deck.size());
+    EXPECT_EQ(40u, deck[0].record.Side(0).tmCount);
+    EXPECT_EQ(0u, deck[0].record.Side(1).tmCount);
+    EXPECT_EQ(0, deck[0].record.Side(0).rows[10][40]);  // no cell past the head's 40
+    EXPECT_EQ(15, deck[0].record.Side(0).rows[10][SheetSide::TMTrack]);
+    r.models[9].readHeadType = 10;  // 40 front, 47 back
+    deck = DemoSimulator::DemoDeck(r, 1);
+    EXPECT_EQ(40u, deck[0].record.Side(1).tmCount);
+    EXPECT_NE(0, deck[0].record.Side(1).rows[10][46]);
+}
+
+TEST_F(DemoTest, AttachMapsTheConfiguredPortToTheSimulator) {
+    config.Record().models[9].port = 4;
+    Attach(9);
+    EXPECT_EQ("virtual:vetra-demo", PortTable::DevicePath(4));
+    EXPECT_EQ(50u, Sim().Deck().Size());
+    EXPECT_EQ("Simulated Corvan Lucen 4 (RS-232) on COM5", demo.Description());
+    config.Record().model = 5;  // no driver module, nothing to simulate
+    EXPECT_FALSE(demo.Attach());
+    EXPECT_EQ(nullptr, demo.Scanner());
+    EXPECT_NE("virtual:vetra-demo", PortTable::DevicePath(4));
+}
+
+#ifdef VETRA_HAS_RS232_SIMULATOR
+TEST_F(DemoTest, OpenSetsUpEachRS232FamilyAsConfigured) {
+    const struct {
+        int model;
+        int feedMode, thicknessMode;
+        char feed, thickness;
+    } cases[] = {
+        {9, 0, 1, 's', 'h'},  // Lucen
+        {1, 0, 0, 's', 's'},  // series-2
+        {4, 1, 1, 'm', 'h'},  // series-8 with manual feed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        config.Record().models[c.model].feedMode = c.feedMode;
+        config.Record().models[c.model].thicknessMode = c.thicknessMode;
+        Attach(c.model);
+        auto& sim = dynamic_cast<RS232Simulator&>(Sim());
+        sim.SetConfigLetter(2, 'x');  // a thickness letter the set-up must replace
+        {
+            Scanner scanner(context);
+            ASSERT_TRUE(scanner.Open(nullptr));
+            const RS232SimState s = sim.State();
+            EXPECT_EQ('i', s.scanMode);
+            EXPECT_EQ(c.thickness, s.config[2]);
+            if (c.model == 4) {
+                EXPECT_EQ(c.feed, s.config[0]);
+            }
+            ASSERT_FALSE(sim.Log().displayed.empty());
+            EXPECT_EQ("", sim.Log().displayed.back());  // display cleared
+        }
+        op.Verify();
+    }
+}
+
+TEST_F(DemoTest, AMissingReaderIsSwitchedOffInTheFileWrittenAtExit) {
+    const QString dir = QDir::tempPath() + "/vetra-reader-missing";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    config.Load((dir + "/").toStdString());  // NotFound: defaults written
+    config.Record().models[9].optionalReader = 1;
+    config.Save();
+    Attach(9);
+    op.ExpectMessage("The optional bar code reader was not found.\nThe reader will be disabled.")
+        .Icon(MessageIcon::Warning);
+    {
+        Scanner scanner(context);
+        EXPECT_TRUE(scanner.Open(nullptr));
+    }
+    op.Verify();
+    EXPECT_FALSE(config.HasBarCodeReader());
+    config.Save();  // as at exit
+    Configuration after;
+    after.Load((dir + "/").toStdString());
+    EXPECT_EQ(ConfigurationStatus::Loaded, after.Status());
+    EXPECT_EQ(0, after.Record().models[9].optionalReader);
+    QDir(dir).removeRecursively();
+}
+
+TEST_F(DemoTest, JamRetryIgnoreAbort) {
+    Attach(9);
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+    SheetRecord record{};
+
+    Sim().Deck().FaultNext(SheetFault::Jam);
+    op.ExpectDialog("SCANNINGERROR").Result(ScanningErrorRetry);
+    EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+    EXPECT_EQ(40u, record.Side(0).tmCount);
+    op.Verify();
+
+    Sim().Deck().FaultNext(SheetFault::Jam);
+    op.ExpectDialog("SCANNINGERROR").Result(ScanningErrorIgnore);
+    EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+    op.Verify();
+
+    scanner.SetReady(true);
+    Sim().Deck().FaultNext(SheetFault::Jam);
+    op.ExpectDialog("SCANNINGERROR").Result(ScanningErrorAbort);
+    EXPECT_FALSE(scanner.ReadSheet(nullptr, record, 1));
+    const SheetRecord zero{};
+    EXPECT_TRUE(record == zero);
+    op.Verify();
+}
+
+TEST_F(DemoTest, WatcherRetriesWhenTheScannerGoesNotReadyAndReadyAgain) {
+    Attach(9);
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+    SheetRecord record{};
+    Sim().Deck().FaultNext(SheetFault::DataLost);
+    const size_t before = Sim().Deck().Size();
+    QStringList shown;
+    op.ExpectDialog("SCANNINGERROR").Within(8000).Do([&](QDialog& d) {
+        // The operator takes the scanner off line and back on; nobody presses a button.
+        Sim().SetOperatorReady(false);
+        QTimer::singleShot(400, &d, [&] { Sim().SetOperatorReady(true); });
+    });
+    EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+    op.Verify();
+    ASSERT_EQ(1, op.Count(DialogKind::Dialog));
+    EXPECT_EQ(ScanningErrorRetry, op.Record().back().result);
+    EXPECT_EQ(0u, record.Side(0).dataLost);
+    EXPECT_EQ(before - 2, Sim().Deck().Size());  // the faulted sheet, then the retried read
+}
+#endif
+
+#ifdef VETRA_HAS_USB_SIMULATOR
+TEST_F(DemoTest, OpenSetsUpTheUSBScannerAsConfigured) {
+    config.Record().models[6].sheetThickness = 9;
+    Attach(6);
+    auto& sim = dynamic_cast<USBSimulator&>(Sim());
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    EXPECT_EQ(std::make_pair(7, 11), sim.ThicknessLimits());
+    ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+    SheetRecord record{};
+    EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+    EXPECT_EQ(40u, record.Side(0).tmCount);
+    op.Verify();
+}
+#endif

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+
+#include "ConfigureRules.h"
+#include "MainWindow.h"
+#include "ProgramTitle.h"
+#include "ScriptedOperator.h"
+#include "Startup.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureTestApplication();
+        context.configuration = &config;
+    }
+    Configuration config;
+    VetraContext context;
+};
+
+const QString Title = QString::fromUtf8(ProgramTitle);
+
+}  // namespace
+
+TEST(ProgramModes, SubstringsOfTheCommandLineInAnyCase) {
+    const struct {
+        const char* line;
+        bool manufacturing, maintenance;
+    } cases[] = {
+        {"", false, false},         {" /MFG", true, true},          {" /mfg", true, true},
+        {" /MAINT", false, true},   {" /Maintenance", false, true}, {" x/maintx", false, true},
+        {" /MAINT /MFG", true, true}, {" /M /FG MFG", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ProgramModes m = ProgramModes::FromCommandLine(c.line);
+        EXPECT_EQ(c.manufacturing, m.manufacturing);
+        EXPECT_EQ(c.maintenance, m.maintenance);
+    }
+}
+
+TEST(MainWindowRect, FittedIntoTheWorkArea) {
+    const ConfigRect area{0, 0, 1920, 1040};
+    const struct {
+        ConfigRect stored, expected;
+    } cases[] = {
+        {{0, 0, 0, 0}, {100, 100, 700, 500}},
+        {{300, 300, 300, 500}, {100, 100, 700, 500}},  // no width
+        {{-100, -100, 1900, 1400}, {0, 0, 1920, 1040}},  // 2000 x 1500: the work area's edges
+        {{-50, 200, 550, 600}, {0, 200, 600, 600}},      // moved right by 50
+        {{1500, 800, 2100, 1200}, {1320, 640, 1920, 1040}},
+        {{200, 100, 800, 500}, {200, 100, 800, 500}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, MainWindowRectangle(c.stored, area));
+}
+
+TEST_F(MainWindowTest, TitleNamesTheConfiguredModel) {
+    MainWindow window(context);
+    EXPECT_EQ(Title, window.windowTitle());
+    window.UpdateTitle();
+    EXPECT_EQ(QString::fromUtf8("Corvan Lucen 4 (RS-232) - Vetra\u00AE II"), window.windowTitle());
+    config.Record().model = 6;
+    window.UpdateTitle();
+    EXPECT_EQ("Corvan 15/16 (USB) - " + Title, window.windowTitle());
+}
+
+TEST_F(MainWindowTest, EnablingRulesFollowTheConfiguredModel) {
+    const int optional[] = {Command::PrintTest,        Command::SelectStackerTest, Command::DisplayTest,
+                            Command::LineReadHeadAlignment, Command::BarCodeReaderTest,
+                            Command::OpticalCharacterReaderTest, Command::BarCodeReaderQA};
+    const struct {
+        const char* name;
+        int model, readHead, reader;
+        bool printer;
+        bool maintenance;
+        std::vector<int> enabled;  // of the optional ones
+    } cases[] = {
+        {"Lucen4Default", 9, 5, 0, true, false, {Command::PrintTest, Command::DisplayTest}},
+        {"BarCode", 9, 5, 1, true, false,
+         {Command::PrintTest, Command::DisplayTest, Command::BarCodeReaderTest, Command::BarCodeReaderQA}},
+        {"OpticalCharacter", 4, 7, 2, false, true,
+         {Command::SelectStackerTest, Command::DisplayTest, Command::LineReadHeadAlignment,
+          Command::OpticalCharacterReaderTest}},
+        {"USB", 7, 2, 0, true, true, {Command::PrintTest, Command::SelectStackerTest, Command::LineReadHeadAlignment}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.Record().model = c.model;
+        config.CurrentModelSettings().readHeadType = c.readHead;
+        config.CurrentModelSettings().optionalReader = c.reader;
+        config.CurrentModelSettings().transportPrinter = c.printer;
+        context.modes.maintenance = c.maintenance;
+        MainWindow window(context);
+        // Opening a popup applies the rules.
+        QMenu* diagnostic = window.findChild<QMenu*>("diagnostic");
+        ASSERT_NE(nullptr, diagnostic);
+        Q_EMIT diagnostic->aboutToShow();
+        for (int command : optional) {
+            const bool expected = std::find(c.enabled.begin(), c.enabled.end(), command) != c.enabled.end();
+            EXPECT_EQ(expected, window.Action(command)->isEnabled()) << command;
+        }
+        for (int always : {Command::Configure, Command::Exit, Command::SheetImage, Command::ThicknessTest,
+                           Command::Analyze, Command::ReadQA, Command::ReadVerification, Command::About})
+            EXPECT_TRUE(window.Action(always)->isEnabled()) << always;
+        EXPECT_EQ(c.maintenance, window.AdvancedMenu()->menuAction()->isEnabled());
+        // "Advanced" is the sixteenth entry of "&Diagnostic", separators counted.
+        EXPECT_EQ(window.AdvancedMenu()->menuAction(), diagnostic->actions().value(15));
+    }
+}
+
+TEST_F(MainWindowTest, AMissingReaderGreysItsItemsAtTheNextPopup) {
+    config.CurrentModelSettings().optionalReader = 1;
+    MainWindow window(context);
+    QMenu* diagnostic = window.findChild<QMenu*>("diagnostic");
+    Q_EMIT diagnostic->aboutToShow();
+    EXPECT_TRUE(window.Action(Command::BarCodeReaderTest)->isEnabled());
+    config.DisableOptionalReader();
+    Q_EMIT diagnostic->aboutToShow();
+    EXPECT_FALSE(window.Action(Command::BarCodeReaderTest)->isEnabled());
+    EXPECT_FALSE(window.Action(Command::BarCodeReaderQA)->isEnabled());
+}
+
+TEST_F(MainWindowTest, StatusBarHelp) {
+    MainWindow window(context);
+    EXPECT_EQ("Ready", window.statusBar()->currentMessage());
+    const struct {
+        int command;
+        const char* text;
+    } cases[] = {
+        {Command::Configure,
+         "Configure scanner model and options, scanning options, and I/O settings (hold down Shift key for defaults)"},
+        {Command::ReadVerification,
+         "Scan sheets and verify marks are sufficiently light or dark based on a template (.tpl) file"},
+        {Command::ThroughputTest, "Scan sheets and display throughput in sheets per hour"},
+        {Command::About, "Display program information and copyright"},
+    };
+    for (const auto& c : cases) {
+        window.ShowHelpFor(window.Action(c.command));
+        EXPECT_EQ(c.text, window.statusBar()->currentMessage());
+    }
+    window.ShowHelpFor(window.AdvancedMenu()->menuAction());
+    EXPECT_EQ("Ready", window.statusBar()->currentMessage());
+    // Every command has its own text.
+    int withText = 0;
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->data().isValid() && std::string(CommandHelpText(a->data().toInt())) != "Ready") ++withText;
+    EXPECT_EQ(18, withText);
+}
+
+TEST_F(MainWindowTest, MenuTextsAndNumbers) {
+    MainWindow window(context);
+    const struct {
+        int command;
+        const char* text;
+    } cases[] = {{40000, "&Configure..."},        {40001, "E&xit"},
+                 {41000, "Sheet &Image"},          {41003, "Select &Stacker Test..."},
+                 {41007, "Read &Verification..."}, {41010, "&Optical Character Reader Test..."},
+                 {41102, "Create T&emplate..."},   {42000, "&About..."}};
+    for (const auto& c : cases) {
+        ASSERT_NE(nullptr, window.Action(c.command));
+        EXPECT_EQ(c.text, window.Action(c.command)->text());
+    }
+}
+
+TEST_F(MainWindowTest, StartUpReportsEachConfigurationStatus) {
+    const struct {
+        ConfigurationStatus status;
+        const char* message;
+    } cases[] = {
+        {ConfigurationStatus::Loaded, nullptr},
+        {ConfigurationStatus::NotFound, ConfigurationStatusMessage(ConfigurationStatus::NotFound)},
+        {ConfigurationStatus::Invalid, ConfigurationStatusMessage(ConfigurationStatus::Invalid)},
+        {ConfigurationStatus::Incompatible, ConfigurationStatusMessage(ConfigurationStatus::Incompatible)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        // A file of each kind in a scratch root.
+        const QString root = QDir::tempPath() + "/vetra-startup-" + QString::number(static_cast<int>(c.status)) + "/";
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        Configuration good;
+        good.SetPath((root + "Vetra.cfg").toStdString());
+        if (c.status == ConfigurationStatus::Invalid) good.Record().signature[0] = 'X';
+        if (c.status == ConfigurationStatus::Incompatible) good.Record().version = 4;
+        if (c.status != ConfigurationStatus::NotFound) good.Save();
+        Configuration loaded;
+        loaded.Load(root.toStdString());
+        ASSERT_EQ(c.status, loaded.Status());
+        context.configuration = &loaded;
+
+        ScriptedOperator op;
+        if (c.message) {
+            op.ExpectMessage(c.message).Icon(MessageIcon::Warning).Caption(Title).Buttons(MessageButtons::Ok);
+            op.ExpectDialog("Configure").Result(QDialog::Rejected);
+        }
+        MainWindow window(context);
+        window.shiftHeld = [] { return false; };
+        ReportConfigurationStatus(window, loaded);
+        QApplication::processEvents();
+        op.Verify();
+        EXPECT_EQ("Corvan Lucen 4 (RS-232) - " + Title, window.windowTitle());
+        QDir(root).removeRecursively();
+    }
+}
+
+TEST_F(MainWindowTest, ClosingStoresTheRectangleAndExitDoesNot) {
+    MainWindow window(context);
+    int quits = 0;
+    window.quit = [&] { ++quits; };
+    window.setGeometry(150, 120, 640, 420);
+    window.show();
+    QApplication::processEvents();
+    window.RunCommand(Command::Exit);
+    EXPECT_EQ(1, quits);
+    EXPECT_TRUE(config.Record().mainWindow.IsEmpty());
+    window.close();
+    EXPECT_EQ(2, quits);
+    const ConfigRect r = config.Record().mainWindow;
+    EXPECT_FALSE(r.IsEmpty());
+    EXPECT_EQ(window.frameGeometry().width(), r.Width());
+    EXPECT_EQ(window.frameGeometry().left(), r.left);
+}
+
+TEST_F(MainWindowTest, AboutBoxAndCommandsNotYetAvailable) {
+    MainWindow window(context);
+    ScriptedOperator op;
+    op.ExpectDialog("ABOUT").Do([](QDialog& d) {
+        EXPECT_EQ("About", d.windowTitle());
+        EXPECT_EQ(QString::fromUtf8(ProgramTitle), d.findChild<QLabel*>("title")->text());
+        EXPECT_TRUE(d.findChild<QLabel*>("version")->text().startsWith("Version"));
+        d.accept();
+    });
+    window.RunCommand(Command::About);
+    op.ExpectMessage().TextContains("not yet available").Caption(Title);
+    window.RunCommand(Command::ThroughputTest);
+    op.Verify();
+}
+
+TEST_F(MainWindowTest, Screenshot) {
+    context.modes.maintenance = true;
+    MainWindow window(context);
+    window.UpdateTitle();
+    window.resize(600, 400);
+    window.show();
+    QApplication::processEvents();
+    window.ShowHelpFor(window.Action(Command::ReadVerification));
+    const QString dir = QString(VETRA_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + "/main-window.png"));
+}

@@ -1,0 +1,165 @@
+// Vetra's settings: one fixed-size binary file "Vetra.cfg" in the scanner root directory,
+// loaded once before the main window exists and saved after every accepted edit and at exit.
+// Plain class, no widgets.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#pragma pack(push, 1)
+struct ConfigRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool IsEmpty() const { return right - left <= 0 || bottom - top <= 0; }
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    bool operator==(const ConfigRect&) const = default;
+};
+
+// One block per model. 59 bytes, 32-bit fields at odd offsets.
+struct ModelSettings {
+    int32_t readHeadType;          // 0..10 into ReadHeadTypes
+    int32_t optionalReader;        // 0 none, 1 bar code, 2 optical character
+    uint8_t transportPrinter;
+    uint8_t selectStacker;
+    uint8_t secondarySelectStacker;
+    uint8_t displayPanel;
+    int32_t feedMode;              // 0 automatic, 1 manual
+    uint8_t prePick;
+    int32_t thicknessMode;         // 0 scanner, 1 host
+    int32_t sheetThickness;        // 1..15
+    int32_t characterFont;         // 0 OCR A alphanumeric, 1 OCR B, 2 OCR A numeric, 3 MICR
+    uint8_t spaces;
+    uint8_t inverted;
+    int32_t formType;              // 0 default, 1 pencil, 2 ink
+    int32_t readMode;              // 5..10
+    int32_t port;                  // 0..19 for COM1..COM20
+    int32_t baudRate;              // the four line setting indices, in PortSettings order
+    int32_t dataBits;
+    int32_t parity;
+    int32_t stopBits;
+};
+
+struct ConfigurationRecord {
+    static constexpr int ModelCount = 11;
+    char signature[4];             // "VTII"
+    uint32_t version;              // 5
+    ConfigRect mainWindow;
+    ConfigRect scanningErrorDialog;
+    int32_t model;                 // 0..10
+    ModelSettings models[ModelCount];
+    uint8_t noReadHeadCheck;
+    uint8_t noDataLostCheck;
+    uint32_t crc;                  // CRC-32 of bytes 0..694
+
+    ModelSettings& CurrentModelSettings() { return models[model]; }
+    const ModelSettings& CurrentModelSettings() const { return models[model]; }
+    int ReadHeadTypeIndex() const { return CurrentModelSettings().readHeadType; }
+    bool IsLineReadHead() const;
+    bool IsTwoSided() const;
+    int SideCount() const { return IsTwoSided() ? 2 : 1; }
+    int CellsOnSide(int side) const;
+    bool HasBarCodeReader() const { return CurrentModelSettings().optionalReader == 1; }
+    bool HasOpticalCharacterReader() const { return CurrentModelSettings().optionalReader == 2; }
+    bool HasTransportPrinter() const { return CurrentModelSettings().transportPrinter != 0; }
+    bool HasSelectStacker() const { return CurrentModelSettings().selectStacker != 0; }
+    bool HasSecondarySelectStacker() const { return CurrentModelSettings().secondarySelectStacker != 0; }
+    bool HasDisplayPanel() const { return CurrentModelSettings().displayPanel != 0; }
+
+    bool operator==(const ConfigurationRecord& other) const;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(ModelSettings) == 59);
+static_assert(sizeof(ConfigurationRecord) == 699);
+static_assert(offsetof(ConfigurationRecord, model) == 40);
+static_assert(offsetof(ConfigurationRecord, models) == 44);
+static_assert(offsetof(ConfigurationRecord, noReadHeadCheck) == 693);
+static_assert(offsetof(ConfigurationRecord, crc) == 695);
+static_assert(offsetof(ModelSettings, sheetThickness) == 21);
+static_assert(offsetof(ModelSettings, port) == 39);
+
+struct ReadHeadType {
+    const char* name;
+    int frontKind;  // 1 bubble, 2 line
+    int frontCells;
+    int backKind;   // 0 none, 1 bubble, 2 line
+    int backCells;
+};
+extern const std::array<ReadHeadType, 11> ReadHeadTypes;
+// "Corvan 2" .. "Pellam Score", indexed by model.
+extern const std::array<const char*, 11> ModelTexts;
+inline bool IsUSBModel(int model) { return model >= 5 && model <= 7; }
+
+enum class ConfigurationStatus { Loaded, NotFound, Invalid, Incompatible };
+
+// The start-up message of a status other than Loaded (empty for Loaded).
+const char* ConfigurationStatusMessage(ConfigurationStatus status);
+
+// The scanner root directory from the settings store value "RootDirectory" (key
+// "Software\Pellam" of the machine-wide root), always ending in '/'. When the value cannot
+// be read, `missing` runs (the caller shows "Missing 'RootDirectory' registry value") and
+// the default directory is used.
+extern const char* const DefaultRootDirectory;
+extern const char* const MissingRootDirectoryMessage;
+std::string GetRootDirectory(const std::function<void()>& missing = {});
+
+class Configuration {
+public:
+    static constexpr size_t Size = sizeof(ConfigurationRecord);
+    static constexpr uint32_t Version = 5;
+    static const char* const FileName;  // "Vetra.cfg"
+
+    // Starts as the default image; nothing is read until Load.
+    Configuration();
+
+    // Loads rootDirectory + "Vetra.cfg"; never fails: any problem leaves the defaults in place,
+    // written back at once.
+    void Load(const std::string& rootDirectory);
+    // Writes the record with a fresh CRC. The file is replaced atomically (temporary file and
+    // rename) so a crash or a full disk never leaves a damaged file; failure is silent.
+    // Returns whether the file was written (callers are free to ignore it).
+    bool Save();
+
+    static const ConfigurationRecord& Default();
+
+    ConfigurationStatus Status() const { return status; }
+    const std::string& Path() const { return path; }
+    void SetPath(const std::string& filePath) { path = filePath; }
+
+    ConfigurationRecord& Record() { return record; }
+    const ConfigurationRecord& Record() const { return record; }
+
+    // Accessors for the configured model.
+    ModelSettings& CurrentModelSettings() { return record.CurrentModelSettings(); }
+    const ModelSettings& CurrentModelSettings() const { return record.CurrentModelSettings(); }
+    int ModelIndex() const { return record.model; }
+    int ReadHeadTypeIndex() const { return record.ReadHeadTypeIndex(); }
+    bool IsLineReadHead() const { return record.IsLineReadHead(); }
+    bool IsTwoSided() const { return record.IsTwoSided(); }
+    int SideCount() const { return record.SideCount(); }
+    int CellsOnSide(int side) const { return record.CellsOnSide(side); }
+    bool HasBarCodeReader() const { return record.HasBarCodeReader(); }
+    bool HasOpticalCharacterReader() const { return record.HasOpticalCharacterReader(); }
+    bool HasTransportPrinter() const { return record.HasTransportPrinter(); }
+    bool HasSelectStacker() const { return record.HasSelectStacker(); }
+    bool HasSecondarySelectStacker() const { return record.HasSecondarySelectStacker(); }
+    bool HasDisplayPanel() const { return record.HasDisplayPanel(); }
+    bool NoReadHeadCheck() const { return record.noReadHeadCheck != 0; }
+    bool NoDataLostCheck() const { return record.noDataLostCheck != 0; }
+    // Switches the configured model's optional reader off in the live record only.
+    void DisableOptionalReader() { record.CurrentModelSettings().optionalReader = 0; }
+
+    // The 699 bytes as stored (CRC as last computed).
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(&record); }
+
+private:
+    ConfigurationRecord record;
+    std::string path;
+    ConfigurationStatus status = ConfigurationStatus::Loaded;
+};
+
+// CRC-32 of the first 695 bytes, as stored at offset 695.
+uint32_t ConfigurationCRC(const ConfigurationRecord& record);

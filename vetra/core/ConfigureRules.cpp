@@ -1,0 +1,40 @@
+#include "ConfigureRules.h"
+
+#include "DecimalText.h"
+
+namespace ConfigureRules {
+
+int32_t SheetThicknessFromText(const std::string& text) {
+    uint32_t value = 0;
+    if (!DecStrToDWORD(text, value) || value == 0) return 1;
+    return value >= 15 ? 15 : static_cast<int32_t>(value);
+}
+
+}  // namespace ConfigureRules
+
+namespace {
+
+// One axis: wider than the area takes the area's edges; else a low edge before the area moves
+// forward, else a high edge beyond it moves back.
+void FitAxis(int32_t& low, int32_t& high, int32_t areaLow, int32_t areaHigh) {
+    if (high - low > areaHigh - areaLow) {
+        low = areaLow;
+        high = areaHigh;
+    } else if (low < areaLow) {
+        high += areaLow - low;
+        low = areaLow;
+    } else if (high > areaHigh) {
+        low -= high - areaHigh;
+        high = areaHigh;
+    }
+}
+
+}  // namespace
+
+ConfigRect MainWindowRectangle(const ConfigRect& stored, const ConfigRect& workArea) {
+    if (stored.IsEmpty()) return ConfigRect{100, 100, 700, 500};
+    ConfigRect r = stored;
+    FitAxis(r.left, r.right, workArea.left, workArea.right);
+    FitAxis(r.top, r.bottom, workArea.top, workArea.bottom);
+    return r;
+}

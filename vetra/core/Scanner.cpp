@@ -1,0 +1,272 @@
+#include "Scanner.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Configuration.h"
+#include "OMRFactory.h"
+#include "ProgramTitle.h"
+#include "ScanningDialogs.h"
+#include "WaitDialog.h"
+
+namespace {
+
+std::string Formatted(const char* format, const char* text) {
+    char buffer[2048];
+    std::snprintf(buffer, sizeof buffer, format, text);
+    return buffer;
+}
+
+}  // namespace
+
+Scanner::Scanner(VetraContext& context) : context(context) {}
+
+Scanner::~Scanner() { Close(); }
+
+void Scanner::OpenAndSetUp() {
+    Configuration& config = *context.configuration;
+    const int model = config.ModelIndex();
+    if (context.createDriver)
+        driver = context.createDriver(static_cast<Model>(model));
+    else
+        driver = context.factory->Create(static_cast<Model>(model));
+    if (!driver) throw OMRScanner::UnexpectedError();
+
+    const ModelSettings& m = config.CurrentModelSettings();
+    const PortSettings line{m.baudRate, m.dataBits, m.parity, m.stopBits};
+    const int t = m.sheetThickness;
+    switch (model) {
+    case 0:
+    case 1:
+    case 2:
+    case 10:
+        driver->Open(m.port, line);
+        driver->Display(nullptr, 0);
+        driver->FlushTransport(-1);
+        driver->SetThicknessMode(m.thicknessMode);
+        driver->SetScanMode(4);
+        driver->SetPrintInverted(0);
+        break;
+    case 3:
+    case 4:
+        driver->Open(m.port, line);
+        driver->Display(nullptr, 0);
+        driver->FlushTransport(-1);
+        driver->SetManualFeed(m.feedMode);
+        driver->SetThicknessMode(m.thicknessMode);
+        driver->SetScanMode(4);
+        driver->SetPrintInverted(0);
+        break;
+    case 5:
+        driver->OpenUSB(m.port, m.optionalReader == 1);
+        driver->FlushTransport(-1);
+        driver->SetThicknessLimits(std::max(t - 2, 0), std::min(t + 2, 15));
+        break;
+    case 6:
+    case 7:
+        driver->OpenUSB(m.port, m.optionalReader == 1);
+        driver->SuppressHeadBreak(true);
+        driver->FlushTransport(-1);
+        driver->SetPrePick(m.prePick != 0);
+        driver->SetThicknessLimits(std::max(t - 2, 0), std::min(t + 2, 15));
+        break;
+    case 8:
+    case 9:
+        driver->Open(m.port, line);
+        driver->Display(nullptr, 0);
+        driver->FlushTransport(-1);
+        driver->SetThicknessMode(m.thicknessMode);
+        driver->SetScanMode(4);
+        driver->SetReadMode(m.readMode);
+        driver->SetFormType(m.formType);
+        driver->SetPrintInverted(0);
+        break;
+    default:
+        throw OMRScanner::InvalidArgument();
+    }
+}
+
+void Scanner::CheckOptionalReader(QWidget* owner) {
+    Configuration& config = *context.configuration;
+    const int model = config.ModelIndex();
+    const ModelSettings& m = config.CurrentModelSettings();
+    const char* warning = nullptr;
+    const char* error = nullptr;
+    if (m.optionalReader == 1) {
+        const int option = driver->GetReaderOption();
+        if (model == 4) {
+            if (option != 1 && option != 2)
+                warning = "The optional bar code reader was not found.\nThe reader will be disabled.";
+        } else if (IsUSBModel(model)) {
+            if (option == 0)
+                warning = "The optional bar code reader was not found or failed to initialize.\n"
+                          "The reader will be disabled.";
+        } else if (model != 4 && option == 0) {
+            warning = "The optional bar code reader was not found.\nThe reader will be disabled.";
+        }
+    } else if (m.optionalReader == 2 && model == 4) {
+        if (driver->GetReaderOption() != 3) {
+            warning = "The optical character reader option was not found.\nThe reader will be disabled.";
+        } else {
+            try {
+                driver->SetOpticalCharacterReaderMode(m.characterFont, m.spaces != 0, m.inverted != 0);
+            } catch (const OMRScanner::SetOpticalCharacterReaderModeError&) {
+                error = "Unable to set up the optional optical character reader characteristics.\n"
+                        "The reader will be disabled.";
+            }
+        }
+    }
+    if (warning) ShowWarning(owner, warning);
+    if (error) ShowError(owner, error);
+    if (warning || error) config.DisableOptionalReader();
+}
+
+bool Scanner::Open(QWidget* owner) {
+    WaitDialog notice(owner, QStringLiteral("Initializing scanner..."));
+    std::string failure;
+    try {
+        OpenAndSetUp();
+        CheckOptionalReader(owner);
+        opened = true;
+        return true;
+    } catch (const OMRFactory::Error&) {
+        failure = "The scanner interface module could not be found or is corrupt. (Open Error Scanner)";
+    } catch (const OMRScanner::DeviceOpenError& e) {
+        failure = Formatted("Unable to open device %s.\nThe device may not be properly installed or may be in "
+                            "use by another program.",
+                            e.device);
+    } catch (const OMRScanner::DeviceSetupError&) {
+        failure = "Unable to set up device communication characteristics. (Open DeviceSetupError Scanner)";
+    } catch (const OMRScanner::DeviceError&) {
+        failure = "Error communicating with the scanner (Open DeviceError Scanner).";
+    } catch (const OMRScanner::UnexpectedError&) {
+        failure = "An unexpected error has occurred in the scanner interface module. (Open UnexpectedError Scanner)";
+    } catch (...) {
+        failure = "An unexpected error has occurred. (Open Catch-all Scanner)";
+    }
+    ShowError(owner, failure);
+    return false;
+}
+
+void Scanner::Close() {
+    if (!driver) return;
+    FlushTransport(-1);
+    driver->Close();
+    driver = nullptr;
+    opened = false;
+}
+
+bool Scanner::ReadSheet(QWidget* owner, SheetRecord& record, int stacker) {
+    if (!driver) return false;
+    Configuration& config = *context.configuration;
+    for (;;) {
+        std::string failure;
+        bool documentError = false;
+        try {
+            if (config.CurrentModelSettings().feedMode == 1) {
+                WaitingForSheet::SetOwner(owner);
+                driver->SetWaitCallback(&WaitingForSheet::Callback);
+            }
+            driver->ReadSheet(&record, stacker, config.NoReadHeadCheck());
+            if (!config.NoDataLostCheck() &&
+                (record.Side(SheetRecord::Front).dataLost != 0 || record.Side(SheetRecord::Back).dataLost != 0))
+                throw OMRScanner::DocumentReadError();
+            return true;
+        } catch (const OMRScanner::DocumentReadError&) {
+            documentError = true;
+        } catch (const OMRScanner::SetReadModeError&) {
+            failure = "The scanner does not support the configured Form Type and/or Read Mode.\nCheck "
+                      "configuration scanning options. (SetReadModeError ReadSheet Scanner)";
+        } catch (const OMRScanner::Error& e) {
+            failure = Formatted("An error has occurred in the scanner interface module. (Cause:%s ReadSheet Scanner)",
+                                e.message);
+        } catch (...) {
+            failure = "An unexpected error has occurred. (Catch-all ReadSheet Scanner)";
+        }
+        if (!documentError) {
+            ShowError(owner, failure);
+            return false;
+        }
+        const ScanningErrorChoice choice = context.scanningError
+                                               ? context.scanningError(owner, driver, record)
+                                               : RunScanningErrorDialog(owner, *driver, record, config);
+        if (choice == ScanningErrorIgnore) return true;
+        if (choice == ScanningErrorAbort) {
+            record.Clear();
+            return false;
+        }
+        SetReady(true);  // Retry, for as long as the operator keeps choosing it
+    }
+}
+
+bool Scanner::AskTimingMarkRetry(QWidget* owner, bool back, uint32_t expected, uint32_t actual) {
+    const uint32_t difference = expected > actual ? expected - actual : actual - expected;
+    char text[2048];
+    std::snprintf(text, sizeof text, "%s was %u timing mark%s %s.  Retry?", back ? "Back" : "Front", difference,
+                  difference == 1 ? "" : "s", actual < expected ? "short" : "long");
+    return AskYesNo(owner, text);
+}
+
+bool Scanner::ReadSheetCheckingTMs(QWidget* owner, SheetRecord& record, int expectedFront, int expectedBack,
+                                   int stacker) {
+    if (!ReadSheet(owner, record, stacker)) return false;
+    for (;;) {
+        const uint32_t front = record.Side(SheetRecord::Front).tmCount;
+        const uint32_t back = record.Side(SheetRecord::Back).tmCount;
+        bool retry;
+        if (expectedFront != -1 && front != static_cast<uint32_t>(expectedFront)) {
+            FlushTransport(-1);
+            retry = AskTimingMarkRetry(owner, false, static_cast<uint32_t>(expectedFront), front);
+        } else if (expectedBack != -1 && back != static_cast<uint32_t>(expectedBack)) {
+            FlushTransport(-1);
+            retry = AskTimingMarkRetry(owner, true, static_cast<uint32_t>(expectedBack), back);
+        } else {
+            return true;
+        }
+        if (!retry) return false;
+        SetReady(true);
+        if (!ReadSheet(owner, record, stacker)) return false;
+    }
+}
+
+bool Scanner::WaitUntilReady(QWidget* owner) {
+    bool ready = false;
+    try {
+        if (!driver) throw OMRScanner::NotOpen();
+        driver->SetReady(true);
+        ready = driver->IsReady();
+    } catch (...) {
+        ready = false;
+    }
+    if (ready) return true;
+    return AskOkCancel(owner, "Load sheets and ready the scanner.");
+}
+
+// Wrappers: any error at all becomes false (or 0).
+#define SCANNER_WRAP(expr, onError) \
+    try {                           \
+        if (!driver) return onError; \
+        expr;                       \
+    } catch (...) {                 \
+        return onError;             \
+    }
+
+int Scanner::GetReaderOption() { SCANNER_WRAP(return driver->GetReaderOption(), 0) }
+bool Scanner::SetThicknessMode(int mode) { SCANNER_WRAP(driver->SetThicknessMode(mode); return true, false) }
+bool Scanner::SetThicknessLimits(int low, int high) {
+    SCANNER_WRAP(driver->SetThicknessLimits(low, high); return true, false)
+}
+bool Scanner::SetPrintInverted(int mode) { SCANNER_WRAP(driver->SetPrintInverted(mode); return true, false) }
+bool Scanner::SetReady(bool ready) { SCANNER_WRAP(driver->SetReady(ready); return true, false) }
+bool Scanner::Print(const char* text, int length, int position) {
+    SCANNER_WRAP(driver->Print(text, length, position); return true, false)
+}
+bool Scanner::StackSheet(int stacker) { SCANNER_WRAP(driver->StackSheet(stacker); return true, false) }
+bool Scanner::FlushTransport(int stacker) { SCANNER_WRAP(driver->FlushTransport(stacker); return true, false) }
+bool Scanner::Display(const char* text, int length) { SCANNER_WRAP(driver->Display(text, length); return true, false) }
+bool Scanner::IsDisplayButtonPressed(int button) { SCANNER_WRAP(return driver->IsDisplayButtonPressed(button), false) }
+#undef SCANNER_WRAP

@@ -1,0 +1,63 @@
+// A procedure's scoped connection to one scanner driver: open and set up for the configured
+// model, read sheets with one fixed error policy, close on leaving scope. No driver error ever
+// passes through a Scanner to its caller: Open and ReadSheet show one message and return false,
+// the wrappers return false (or 0).
+#pragma once
+
+#include <cstdint>
+
+#include "OMRScanner.h"
+#include "VetraContext.h"
+
+class QWidget;
+
+class Scanner {
+public:
+    explicit Scanner(VetraContext& context);
+    ~Scanner();  // Close()
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // Obtains a driver for the configured model, opens it on the configured port and brings it
+    // into the configured state; checks the optional reader (a missing one is switched off in
+    // the live configuration). False after a message box.
+    bool Open(QWidget* owner);
+    // Flushes the transport and closes the driver; the driver object stays the factory's.
+    void Close();
+    bool IsOpen() const { return opened; }
+
+    // True when a sheet was read or the operator chose Ignore. Abort clears the whole record.
+    bool ReadSheet(QWidget* owner, SheetRecord& record, int stacker);
+    // expectedFront/expectedBack: -1 accepts any timing mark count.
+    bool ReadSheetCheckingTMs(QWidget* owner, SheetRecord& record, int expectedFront, int expectedBack,
+                              int stacker);
+    // True to go on, false when the operator cancels.
+    bool WaitUntilReady(QWidget* owner);
+    // "Front was 2 timing marks short.  Retry?" and the like; true for Yes.
+    bool AskTimingMarkRetry(QWidget* owner, bool back, uint32_t expected, uint32_t actual);
+
+    // Thin wrappers: the driver's result, or false / 0 when it raises any error.
+    int GetReaderOption();
+    bool SetThicknessMode(int mode);
+    bool SetThicknessLimits(int low, int high);
+    bool SetPrintInverted(int mode);
+    bool SetReady(bool ready);
+    bool Print(const char* text, int length, int position);
+    bool StackSheet(int stacker);
+    bool FlushTransport(int stacker);
+    bool Display(const char* text, int length);  // null text clears the panel
+    bool IsDisplayButtonPressed(int button);
+
+    // The open driver, for procedures that need an operation without a wrapper (null when closed).
+    // Such callers catch OMRScanner::Error themselves.
+    OMRScanner* Driver() const { return driver; }
+    VetraContext& Context() const { return context; }
+
+private:
+    void OpenAndSetUp();
+    void CheckOptionalReader(QWidget* owner);
+
+    VetraContext& context;
+    OMRScanner* driver = nullptr;
+    bool opened = false;
+};

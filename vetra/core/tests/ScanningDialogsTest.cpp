@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "Configuration.h"
+#include "RecordingDriver.h"
+#include "ScanningDialogs.h"
+#include "ScriptedOperator.h"
+
+namespace {
+
+// Waits (bounded) for a flag set from another thread.
+class Signal {
+public:
+    void Set() {
+        {
+            std::lock_guard lock(mutex);
+            set = true;
+        }
+        cv.notify_all();
+    }
+    bool WaitFor(int ms) {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return set; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool set = false;
+};
+
+// IsReady answers from a script, then repeats its last answer; -1 throws.
+class ScriptedReadiness : public OMRScanner {
+public:
+    explicit ScriptedReadiness(std::vector<int> answers) : answers(std::move(answers)) {}
+    bool IsReady() override {
+        std::lock_guard lock(mutex);
+        const int a = answers[std::min(next, answers.size() - 1)];
+        ++next;
+        if (a < 0) throw OMRScanner::DeviceReadTimeout("/dev/ttyS9");
+        return a != 0;
+    }
+    size_t Calls() {
+        std::lock_guard lock(mutex);
+        return next;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<int> answers;
+    size_t next = 0;
+};
+
+QStringList ListOf(QDialog& d) {
+    QStringList lines;
+    auto* list = d.findChild<QListWidget*>("list");
+    for (int i = 0; list && i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+}
+
+}  // namespace
+
+TEST(ReadyWatcher, ReportsOnlyNotReadyThenReady) {
+    const struct {
+        const char* name;
+        std::vector<int> answers;
+        bool reports;
+    } cases[] = {
+        {"ReadyAllAlong", {1}, false},
+        {"StaysNotReady", {0}, false},
+        {"NotReadyThenReady", {1, 1, 0, 0, 1}, true},
+        {"ErrorsAreIgnored", {-1, -1, 0, -1, 1}, true},
+        {"ErrorsAloneNeverReport", {-1, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReadiness driver(c.answers);
+        Signal reported;
+        int reports = 0;
+        ReadyWatcher watcher(
+            driver,
+            [&] {
+                ++reports;
+                reported.Set();
+            },
+            5);
+        EXPECT_EQ(c.reports, reported.WaitFor(c.reports ? 5000 : 200));
+        if (c.reports) {
+            // The watcher ends by itself after reporting.
+            for (int i = 0; i < 200 && !watcher.HasEnded(); ++i) reported.WaitFor(5);
+            EXPECT_TRUE(watcher.HasEnded());
+        }
+        watcher.Stop();
+        EXPECT_TRUE(watcher.HasEnded());
+        const size_t calls = driver.Calls();
+        EXPECT_GT(calls, 0u);
+        EXPECT_EQ(c.reports ? 1 : 0, reports);
+        // Once stopped, the driver is never touched again.
+        Signal never;
+        never.WaitFor(30);
+        EXPECT_EQ(calls, driver.Calls());
+    }
+}
+
+TEST(ScanningDialogs, ShiftIntoWorkArea) {
+    const ConfigRect area{0, 0, 1920, 1040};
+    const struct {
+        ConfigRect in, out;
+    } cases[] = {
+        {{100, 100, 500, 400}, {100, 100, 500, 400}},
+        {{-50, 10, 350, 310}, {0, 10, 400, 310}},
+        {{1800, 900, 2200, 1200}, {1520, 740, 1920, 1040}},
+        {{10, -30, 410, 270}, {10, 0, 410, 300}},
+    };
+    for (const auto& c : cases) {
+        ConfigRect r = c.in;
+        ShiftIntoWorkArea(area, r);
+        EXPECT_EQ(c.out, r);
+    }
+}
+
+TEST(ScanningDialogs, WatcherEndsTheDialogAsRetryWhenTheScannerIsReadiedAgain) {
+    EnsureTestApplication();
+    Configuration config;
+    config.Record().model = 0;
+    RecordingDriver driver;
+    driver.status[6] = 0x30;
+    driver.status[7] = 0x31;  // feed failed: not ready
+    driver.status[8] = 0x30;
+    driver.status[9] = 0x31;
+    SheetRecord record{};
+    record.Side(1).dataLost = 3;
+    ScriptedOperator op;
+    QStringList shown;
+    op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) {
+        shown = ListOf(d);
+        EXPECT_EQ("Scanning Error", d.windowTitle());
+        auto* retry = d.findChild<QPushButton*>("retry");
+        ASSERT_NE(nullptr, retry);
+        EXPECT_TRUE(retry->isDefault());
+        EXPECT_EQ("&Abort", d.findChild<QPushButton*>("abort")->text());
+        EXPECT_EQ("&Ignore", d.findChild<QPushButton*>("ignore")->text());
+        const QString dir = QString(VETRA_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        d.grab().save(dir + "/scanning-error.png");
+        // The operator takes the scanner off line, clears the jam and readies it again.
+        driver.ready = false;
+        QTimer::singleShot(150, &d, [&] { driver.ready = true; });
+    });
+    const ScanningErrorChoice choice = RunScanningErrorDialog(nullptr, driver, record, config);
+    EXPECT_EQ(ScanningErrorRetry, choice);
+    EXPECT_EQ((QStringList{"Command = 01", "      Feed failed because the scanner is not ready", "", "Bed = 01",
+                           "      Scanner is not ready", "", "Data Lost (Top, Bottom) = 0, 3", "",
+                           "Sheet thickness = 0"}),
+              shown);
+    EXPECT_FALSE(config.Record().scanningErrorDialog.IsEmpty());
+    op.Verify();
+}
+
+TEST(ScanningDialogs, AScannerLeftReadyDoesNotEndTheDialog) {
+    EnsureTestApplication();
+    Configuration config;
+    RecordingDriver driver;
+    driver.ready = true;
+    SheetRecord record{};
+    ScriptedOperator op;
+    op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) {
+        QTimer::singleShot(250, &d, [&] {
+            EXPECT_GT(driver.isReadyCalls.load(), 0);
+            d.findChild<QPushButton*>("ignore")->click();
+        });
+    });
+    EXPECT_EQ(ScanningErrorIgnore, RunScanningErrorDialog(nullptr, driver, record, config));
+    op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) { d.findChild<QPushButton*>("abort")->click(); });
+    EXPECT_EQ(ScanningErrorAbort, RunScanningErrorDialog(nullptr, driver, record, config));
+}
+
+TEST(ScanningDialogs, StatusThatCannotBeReadIsOneLine) {
+    EnsureTestApplication();
+    Configuration config;
+    config.Record().model = 6;
+    RecordingDriver driver;
+    driver.failWith = [](const std::string& call) {
+        if (call == "GetStatus15") throw OMRScanner::EndOfOperationTimeout("Bed/Head/Head");
+    };
+    SheetRecord record{};
+    record.Side(0).dataLost = 2;
+    EXPECT_EQ(std::vector<std::string>{"Scanner status unavailable"}, ScanningErrorDialogLines(driver, 6, record));
+}
+
+TEST(ScanningDialogs, SavedPositionIsUsedAgain) {
+    EnsureTestApplication();
+    Configuration config;
+    config.Record().scanningErrorDialog = ConfigRect{40, 50, 400, 350};
+    RecordingDriver driver;
+    SheetRecord record{};
+    ScriptedOperator op;
+    QPoint at;
+    op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) {
+        at = d.frameGeometry().topLeft();
+        d.findChild<QPushButton*>("retry")->click();
+    });
+    EXPECT_EQ(ScanningErrorRetry, RunScanningErrorDialog(nullptr, driver, record, config));
+    EXPECT_EQ(QPoint(40, 50), at);
+    EXPECT_EQ(40, config.Record().scanningErrorDialog.left);
+    EXPECT_EQ(50, config.Record().scanningErrorDialog.top);
+}
+
+TEST(ScanningProgress, TextAndBar) {
+    EnsureTestApplication();
+    const struct {
+        uint32_t index, total;
+        const char* text;
+        int bar;
+    } cases[] = {{0, 5, "Scanning sheet 1 of 5...", 0},
+                 {2, 5, "Scanning sheet 3 of 5...", 2},
+                 {7, 5, "Scanning sheet 5 of 5...", 5},
+                 {0, 0, "Scanning sheet 1 of 0...", 0}};
+    for (const auto& c : cases) {
+        ScanningProgress progress(nullptr, c.total);
+        progress.Update(c.index);
+        EXPECT_EQ(c.text, progress.Text());
+        EXPECT_EQ(c.bar, progress.BarValue());
+    }
+    ScanningProgress progress(nullptr, 5);
+    EXPECT_FALSE(progress.Poll());
+    progress.Dialog()->findChild<QPushButton*>("stop")->click();
+    EXPECT_TRUE(progress.Poll());
+    EXPECT_FALSE(progress.Dialog()->isVisible());
+    ScanningProgress done(nullptr, 4);
+    done.Update(1);
+    done.Complete();
+    EXPECT_EQ(4, done.BarValue());
+    EXPECT_FALSE(done.Dialog()->isVisible());
+}
+
+TEST(WaitingForSheet, DialogLivesFromBeginToEndAndCancelStopsWaiting) {
+    EnsureTestApplication();
+    int32_t state = WaitBegins;
+    EXPECT_TRUE(WaitingForSheet::Callback(&state));
+    ASSERT_NE(nullptr, WaitingForSheet::Dialog());
+    EXPECT_TRUE(WaitingForSheet::Dialog()->isVisible());
+    state = WaitGoesOn;
+    EXPECT_TRUE(WaitingForSheet::Callback(&state));
+    WaitingForSheet::Dialog()->findChild<QPushButton*>("cancel")->click();
+    EXPECT_FALSE(WaitingForSheet::Callback(&state));
+    state = WaitEnds;
+    EXPECT_TRUE(WaitingForSheet::Callback(&state));
+    EXPECT_EQ(nullptr, WaitingForSheet::Dialog());
+    // A new wait starts with the cancel flag cleared.
+    state = WaitBegins;
+    WaitingForSheet::Callback(&state);
+    state = WaitGoesOn;
+    EXPECT_TRUE(WaitingForSheet::Callback(&state));
+    state = WaitEnds;
+    WaitingForSheet::Callback(&state);
+}
