@@ -246,11 +246,6 @@ void ImageViewSheet::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
 }
 
-bool ImageViewSheet::viewportEvent(QEvent* event) {
-    // Mouse events of the viewport come here first; let the handlers above see them.
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Ruler
 
