@@ -319,11 +319,16 @@ void USBScannerDriver::WaitForSheetData(const bool reading[2], bool progressed) 
         return;
     }
     USBScannerController* watch = reading[0] ? &links[TopHead] : reading[1] ? &links[BottomHead] : &links[Bed];
-    if (watch->HasInput()) {
-        Pause(StreamSliceMs);  // input waits that this round did not take (a full buffer): do not spin on it
-        return;
+    try {
+        if (watch->HasInput()) {
+            Pause(StreamSliceMs);  // input waits that this round did not take (a full buffer): do not spin on it
+            return;
+        }
+        watch->WaitForInput(IdleSliceMs);
+    } catch (const Error&) {
+        // Only a wait: the loop's own reads and checks decide what a failing port means.
+        Pause(IdleSliceMs);
     }
-    watch->WaitForInput(IdleSliceMs);
 }
 
 int USBScannerDriver::ReadSheet(SheetRecord* record, int stacker, bool noHeadCheck) {

@@ -283,6 +283,34 @@ TEST(UsbDriverLinkFaults, SilentReadEndsAfterTenSecondsWithBedHeadHead) {
     EXPECT_LT(ElapsedMs(start), 11000);
 }
 
+// With no head reading, only the bed can end the read; on the N-ZEB board a bed whose port
+// fails gives no end byte, and the read runs out to the sheet timeout like a silent one.
+TEST(UsbDriverLinkFaults, NZebBedVanishingWithNoHeadReadingEndsWithBedHeadHead) {
+    Scanner s(ModelCorvan15USB, true, UsbSimReader::None);
+    s.Open();
+    s.driver->SetReadMode(0);
+    s.sim->Deck().Add(NumberedSheet(5, 1).record, SheetFault::Silence);
+    std::thread unplug([&] {
+        Eventually([&] {
+            const auto bed = s.sim->Commands(USBSimulator::Bed);
+            return std::find(bed.begin(), bed.end(), 0x13) != bed.end();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s.sim->Unplug(USBSimulator::Bed);
+    });
+    const auto start = Clock::now();
+    try {
+        s.driver->ReadSheet(nullptr, 1, false);
+        ADD_FAILURE() << "no error";
+    } catch (const OMRScanner::EndOfOperationTimeout& e) {
+        EXPECT_STREQ(e.message, "End Of Operation Timeout on Bed/Head/Head");
+    } catch (const OMRScanner::Error& e) {
+        ADD_FAILURE() << "wrong error: " << e.message;
+    }
+    unplug.join();
+    EXPECT_GE(ElapsedMs(start), 10000);
+}
+
 TEST(UsbDriverLinkFaults, ControllerVanishingMidReadGivesOSError) {
     Scanner s(ModelCorvan21USB, false, UsbSimReader::None);
     s.Open();
