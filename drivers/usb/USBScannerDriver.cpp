@@ -151,8 +151,10 @@ void USBScannerDriver::OpenUSB(int firstPort, bool detectReader) {
 }
 
 void USBScannerDriver::DetectReader() {
-    // The port stays open from an earlier detection of this driver; look at the reader afresh.
+    // The port stays open from an earlier detection of this driver; look at the reader afresh,
+    // and forget the old one in case the port now fails to open.
     reader.Close();
+    readerOption = NoReader;
     for (int attempt = 0; attempt < ReaderAttempts; ++attempt) {
         if (TryReaderKindA() || TryReaderKindB()) return;
     }

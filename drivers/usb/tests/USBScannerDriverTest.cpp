@@ -360,6 +360,24 @@ TEST(UsbDriverReader, MissingReaderPortEndsOpenWithTheOpenErrorAndReleasesTheLin
     EXPECT_TRUE(s.driver->IsOpen());
 }
 
+// A new detection lets go of the reader found before; when it then fails to open the port,
+// the old reader must not linger in the reader option of a later open.
+TEST(UsbDriverReader, FailedRedetectionForgetsTheReaderFoundBefore) {
+    Scanner s(ModelCorvan21USB, true, UsbSimReader::KindB);
+    s.Open(true);
+    ASSERT_EQ(s.driver->GetReaderOption(), ReaderKindB);
+    s.driver->Close();
+    PortTable::SetOverride(ReaderPort, "virtual:no-such-line");
+    EXPECT_THROW(s.driver->OpenUSB(FirstPort, true), OMRScanner::DeviceOpenError);
+    s.driver->OpenUSB(FirstPort, false);
+    EXPECT_EQ(s.driver->GetReaderOption(), NoReader);
+    s.driver->SetReady(true);
+    s.sim->Deck().Add(NumberedSheet(5, 1));
+    SheetRecord rec{};
+    EXPECT_NO_THROW(s.driver->ReadSheet(&rec, 1, false));
+    EXPECT_EQ(rec.optionTextLength, 1u);
+}
+
 TEST(UsbDriverOperations, OperationsNeedTheDriverOpenFirst) {
     Corvan21USB d;
     uint8_t buf[12] = {};
