@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "ModuleVersion.h"
 #include "USBScannerDriver.h"
 #include "USBSimulator.h"
+#include "VirtualLine.h"
 
 // This test program carries a version of its own, so the version lookup has a file to read.
 CORVAN_MODULE_VERSION("9.8.7.6");
@@ -376,6 +379,89 @@ TEST(UsbDriverReader, FailedRedetectionForgetsTheReaderFoundBefore) {
     SheetRecord rec{};
     EXPECT_NO_THROW(s.driver->ReadSheet(&rec, 1, false));
     EXPECT_EQ(rec.optionTextLength, 1u);
+}
+
+// The reader's own exchanges, byte for byte, against a scripted reader: four bare N-ZEB
+// link lines (nothing is sent to them at open) and one reader line that answers only at
+// its own rate and records what the host sent.
+TEST(UsbDriverReader, DetectionExchangesAreByteExact) {
+    struct Case {
+        const char* name;
+        uint32_t baud;                  // the reader's rate
+        std::string greeting;           // the expected host greeting
+        std::string answer;             // the reader's reply to it
+        std::string setup;              // what the host must send next
+        std::string dtrAnswer;          // sent when DTR comes back on (kind A only)
+        int option;
+    };
+    const std::string dtrCheck = "1 <<\r\n";
+    const Case cases[] = {
+        {"kind A answering the DTR test", 9600, "\x11" "2423" "\x1A", "AA8B0000",
+         "\x11" "2880" "\x1A" "8C" "\x1A" "80" "\x1A" "80" "\x1A" "EF" "\x1A" "EF" "\x1A" "E0" "\x1A" "00" "\x1A" "4431"
+         "\x1A" "20" "\x1A" "4A0D" "\x1A",
+         dtrCheck, ReaderKindAWithDtr},
+        {"kind A without the DTR answer", 9600, "\x11" "2423" "\x1A", "AA8B0000",
+         "\x11" "2880" "\x1A" "8C" "\x1A" "80" "\x1A" "80" "\x1A" "EF" "\x1A" "EF" "\x1A" "E0" "\x1A" "00" "\x1A" "4431"
+         "\x1A" "20" "\x1A" "4A0D" "\x1A",
+         "", ReaderKindA},
+        {"kind B, other version digits", 19200, "\x1B" "E", "ready 13.4\r\nready 13.4\r\n", "\x1B" "-y31f" "\x1B" "-y88h", "",
+         ReaderKindB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<VirtualLine>> links;
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = std::string("usb-exact-link-") + std::to_string(i);
+            links.push_back(VirtualLine::Create(name));
+            PortTable::SetOverride(FirstPort + i, "virtual:" + name);
+        }
+        links[0]->LoopHostDsrToDtr(true);
+        auto readerLine = VirtualLine::Create("usb-exact-reader");
+        PortTable::SetOverride(ReaderPort, "virtual:usb-exact-reader");
+        std::atomic<bool> stop{false};
+        std::string received;  // at the reader's own rate, in order
+        std::mutex receivedMutex;
+        std::thread peer([&] {
+            auto& end = readerLine->DeviceEnd();
+            uint64_t seen = 0;
+            bool dtr = end.Dsr(), greeted = false, sawDrop = false;
+            uint8_t buf[256];
+            while (!stop) {
+                seen = end.WaitEvent(seen, 20);
+                const size_t n = end.Read(buf, sizeof buf, 0);
+                if (readerLine->HostBaudRate() != c.baud) continue;
+                std::string now;
+                {
+                    std::lock_guard lock(receivedMutex);
+                    received.append(reinterpret_cast<char*>(buf), n);
+                    now = received;
+                }
+                if (!greeted && now == c.greeting) {
+                    greeted = true;
+                    end.Write(c.answer);
+                }
+                const bool d = end.Dsr();
+                if (dtr && !d) sawDrop = true;
+                if (!dtr && d && sawDrop && !c.dtrAnswer.empty()) {
+                    end.Write(c.dtrAnswer);
+                    sawDrop = false;
+                }
+                dtr = d;
+            }
+        });
+        {
+            Corvan21USB driver;
+            driver.OpenUSB(FirstPort, true);
+            EXPECT_EQ(driver.GetReaderOption(), c.option);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard lock(receivedMutex);
+            EXPECT_EQ(received, c.greeting + c.setup);
+        }
+        stop = true;
+        peer.join();
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+        PortTable::SetOverride(ReaderPort, "");
+    }
 }
 
 TEST(UsbDriverOperations, OperationsNeedTheDriverOpenFirst) {
