@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "SheetImageText.h"
-#include "ViewSplitter.h"
+#include "Splitter.h"
 
 namespace {
 
@@ -246,11 +246,6 @@ void ImageViewSheet::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
 }
 
-bool ImageViewSheet::viewportEvent(QEvent* event) {
-    // Mouse events of the viewport come here first; let the handlers above see them.
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Ruler
 
@@ -310,14 +305,13 @@ void ImageViewRuler::paintEvent(QPaintEvent* event) {
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ClassImageView"));
     ruler = new ImageViewRuler(this);
-    auto* bar = new ViewSplitter(this);
-    splitter = bar;
+    splitter = new Splitter(this);  // horizontal bar, dragged up and down
     sheet = new ImageViewSheet(this);
     setFocusProxy(sheet);
     setFocusPolicy(Qt::StrongFocus);
     connect(sheet, &ImageViewSheet::ColumnsChanged, this, &ImageView::PassColumns);
     connect(sheet, &ImageViewSheet::DoubleClicked, this, &ImageView::DoubleClicked);
-    connect(bar, &ViewSplitter::DragAccepted, this, &ImageView::MoveSplitterBy);
+    connect(splitter, &Splitter::dragAccepted, this, [this](int offset, Splitter*) { MoveSplitterBy(offset); });
     rulerHeight = (7 * ruler->LineHeight()) / 2 + 2 * ruler->frameWidth();
     LayoutChildren();
 }
@@ -350,7 +344,7 @@ void ImageView::ScrollHorizontally(int position) { sheet->ScrollHorizontally(pos
 void ImageView::ScrollVertically(int position) { sheet->ScrollVertically(position); }
 
 void ImageView::MoveSplitterBy(int distance) {
-    rulerHeight = std::clamp(rulerHeight + distance, 0, std::max(0, height() - ViewSplitter::Thickness));
+    rulerHeight = std::clamp(rulerHeight + distance, 0, std::max(0, height() - SplitterThickness));
     LayoutChildren();
 }
 
@@ -358,16 +352,16 @@ void ImageView::resizeEvent(QResizeEvent*) { LayoutChildren(); }
 
 void ImageView::LayoutChildren() {
     const int w = width();
-    const int top = std::min(rulerHeight, std::max(0, height() - ViewSplitter::Thickness));
+    const int top = std::min(rulerHeight, std::max(0, height() - SplitterThickness));
     ruler->setGeometry(0, 0, w, top);
-    splitter->setGeometry(0, top, w, ViewSplitter::Thickness);
-    sheet->setGeometry(0, top + ViewSplitter::Thickness, w, std::max(0, height() - top - ViewSplitter::Thickness));
+    splitter->setGeometry(0, top, w, SplitterThickness);
+    sheet->setGeometry(0, top + SplitterThickness, w, std::max(0, height() - top - SplitterThickness));
     UpdateSplitterLimits();
     PassColumns(sheet->FirstColumnCentre(), sheet->Layout().Pitch());
 }
 
 void ImageView::UpdateSplitterLimits() {
-    static_cast<ViewSplitter*>(splitter)->SetLimits(-rulerHeight, std::max(0, height() - rulerHeight - 2 * ViewSplitter::Thickness));
+    splitter->SetLimits(-rulerHeight, std::max(0, height() - rulerHeight - 2 * SplitterThickness));
 }
 
 void ImageView::PassColumns(int firstColumnCentre, int pitch) {

@@ -53,7 +53,6 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
 
 private:
     void Relayout();         // fonts, counts or side changed
@@ -93,6 +92,8 @@ private:
 class ImageView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int SplitterThickness = 3;
+
     explicit ImageView(QWidget* parent = nullptr);
     ~ImageView() override;
 
@@ -108,6 +109,7 @@ public:
 
     ImageViewSheet* Sheet() const { return sheet; }
     ImageViewRuler* Ruler() const { return ruler; }
+    Splitter* Bar() const { return splitter; }
     int RulerHeight() const { return rulerHeight; }
     // The splitter's accepted drag: the ruler grows or shrinks by the distance.
     void MoveSplitterBy(int distance);
@@ -124,7 +126,7 @@ private:
     void UpdateSplitterLimits();
 
     ImageViewRuler* ruler;
-    QWidget* splitter;
+    Splitter* splitter;
     ImageViewSheet* sheet;
     int rulerHeight = 0;
 };

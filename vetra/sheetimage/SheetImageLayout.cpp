@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Drawing.h"
 #include "SheetImageText.h"
 
 void SheetImageLayout::SetMetrics(int levelCharWidth, int labelCharWidth, int levelLineHeight, int labelLineHeight) {
@@ -78,11 +79,7 @@ void SheetImageLayout::RowsIn(int scrollY, int y0, int y1, int& first, int& last
 // ---------------------------------------------------------------------------------------------
 
 void DrawEmbossedText(QPainter& p, const QPalette& palette, int x, int y, const QString& text) {
-    const QFontMetrics fm(p.font());
-    p.setPen(palette.color(QPalette::Base));
-    p.drawText(x + 1, y + 1 + fm.ascent(), text);
-    p.setPen(palette.color(QPalette::Text));
-    p.drawText(x, y + fm.ascent(), text);
+    TwoColorTextOut(p, palette.color(QPalette::Text), palette.color(QPalette::Base), x, y, text);
 }
 
 namespace {

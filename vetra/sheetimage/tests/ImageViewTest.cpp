@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ImageView.h"
+#include "Splitter.h"
 
 namespace {
 
@@ -118,6 +119,22 @@ TEST_F(ViewFixture, SplitterDragResizesTheRuler) {
     EXPECT_EQ(view.Ruler()->height() + 3, Sheet()->y());
     view.MoveSplitterBy(-1000);
     EXPECT_EQ(0, view.Ruler()->height());
+}
+
+TEST_F(ViewFixture, DraggingTheSplitterBarResizesTheRuler) {
+    const int before = view.Ruler()->height();
+    Splitter* bar = view.Bar();
+    ASSERT_EQ(ImageView::SplitterThickness, bar->height());
+    auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(local), bar->mapToGlobal(QPointF(local)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(bar, &e);
+    };
+    send(QEvent::MouseButtonPress, {50, 1}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {50, 21}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {50, 21}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(before + 20, view.Ruler()->height());
+    EXPECT_EQ(view.Ruler()->height(), bar->y());
+    EXPECT_EQ(bar->y() + ImageView::SplitterThickness, Sheet()->y());
 }
 
 TEST_F(ViewFixture, FocusGoesToTheSheet) {

@@ -2,6 +2,8 @@
 // Scanner connection over a test driver, and real files.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
