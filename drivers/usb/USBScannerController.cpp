@@ -110,10 +110,17 @@ bool USBScannerController::WaitEndOfOperation(int timeoutMs) {
         const int elapsed = ElapsedMs(start);
         if (elapsed >= timeoutMs) throw OMRScanner::EndOfOperationTimeout(port.DevicePath());
         const int slice = std::min(timeoutMs - elapsed, PollSliceMs);
-        if (Acknowledged())
-            port.WaitForInput(slice);  // the end byte is input; anything else was consumed above
-        else
-            Pause(1);                  // a break is a line event, not input: look again shortly
+        if (Acknowledged()) {
+            // The end byte is input; anything else was consumed above. A failing port is
+            // "no end yet", as in IsEndOfOperation: the wait runs out to its own timeout.
+            try {
+                port.WaitForInput(slice);
+            } catch (const OMRScanner::Error&) {
+                Pause(slice);
+            }
+        } else {
+            Pause(1);  // a break is a line event, not input: look again shortly
+        }
     }
 }
 

@@ -151,8 +151,10 @@ void USBScannerDriver::OpenUSB(int firstPort, bool detectReader) {
 }
 
 void USBScannerDriver::DetectReader() {
-    // The port stays open from an earlier detection of this driver; look at the reader afresh.
+    // The port stays open from an earlier detection of this driver; look at the reader afresh,
+    // and forget the old one in case the port now fails to open.
     reader.Close();
+    readerOption = NoReader;
     for (int attempt = 0; attempt < ReaderAttempts; ++attempt) {
         if (TryReaderKindA() || TryReaderKindB()) return;
     }
@@ -319,11 +321,16 @@ void USBScannerDriver::WaitForSheetData(const bool reading[2], bool progressed) 
         return;
     }
     USBScannerController* watch = reading[0] ? &links[TopHead] : reading[1] ? &links[BottomHead] : &links[Bed];
-    if (watch->HasInput()) {
-        Pause(StreamSliceMs);  // input waits that this round did not take (a full buffer): do not spin on it
-        return;
+    try {
+        if (watch->HasInput()) {
+            Pause(StreamSliceMs);  // input waits that this round did not take (a full buffer): do not spin on it
+            return;
+        }
+        watch->WaitForInput(IdleSliceMs);
+    } catch (const Error&) {
+        // Only a wait: the loop's own reads and checks decide what a failing port means.
+        Pause(IdleSliceMs);
     }
-    watch->WaitForInput(IdleSliceMs);
 }
 
 int USBScannerDriver::ReadSheet(SheetRecord* record, int stacker, bool noHeadCheck) {

@@ -134,6 +134,8 @@ void RS232Scanner::ReadReplyWaiting(uint8_t* buffer, size_t capacity, size_t* co
 }
 
 void RS232Scanner::QueryStatusPage(char digit, uint8_t* buffer, size_t length) {
+    // The status pages have no open check of their own; a closed port answers first.
+    if (!port.IsOpen()) throw NotOpen();
     if (buffer == nullptr) throw InvalidArgument();
     const uint8_t query[] = {'s', static_cast<uint8_t>(digit)};
     for (int i = 0; i < StatusQueries; ++i) {

@@ -62,7 +62,12 @@ private:
         size_t next = 0;
         uint8_t buffer[512];
         while (!stop) {
-            const size_t n = end.Read(buffer, sizeof buffer, 20);
+            size_t n = 0;
+            try {
+                n = end.Read(buffer, sizeof buffer, 20);
+            } catch (const std::exception&) {
+                return;  // unplugged
+            }
             {
                 std::lock_guard lock(mutex);
                 received.insert(received.end(), buffer, buffer + n);
@@ -347,6 +352,30 @@ TEST_F(LinkFixture, VanishedControllerGivesOSError) {
     peer->Run({});
     VirtualLine::Find(std::string("usb-link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())->Unplug();
     EXPECT_THROW(link.SendCommand(0x10), OMRScanner::OSError);
+}
+
+// On the N-ZEB board a failed look for the end byte is just "not yet": a controller that
+// vanishes while an end is owed runs the wait out to its own timeout error.
+TEST_F(LinkFixture, NZebControllerVanishingWhileAnEndIsOwedEndsInTheEndOfOperationTimeout) {
+    Open(true);
+    peer->Run({{Seq({0x1E, 0x10}), Seq({0xC6})}});
+    link.SendCommand(0x10);
+    ASSERT_TRUE(link.EndOfOperationPending());
+    VirtualLine::Find(std::string("usb-link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())->Unplug();
+    EXPECT_FALSE(link.IsEndOfOperation());
+    const auto start = Clock::now();
+    const double cpu = ThreadCpuMs();
+    try {
+        link.WaitEndOfOperation(150);
+        ADD_FAILURE() << "no error";
+    } catch (const OMRScanner::EndOfOperationTimeout& e) {
+        EXPECT_EQ(std::string(e.message), std::string("End Of Operation Timeout on ") + link.GetPort().DevicePath());
+    } catch (const OMRScanner::Error& e) {
+        ADD_FAILURE() << "wrong error: " << e.message;
+    }
+    const int wall = ElapsedMs(start);
+    EXPECT_GE(wall, 150);
+    EXPECT_LT(ThreadCpuMs() - cpu, 0.2 * wall) << "the wait must block, not spin";
 }
 
 TEST(LinkState, ClosedLinkRefusesWithNotOpen) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "ModuleVersion.h"
 #include "USBScannerDriver.h"
 #include "USBSimulator.h"
+#include "VirtualLine.h"
 
 // This test program carries a version of its own, so the version lookup has a file to read.
 CORVAN_MODULE_VERSION("9.8.7.6");
@@ -283,6 +286,34 @@ TEST(UsbDriverLinkFaults, SilentReadEndsAfterTenSecondsWithBedHeadHead) {
     EXPECT_LT(ElapsedMs(start), 11000);
 }
 
+// With no head reading, only the bed can end the read; on the N-ZEB board a bed whose port
+// fails gives no end byte, and the read runs out to the sheet timeout like a silent one.
+TEST(UsbDriverLinkFaults, NZebBedVanishingWithNoHeadReadingEndsWithBedHeadHead) {
+    Scanner s(ModelCorvan15USB, true, UsbSimReader::None);
+    s.Open();
+    s.driver->SetReadMode(0);
+    s.sim->Deck().Add(NumberedSheet(5, 1).record, SheetFault::Silence);
+    std::thread unplug([&] {
+        Eventually([&] {
+            const auto bed = s.sim->Commands(USBSimulator::Bed);
+            return std::find(bed.begin(), bed.end(), 0x13) != bed.end();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s.sim->Unplug(USBSimulator::Bed);
+    });
+    const auto start = Clock::now();
+    try {
+        s.driver->ReadSheet(nullptr, 1, false);
+        ADD_FAILURE() << "no error";
+    } catch (const OMRScanner::EndOfOperationTimeout& e) {
+        EXPECT_STREQ(e.message, "End Of Operation Timeout on Bed/Head/Head");
+    } catch (const OMRScanner::Error& e) {
+        ADD_FAILURE() << "wrong error: " << e.message;
+    }
+    unplug.join();
+    EXPECT_GE(ElapsedMs(start), 10000);
+}
+
 TEST(UsbDriverLinkFaults, ControllerVanishingMidReadGivesOSError) {
     Scanner s(ModelCorvan21USB, false, UsbSimReader::None);
     s.Open();
@@ -330,6 +361,107 @@ TEST(UsbDriverReader, MissingReaderPortEndsOpenWithTheOpenErrorAndReleasesTheLin
     EXPECT_FALSE(s.driver->IsOpen());
     s.driver->OpenUSB(FirstPort, false);  // the links were let go
     EXPECT_TRUE(s.driver->IsOpen());
+}
+
+// A new detection lets go of the reader found before; when it then fails to open the port,
+// the old reader must not linger in the reader option of a later open.
+TEST(UsbDriverReader, FailedRedetectionForgetsTheReaderFoundBefore) {
+    Scanner s(ModelCorvan21USB, true, UsbSimReader::KindB);
+    s.Open(true);
+    ASSERT_EQ(s.driver->GetReaderOption(), ReaderKindB);
+    s.driver->Close();
+    PortTable::SetOverride(ReaderPort, "virtual:no-such-line");
+    EXPECT_THROW(s.driver->OpenUSB(FirstPort, true), OMRScanner::DeviceOpenError);
+    s.driver->OpenUSB(FirstPort, false);
+    EXPECT_EQ(s.driver->GetReaderOption(), NoReader);
+    s.driver->SetReady(true);
+    s.sim->Deck().Add(NumberedSheet(5, 1));
+    SheetRecord rec{};
+    EXPECT_NO_THROW(s.driver->ReadSheet(&rec, 1, false));
+    EXPECT_EQ(rec.optionTextLength, 1u);
+}
+
+// The reader's own exchanges, byte for byte, against a scripted reader: four bare N-ZEB
+// link lines (nothing is sent to them at open) and one reader line that answers only at
+// its own rate and records what the host sent.
+TEST(UsbDriverReader, DetectionExchangesAreByteExact) {
+    struct Case {
+        const char* name;
+        uint32_t baud;                  // the reader's rate
+        std::string greeting;           // the expected host greeting
+        std::string answer;             // the reader's reply to it
+        std::string setup;              // what the host must send next
+        std::string dtrAnswer;          // sent when DTR comes back on (kind A only)
+        int option;
+    };
+    const std::string dtrCheck = "1 <<\r\n";
+    const Case cases[] = {
+        {"kind A answering the DTR test", 9600, "\x11" "2423" "\x1A", "AA8B0000",
+         "\x11" "2880" "\x1A" "8C" "\x1A" "80" "\x1A" "80" "\x1A" "EF" "\x1A" "EF" "\x1A" "E0" "\x1A" "00" "\x1A" "4431"
+         "\x1A" "20" "\x1A" "4A0D" "\x1A",
+         dtrCheck, ReaderKindAWithDtr},
+        {"kind A without the DTR answer", 9600, "\x11" "2423" "\x1A", "AA8B0000",
+         "\x11" "2880" "\x1A" "8C" "\x1A" "80" "\x1A" "80" "\x1A" "EF" "\x1A" "EF" "\x1A" "E0" "\x1A" "00" "\x1A" "4431"
+         "\x1A" "20" "\x1A" "4A0D" "\x1A",
+         "", ReaderKindA},
+        {"kind B, other version digits", 19200, "\x1B" "E", "ready 13.4\r\nready 13.4\r\n", "\x1B" "-y31f" "\x1B" "-y88h", "",
+         ReaderKindB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<VirtualLine>> links;
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = std::string("usb-exact-link-") + std::to_string(i);
+            links.push_back(VirtualLine::Create(name));
+            PortTable::SetOverride(FirstPort + i, "virtual:" + name);
+        }
+        links[0]->LoopHostDsrToDtr(true);
+        auto readerLine = VirtualLine::Create("usb-exact-reader");
+        PortTable::SetOverride(ReaderPort, "virtual:usb-exact-reader");
+        std::atomic<bool> stop{false};
+        std::string received;  // at the reader's own rate, in order
+        std::mutex receivedMutex;
+        std::thread peer([&] {
+            auto& end = readerLine->DeviceEnd();
+            uint64_t seen = 0;
+            bool dtr = end.Dsr(), greeted = false, sawDrop = false;
+            uint8_t buf[256];
+            while (!stop) {
+                seen = end.WaitEvent(seen, 20);
+                const size_t n = end.Read(buf, sizeof buf, 0);
+                if (readerLine->HostBaudRate() != c.baud) continue;
+                std::string now;
+                {
+                    std::lock_guard lock(receivedMutex);
+                    received.append(reinterpret_cast<char*>(buf), n);
+                    now = received;
+                }
+                if (!greeted && now == c.greeting) {
+                    greeted = true;
+                    end.Write(c.answer);
+                }
+                const bool d = end.Dsr();
+                if (dtr && !d) sawDrop = true;
+                if (!dtr && d && sawDrop && !c.dtrAnswer.empty()) {
+                    end.Write(c.dtrAnswer);
+                    sawDrop = false;
+                }
+                dtr = d;
+            }
+        });
+        {
+            Corvan21USB driver;
+            driver.OpenUSB(FirstPort, true);
+            EXPECT_EQ(driver.GetReaderOption(), c.option);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard lock(receivedMutex);
+            EXPECT_EQ(received, c.greeting + c.setup);
+        }
+        stop = true;
+        peer.join();
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+        PortTable::SetOverride(ReaderPort, "");
+    }
 }
 
 TEST(UsbDriverOperations, OperationsNeedTheDriverOpenFirst) {

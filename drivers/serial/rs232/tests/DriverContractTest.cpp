@@ -43,6 +43,7 @@ TEST_P(DriverContract, LifecycleAndOpenChecks) {
         {"ReadSheetRaw", [&] { d->ReadSheetRaw(buffer, sizeof buffer, &count, 10, 9); }},
         {"ReadSheet", [&] { d->ReadSheet(&record, 9, false); }},
         {"GetStatusPage3", [&] { d->GetStatusPage3(buffer); }},
+        {"GetStatusPage3 without a buffer", [&] { d->GetStatusPage3(nullptr); }},  // the port's NotOpen first
         {"SetPrintInverted", [&] { d->SetPrintInverted(7); }},
         {"SetReady", [&] { d->SetReady(true); }},
         {"SetScanMode", [&] { d->SetScanMode(99); }},

@@ -651,3 +651,13 @@ TEST(RS232Driver, Corvan8ReaderSetUp) {
                  OMRScanner::SetOpticalCharacterReaderModeError);
     EXPECT_EQ(bench.sim->State().scanMode, 'h');
 }
+
+TEST(RS232Driver, FailedStatusAtOpenLeavesThePortToClose) {
+    DriverBench bench(ModelCorvan6, false);
+    bench.sim->SetStandingFault(SheetFault::Silence);
+    EXPECT_THROW(bench.Open(), OMRScanner::DeviceReadTimeout);
+    EXPECT_THROW(bench.Open(), OMRScanner::AlreadyOpen) << "the driver stays open";
+    EXPECT_NE(bench.driver->Close(), 0);
+    bench.sim->SetStandingFault(SheetFault::None);
+    EXPECT_NO_THROW(bench.Open());
+}

@@ -1,0 +1,2 @@
+Template { Sheet { Fr/**/ont { LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL
+z } } } // x

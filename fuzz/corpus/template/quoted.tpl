@@ -1,0 +1,1 @@
+template { SHEET x { bAcK { "XXXXXXXXXXXXXXXXXXXXXXXXXX" "hhhhhhhhhhhhhhhhhhhhh" } } }

@@ -1,0 +1,26 @@
+// How every procedure shows, prints and exports a sheet record.
+#pragma once
+
+#include <cstdio>
+
+#include <QString>
+
+#include "SheetViewState.h"
+
+class QWidget;
+class QPagedPaintDevice;
+class Scanner;
+
+// The modal "Display Sheet Image" dialog. An empty suffix means none. With a scanner the
+// dialog scans a sheet at once and "&Scan" stays usable; the state's record receives the
+// scans, and the dialog keeps side, range and check boxes in the state up to date.
+void ShowSheetImage(QWidget* owner, const QString& titleSuffix, SheetViewState& state, Scanner* scanner = nullptr);
+
+// The modal "Print Sheet Image" dialog, working on a copy of the state.
+void ShowPrintSheetImage(QWidget* owner, const QString& titleSuffix, const SheetViewState& state);
+
+// The text rendering, into a file opened for binary writing. False when a write failed.
+bool WriteSheetImageText(std::FILE* file, const SheetViewState& state);
+
+// The printed rendering on a printer (or any paged device, such as a PDF writer).
+void PrintSheetImagePages(QPagedPaintDevice& printer, const SheetViewState& state);

@@ -1,0 +1,129 @@
+// The read verification procedure without any window: the setup-load-run-store-free cycle,
+// one sheet per progress tick, and the texts its dialogs show. The dialogs and the scanner
+// connection reach it through the two small interfaces below.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ReadVerificationTemplate.h"
+#include "VerificationEngine.h"
+
+// Program-wide settings: they keep their values between runs while the program runs.
+struct ReadVerificationSettings {
+    std::string templatePath;
+    uint32_t highestLow = 3;
+    uint32_t lowestHigh = 10;
+    bool stopOnErrors = false;
+    bool resume = false;
+    bool reportToFile = false;
+    std::string reportPath;
+};
+ReadVerificationSettings& ProgramReadVerificationSettings();
+
+// What the run asks of the scanner connection; every call reports failure as false.
+class VerificationScanner {
+public:
+    virtual ~VerificationScanner() = default;
+    virtual bool ReadSheet(SheetRecord& record) = 0;  // stacker 0: chosen after the comparison
+    virtual bool WaitUntilReady() = 0;
+    virtual bool StackSheet(int stacker) = 0;
+    virtual bool FlushTransport(int stacker) = 0;
+    virtual bool SetReady(bool ready) = 0;
+};
+
+class ReadVerificationRun;
+
+enum class IdentifyChoice { Yes, No, Image };
+enum class ErrorsChoice { Resume, Stop };
+
+// The dialogs of the procedure.
+class VerificationOperator {
+public:
+    virtual ~VerificationOperator() = default;
+    // The setup dialog on the settings; false for Cancel.
+    virtual bool Setup(ReadVerificationSettings& settings) = 0;
+    // Error message box, caption "Read Verification".
+    virtual void ShowError(const std::string& text) = 0;
+    // The progress dialog: calls run.Tick() once per timer tick until it returns false.
+    virtual void RunProgress(ReadVerificationRun& run) = 0;
+    // Refresh the progress dialog's fields from run.Progress().
+    virtual void RefreshProgress(const ReadVerificationRun& run) = 0;
+    virtual IdentifyChoice AskIdentify() = 0;
+    // The errors dialog; its "&Image" shows run.Record() with run.Engine().ErrorOverlay().
+    virtual ErrorsChoice ShowErrors(const ReadVerificationRun& run) = 0;
+    // The sheet image view; titleSuffix empty for none, overlay null for none.
+    virtual void ShowImage(const SheetRecord& record, const SheetRecord* overlay, const std::string& titleSuffix,
+                           int rangeLow) = 0;
+};
+
+struct ReadVerificationEnvironment {
+    std::string rootDirectory;   // ends with a separator
+    bool manufacturingMode = false;
+    bool hasSelectStacker = false;
+    int sideCount = 1;
+};
+
+class ReadVerificationRun {
+public:
+    ReadVerificationRun(ReadVerificationSettings& settings, ReadVerificationEnvironment environment,
+                        VerificationScanner& scanner, VerificationOperator& op);
+
+    // The whole procedure from its defaults to Cancel in the setup dialog (the scanner is
+    // already open).
+    void Run();
+
+    // One sheet of the scan loop; false ends the run.
+    bool Tick();
+    void RequestImage() { imageRequested = true; }
+    void RequestStop() { stopRequested = true; }
+
+    // The progress dialog's fields, by control number.
+    struct ProgressField {
+        int id;
+        std::string text;
+    };
+    std::vector<ProgressField> Progress() const;
+    // One line of the errors dialog's list per listed error.
+    std::vector<std::string> ErrorLines() const;
+
+    const SheetRecord& Record() const { return *record; }
+    const VerificationEngine& Engine() const { return *engine; }
+    const ReadVerificationSettings& Settings() const { return settings; }
+    const ReadVerificationEnvironment& Environment() const { return environment; }
+    const ReadVerificationTemplate& Template() const { return tpl; }
+    // Statistics of the current or last run.
+    const VerificationStatistics& Statistics() const;
+    // Image view range low after a sheet or on the errors dialog.
+    int ImageRangeLow() const;
+
+    std::string DefaultTemplatePath() const;
+    std::string TemplatesFolder() const;
+
+private:
+    void ApplyStartDefaults();
+    void RunOnce();
+    void StoreStatisticsPeriodically();
+
+    ReadVerificationSettings& settings;
+    ReadVerificationEnvironment environment;
+    VerificationScanner& scanner;
+    VerificationOperator& op;
+    ReadVerificationTemplate tpl;
+    std::unique_ptr<VerificationEngine> engine;
+    std::unique_ptr<SheetRecord> record;
+    VerificationStatistics stats;
+    int lastSheet = -1;
+    bool imageRequested = false;
+    bool stopRequested = false;
+};
+
+// "Front\t 12\t 5\tC\t0-3" and the like.
+std::string FormatErrorLine(const CellError& error);
+// The template's file name without folder and extension.
+std::string TemplateDisplayName(const std::string& path);
+// Whether the statistics file of a template path exists (setup dialog's resume check box).
+bool StatisticsFileExists(const std::string& templatePath);
