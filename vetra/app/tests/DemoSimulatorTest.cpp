@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QDir>
 #include <QTimer>
 
 #include <cstdlib>
 
 #include "DemoSimulator.h"
+#include "MainWindow.h"
 #include "OMRFactory.h"
 #include "ProgramTitle.h"
 #include "Scanner.h"
@@ -231,3 +234,27 @@ TEST_F(DemoTest, OpenSetsUpTheUSBScannerAsConfigured) {
     op.Verify();
 }
 #endif
+
+TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
+    Attach(9);
+    {
+        MainWindow plain(context);
+        EXPECT_EQ(nullptr, plain.findChild<QMenu*>("simulator"));
+    }
+    MainWindow window(context, &demo);
+    QMenu* menu = window.findChild<QMenu*>("simulator");
+    ASSERT_NE(nullptr, menu);
+    Q_EMIT menu->aboutToShow();
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
+                           "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
+                           "Operator &Clears Faults"}),
+              texts);
+    while (Sim().Deck().Take()) {
+    }
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(50u, Sim().Deck().Size());
+    menu->actions()[8]->trigger();  // unchecks
+    EXPECT_FALSE(demo.clearsFaults);
+}
