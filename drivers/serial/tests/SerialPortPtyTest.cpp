@@ -128,6 +128,19 @@ TEST_F(SerialPortPty, ReadTimeouts) {
     EXPECT_LT(MsSince(start), 200);
 }
 
+TEST_F(SerialPortPty, AWriteThatCannotFinishInItsTimeIsAWriteTimeout) {
+    // Nobody reads the far end, so the pseudo-terminal's buffers fill up.
+    port.Open(index, Settings(8), {0, 0, 0, 0, 100});
+    const std::vector<uint8_t> block(1 << 20, 0x33);
+    const auto start = Clock::now();
+    EXPECT_THROW(port.Write(block.data(), block.size()), OMRScanner::DeviceWriteTimeout);
+    EXPECT_GE(MsSince(start), 100);
+    EXPECT_LT(MsSince(start), 400);
+    const size_t sent = pty.Receive(block.size(), 100).size();
+    EXPECT_GT(sent, 0u) << "what fitted was sent";
+    EXPECT_LT(sent, block.size());
+}
+
 TEST_F(SerialPortPty, APortHeldByAnotherDescriptorCannotBeOpened) {
     const int holder = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
