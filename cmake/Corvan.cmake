@@ -1,13 +1,20 @@
 # Helpers shared by every folder.
 
-# corvan_test(NAME SOURCES... LIBS ...): a GoogleTest executable registered with CTest.
+# corvan_test(NAME SOURCES... LIBS ... [SERIAL]): a GoogleTest executable registered with CTest.
+# SERIAL runs its tests alone: they time real waits against simulated devices on other threads,
+# and a neighbour loading the other core (sanitizer builds on two cores) would skew them.
 function(corvan_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(serial FALSE)
+  if(T_SERIAL)
+    set(serial TRUE)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}" LABELS "${T_LABELS}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}" LABELS "${T_LABELS}"
+               RUN_SERIAL ${serial})
 endfunction()
 
 # corvan_driver_module(NAME SOURCES... LIBS ...): a driver plug-in loaded by the factory.
