@@ -150,12 +150,13 @@ TEST_F(VirtualLineTest, ReadSegmentNeverMixesBytesFromBothSidesOfABreak) {
                     if (step == "|") host.PulseBreak(0);
                     else host.WriteString(step.c_str());
                 }
-                // Read until the line stays quiet; adjacent reads of one run are joined.
+                // Read until the line stays quiet (everything is written or on its way before the
+                // reads start, so a short wait covers the paced items); reads of one run are joined.
                 std::vector<Segment> got;
                 uint32_t breaks = 0, known = 0;
                 std::vector<uint8_t> buffer(chunk);
                 for (;;) {
-                    const size_t n = fresh->DeviceEnd().ReadSegment(buffer.data(), buffer.size(), 200, breaks);
+                    const size_t n = fresh->DeviceEnd().ReadSegment(buffer.data(), buffer.size(), paced ? 50 : 0, breaks);
                     if (n == 0 && breaks == known) break;  // quiet, and no break ended the wait
                     known = breaks;
                     if (n == 0) continue;
