@@ -16,6 +16,9 @@
 #ifdef VETRA_HAS_USB_SIMULATOR
 #include "USBSimulator.h"
 #endif
+#ifdef VETRA_HAS_READ_VERIFICATION
+#include "DemoDeck.h"
+#endif
 
 bool DemoSimulator::Requested() {
     const char* v = std::getenv("CORVAN_SIMULATOR");
@@ -113,7 +116,16 @@ bool DemoSimulator::Attach() {
 }
 
 void DemoSimulator::Refill() {
-    if (scanner) scanner->Deck().Set(DemoDeck(configuration.Record(), 50));
+    if (!scanner) return;
+    std::vector<SimulatedSheet> deck;
+#ifdef VETRA_HAS_READ_VERIFICATION
+    // Sheets of the sample template, a few with cell errors, so a verification run shows both.
+    const ConfigurationRecord& config = configuration.Record();
+    deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), 50,
+                                   static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness));
+#endif
+    if (deck.empty()) deck = DemoDeck(configuration.Record(), 50);
+    scanner->Deck().Set(std::move(deck));
 }
 
 void DemoSimulator::FaultNextSheet(SheetFault fault) {

@@ -39,6 +39,9 @@ public:
     // the scanner off line and readies it again, as after clearing a jam.
     void FaultNextSheet(SheetFault fault);
     void NotReadyForAWhile(int ms);
+    // Where the sample templates are, so the demo deck matches the read verification template.
+    std::string rootDirectory;
+    bool manufacturingMode = false;
     bool clearsFaults = true;
     int clearDelayMs = 1500;
 

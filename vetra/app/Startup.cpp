@@ -59,6 +59,8 @@ int RunVetra(int argc, char** argv) {
         std::unique_ptr<DemoSimulator> demo;
         if (DemoSimulator::Requested()) {
             demo = std::make_unique<DemoSimulator>(configuration);
+            demo->rootDirectory = root;
+            demo->manufacturingMode = context.modes.manufacturing;
             demo->Attach();
         }
         {

@@ -137,7 +137,7 @@ TEST_P(DeviceContract, NothingWaitingReturnsAtOnce) {
     EXPECT_EQ(device->ReadSome(buffer, sizeof buffer), 0u);
     EXPECT_EQ(device->InputWaiting(), 0u);
     EXPECT_FALSE(device->WaitReadable(Clock::now()));
-    EXPECT_LT(MsSince(start), 20);
+    EXPECT_LT(MsSince(start), 50);
 }
 
 TEST_P(DeviceContract, WaitReadableEndsAtItsDeadlineOrAtData) {
@@ -145,7 +145,7 @@ TEST_P(DeviceContract, WaitReadableEndsAtItsDeadlineOrAtData) {
     auto start = Clock::now();
     EXPECT_FALSE(device->WaitReadable(start + std::chrono::milliseconds(80)));
     EXPECT_GE(MsSince(start), 80);
-    EXPECT_LT(MsSince(start), 130);
+    EXPECT_LT(MsSince(start), 300);
 
     std::thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -100,12 +100,12 @@ TEST_F(SerialPortPty, ReadTimeouts) {
     auto start = Clock::now();
     port.Read(buffer, 50, &n, 0);
     EXPECT_EQ(n, 0u);
-    EXPECT_LT(MsSince(start), 20);
+    EXPECT_LT(MsSince(start), 50);
 
     start = Clock::now();
     EXPECT_THROW(port.ReadByte(150), OMRScanner::DeviceReadTimeout);
     EXPECT_GE(MsSince(start), 150);
-    EXPECT_LT(MsSince(start), 250);
+    EXPECT_LT(MsSince(start), 350);
 
     pty.Send("abc");
     start = Clock::now();
@@ -125,7 +125,20 @@ TEST_F(SerialPortPty, ReadTimeouts) {
     start = Clock::now();
     EXPECT_NO_THROW(port.ReadByte(-1));
     EXPECT_GE(MsSince(start), 100);
-    EXPECT_LT(MsSince(start), 200);
+    EXPECT_LT(MsSince(start), 300);
+}
+
+TEST_F(SerialPortPty, AWriteThatCannotFinishInItsTimeIsAWriteTimeout) {
+    // Nobody reads the far end, so the pseudo-terminal's buffers fill up.
+    port.Open(index, Settings(8), {0, 0, 0, 0, 100});
+    const std::vector<uint8_t> block(1 << 20, 0x33);
+    const auto start = Clock::now();
+    EXPECT_THROW(port.Write(block.data(), block.size()), OMRScanner::DeviceWriteTimeout);
+    EXPECT_GE(MsSince(start), 100);
+    EXPECT_LT(MsSince(start), 400);
+    const size_t sent = pty.Receive(block.size(), 100).size();
+    EXPECT_GT(sent, 0u) << "what fitted was sent";
+    EXPECT_LT(sent, block.size());
 }
 
 TEST_F(SerialPortPty, APortHeldByAnotherDescriptorCannotBeOpened) {

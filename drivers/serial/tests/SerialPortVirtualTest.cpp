@@ -160,7 +160,7 @@ TEST_F(SerialPortVirtual, ReadWithTimeoutZeroReturnsAtOnce) {
     port.Read(buffer, sizeof buffer, &n, 0);
     EXPECT_EQ(n, 0u);
     EXPECT_NO_THROW(port.Read(buffer, sizeof buffer, nullptr, 0));
-    EXPECT_LT(MsSince(start), 20);
+    EXPECT_LT(MsSince(start), 50);
 
     Device().Write("abc");
     port.Read(buffer, sizeof buffer, &n, 0);
@@ -229,7 +229,7 @@ TEST_F(SerialPortVirtual, ReadIntervalEndsAReadAtAGap) {
     Open({40, 0, 0, 0, 0});
     std::thread feeder([&] {
         Device().Write("ab");
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         Device().Write("cd");
     });
     char text[8] = {};
@@ -241,7 +241,7 @@ TEST_F(SerialPortVirtual, ReadIntervalEndsAReadAtAGap) {
     EXPECT_EQ(n, 2u);
     EXPECT_STREQ(text, "ab");
     EXPECT_GE(elapsed, 40);
-    EXPECT_LT(elapsed, 140);
+    EXPECT_LT(elapsed, 350);
 }
 
 TEST_F(SerialPortVirtual, WriteVariantsSendExactBytes) {

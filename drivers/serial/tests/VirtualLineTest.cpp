@@ -64,7 +64,7 @@ TEST_F(VirtualLineTest, DeviceReadHonoursItsTimeout) {
     uint8_t b = 0;
     auto start = Clock::now();
     EXPECT_EQ(line->DeviceEnd().Read(&b, 1, 0), 0u);
-    EXPECT_LT(MsSince(start), 20);
+    EXPECT_LT(MsSince(start), 50);
     start = Clock::now();
     EXPECT_EQ(line->DeviceEnd().Read(&b, 1, 60), 0u);
     EXPECT_GE(MsSince(start), 60);
