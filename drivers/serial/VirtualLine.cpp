@@ -36,6 +36,8 @@ struct Item {
 struct Inbox {
     std::deque<Item> inflight;  // paced, not yet due
     std::deque<uint8_t> ready;
+    // The ready bytes in runs, each with the number of peer break starts before it.
+    std::deque<std::pair<uint32_t, size_t>> segments;
     uint8_t errors = 0;
     bool peerBreak = false;
     uint32_t breakCount = 0;
@@ -52,6 +54,7 @@ public:
     using VirtualLineEnd::Write;
     size_t Read(uint8_t* buffer, size_t max, int timeoutMs) override;
     size_t Available() const override;
+    size_t ReadSegment(uint8_t* buffer, size_t max, int timeoutMs, uint32_t& breaksBefore) override;
     void Purge() override;
     void InjectLineErrors(uint8_t bits) override;
     uint8_t TakeLineErrors() override;
@@ -61,6 +64,8 @@ public:
     void SetDtr(bool on) override;
     bool Dtr() const override;
     bool Dsr() const override;
+    uint32_t DsrChangeCount() const override;
+    uint32_t DsrRiseCount() const override;
     uint64_t WaitEvent(uint64_t seen, int timeoutMs) override;
     uint64_t EventNumber() const override;
 
@@ -171,7 +176,43 @@ public:
         const size_t n = std::min(max, box.ready.size());
         std::copy_n(box.ready.begin(), n, buffer);
         box.ready.erase(box.ready.begin(), box.ready.begin() + static_cast<std::ptrdiff_t>(n));
+        for (size_t left = n; left > 0;) {
+            auto& run = box.segments.front();
+            const size_t k = std::min(left, run.second);
+            run.second -= k;
+            left -= k;
+            if (run.second == 0) box.segments.pop_front();
+        }
         return n;
+    }
+
+    // Takes bytes of the first run only; breaksBefore tells which run.
+    size_t TakeSegment(int side, uint8_t* buffer, size_t max, uint32_t& breaksBefore) {
+        const Inbox& box = inbox[side];
+        if (box.segments.empty()) {
+            breaksBefore = box.breakCount;
+            return 0;
+        }
+        breaksBefore = box.segments.front().first;
+        return Take(side, buffer, std::min(max, box.segments.front().second));
+    }
+
+    size_t EndReadSegment(int side, uint8_t* buffer, size_t max, int timeoutMs, uint32_t& breaksBefore) {
+        std::unique_lock lock(mutex);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        Settle(side);
+        const uint32_t startBreaks = inbox[side].breakCount;
+        for (;;) {
+            if (unplugged) throw std::runtime_error("virtual line " + name + " is unplugged");
+            Settle(side);
+            if (!inbox[side].ready.empty() || timeoutMs == 0 || inbox[side].breakCount != startBreaks)
+                return TakeSegment(side, buffer, max, breaksBefore);
+            if (!WaitLocked(lock, side, timeoutMs < 0 ? SerialDevice::Deadline{} : deadline)) {
+                if (unplugged) throw std::runtime_error("virtual line " + name + " is unplugged");
+                Settle(side);
+                return TakeSegment(side, buffer, max, breaksBefore);
+            }
+        }
     }
 
     // The device end's read: waits for data; std::runtime_error once unplugged.
@@ -199,7 +240,15 @@ public:
     void Purge(int side) {
         std::lock_guard lock(mutex);
         Settle(side);
-        inbox[side].ready.clear();
+        ClearReady(inbox[side]);
+    }
+    uint32_t DsrChangeCount(int side) const {
+        std::lock_guard lock(mutex);
+        return dsrChanges[side];
+    }
+    uint32_t DsrRiseCount(int side) const {
+        std::lock_guard lock(mutex);
+        return dsrRises[side];
     }
     uint8_t TakeErrors(int side) {
         std::lock_guard lock(mutex);
@@ -242,7 +291,7 @@ public:
         if (hostOpen) ThrowDeviceOpenError(VirtualLinePrefix + name, EBUSY);
         hostOpen = true;
         Inbox& box = inbox[HostSide];
-        box.ready.clear();
+        ClearReady(box);
         box.inflight.clear();
         box.errors = 0;
         savedSettings = settings;
@@ -293,7 +342,7 @@ public:
         std::lock_guard lock(mutex);
         RequirePlugged();
         Settle(HostSide);
-        inbox[HostSide].ready.clear();
+        ClearReady(inbox[HostSide]);
     }
     void HostSetDtr(bool on) {
         std::lock_guard lock(mutex);
@@ -325,7 +374,7 @@ public:
             settings = savedSettings;
         }
         hostOpen = false;
-        inbox[HostSide].ready.clear();
+        ClearReady(inbox[HostSide]);
         inbox[HostSide].inflight.clear();
         changed.notify_all();
     }
@@ -347,6 +396,13 @@ private:
             return;
         }
         box.ready.push_back(byte);
+        if (box.segments.empty() || box.segments.back().first != box.breakCount) box.segments.push_back({box.breakCount, 0});
+        ++box.segments.back().second;
+    }
+
+    static void ClearReady(Inbox& box) {
+        box.ready.clear();
+        box.segments.clear();
     }
 
     static void Apply(Inbox& box, Item::Kind kind, uint8_t value) {
@@ -402,6 +458,13 @@ private:
     }
 
     void ModemChanged() {
+        for (int side : {HostSide, DeviceSide}) {
+            const bool now = DsrLocked(side);
+            if (now == dsrLevel[side]) continue;
+            dsrLevel[side] = now;
+            ++dsrChanges[side];
+            if (now) ++dsrRises[side];
+        }
         ++inbox[HostSide].events;
         ++inbox[DeviceSide].events;
         changed.notify_all();
@@ -413,6 +476,9 @@ private:
     mutable Inbox inbox[2];
     bool dtr[2] = {false, false};
     bool ownBreak[2] = {false, false};
+    bool dsrLevel[2] = {false, false};
+    uint32_t dsrChanges[2] = {0, 0};
+    uint32_t dsrRises[2] = {0, 0};
     bool loop = false;
     bool pacing = false;
     bool unplugged = false;
@@ -426,6 +492,9 @@ private:
 void EndImpl::Write(const uint8_t* data, size_t count) { line.Send(side, data, count); }
 size_t EndImpl::Read(uint8_t* buffer, size_t max, int timeoutMs) { return line.EndRead(side, buffer, max, timeoutMs); }
 size_t EndImpl::Available() const { return line.Available(side); }
+size_t EndImpl::ReadSegment(uint8_t* buffer, size_t max, int timeoutMs, uint32_t& breaksBefore) {
+    return line.EndReadSegment(side, buffer, max, timeoutMs, breaksBefore);
+}
 void EndImpl::Purge() { line.Purge(side); }
 void EndImpl::InjectLineErrors(uint8_t bits) { line.InjectErrors(side, bits); }
 uint8_t EndImpl::TakeLineErrors() { return line.TakeErrors(side); }
@@ -435,6 +504,8 @@ uint32_t EndImpl::PeerBreakCount() const { return line.PeerBreakCount(side); }
 void EndImpl::SetDtr(bool on) { line.SetDtr(side, on); }
 bool EndImpl::Dtr() const { return line.Dtr(side); }
 bool EndImpl::Dsr() const { return line.Dsr(side); }
+uint32_t EndImpl::DsrChangeCount() const { return line.DsrChangeCount(side); }
+uint32_t EndImpl::DsrRiseCount() const { return line.DsrRiseCount(side); }
 uint64_t EndImpl::WaitEvent(uint64_t seen, int timeoutMs) { return line.WaitEvent(side, seen, timeoutMs); }
 uint64_t EndImpl::EventNumber() const { return line.EventNumber(side); }
 

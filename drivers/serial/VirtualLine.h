@@ -23,6 +23,12 @@ public:
     // Throws std::runtime_error once the line is unplugged.
     virtual size_t Read(uint8_t* buffer, size_t max, int timeoutMs) = 0;
     virtual size_t Available() const = 0;
+    // Like Read, but the bytes taken never straddle a break from the other end: all of them
+    // came after the same number of break starts, told in breaksBefore. A taker that must know
+    // whether a byte came before or after a break reads with this. When nothing is taken,
+    // breaksBefore is the number of breaks started so far (every byte still to come follows
+    // them), and a wait also ends early, with 0, when a new break starts.
+    virtual size_t ReadSegment(uint8_t* buffer, size_t max, int timeoutMs, uint32_t& breaksBefore) = 0;
     virtual void Purge() = 0;  // drops what has arrived and not been read
 
     // Line errors: bits (the serial port's line error bits) the other end will see.
@@ -39,6 +45,10 @@ public:
     virtual void SetDtr(bool on) = 0;
     virtual bool Dtr() const = 0;
     virtual bool Dsr() const = 0;
+    // How often this end's DSR has changed, and how often it went on: a brief drop and
+    // rise of the other end's DTR is told even to an end that looks at the line late.
+    virtual uint32_t DsrChangeCount() const = 0;
+    virtual uint32_t DsrRiseCount() const = 0;
 
     // Waits for anything new at this end (data, a break change, a modem line change, an
     // unplug) after the event number `seen`; returns the current event number.

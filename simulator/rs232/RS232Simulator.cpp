@@ -64,6 +64,12 @@ RS232Simulator::~RS232Simulator() {
 
 void RS232Simulator::SetOperatorReady(bool ready) {
     std::lock_guard lock(mutex);
+    if (ready && !operatorReady) {
+        // The operator has cleared the path and pressed ready: a jam no longer stands and the
+        // scanner is on line again, as after the host's ready command.
+        commandErrors &= static_cast<uint8_t>(~0x08);
+        state.ready = true;
+    }
     operatorReady = ready;
 }
 void RS232Simulator::SetStandingFault(SheetFault fault) {

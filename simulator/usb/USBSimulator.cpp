@@ -245,6 +245,9 @@ private:
         std::deque<PendingFault> faults;
         std::vector<uint8_t> commands;
         size_t hostBreaks = 0;
+        uint32_t breaksSeen = 0;         // host break starts accounted for
+        std::mutex ioMutex;              // held while the line's bytes are taken and acted on
+        std::array<uint8_t, 4096> buffer{};
         // Read heads.
         int armedMode = 0;
         uint8_t headStatus = 0;
@@ -283,37 +286,37 @@ private:
     void RunController(ControllerState& c) {
         VirtualLineEnd& end = c.line->DeviceEnd();
         uint64_t seen = 0;
-        uint32_t breaks = end.PeerBreakCount();
-        std::vector<uint8_t> buffer(4096);
         while (!stopping) {
             try {
                 seen = end.WaitEvent(seen, WakeSliceMs);
-                std::vector<Action> actions;
-                auto takeAll = [&] {
-                    for (;;) {
-                        const size_t n = end.Read(buffer.data(), buffer.size(), 0);
-                        if (n == 0) break;
-                        std::lock_guard lock(mutex);
-                        for (size_t i = 0; i < n; ++i) Take(c, buffer[i], actions);
-                    }
-                };
-                const uint32_t nowBreaks = end.PeerBreakCount();
-                if (nowBreaks != breaks) {
-                    // The host writes nothing while its break lasts, and purges and sends the
-                    // next command after it: what waits now was sent before the break.
-                    takeAll();
-                    std::lock_guard lock(mutex);
-                    c.hostBreaks += nowBreaks - breaks;
-                    breaks = nowBreaks;
-                    OnHostBreak(c);
-                }
-                takeAll();
-                Perform(c, actions);
+                std::lock_guard io(c.ioMutex);
+                Drain(c);
             } catch (const std::exception&) {
                 // The line is gone: the controller has nobody to talk to.
                 Sleep(WakeSliceMs);
             }
         }
+    }
+
+    // Takes and carries out everything that has arrived on the controller's line, in order.
+    // Bytes are read run by run, so a byte is known to come before or after each host break.
+    // Called with c.ioMutex held.
+    void Drain(ControllerState& c) {
+        VirtualLineEnd& end = c.line->DeviceEnd();
+        std::vector<Action> actions;
+        for (;;) {
+            uint32_t breaksBefore = 0;
+            const size_t n = end.ReadSegment(c.buffer.data(), c.buffer.size(), 0, breaksBefore);
+            std::lock_guard lock(mutex);
+            if (breaksBefore != c.breaksSeen) {
+                c.hostBreaks += breaksBefore - c.breaksSeen;
+                c.breaksSeen = breaksBefore;
+                OnHostBreak(c);
+            }
+            for (size_t i = 0; i < n; ++i) Take(c, c.buffer[i], actions);
+            if (n == 0) break;
+        }
+        Perform(c, actions);
     }
 
     void Perform(ControllerState& c, std::vector<Action>& actions) {
@@ -574,6 +577,17 @@ private:
     };
 
     void FeedSheet(ControllerState& bed, uint8_t /*command*/) {
+        // The host starts the heads before it feeds; without acknowledgements (the earlier
+        // board) their commands may still wait on their lines: the heads take them first.
+        for (int h : {TopHead, BottomHead}) {
+            auto& head = controllers[h];
+            try {
+                std::lock_guard io(head.ioMutex);
+                Drain(head);
+            } catch (const std::exception&) {
+                // That head's line is gone.
+            }
+        }
         std::optional<SimulatedSheet> sheet;
         std::vector<HeadJob> jobs;
         SheetFault fault = SheetFault::None;
@@ -724,13 +738,17 @@ private:
     void RunReader() {
         VirtualLineEnd& end = readerLine->DeviceEnd();
         uint64_t seen = 0;
-        bool dtr = end.Dsr();
+        uint32_t dtrRises = end.DsrRiseCount();
         bool answerDtr = false;
         std::string input;
         uint8_t buffer[256];
         while (!stopping) {
             try {
                 seen = end.WaitEvent(seen, WakeSliceMs);
+                // Counted before the input is taken: whatever the host sent before raising
+                // DTR is then taken in this round. Counting rises, not looking at the level,
+                // also catches a short drop that came and went while this thread was away.
+                const uint32_t nowRises = end.DsrRiseCount();
                 std::string send;
                 for (;;) {
                     const size_t n = end.Read(buffer, sizeof buffer, 0);
@@ -758,9 +776,8 @@ private:
                     if (consume("\x11" "2880")) answerDtr = true;
                 }
                 if (input.size() > 64) input.erase(0, input.size() - 64);
-                const bool nowDtr = end.Dsr();
                 std::lock_guard lock(readerMutex);
-                if (options.reader == UsbSimReader::KindAWithDtr && nowDtr && !dtr) {
+                if (options.reader == UsbSimReader::KindAWithDtr && nowRises != dtrRises) {
                     if (!readerPending.empty()) {
                         send += readerPending;
                         readerPending.clear();
@@ -769,7 +786,7 @@ private:
                         answerDtr = false;
                     }
                 }
-                dtr = nowDtr;
+                dtrRises = nowRises;
                 if (!send.empty() && !silent) end.Write(send);
             } catch (const std::exception&) {
                 Sleep(WakeSliceMs);

@@ -117,6 +117,133 @@ TEST_F(VirtualLineTest, BreakIsSeenAndCountedAtTheOtherEnd) {
     EXPECT_EQ(line->HostEnd().PeerBreakCount(), 1u);
 }
 
+// Host actions for the segment tests: text is written, "|" pulses a break.
+struct Segment {
+    uint32_t breaksBefore;
+    std::string bytes;
+};
+
+TEST_F(VirtualLineTest, ReadSegmentNeverMixesBytesFromBothSidesOfABreak) {
+    const struct {
+        const char* name;
+        std::vector<std::string> script;
+        std::vector<Segment> expected;
+        uint32_t breaksAtEnd;
+    } cases[] = {
+        {"NoBreak", {"abc", "de"}, {{0, "abcde"}}, 0},
+        {"BreakBetween", {"ab", "|", "cd"}, {{0, "ab"}, {1, "cd"}}, 1},
+        {"BreakFirst", {"|", "x"}, {{1, "x"}}, 1},
+        {"TwoBreaksTogether", {"a", "|", "|", "b"}, {{0, "a"}, {2, "b"}}, 2},
+        {"BreakLast", {"ab", "|"}, {{0, "ab"}}, 1},
+        {"EveryByteApart", {"a", "|", "b", "|", "c"}, {{0, "a"}, {1, "b"}, {2, "c"}}, 2},
+    };
+    for (const bool paced : {false, true}) {
+        for (const size_t chunk : {size_t{1}, size_t{64}}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (paced ? " paced" : "") + " chunk " + std::to_string(chunk));
+                auto fresh = VirtualLine::Create(name + "-seg");
+                PortTable::SetOverride(index + 1, "virtual:" + name + "-seg");
+                SerialPort host;
+                host.Open(index + 1, SerialSettings{});
+                fresh->SetPacing(paced);
+                for (const auto& step : c.script) {
+                    if (step == "|") host.PulseBreak(0);
+                    else host.WriteString(step.c_str());
+                }
+                // Read until the line stays quiet (everything is written or on its way before the
+                // reads start, so a short wait covers the paced items); reads of one run are joined.
+                std::vector<Segment> got;
+                uint32_t breaks = 0, known = 0;
+                std::vector<uint8_t> buffer(chunk);
+                for (;;) {
+                    const size_t n = fresh->DeviceEnd().ReadSegment(buffer.data(), buffer.size(), paced ? 50 : 0, breaks);
+                    if (n == 0 && breaks == known) break;  // quiet, and no break ended the wait
+                    known = breaks;
+                    if (n == 0) continue;
+                    ASSERT_LE(n, chunk);
+                    if (got.empty() || got.back().breaksBefore != breaks) got.push_back({breaks, ""});
+                    got.back().bytes.append(reinterpret_cast<const char*>(buffer.data()), n);
+                }
+                ASSERT_EQ(got.size(), c.expected.size());
+                for (size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i].breaksBefore, c.expected[i].breaksBefore) << "run " << i;
+                    EXPECT_EQ(got[i].bytes, c.expected[i].bytes) << "run " << i;
+                }
+                EXPECT_EQ(breaks, c.breaksAtEnd) << "with nothing left, every break so far";
+                host.Close();
+                PortTable::SetOverride(index + 1, "");
+            }
+        }
+    }
+}
+
+TEST_F(VirtualLineTest, ReadSegmentWaitEndsAtABreakWithNothingAfterIt) {
+    VirtualLineEnd& device = line->DeviceEnd();
+    std::thread host([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        port.PulseBreak(0);
+    });
+    uint8_t b = 0;
+    uint32_t breaks = 99;
+    const auto start = Clock::now();
+    EXPECT_EQ(device.ReadSegment(&b, 1, 10000, breaks), 0u);
+    host.join();
+    EXPECT_EQ(breaks, 1u);
+    EXPECT_LT(MsSince(start), 5000);
+    // A purge drops the runs with the bytes.
+    port.WriteString("xy");
+    port.PulseBreak(0);
+    port.WriteString("z");
+    device.Purge();
+    EXPECT_EQ(device.ReadSegment(&b, 1, 0, breaks), 0u);
+    EXPECT_EQ(breaks, 2u);
+    port.WriteString("w");
+    EXPECT_EQ(device.ReadSegment(&b, 1, 0, breaks), 1u);
+    EXPECT_EQ(b, 'w');
+    EXPECT_EQ(breaks, 2u);
+}
+
+TEST_F(VirtualLineTest, DsrChangesAreCountedEvenWhenTheLevelEndsWhereItBegan) {
+    const struct {
+        const char* name;
+        bool loop;
+        std::vector<bool> hostDtr;  // the host's DTR moves; an open port starts with it on
+        uint32_t deviceChanges, deviceRises, hostChanges, hostRises;
+    } cases[] = {
+        {"AlreadyOn", false, {true}, 0, 0, 0, 0},
+        {"ShortDrop", false, {true, false, true}, 2, 1, 0, 0},
+        {"TwoDrops", false, {false, true, false, true}, 4, 2, 0, 0},
+        {"LeftOff", false, {false, false}, 1, 0, 0, 0},
+        {"LoopedBack", true, {false, true}, 2, 1, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = VirtualLine::Create(name + "-dsr");
+        fresh->LoopHostDsrToDtr(c.loop);
+        PortTable::SetOverride(index + 1, "virtual:" + name + "-dsr");
+        SerialPort host;
+        host.Open(index + 1, SerialSettings{});
+        VirtualLineEnd& device = fresh->DeviceEnd();
+        const uint32_t changes0 = device.DsrChangeCount(), rises0 = device.DsrRiseCount();
+        const uint32_t hostChanges0 = fresh->HostEnd().DsrChangeCount(), hostRises0 = fresh->HostEnd().DsrRiseCount();
+        EXPECT_EQ(rises0, 1u) << "the open raised DTR";
+        for (bool on : c.hostDtr) host.SetDtr(on);
+        EXPECT_EQ(device.DsrChangeCount() - changes0, c.deviceChanges);
+        EXPECT_EQ(device.DsrRiseCount() - rises0, c.deviceRises);
+        EXPECT_EQ(fresh->HostEnd().DsrChangeCount() - hostChanges0, c.hostChanges);
+        EXPECT_EQ(fresh->HostEnd().DsrRiseCount() - hostRises0, c.hostRises);
+        if (!c.loop) {
+            // The device's DTR is the host's DSR.
+            device.SetDtr(true);
+            device.SetDtr(false);
+            EXPECT_EQ(fresh->HostEnd().DsrChangeCount() - hostChanges0, 2u);
+            EXPECT_EQ(fresh->HostEnd().DsrRiseCount() - hostRises0, 1u);
+        }
+        host.Close();
+        PortTable::SetOverride(index + 1, "");
+    }
+}
+
 TEST_F(VirtualLineTest, ModemLinesCrossUnlessLooped) {
     VirtualLineEnd& device = line->DeviceEnd();
     EXPECT_TRUE(device.Dsr()) << "an open port holds DTR on";

@@ -172,3 +172,38 @@ TEST(RS232Simulator, RepeatSendsTheLastReplyAgain) {
     host.Line();
     EXPECT_EQ(host.sim->Log().stacked, std::vector<int>{1});
 }
+
+TEST(RS232Simulator, OperatorReadySwitchClearsAJam) {
+    const struct {
+        const char* name;
+        std::vector<bool> switchPositions;  // the operator's moves after the jam
+        bool readyAfter;
+    } cases[] = {
+        {"OffThenOn", {false, true}, true},
+        {"OffOnOffOn", {false, true, false, true}, true},
+        {"LeftOn", {true}, false},
+        {"OnlyOff", {false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host(ModelCorvan4);
+        host.sim->Deck().Set({SimulatedSheet{MakeDemoSheet(1, 3, 3).record, SheetFault::Jam}, MakeDemoSheet(2, 3, 3)});
+        host.Send(B({'r', 0x11}));
+        host.Line();
+        host.Send(B("s1"));
+        ASSERT_EQ(host.Line(), B({'s', '8', '1', 0x0D, 0x0A})) << "jammed and not ready";
+        for (bool on : c.switchPositions) host.sim->SetOperatorReady(on);
+        host.Send(B("s1"));
+        const std::vector<uint8_t> expected =
+            c.readyAfter ? B({'s', '0', '0', 0x0D, 0x0A}) : B({'s', '8', '1', 0x0D, 0x0A});
+        EXPECT_EQ(host.Line(), expected);
+        EXPECT_EQ(host.sim->State().ready, c.readyAfter);
+        // Made ready by the operator, the scanner feeds the next sheet without the host's ready.
+        host.Send(B({0x12, 0x11}));
+        const auto reply = host.Line();
+        if (c.readyAfter)
+            EXPECT_EQ(reply, RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(2, 3, 3))));
+        else
+            EXPECT_EQ(reply, B({0x0D, 0x0A})) << "no sheet while not ready";
+    }
+}

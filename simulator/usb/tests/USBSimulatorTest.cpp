@@ -9,6 +9,7 @@
 
 #include "SerialPort.h"
 #include "USBSimulator.h"
+#include "VirtualLine.h"
 
 namespace {
 
@@ -18,18 +19,20 @@ constexpr int Ports[4] = {10, 11, 12, 13};
 constexpr int ReaderPort = 14;
 
 struct Rig {
-    explicit Rig(bool nZeb, UsbSimReader reader = UsbSimReader::None) {
+    explicit Rig(bool nZeb, UsbSimReader reader = UsbSimReader::None, int sheetExitMs = 10) {
         static int serial = 0;
         const std::string base = "usbsim" + std::to_string(++serial);
         std::string names[4];
         for (int i = 0; i < 4; ++i) {
             names[i] = base + "-" + std::to_string(i);
+            lineNames[i] = names[i];
             PortTable::SetOverride(Ports[i], "virtual:" + names[i]);
         }
         PortTable::SetOverride(ReaderPort, "virtual:" + base + "-r");
         USBSimulatorOptions options;
         options.nZeb = nZeb;
         options.reader = reader;
+        options.sheetExitMs = sheetExitMs;
         sim = CreateUSBSimulator(ModelCorvan21USB, names, base + "-r", options);
         SerialSettings settings;
         settings.baudRate = nZeb ? 9 : 7;
@@ -58,6 +61,20 @@ struct Rig {
         return b;
     }
 
+    // Waits (bounded) until the host's end of link c has seen `count` breaks in all.
+    bool AwaitBreaks(int c, uint32_t count, int timeoutMs = 5000) {
+        VirtualLineEnd& host = VirtualLine::Find(lineNames[c])->HostEnd();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        uint64_t seen = host.EventNumber();
+        while (host.PeerBreakCount() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            seen = host.WaitEvent(seen, static_cast<int>(left.count()));
+        }
+        return true;
+    }
+
+    std::string lineNames[4];
     std::unique_ptr<USBSimulator> sim;
     SerialPort port[4];
 };
@@ -124,16 +141,46 @@ TEST(UsbSimulatorWire, EarlierBoardStreamsOneBytePerCellThenBreaks) {
     const SheetRecord sheet = Sheet(3);
     rig.sim->Deck().Add(sheet);
     rig.port[0].WriteByte(0x10);
+    ASSERT_TRUE(rig.AwaitBreaks(0, 1)) << "the ready command's end of operation";
+    rig.port[0].ClearLineErrors();
     rig.port[1].PurgeInput();
+    // No acknowledgements on this board: the feed follows the head's command at once.
     rig.port[1].WriteByte(0x22);
     rig.port[0].WriteByte(0x13);
     const Bytes expected = UsbHeadStreamFor(sheet.Side(0), 2);
     EXPECT_EQ(rig.Read(1, expected.size()), expected);
     EXPECT_EQ(expected.size(), 3u * 48 + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(rig.AwaitBreaks(1, 1));
     EXPECT_TRUE(rig.port[1].GetLineErrors() & LineBreak) << "the head's end of operation";
+    ASSERT_TRUE(rig.AwaitBreaks(0, 2));
     EXPECT_TRUE(rig.port[0].GetLineErrors() & LineBreak) << "the bed's end of operation";
     EXPECT_EQ(rig.Read(1, 1, 30), Bytes{}) << "nothing after the break";
+}
+
+TEST(UsbSimulatorWire, EarlierBoardWriteStreamEndsAtTheHostsBreakHoweverLateTheBedLooks) {
+    // The bed is busy with a sheet for a while; meanwhile the host sends a memory write, ended
+    // only by its break, and the next commands. The bed takes them all at once afterwards.
+    Rig rig(false, UsbSimReader::None, 300);
+    rig.sim->Deck().Add(Sheet(2));
+    rig.port[0].WriteByte(0x10);
+    ASSERT_TRUE(rig.AwaitBreaks(0, 1));
+    rig.port[0].WriteByte(0x13);
+    const Bytes setAddress = {0x01, 0xC0, 0x00};
+    const Bytes data = {'A', 'B', 'C', 'D'};
+    rig.port[0].PulseBreak(0);
+    rig.port[0].Write(setAddress.data(), setAddress.size());
+    rig.port[0].PulseBreak(0);
+    rig.port[0].WriteByte(0x05);
+    rig.port[0].Write(data.data(), data.size());
+    rig.port[0].PulseBreak(0);
+    rig.port[0].Write(setAddress.data(), setAddress.size());
+    rig.port[0].PulseBreak(0);
+    rig.port[0].WriteByte(0x03);
+    EXPECT_EQ(rig.Read(0, 1, 5000), Bytes{'A'});
+    EXPECT_EQ(rig.sim->Memory(USBSimulator::Bed, 0xC000, 6), (Bytes{'A', 'B', 'C', 'D', 0xFF, 0xFF}));
+    ASSERT_FALSE(rig.sim->Log().downloads.empty());
+    EXPECT_EQ(rig.sim->Log().downloads.back(), data);
+    EXPECT_EQ(rig.sim->HostBreaks(USBSimulator::Bed), 4u);
 }
 
 TEST(UsbSimulatorWire, GainReplyCarriesTheGainRegisters) {

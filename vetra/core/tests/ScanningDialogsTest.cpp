@@ -46,6 +46,7 @@ public:
         std::lock_guard lock(mutex);
         const int a = answers[std::min(next, answers.size() - 1)];
         ++next;
+        called.notify_all();
         if (a < 0) throw OMRScanner::DeviceReadTimeout("/dev/ttyS9");
         return a != 0;
     }
@@ -53,9 +54,14 @@ public:
         std::lock_guard lock(mutex);
         return next;
     }
+    bool WaitForCalls(size_t count, int ms) {
+        std::unique_lock lock(mutex);
+        return called.wait_for(lock, std::chrono::milliseconds(ms), [&] { return next >= count; });
+    }
 
 private:
     std::mutex mutex;
+    std::condition_variable called;
     std::vector<int> answers;
     size_t next = 0;
 };
@@ -93,11 +99,19 @@ TEST(ReadyWatcher, ReportsOnlyNotReadyThenReady) {
                 reported.Set();
             },
             5);
-        EXPECT_EQ(c.reports, reported.WaitFor(c.reports ? 5000 : 200));
         if (c.reports) {
-            // The watcher ends by itself after reporting.
-            for (int i = 0; i < 200 && !watcher.HasEnded(); ++i) reported.WaitFor(5);
+            EXPECT_TRUE(reported.WaitFor(5000));
+            // The watcher ends by itself after reporting. (A set Signal returns at once, so the
+            // pause between looks is a wait on one that is never set.)
+            Signal pause;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!watcher.HasEnded() && std::chrono::steady_clock::now() < deadline) pause.WaitFor(5);
             EXPECT_TRUE(watcher.HasEnded());
+        } else {
+            // Let the watcher work through the whole script and look once more at the last
+            // answer (so it has acted on it) before deciding that it reported nothing.
+            EXPECT_TRUE(driver.WaitForCalls(c.answers.size() + 1, 5000));
+            EXPECT_FALSE(reported.WaitFor(0));
         }
         watcher.Stop();
         EXPECT_TRUE(watcher.HasEnded());
