@@ -35,12 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::uint32_t value = 0;
     const bool ok = DecStrToDWORD(std::string_view(text), value);
-    bool digits = !text.empty() && text.size() <= 40;
+    bool digits = !text.empty();
     for (char c : text)
         digits = digits && c >= '0' && c <= '9';
     if (digits) {
-        const unsigned long long ref = std::strtoull(text.c_str(), nullptr, 10);
-        const bool fits = text.find_first_not_of('0') == std::string::npos || (text.size() - text.find_first_not_of('0') <= 10 && ref <= 4294967295ull);
+        // Leading zeros are accepted however many there are; the value is what follows them.
+        const std::size_t first = text.find_first_not_of('0');
+        const std::string significant = first == std::string::npos ? std::string("0") : text.substr(first);
+        const unsigned long long ref = significant.size() <= 10 ? std::strtoull(significant.c_str(), nullptr, 10) : 0;
+        const bool fits = significant.size() <= 10 && ref <= 4294967295ull;
         if (ok != fits || (ok && value != ref))
             std::abort();
     } else if (ok) {
