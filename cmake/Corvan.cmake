@@ -29,3 +29,15 @@ function(corvan_driver_module name)
     VISIBILITY_INLINES_HIDDEN ON)
   install(TARGETS ${name} LIBRARY DESTINATION ${CORVAN_MODULE_INSTALL_DIR})
 endfunction()
+
+# corvan_add_areas(): adds every subfolder of the current folder that has a CMakeLists.txt, so a
+# component brings its simulator, benchmark or fuzzer folder without touching a shared list.
+macro(corvan_add_areas)
+  file(GLOB _corvan_areas LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _corvan_areas)
+  foreach(_corvan_area ${_corvan_areas})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_corvan_area}/CMakeLists.txt)
+      add_subdirectory(${_corvan_area})
+    endif()
+  endforeach()
+endmacro()
