@@ -35,10 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         }
     }
-    // Removing every leaf key, deepest first, empties the store down to its root.
-    for (auto paths = again.KeyPaths(); paths.size() > 1; paths = again.KeyPaths()) {
-        if (!again.DeleteKey(paths.back()))
+    // Parents come before their children, so deleting in reverse order always meets a leaf
+    // and empties the store down to its root.
+    const auto paths = again.KeyPaths();
+    for (size_t i = paths.size(); i-- > 1;) {
+        if (!again.DeleteKey(paths[i]))
             std::abort();
     }
+    if (again.KeyPaths().size() != 1)
+        std::abort();
     return 0;
 }
