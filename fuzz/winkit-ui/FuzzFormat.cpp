@@ -35,13 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::uint32_t value = 0;
     const bool ok = DecStrToDWORD(std::string_view(text), value);
-    bool digits = !text.empty() && text.size() <= 40;
+    bool digits = !text.empty();
     for (char c : text)
         digits = digits && c >= '0' && c <= '9';
     if (digits) {
-        const unsigned long long ref = std::strtoull(text.c_str(), nullptr, 10);
-        const bool fits = text.find_first_not_of('0') == std::string::npos || (text.size() - text.find_first_not_of('0') <= 10 && ref <= 4294967295ull);
-        if (ok != fits || (ok && value != ref))
+        // Leading zeros are accepted; at most ten significant digits and 4294967295 fit.
+        const std::size_t first = text.find_first_not_of('0');
+        const std::string significant = first == std::string::npos ? std::string("0") : text.substr(first);
+        const bool fits = significant.size() <= 10 && std::strtoull(significant.c_str(), nullptr, 10) <= 4294967295ull;
+        if (ok != fits || (ok && value != std::strtoull(significant.c_str(), nullptr, 10)))
             std::abort();
     } else if (ok) {
         std::abort();
