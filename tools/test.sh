@@ -27,7 +27,7 @@ for f in build/fuzz/bin/fuzz_*; do
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "Fuzzing $name for ${fuzz_seconds}s"
-  "$f" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$work" >"$work.log" 2>&1 \
+  "$f" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work" >"$work.log" 2>&1 \
     || { tail -50 "$work.log"; echo "$name failed"; exit 1; }
   passed=$((passed+1))
   rm -rf "$work" "$work.log"

@@ -46,6 +46,7 @@ enum : uint8_t {
 };
 
 class SerialDevice;  // the device layer under SerialPort: a tty or a virtual line end
+class SerialTrace;   // the opt-in traffic trace
 
 class SerialPort {
 public:
@@ -94,8 +95,12 @@ public:
     // true when input is waiting. For loops that watch several ports at once.
     bool WaitForInput(int timeoutMs);
 
+    const SerialTimeouts& ActiveTimeouts() const { return activeTimeouts; }
+
 private:
     void RequireOpen() const;
+    size_t ReadWithTimeouts(uint8_t* buffer, size_t count, const SerialTimeouts& timeouts);
+    void NoteLineErrors(uint8_t errors);
 
     char devicePath[256] = {};
     bool isOpen = false;
@@ -103,13 +108,26 @@ private:
     uint8_t lineErrors = 0;
     uint8_t linkFlag = 0;
     bool bootLoaderMode = false;
+    int portIndex = -1;
+    SerialTimeouts activeTimeouts;
+    std::unique_ptr<SerialTrace> trace;  // null unless tracing is on for this port
 };
 
 // The port table: index 0..19 <-> "COM1".."COM20" <-> device path.
 namespace PortTable {
 std::string PortName(int index);     // "COM1".."COM20"
-std::string DevicePath(int index);   // in-process override, else the settings store, else the default
+std::string DevicePath(int index);   // in-process override, else the environment, else the settings store, else the default
 // In-process override (the built-in simulator maps ports to "virtual:NAME" this way);
 // an empty path removes it.
 void SetOverride(int index, const std::string& devicePath);
+
+// Where a port's device path comes from, for listings.
+struct Mapping {
+    std::string devicePath;
+    std::string source;  // "override", "environment", "settings" or "default"
+};
+Mapping Lookup(int index);
+std::string DefaultDevicePath(int index);
+// The environment variable that maps a port, "CORVAN_SERIAL_COM1".."CORVAN_SERIAL_COM20".
+std::string EnvironmentName(int index);
 }

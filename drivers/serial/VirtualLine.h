@@ -14,7 +14,8 @@ class VirtualLineEnd {
 public:
     virtual ~VirtualLineEnd() = default;
 
-    // Sends bytes to the other end (paced at the line's rate when pacing is on).
+    // Sends bytes to the other end (paced at the line's rate when pacing is on). Bytes sent
+    // to the host end while no port has it open are lost, as on a wire.
     virtual void Write(const uint8_t* data, size_t count) = 0;
     void Write(const std::string& text) { Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
     // Blocks until at least one byte has arrived or the time passes; returns the bytes
@@ -67,4 +68,14 @@ public:
     // After an unplug every operation of the host end fails as a vanished device does.
     virtual void Unplug() = 0;
     virtual bool IsHostOpen() const = 0;
+
+    // The host's complete line settings as last applied.
+    struct Settings {
+        uint32_t baudRate = 0;
+        int dataBits = 8;
+        int parity = 0;  // 0 none, 1 odd, 2 even, 3 mark, 4 space
+        int stopBits = 1;
+    };
+    virtual Settings HostSettings() const = 0;
+    virtual bool IsUnplugged() const = 0;
 };

@@ -1,0 +1,511 @@
+#include "VirtualLine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "SerialDevice.h"
+#include "SerialPort.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int HostSide = 0;
+constexpr int DeviceSide = 1;
+// Far more than any reply; only a runaway sender reaches it, and then it is told as an
+// input overflow like a full driver queue.
+constexpr size_t InboxCapacity = 1u << 20;
+
+// Something on its way to one end: a byte, or a line event kept in order with the bytes
+// so that a paced break or error arrives after the bytes sent before it.
+struct Item {
+    enum Kind : uint8_t { Byte, BreakOn, BreakOff, Errors };
+    Clock::time_point due;
+    Kind kind;
+    uint8_t value;
+};
+
+// What arrives at one end.
+struct Inbox {
+    std::deque<Item> inflight;  // paced, not yet due
+    std::deque<uint8_t> ready;
+    uint8_t errors = 0;
+    bool peerBreak = false;
+    uint32_t breakCount = 0;
+    uint64_t events = 0;
+    Clock::time_point lastDue{};  // when the last paced item sent here is due
+};
+
+class LineImpl;
+
+class EndImpl final : public VirtualLineEnd {
+public:
+    EndImpl(LineImpl& line, int side) : line(line), side(side) {}
+    void Write(const uint8_t* data, size_t count) override;
+    using VirtualLineEnd::Write;
+    size_t Read(uint8_t* buffer, size_t max, int timeoutMs) override;
+    size_t Available() const override;
+    void Purge() override;
+    void InjectLineErrors(uint8_t bits) override;
+    uint8_t TakeLineErrors() override;
+    void SetBreak(bool on) override;
+    bool PeerBreak() const override;
+    uint32_t PeerBreakCount() const override;
+    void SetDtr(bool on) override;
+    bool Dtr() const override;
+    bool Dsr() const override;
+    uint64_t WaitEvent(uint64_t seen, int timeoutMs) override;
+    uint64_t EventNumber() const override;
+
+private:
+    LineImpl& line;
+    int side;
+};
+
+class LineImpl final : public VirtualLine {
+public:
+    explicit LineImpl(std::string name) : name(std::move(name)), host(*this, HostSide), device(*this, DeviceSide) {}
+
+    const std::string& Name() const override { return name; }
+    VirtualLineEnd& HostEnd() override { return host; }
+    VirtualLineEnd& DeviceEnd() override { return device; }
+
+    void SetPacing(bool on) override {
+        std::lock_guard lock(mutex);
+        pacing = on;
+    }
+    uint32_t HostBaudRate() const override {
+        std::lock_guard lock(mutex);
+        return settings.baudRate;
+    }
+    Settings HostSettings() const override {
+        std::lock_guard lock(mutex);
+        return settings;
+    }
+    void LoopHostDsrToDtr(bool on) override {
+        std::lock_guard lock(mutex);
+        loop = on;
+        ModemChanged();
+    }
+    void Unplug() override {
+        std::lock_guard lock(mutex);
+        unplugged = true;
+        ++inbox[HostSide].events;
+        ++inbox[DeviceSide].events;
+        changed.notify_all();
+    }
+    bool IsHostOpen() const override {
+        std::lock_guard lock(mutex);
+        return hostOpen;
+    }
+    bool IsUnplugged() const override {
+        std::lock_guard lock(mutex);
+        return unplugged;
+    }
+
+    // ---- Shared by both ends; `side` is the end that acts or asks. ----
+
+    void Send(int side, const uint8_t* data, size_t count) {
+        std::lock_guard lock(mutex);
+        if (unplugged) return;
+        const int to = 1 - side;
+        if (to == HostSide && !hostOpen) return;  // nobody listening: lost, as on a wire
+        Inbox& box = inbox[to];
+        const Clock::time_point now = Clock::now();
+        const auto charTime = CharTime();
+        if (charTime.count() == 0 && box.inflight.empty()) {
+            for (size_t i = 0; i < count; ++i) Accept(box, data[i]);
+            ++box.events;
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                box.lastDue = std::max(now, box.lastDue) + charTime;
+                box.inflight.push_back({box.lastDue, Item::Byte, data[i]});
+            }
+        }
+        changed.notify_all();
+    }
+
+    // Queues a line event behind whatever is still on its way to the other end.
+    void SendEvent(int side, Item::Kind kind, uint8_t value) {
+        Inbox& box = inbox[1 - side];
+        const Clock::time_point now = Clock::now();
+        if (box.inflight.empty() && box.lastDue <= now) {
+            Apply(box, kind, value);
+        } else {
+            box.inflight.push_back({std::max(now, box.lastDue), kind, value});
+        }
+        changed.notify_all();
+    }
+
+    void SetBreak(int side, bool on) {
+        std::lock_guard lock(mutex);
+        SetBreakLocked(side, on);
+    }
+    void InjectErrors(int side, uint8_t bits) {
+        std::lock_guard lock(mutex);
+        if (bits) SendEvent(side, Item::Errors, bits);
+    }
+    void SetDtr(int side, bool on) {
+        std::lock_guard lock(mutex);
+        dtr[side] = on;
+        ModemChanged();
+    }
+    bool Dtr(int side) const {
+        std::lock_guard lock(mutex);
+        return dtr[side];
+    }
+    bool Dsr(int side) const {
+        std::lock_guard lock(mutex);
+        return DsrLocked(side);
+    }
+
+    size_t Take(int side, uint8_t* buffer, size_t max) {
+        Inbox& box = inbox[side];
+        const size_t n = std::min(max, box.ready.size());
+        std::copy_n(box.ready.begin(), n, buffer);
+        box.ready.erase(box.ready.begin(), box.ready.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+
+    // The device end's read: waits for data; std::runtime_error once unplugged.
+    size_t EndRead(int side, uint8_t* buffer, size_t max, int timeoutMs) {
+        std::unique_lock lock(mutex);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        for (;;) {
+            if (unplugged) throw std::runtime_error("virtual line " + name + " is unplugged");
+            Settle(side);
+            if (!inbox[side].ready.empty()) return Take(side, buffer, max);
+            if (timeoutMs == 0) return 0;
+            if (!WaitLocked(lock, side, timeoutMs < 0 ? SerialDevice::Deadline{} : deadline)) {
+                if (unplugged) throw std::runtime_error("virtual line " + name + " is unplugged");
+                Settle(side);
+                return Take(side, buffer, max);
+            }
+        }
+    }
+
+    size_t Available(int side) const {
+        std::lock_guard lock(mutex);
+        Settle(side);
+        return inbox[side].ready.size();
+    }
+    void Purge(int side) {
+        std::lock_guard lock(mutex);
+        Settle(side);
+        inbox[side].ready.clear();
+    }
+    uint8_t TakeErrors(int side) {
+        std::lock_guard lock(mutex);
+        Settle(side);
+        return std::exchange(inbox[side].errors, uint8_t{0});
+    }
+    bool PeerBreak(int side) const {
+        std::lock_guard lock(mutex);
+        Settle(side);
+        return inbox[side].peerBreak;
+    }
+    uint32_t PeerBreakCount(int side) const {
+        std::lock_guard lock(mutex);
+        Settle(side);
+        return inbox[side].breakCount;
+    }
+    uint64_t EventNumber(int side) const {
+        std::lock_guard lock(mutex);
+        Settle(side);
+        return inbox[side].events;
+    }
+    uint64_t WaitEvent(int side, uint64_t seen, int timeoutMs) {
+        std::unique_lock lock(mutex);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        for (;;) {
+            Settle(side);
+            if (inbox[side].events != seen || timeoutMs == 0) return inbox[side].events;
+            if (!WaitLocked(lock, side, timeoutMs < 0 ? SerialDevice::Deadline{} : deadline)) {
+                Settle(side);
+                return inbox[side].events;
+            }
+        }
+    }
+
+    // ---- The host end as a serial device ----
+
+    void HostOpen() {
+        std::lock_guard lock(mutex);
+        if (unplugged) ThrowDeviceOpenError(VirtualLinePrefix + name, ENOENT);
+        if (hostOpen) ThrowDeviceOpenError(VirtualLinePrefix + name, EBUSY);
+        hostOpen = true;
+        Inbox& box = inbox[HostSide];
+        box.ready.clear();
+        box.inflight.clear();
+        box.errors = 0;
+        savedSettings = settings;
+    }
+    void HostConfigure(const SerialLineParams& p) {
+        std::lock_guard lock(mutex);
+        RequirePlugged();
+        settings = {p.baudRate, p.dataBits, p.parity, p.stopBits};
+        dtr[HostSide] = true;
+        ModemChanged();
+    }
+    size_t HostReadSome(uint8_t* buffer, size_t max) {
+        std::lock_guard lock(mutex);
+        RequirePlugged();
+        Settle(HostSide);
+        return Take(HostSide, buffer, max);
+    }
+    bool HostWaitReadable(SerialDevice::Deadline deadline) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            RequirePlugged();
+            Settle(HostSide);
+            if (!inbox[HostSide].ready.empty()) return true;
+            if (!WaitLocked(lock, HostSide, deadline)) {
+                RequirePlugged();
+                Settle(HostSide);
+                return !inbox[HostSide].ready.empty();
+            }
+        }
+    }
+    void HostRequirePlugged() const {
+        std::lock_guard lock(mutex);
+        RequirePlugged();
+    }
+    size_t HostInputWaiting() {
+        std::lock_guard lock(mutex);
+        RequirePlugged();
+        Settle(HostSide);
+        return inbox[HostSide].ready.size();
+    }
+    uint8_t HostTakeErrors() {
+        std::lock_guard lock(mutex);
+        RequirePlugged();
+        Settle(HostSide);
+        return std::exchange(inbox[HostSide].errors, uint8_t{0});
+    }
+    void HostPurge() {
+        std::lock_guard lock(mutex);
+        RequirePlugged();
+        Settle(HostSide);
+        inbox[HostSide].ready.clear();
+    }
+    void HostSetDtr(bool on) {
+        std::lock_guard lock(mutex);
+        RequirePlugged();
+        dtr[HostSide] = on;
+        ModemChanged();
+    }
+    void HostSetBreak(bool on) {
+        std::lock_guard lock(mutex);
+        RequirePlugged();
+        SetBreakLocked(HostSide, on);
+    }
+    std::optional<bool> HostDsr() const {
+        std::lock_guard lock(mutex);
+        if (unplugged) return std::nullopt;
+        return DsrLocked(HostSide);
+    }
+    // When paced bytes the host wrote will have left the line.
+    Clock::time_point HostOutputDrained() const {
+        std::lock_guard lock(mutex);
+        return unplugged ? Clock::time_point{} : inbox[DeviceSide].lastDue;
+    }
+    void HostClose() {
+        std::lock_guard lock(mutex);
+        if (!unplugged) {
+            SetBreakLocked(HostSide, false);
+            dtr[HostSide] = false;
+            ModemChanged();
+            settings = savedSettings;
+        }
+        hostOpen = false;
+        inbox[HostSide].ready.clear();
+        inbox[HostSide].inflight.clear();
+        changed.notify_all();
+    }
+
+private:
+    void RequirePlugged() const {
+        if (unplugged) throw OMRScanner::OSError(EIO);
+    }
+
+    std::chrono::nanoseconds CharTime() const {
+        if (!pacing || settings.baudRate == 0) return std::chrono::nanoseconds(0);
+        const int bits = 1 + settings.dataBits + (settings.parity ? 1 : 0) + settings.stopBits;
+        return std::chrono::nanoseconds(static_cast<int64_t>(bits) * 1000000000 / settings.baudRate);
+    }
+
+    static void Accept(Inbox& box, uint8_t byte) {
+        if (box.ready.size() >= InboxCapacity) {
+            box.errors |= LineInputOverflow;
+            return;
+        }
+        box.ready.push_back(byte);
+    }
+
+    static void Apply(Inbox& box, Item::Kind kind, uint8_t value) {
+        switch (kind) {
+        case Item::Byte: Accept(box, value); break;
+        case Item::BreakOn:
+            if (!box.peerBreak) {
+                box.peerBreak = true;
+                ++box.breakCount;
+                box.errors |= LineBreak;
+            }
+            break;
+        case Item::BreakOff: box.peerBreak = false; break;
+        case Item::Errors: box.errors |= value; break;
+        }
+        ++box.events;
+    }
+
+    // Delivers what has become due at one end.
+    void Settle(int side) const {
+        Inbox& box = inbox[side];
+        if (box.inflight.empty()) return;
+        const Clock::time_point now = Clock::now();
+        while (!box.inflight.empty() && box.inflight.front().due <= now) {
+            const Item item = box.inflight.front();
+            box.inflight.pop_front();
+            Apply(box, item.kind, item.value);
+        }
+    }
+
+    // Waits for a change or the next paced arrival; false once the deadline has passed.
+    bool WaitLocked(std::unique_lock<std::mutex>& lock, int side, SerialDevice::Deadline deadline) {
+        const Inbox& box = inbox[side];
+        if (deadline && Clock::now() >= *deadline) return false;
+        std::optional<Clock::time_point> until = deadline;
+        if (!box.inflight.empty() && (!until || box.inflight.front().due < *until)) until = box.inflight.front().due;
+        if (until)
+            changed.wait_until(lock, *until);
+        else
+            changed.wait(lock);
+        return !(deadline && Clock::now() >= *deadline);
+    }
+
+    void SetBreakLocked(int side, bool on) {
+        if (ownBreak[side] == on) return;
+        ownBreak[side] = on;
+        SendEvent(side, on ? Item::BreakOn : Item::BreakOff, 0);
+    }
+
+    bool DsrLocked(int side) const {
+        if (side == HostSide) return loop ? dtr[HostSide] : dtr[DeviceSide];
+        return dtr[HostSide];
+    }
+
+    void ModemChanged() {
+        ++inbox[HostSide].events;
+        ++inbox[DeviceSide].events;
+        changed.notify_all();
+    }
+
+    const std::string name;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    mutable Inbox inbox[2];
+    bool dtr[2] = {false, false};
+    bool ownBreak[2] = {false, false};
+    bool loop = false;
+    bool pacing = false;
+    bool unplugged = false;
+    bool hostOpen = false;
+    Settings settings;
+    Settings savedSettings;
+    EndImpl host;
+    EndImpl device;
+};
+
+void EndImpl::Write(const uint8_t* data, size_t count) { line.Send(side, data, count); }
+size_t EndImpl::Read(uint8_t* buffer, size_t max, int timeoutMs) { return line.EndRead(side, buffer, max, timeoutMs); }
+size_t EndImpl::Available() const { return line.Available(side); }
+void EndImpl::Purge() { line.Purge(side); }
+void EndImpl::InjectLineErrors(uint8_t bits) { line.InjectErrors(side, bits); }
+uint8_t EndImpl::TakeLineErrors() { return line.TakeErrors(side); }
+void EndImpl::SetBreak(bool on) { line.SetBreak(side, on); }
+bool EndImpl::PeerBreak() const { return line.PeerBreak(side); }
+uint32_t EndImpl::PeerBreakCount() const { return line.PeerBreakCount(side); }
+void EndImpl::SetDtr(bool on) { line.SetDtr(side, on); }
+bool EndImpl::Dtr() const { return line.Dtr(side); }
+bool EndImpl::Dsr() const { return line.Dsr(side); }
+uint64_t EndImpl::WaitEvent(uint64_t seen, int timeoutMs) { return line.WaitEvent(side, seen, timeoutMs); }
+uint64_t EndImpl::EventNumber() const { return line.EventNumber(side); }
+
+// The registry of named lines. It does not keep a line alive: a line lives while its
+// creator (a simulator, a test) or an open port holds it.
+std::mutex registryMutex;
+std::map<std::string, std::weak_ptr<LineImpl>>& Registry() {
+    static std::map<std::string, std::weak_ptr<LineImpl>> registry;
+    return registry;
+}
+
+std::shared_ptr<LineImpl> FindLine(const std::string& name) {
+    std::lock_guard lock(registryMutex);
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : it->second.lock();
+}
+
+class VirtualLineDevice final : public SerialDevice {
+public:
+    explicit VirtualLineDevice(std::shared_ptr<LineImpl> line) : line(std::move(line)) {}
+    ~VirtualLineDevice() override { Close(); }
+
+    void Configure(const SerialLineParams& params) override {
+        try {
+            line->HostConfigure(params);
+        } catch (const OMRScanner::Error&) {
+            Close();
+            throw OMRScanner::DeviceSetupError();
+        }
+    }
+    size_t ReadSome(uint8_t* buffer, size_t max) override { return line->HostReadSome(buffer, max); }
+    bool WaitReadable(Deadline deadline) override { return line->HostWaitReadable(deadline); }
+    size_t Write(const uint8_t* data, size_t count, Deadline) override {
+        line->HostRequirePlugged();
+        line->Send(HostSide, data, count);
+        return count;
+    }
+    size_t InputWaiting() override { return line->HostInputWaiting(); }
+    uint8_t TakeLineErrors() override { return line->HostTakeErrors(); }
+    void PurgeInput() override { line->HostPurge(); }
+    void SetDtr(bool on) override { line->HostSetDtr(on); }
+    void SetBreak(bool on) override { line->HostSetBreak(on); }
+    std::optional<bool> Dsr() override { return line->HostDsr(); }
+    int Close() noexcept override {
+        if (!open) return 0;
+        open = false;
+        // Like a flush of the output buffers: paced bytes leave the line before the close.
+        std::this_thread::sleep_until(line->HostOutputDrained());
+        line->HostClose();
+        return 1;
+    }
+
+private:
+    std::shared_ptr<LineImpl> line;
+    bool open = true;
+};
+
+}  // namespace
+
+std::shared_ptr<VirtualLine> VirtualLine::Create(const std::string& name) {
+    auto line = std::make_shared<LineImpl>(name);
+    std::lock_guard lock(registryMutex);
+    Registry()[name] = line;
+    return line;
+}
+
+std::shared_ptr<VirtualLine> VirtualLine::Find(const std::string& name) { return FindLine(name); }
+
+std::unique_ptr<SerialDevice> OpenVirtualLineDevice(const std::string& name) {
+    std::shared_ptr<LineImpl> line = FindLine(name);
+    if (!line) ThrowDeviceOpenError(VirtualLinePrefix + name, ENOENT);
+    line->HostOpen();
+    return std::make_unique<VirtualLineDevice>(std::move(line));
+}

@@ -1,0 +1,35 @@
+// The CorvanLucen4 driver module.
+#include <new>
+
+#include "ModuleVersion.h"
+#include "RS232Scanner.h"
+
+CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
+
+namespace {
+using namespace rs232;
+constexpr Profile modelProfile{
+    "CorvanLucen4",
+    ModelCorvanLucen4,
+    Family::Lucen,
+    FeedMode::AlwaysAutomatic,
+    /*waitsForSheet*/ false,
+    /*sheetByteTimeoutMs*/ 5000,
+    ReaderMapping::Bit1Only,
+    /*opticalCharacterReader*/ false,
+    /*selectStacker*/ true,
+};
+}  // namespace
+
+class CorvanLucen4 final : public rs232::RS232Scanner {
+public:
+    CorvanLucen4() : RS232Scanner(modelProfile) {}
+};
+
+CORVAN_MODULE_ENTRY {
+    try {
+        return new CorvanLucen4;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,61 @@
+// corvan-ports: lists the machine's serial devices and the port table, so a technician can
+// see which device each of COM1..COM20 reaches and which four ports belong to one USB scanner.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "SerialDeviceList.h"
+#include "SerialPort.h"
+
+namespace {
+
+void Usage() {
+    printf("Usage: corvan-ports [--all] [--sys DIR] [--dev DIR]\n"
+           "  Lists the serial devices (device path, stable names, USB vendor, product,\n"
+           "  serial number and interface) and the port table COM1..COM20.\n"
+           "  --all      also list UART slots where the kernel found no chip\n"
+           "  --sys/--dev  other roots for /sys and /dev\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool all = false;
+    std::string sysRoot = "/sys", devRoot = "/dev";
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--all")) {
+            all = true;
+        } else if (!strcmp(argv[i], "--sys") && i + 1 < argc) {
+            sysRoot = argv[++i];
+        } else if (!strcmp(argv[i], "--dev") && i + 1 < argc) {
+            devRoot = argv[++i];
+        } else {
+            Usage();
+            return !strcmp(argv[i], "--help") || !strcmp(argv[i], "-h") ? 0 : 2;
+        }
+    }
+
+    const std::vector<SerialDeviceInfo> devices = ListSerialDevices(all, sysRoot, devRoot);
+    printf("Serial devices:\n");
+    if (devices.empty()) printf("  (none)\n");
+    for (const SerialDeviceInfo& d : devices) {
+        printf("  %-14s driver %s\n", d.devicePath.c_str(), d.driver.empty() ? "-" : d.driver.c_str());
+        if (d.usb)
+            printf("      USB %s:%s  %s / %s  serial %s  interface %s\n", d.vendorId.c_str(), d.productId.c_str(),
+                   d.manufacturer.empty() ? "-" : d.manufacturer.c_str(), d.product.empty() ? "-" : d.product.c_str(),
+                   d.serialNumber.empty() ? "-" : d.serialNumber.c_str(),
+                   d.interfaceNumber.empty() ? "-" : d.interfaceNumber.c_str());
+        for (const std::string& link : d.byId) printf("      by-id   %s\n", link.c_str());
+        for (const std::string& link : d.byPath) printf("      by-path %s\n", link.c_str());
+    }
+
+    printf("\nPort table:\n");
+    for (int i = 0; i < SerialPort::PortCount; ++i) {
+        const PortTable::Mapping m = PortTable::Lookup(i);
+        printf("  %-5s %-50s (%s)\n", PortTable::PortName(i).c_str(), m.devicePath.c_str(), m.source.c_str());
+    }
+    printf("\nMap a port to a stable name with the environment (%s=/dev/serial/by-id/...)\n"
+           "or in the settings store.\n",
+           PortTable::EnvironmentName(4).c_str());
+    return 0;
+}

@@ -1,0 +1,9 @@
+// The Corvan 15/16 USB driver module.
+#include <new>
+
+#include "ModuleVersion.h"
+#include "USBScannerDriver.h"
+
+CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
+
+CORVAN_MODULE_ENTRY { return new (std::nothrow) Corvan15USB(); }

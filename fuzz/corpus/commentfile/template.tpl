@@ -1,0 +1,8 @@
+// Corvan template
+Sheet "Demo"
+{
+  Front /* first side */
+  {
+    ...............................................
+  }
+}

@@ -1,0 +1,82 @@
+#include "RS232PtyLink.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+RS232PtyLink::RS232PtyLink() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        if (master >= 0) ::close(master);
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    }
+    const char* name = ::ptsname(master);
+    if (name == nullptr) {
+        ::close(master);
+        throw std::runtime_error("pseudo-terminal: no slave name");
+    }
+    slavePath = name;
+    // Writes must not hang the scanner when the host stops reading mid-reply.
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // Holding the slave open keeps the master readable while no host has the port open.
+    slaveHold = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (::tcgetattr(master, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(master, TCSANOW, &tio);
+    }
+}
+
+RS232PtyLink::~RS232PtyLink() {
+    if (slaveHold >= 0) ::close(slaveHold);
+    if (master >= 0) ::close(master);
+}
+
+size_t RS232PtyLink::Read(uint8_t* buffer, size_t max, int timeoutMs) {
+    pollfd pfd{master, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, timeoutMs);
+    if (ready < 0) {
+        if (errno == EINTR) return 0;
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    }
+    if (ready == 0) return 0;
+    if ((pfd.revents & POLLIN) == 0) {
+        // Hang-up without data: nobody on the slave side right now; wait out the slice.
+        if (timeoutMs > 0) ::poll(nullptr, 0, timeoutMs);
+        return 0;
+    }
+    const ssize_t n = ::read(master, buffer, max);
+    if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EIO) return 0;
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    }
+    return static_cast<size_t>(n);
+}
+
+void RS232PtyLink::Write(const uint8_t* data, size_t count) {
+    int idleMs = 0;
+    while (count > 0) {
+        const ssize_t n = ::write(master, data, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                // Nobody is taking the bytes: after a while they are lost, as on a wire.
+                if (idleMs >= 5000) return;
+                pollfd pfd{master, POLLOUT, 0};
+                ::poll(&pfd, 1, 100);
+                idleMs += 100;
+                continue;
+            }
+            throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+        }
+        idleMs = 0;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+}

@@ -1,0 +1,98 @@
+// A driver in this process reads sheets from the simulator tool in another, through a
+// pseudo-terminal and the real tty code.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "OMRFactory.h"
+#include "RS232Simulator.h"
+#include "SerialPort.h"
+
+extern char** environ;
+
+namespace {
+
+// The tool, started with its stdout on a pipe; stopped with SIGTERM.
+class ToolProcess {
+public:
+    explicit ToolProcess(const std::vector<std::string>& args) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(CORVAN_RS232_SIMULATOR_TOOL));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, CORVAN_RS232_SIMULATOR_TOOL, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        stdoutOf = ::fdopen(out[0], "r");
+    }
+    ~ToolProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+        if (stdoutOf != nullptr) std::fclose(stdoutOf);
+    }
+    // The first line the tool prints: the device path (blocks until it is there).
+    std::string FirstLine() {
+        char line[512] = {};
+        if (stdoutOf == nullptr || std::fgets(line, sizeof line, stdoutOf) == nullptr) return {};
+        std::string s = line;
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        return s;
+    }
+    pid_t pid = -1;
+
+private:
+    FILE* stdoutOf = nullptr;
+};
+
+}  // namespace
+
+TEST(RS232PseudoTerminal, DriverReadsSheetsFromToolInAnotherProcess) {
+    struct Case {
+        Model model;
+        const char* name;
+    };
+    const Case cases[] = {{ModelCorvan8, "Corvan8"}, {ModelCorvanLucen4, "CorvanLucen4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sheets = 3;
+        ToolProcess tool({"--model", c.name, "--sheets", std::to_string(sheets), "--front-tms", "60", "--back-tms",
+                          "30", "--option-text", "--reader-bits", "4"});
+        ASSERT_GT(tool.pid, 0);
+        const std::string device = tool.FirstLine();
+        ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+
+        PortTable::SetOverride(2, device);
+        OMRFactory factory;
+        OMRScanner* driver = factory.Create(c.model);
+        driver->Open(2, PortSettings{});
+        EXPECT_EQ(driver->GetReaderOption(), c.model == ModelCorvan8 ? 3 : 0);
+        driver->SetScanMode(4);
+        driver->SetThicknessMode(1);
+        EXPECT_TRUE(driver->IsHostThicknessMode());
+        driver->Display("PTY", 3);
+        driver->SetReady(true);
+        for (int n = 0; n < sheets; ++n) {
+            auto record = std::make_unique<SheetRecord>();
+            driver->ReadSheet(record.get(), 1, false);
+            EXPECT_EQ(*record, MakeDemoSheet(n, 60, 30, true).record) << "sheet " << n;
+        }
+        EXPECT_THROW(driver->ReadSheet(nullptr, 1, false), OMRScanner::CommandInputHopperEmptyError);
+        EXPECT_NE(driver->Close(), 0);
+        PortTable::SetOverride(2, "");
+    }
+}

@@ -1,0 +1,174 @@
+// The simulated scanner seen from the host end of the line, byte by byte.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "RS232Simulator.h"
+#include "SerialPort.h"
+
+namespace {
+
+std::vector<uint8_t> B(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> B(std::initializer_list<int> v) {
+    std::vector<uint8_t> out;
+    for (int x : v) out.push_back(static_cast<uint8_t>(x));
+    return out;
+}
+
+// A host port on a fresh simulator.
+struct Host {
+    explicit Host(Model model) {
+        static std::atomic<int> n{0};
+        name = "rs232-sim-test-" + std::to_string(n++);
+        sim = CreateRS232Simulator(model, name);
+        PortTable::SetOverride(0, "virtual:" + name);
+        port.Open(0, SerialSettings{});
+    }
+    ~Host() {
+        port.Close();
+        PortTable::SetOverride(0, "");
+    }
+    void Send(const std::vector<uint8_t>& bytes) { port.Write(bytes.data(), bytes.size()); }
+    // Reads up to and including the next CR LF (as sent: the simulator never sends a bare CR).
+    std::vector<uint8_t> Line(int timeoutMs = 1000) {
+        std::vector<uint8_t> line;
+        while (line.size() < 2 || line[line.size() - 2] != 0x0D || line.back() != 0x0A)
+            line.push_back(port.ReadByte(timeoutMs));
+        return line;
+    }
+    std::string name;
+    std::unique_ptr<RS232Simulator> sim;
+    SerialPort port;
+};
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint8_t> FullStatusText(char mode, uint8_t byte7, char ready) {
+    std::vector<uint8_t> s(50, '0');
+    s[0] = 's';
+    s[7] = static_cast<uint8_t>(0x30 | byte7);
+    s[9] = static_cast<uint8_t>(ready);
+    s[44] = 's';
+    s[45] = 'x';
+    s[46] = 's';
+    s[47] = '1';
+    s[48] = static_cast<uint8_t>(mode);
+    return s;
+}
+
+}  // namespace
+
+TEST(RS232SimulatorCoding, RunsAndCarriageReturns) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> text, line;
+    };
+    const Case cases[] = {
+        {"empty", {}, B({0x0D, 0x0A})},
+        {"short runs stay plain", B("AAAB"), B({'A', 'A', 'A', 'B', 0x0D, 0x0A})},
+        {"four make a run", B("0000"), B({0x15, 0x44, '0', 0x0D, 0x0A})},
+        {"runs stop at 63", std::vector<uint8_t>(64, 'F'), B({0x15, 0x7F, 'F', 'F', 0x0D, 0x0A})},
+        {"CR always coded", B({'A', 0x0D, 0x0A}), B({'A', 0x15, 0x41, 0x0D, 0x0A, 0x0D, 0x0A})},
+        {"escape byte always coded", B({0x15}), B({0x15, 0x41, 0x15, 0x0D, 0x0A})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RS232Simulator::EncodeLine(c.text), c.line);
+    }
+}
+
+TEST(RS232SimulatorCoding, SheetReplySections) {
+    SimulatedSheet sheet = MakeDemoSheet(0, 1, 0, true);
+    auto text = RS232Simulator::SheetReplyText(sheet);
+    const std::string s(text.begin(), text.end());
+    ASSERT_EQ(s.size(), 1u + 48 + 1 + 10 + 1 + 4 + 1);
+    EXPECT_EQ(s[0], 'a');
+    EXPECT_EQ(s.substr(1, 5), "05AF4");  // (c * 5) % 16 for cells 0..4
+    EXPECT_EQ(s[48], 'F');               // TM track
+    EXPECT_EQ(s.substr(49), "c1 00010000dDEMOd");
+    sheet.record.Side(1).tmCount = 2;
+    sheet.fault = SheetFault::DataLost;
+    text = RS232Simulator::SheetReplyText(sheet);
+    const std::string t(text.begin(), text.end());
+    EXPECT_EQ(t.find('b'), 1u + 48 + 3) << "three extra front digits, then the back";
+}
+
+TEST(RS232Simulator, StatusPagesPerFamily) {
+    struct Case {
+        Model model;
+        bool page8;
+    };
+    const Case cases[] = {{ModelCorvanLucen2, true}, {ModelCorvan8, false}, {ModelCorvan3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.model));
+        Host host(c.model);
+        host.Send(B("s0"));
+        EXPECT_EQ(host.Line(), RS232Simulator::EncodeLine(FullStatusText('i', 0, '1')));
+        host.Send(B("s1"));
+        EXPECT_EQ(host.Line(), B({'s', '0', '1', 0x0D, 0x0A}));
+        host.Send(B("s3"));
+        EXPECT_EQ(host.Line(), B({'s', '0', '0', '0', 0x0D, 0x0A}));
+        host.Send(B("s8"));
+        if (c.page8) {
+            EXPECT_EQ(host.Line(), B({'s', 0x15, 0x45, '0', 0x0D, 0x0A}));
+        } else {
+            EXPECT_THROW(host.Line(200), OMRScanner::DeviceReadTimeout);
+        }
+    }
+}
+
+TEST(RS232Simulator, ConfigurationResetAndReady) {
+    Host host(ModelCorvan3);
+    host.Send(B({'r'}));
+    host.Send(B("e sxh2") + B({0x04, 0x0D, 0x0A}));
+    host.Send(B("ed") + B({0x04, 0x0D, 0x0A}));
+    host.Send(B("s0"));
+    host.Line();
+    RS232SimState s = host.sim->State();
+    EXPECT_TRUE(s.ready);
+    EXPECT_EQ(std::string(s.config, 4), "sxh2");
+    EXPECT_EQ(s.scanMode, 'd');
+    host.Send(B({0x14, 0x04, 0x0D, 0x0A}));
+    host.Send(B("s1"));
+    EXPECT_EQ(host.Line(), B({'s', '0', '1', 0x0D, 0x0A})) << "reset drops ready";
+    EXPECT_EQ(host.sim->State().scanMode, 'd') << "a reset keeps the mode";
+}
+
+TEST(RS232Simulator, EmptyHopper) {
+    struct Case {
+        Model model;
+        int timeoutMs;  // of the hand feed; 0 for an automatic feeder
+    };
+    const Case cases[] = {{ModelCorvan4, 0}, {ModelCorvan2, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.model));
+        Host host(c.model);
+        host.sim->SetManualFeedTimeout(c.timeoutMs);
+        host.Send(B({'r', 0x11}));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(host.Line(2000), B({0x0D, 0x0A}));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.timeoutMs > 0 ? c.timeoutMs - 20 : 0));
+        host.Send(B("s1"));
+        EXPECT_EQ(host.Line(), B({'s', '2', c.model == ModelCorvan4 ? '1' : '0', 0x0D, 0x0A}));
+    }
+}
+
+TEST(RS232Simulator, RepeatSendsTheLastReplyAgain) {
+    Host host(ModelCorvanLucen4);
+    host.sim->Deck().Add(MakeDemoSheet(2, 3, 3));
+    host.Send(B({'r', 0x11}));
+    const auto first = host.Line();
+    EXPECT_EQ(first, RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(2, 3, 3))));
+    host.Send(B({0x1A}));
+    EXPECT_EQ(host.Line(), first);
+    host.Send(B({0x12}));
+    host.Send(B("s3"));
+    host.Line();
+    EXPECT_EQ(host.sim->Log().stacked, std::vector<int>{1});
+}

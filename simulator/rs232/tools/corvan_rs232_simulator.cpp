@@ -1,0 +1,132 @@
+// Serves a simulated RS-232 scanner on a pseudo-terminal and prints the device path, so the
+// drivers (and the programs) can be run against it through the real tty code.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RS232PtyLink.h"
+#include "RS232Simulator.h"
+
+namespace {
+
+struct ModelName {
+    const char* name;
+    Model model;
+};
+const ModelName models[] = {
+    {"Corvan2", ModelCorvan2},           {"Corvan3", ModelCorvan3},           {"Corvan4", ModelCorvan4},
+    {"Corvan6", ModelCorvan6},           {"Corvan8", ModelCorvan8},           {"CorvanLucen2", ModelCorvanLucen2},
+    {"CorvanLucen4", ModelCorvanLucen4}, {"PellamScore", ModelPellamScore},
+};
+
+void Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s --model NAME|NUMBER [--sheets N] [--front-tms N] [--back-tms N]\n"
+                 "          [--option-text] [--sheet-file FILE]... [--reader-bits N] [--manual-timeout MS]\n"
+                 "models: Corvan2 (0), Corvan3 (1), Corvan4 (2), Corvan6 (3), Corvan8 (4),\n"
+                 "        CorvanLucen2 (8), CorvanLucen4 (9), PellamScore (10)\n",
+                 program);
+}
+
+bool ParseModel(const char* text, Model& model) {
+    for (const ModelName& m : models) {
+        if (std::strcmp(text, m.name) == 0 || std::to_string(static_cast<int>(m.model)) == text) {
+            model = m.model;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Model model{};
+    bool haveModel = false;
+    int sheets = 10, frontTMs = 40, backTMs = 40, readerBits = 0, manualTimeout = 30000;
+    bool optionText = false;
+    std::vector<std::string> sheetFiles;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--model" && hasValue) {
+            haveModel = ParseModel(argv[++i], model);
+            if (!haveModel) {
+                std::fprintf(stderr, "unknown RS-232 model: %s\n", argv[i]);
+                return 2;
+            }
+        } else if (arg == "--sheets" && hasValue) {
+            sheets = std::atoi(argv[++i]);
+        } else if (arg == "--front-tms" && hasValue) {
+            frontTMs = std::atoi(argv[++i]);
+        } else if (arg == "--back-tms" && hasValue) {
+            backTMs = std::atoi(argv[++i]);
+        } else if (arg == "--option-text") {
+            optionText = true;
+        } else if (arg == "--sheet-file" && hasValue) {
+            sheetFiles.emplace_back(argv[++i]);
+        } else if (arg == "--reader-bits" && hasValue) {
+            readerBits = std::atoi(argv[++i]);
+        } else if (arg == "--manual-timeout" && hasValue) {
+            manualTimeout = std::atoi(argv[++i]);
+        } else {
+            Usage(argv[0]);
+            return 2;
+        }
+    }
+    if (!haveModel) {
+        Usage(argv[0]);
+        return 2;
+    }
+
+    // Signals are taken by sigwait below, not by a handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::unique_ptr<RS232PtyLink> link;
+    try {
+        link = std::make_unique<RS232PtyLink>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const std::string path = link->DevicePath();
+
+    std::vector<SimulatedSheet> deck;
+    if (sheetFiles.empty()) {
+        deck = MakeDemoDeck(sheets, frontTMs, backTMs, optionText);
+    } else {
+        for (const std::string& file : sheetFiles) {
+            SimulatedSheet sheet;
+            if (!ReadSheetFile(file.c_str(), sheet.record)) {
+                std::fprintf(stderr, "cannot read sheet file %s\n", file.c_str());
+                return 1;
+            }
+            deck.push_back(sheet);
+        }
+    }
+
+    RS232Simulator scanner(model, std::move(link));
+    scanner.SetReaderBits(static_cast<uint8_t>(readerBits));
+    scanner.SetManualFeedTimeout(manualTimeout);
+    scanner.Deck().Set(std::move(deck));
+
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+
+    const SimulatorLog log = scanner.Log();
+    std::fprintf(stderr, "sheets fed %u, stacked %zu, displayed %zu, printed %zu, downloads %zu\n",
+                 scanner.State().sheetsFed, log.stacked.size(), log.displayed.size(), log.printed.size(),
+                 log.downloads.size());
+    return 0;
+}

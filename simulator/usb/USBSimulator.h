@@ -1,0 +1,74 @@
+// The virtual USB scanner: bed, top head, bottom head and printer controllers, each on its
+// own virtual line, and an optional bar code reader on a fifth line. It plays the scanner's
+// side only: command bytes in, replies, data streams and end-of-operation signals out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OMRScanner.h"
+#include "SimulatedScanner.h"
+
+enum class UsbSimReader {
+    None,
+    KindA,         // 9600 baud; answers the detection, sends each sheet's text as it passes
+    KindAWithDtr,  // as KindA, but sends the text when the host raises DTR again
+    KindB,         // 19200 baud; "ready" greeting, sends each sheet's text as it passes
+};
+
+// Faults of one link, for the next command that matches (any command with -1).
+enum class UsbLinkFault {
+    Nak,               // N-ZEB: 0xD5 instead of the acknowledgement
+    NoAck,             // N-ZEB: no acknowledgement (the command is lost); earlier board: ignored
+    WrongAck,          // N-ZEB: a stray byte instead of the acknowledgement
+    NoEndOfOperation,  // the command is carried out but its end is never signalled
+};
+
+struct USBSimulatorOptions {
+    bool nZeb = true;          // N-ZEB interface board (DSR looped to DTR); else the earlier board
+    bool paced = false;        // bytes take the time the wire would take
+    UsbSimReader reader = UsbSimReader::None;
+    uint8_t thicknessBaseline = 8;  // bed register 138 with no sheet
+    int sheetExitMs = 10;           // from the last head byte to the bed's end of operation
+};
+
+class USBSimulator : public SimulatedScanner {
+public:
+    enum Controller : int { Bed = 0, TopHead = 1, BottomHead = 2, Printer = 3, Reader = 4 };
+
+    virtual void InjectLinkFault(int controller, UsbLinkFault fault, int command = -1) = 0;
+    // A controller that takes bytes and never answers, until told otherwise.
+    virtual void SetSilent(int controller, bool silent) = 0;
+    // The controller's line vanishes (the host's port operations fail from now on).
+    virtual void Unplug(int controller) = 0;
+
+    virtual uint8_t Register(int controller, uint8_t index) const = 0;
+    virtual void SetRegister(int controller, uint8_t index, uint8_t value) = 0;
+    virtual std::vector<uint8_t> Memory(int controller, uint16_t address, size_t count) const = 0;
+    virtual bool InBootLoader(int controller) const = 0;
+    virtual void SetBootLoader(int controller, bool on) = 0;  // as after power-up without firmware
+
+    // Command bytes each controller received, in order (the bytes after the N-ZEB prefix).
+    virtual std::vector<uint8_t> Commands(int controller) const = 0;
+    virtual std::vector<bool> PrintedInverted() const = 0;  // one entry per printed text
+    virtual bool Folded() const = 0;                         // bed commands 25/26
+    virtual std::pair<int, int> ThicknessLimits() const = 0;
+    virtual size_t HostBreaks(int controller) const = 0;      // breaks the host sent
+};
+
+// Creates the five virtual lines under the given names ("virtual:<name>" reaches them through
+// the port table) and starts the scanner. An empty reader name means no reader line.
+// model: ModelCorvan10, ModelCorvan15USB or ModelCorvan21USB (the motor register differs).
+std::unique_ptr<USBSimulator> CreateUSBSimulator(Model model, const std::string names[4], const std::string& readerName,
+                                                 const USBSimulatorOptions& options = {});
+
+// The calibration deck: 27 TMs per sheet with a black, a white, a level 7 and a level F row
+// in raw readings (0..63, read mode 2). Face up the top head sees the printed face; face down
+// the bottom head sees it, last TM first. Each sheet varies a little from the others.
+std::vector<SimulatedSheet> CalibrationDeck(bool faceUp, int sheets = 5);
+
+// The bytes a head sends for one side in a read mode (without the end-of-data signal):
+// levels packed two per byte in mode 1, one byte per cell otherwise, then the pad byte.
+std::vector<uint8_t> UsbHeadStreamFor(const SheetSide& side, int readMode);

@@ -1,0 +1,198 @@
+// The virtual USB scanner seen from the wire: raw bytes through SerialPort, no driver code.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SerialPort.h"
+#include "USBSimulator.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int Ports[4] = {10, 11, 12, 13};
+constexpr int ReaderPort = 14;
+
+struct Rig {
+    explicit Rig(bool nZeb, UsbSimReader reader = UsbSimReader::None) {
+        static int serial = 0;
+        const std::string base = "usbsim" + std::to_string(++serial);
+        std::string names[4];
+        for (int i = 0; i < 4; ++i) {
+            names[i] = base + "-" + std::to_string(i);
+            PortTable::SetOverride(Ports[i], "virtual:" + names[i]);
+        }
+        PortTable::SetOverride(ReaderPort, "virtual:" + base + "-r");
+        USBSimulatorOptions options;
+        options.nZeb = nZeb;
+        options.reader = reader;
+        sim = CreateUSBSimulator(ModelCorvan21USB, names, base + "-r", options);
+        SerialSettings settings;
+        settings.baudRate = nZeb ? 9 : 7;
+        settings.linkFlag = nZeb;
+        SerialTimeouts timeouts;
+        timeouts.readTotalConstant = 100;
+        for (int i = 0; i < 4; ++i) port[i].Open(Ports[i], settings, timeouts);
+    }
+    ~Rig() {
+        for (auto& p : port) p.Close();
+        sim.reset();
+        for (int p : Ports) PortTable::SetOverride(p, "");
+        PortTable::SetOverride(ReaderPort, "");
+    }
+    // Sends a framed command and returns its acknowledgement.
+    uint8_t Command(int c, uint8_t command) {
+        const uint8_t framed[2] = {0x1E, command};
+        port[c].Write(framed, 2);
+        return port[c].ReadByte(500);
+    }
+    Bytes Read(int c, size_t count, int timeoutMs = 1000) {
+        Bytes b(count);
+        size_t got = 0;
+        port[c].Read(b.data(), count, &got, timeoutMs);
+        b.resize(got);
+        return b;
+    }
+
+    std::unique_ptr<USBSimulator> sim;
+    SerialPort port[4];
+};
+
+Bytes WithMarker(Bytes b) {
+    b.insert(b.end(), 24, 0);
+    b.push_back(0xCD);
+    return b;
+}
+
+SheetRecord Sheet(int tms) {
+    SheetRecord r{};
+    for (int s = 0; s < 2; ++s) {
+        r.Side(s).tmCount = static_cast<uint32_t>(tms);
+        for (int t = 0; t < tms; ++t)
+            for (int c = 0; c < 48; ++c) r.Side(s).rows[t][c] = static_cast<uint8_t>((t * 7 + c + s) % 16);
+    }
+    r.thickness = 5;
+    return r;
+}
+
+TEST(UsbSimulatorWire, OnlyTheNZebBoardLoopsDsrToDtr) {
+    Rig nZeb(true);
+    EXPECT_TRUE(nZeb.port[0].IsDsrLoopedToDtr());
+    Rig earlier(false);
+    EXPECT_FALSE(earlier.port[0].IsDsrLoopedToDtr());
+}
+
+TEST(UsbSimulatorWire, NZebBedAcknowledgesAnswersAndEndsWithTheEndByte) {
+    Rig rig(true);
+    ASSERT_EQ(rig.Command(0, 0x12), 0xC6);
+    Bytes status = rig.Read(0, 11);
+    ASSERT_EQ(status.size(), 11u);
+    EXPECT_EQ(status[1] & 0x01, 0x01) << "not ready before the ready command";
+    EXPECT_EQ(status[10], 0xCD);
+    ASSERT_EQ(rig.Command(0, 0x10), 0xC6);
+    EXPECT_EQ(rig.Read(0, 1), Bytes{0xCD});
+    ASSERT_EQ(rig.Command(0, 0x12), 0xC6);
+    status = rig.Read(0, 11);
+    EXPECT_EQ(status[1] & 0x01, 0x00);
+    EXPECT_EQ(status[2] & 0x01, 0x01) << "the hopper is empty";
+}
+
+TEST(UsbSimulatorWire, NZebHeadsStreamPackedLevelsThenTheMarker) {
+    Rig rig(true);
+    const SheetRecord sheet = Sheet(7);
+    rig.sim->Deck().Add(sheet);
+    ASSERT_EQ(rig.Command(0, 0x10), 0xC6);
+    rig.Read(0, 1);
+    ASSERT_EQ(rig.Command(1, 0x21), 0xC6);
+    ASSERT_EQ(rig.Command(2, 0x21), 0xC6);
+    ASSERT_EQ(rig.Command(0, 0x13), 0xC6);
+    const Bytes top = WithMarker(UsbHeadStreamFor(sheet.Side(0), 1));
+    EXPECT_EQ(rig.Read(1, top.size()), top);
+    EXPECT_EQ(top.size(), 7u * 24 + 1 + 25) << "24 bytes a row, the pad, the marker";
+    EXPECT_EQ(rig.Read(2, top.size()), WithMarker(UsbHeadStreamFor(sheet.Side(1), 1)));
+    EXPECT_EQ(rig.Read(0, 1), Bytes{0xCD}) << "the bed ends after the heads";
+    ASSERT_EQ(rig.Command(1, 0x20), 0xC6);
+    EXPECT_EQ(rig.Read(1, 2), (Bytes{0x00, 0xCD}));
+}
+
+TEST(UsbSimulatorWire, EarlierBoardStreamsOneBytePerCellThenBreaks) {
+    Rig rig(false);
+    const SheetRecord sheet = Sheet(3);
+    rig.sim->Deck().Add(sheet);
+    rig.port[0].WriteByte(0x10);
+    rig.port[1].PurgeInput();
+    rig.port[1].WriteByte(0x22);
+    rig.port[0].WriteByte(0x13);
+    const Bytes expected = UsbHeadStreamFor(sheet.Side(0), 2);
+    EXPECT_EQ(rig.Read(1, expected.size()), expected);
+    EXPECT_EQ(expected.size(), 3u * 48 + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(rig.port[1].GetLineErrors() & LineBreak) << "the head's end of operation";
+    EXPECT_TRUE(rig.port[0].GetLineErrors() & LineBreak) << "the bed's end of operation";
+    EXPECT_EQ(rig.Read(1, 1, 30), Bytes{}) << "nothing after the break";
+}
+
+TEST(UsbSimulatorWire, GainReplyCarriesTheGainRegisters) {
+    Rig rig(true);
+    for (int i = 0; i < 48; ++i) rig.sim->SetRegister(USBSimulator::TopHead, static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1));
+    ASSERT_EQ(rig.Command(1, 44), 0xC6);
+    const Bytes reply = rig.Read(1, 51);
+    ASSERT_EQ(reply.size(), 51u);
+    for (int i = 0; i < 48; ++i) EXPECT_EQ(reply[2 + i], i + 1);
+    EXPECT_EQ(reply[50], 0xCD);
+    ASSERT_EQ(rig.Command(1, 41), 0xC6);  // gain calibration
+    EXPECT_EQ(rig.Read(1, 1), Bytes{0xCD});
+    EXPECT_NE(rig.sim->Register(USBSimulator::TopHead, 0), 1);
+}
+
+TEST(UsbSimulatorWire, FoldedSheetCommandsAndMotorRegister) {
+    Rig rig(true);
+    ASSERT_EQ(rig.Command(0, 26), 0xC6);
+    rig.Read(0, 1);
+    EXPECT_TRUE(rig.sim->Folded());
+    ASSERT_EQ(rig.Command(0, 25), 0xC6);
+    rig.Read(0, 1);
+    EXPECT_FALSE(rig.sim->Folded());
+    EXPECT_EQ(rig.sim->Register(USBSimulator::Bed, 7), 0x80) << "motor stopped";
+}
+
+TEST(UsbSimulatorWire, ReaderKindBGreetsOnlyAtItsOwnRate) {
+    Rig rig(true, UsbSimReader::KindB);
+    SerialPort reader;
+    SerialSettings settings;
+    settings.dataBits = 0;
+    settings.parity = 2;
+    settings.stopBits = 1;
+    for (int baud : {3, 4}) {
+        settings.baudRate = baud;
+        reader.Open(ReaderPort, settings);
+        reader.WriteString("\x1B" "E");
+        char buf[40] = {};
+        size_t got = 0;
+        reader.Read(buf, 39, &got, 300);
+        if (baud == 4) EXPECT_EQ(std::string(buf, got), "ready 02.7\r\nready 02.7\r\n");
+        else EXPECT_EQ(got, 0u);
+        reader.Close();
+    }
+}
+
+TEST(UsbSimulatorDeck, CalibrationRowsFollowTheFace) {
+    const auto up = CalibrationDeck(true);
+    const auto down = CalibrationDeck(false);
+    ASSERT_EQ(up.size(), 5u);
+    for (int c = 0; c < 47; ++c) {
+        EXPECT_GE(up[0].record.Side(0).rows[15][c], 32) << "black row at TM 16 face up";
+        EXPECT_LE(up[0].record.Side(0).rows[21][c], 32) << "white row at TM 22";
+        EXPECT_GE(down[0].record.Side(1).rows[11][c], 32) << "black row at TM 12 face down";
+        EXPECT_LE(down[0].record.Side(1).rows[5][c], 32) << "white row at TM 6";
+        EXPECT_EQ(down[1].record.Side(1).rows[3][c], up[1].record.Side(0).rows[23][c]) << "level 7 row";
+    }
+    EXPECT_NE(std::memcmp(&up[0].record, &up[1].record, sizeof(SheetRecord)), 0) << "sheets differ a little";
+    EXPECT_EQ(up[0].record.Side(0).tmCount, 27u);
+}
+
+}  // namespace
