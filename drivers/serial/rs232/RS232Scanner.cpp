@@ -364,24 +364,26 @@ int RS232Scanner::GetReaderOption() {
     return readerOption;
 }
 
+// Changes one configuration letter, and only when the scanner's full status shows another.
+void RS232Scanner::SetConfigurationLetter(int letterIndex, char wanted) {
+    uint8_t status[FullStatusLength];
+    ReadFullStatus(status);
+    if (status[letterIndex] == static_cast<uint8_t>(wanted)) return;
+    SendConfiguration(status, letterIndex, wanted);
+}
+
 void RS232Scanner::SetThicknessMode(int host) {
     RequireOpen();
     if (host != 0 && host != 1) throw InvalidArgument();
     const char wanted = host ? 'h' : 's';
-    uint8_t status[FullStatusLength];
-    ReadFullStatus(status);
-    if (status[StThicknessLetter] == static_cast<uint8_t>(wanted)) return;
-    SendConfiguration(status, StThicknessLetter, wanted);
+    SetConfigurationLetter(StThicknessLetter, wanted);
 }
 
 void RS232Scanner::SetPrintInverted(int inverted) {
     RequireOpen();
     if (inverted != 0 && inverted != 1) throw InvalidArgument();
     const char wanted = inverted ? '2' : '1';
-    uint8_t status[FullStatusLength];
-    ReadFullStatus(status);
-    if (status[StPrintLetter] == static_cast<uint8_t>(wanted)) return;
-    SendConfiguration(status, StPrintLetter, wanted);
+    SetConfigurationLetter(StPrintLetter, wanted);
 }
 
 void RS232Scanner::SetManualFeed(int manual) {
@@ -389,10 +391,7 @@ void RS232Scanner::SetManualFeed(int manual) {
     RequireOpen();
     if (manual != 0 && manual != 1) throw InvalidArgument();
     const char wanted = manual ? 'm' : 's';
-    uint8_t status[FullStatusLength];
-    ReadFullStatus(status);
-    if (status[StFeedLetter] == static_cast<uint8_t>(wanted)) return;
-    SendConfiguration(status, StFeedLetter, wanted);
+    SetConfigurationLetter(StFeedLetter, wanted);
 }
 
 void RS232Scanner::SetScanMode(int scanMode) {

@@ -86,6 +86,7 @@ protected:
     void SendRepeat();
     void SwitchScanMode(char letter, uint8_t* status50);
     void SendConfiguration(const uint8_t* status50, int letterIndex, char wanted);
+    void SetConfigurationLetter(int letterIndex, char wanted);
     void ApplyReadModeAndFormType();
     void CheckReadStatus(const uint8_t* status50);
     void RequireOpen() const;
