@@ -102,17 +102,20 @@ void SheetComparison::Compare(const SheetRecord& reference, const SheetRecord& s
             const bool numberRow = tms == DeckTMs && (s == 0 ? (t == 17 || t == 18) : (t == 10 || t == 11));
             uint8_t* diff = difference->Side(s).rows[t - 1];
             uint8_t* over = overlay->Side(s).rows[t - 1];
-            for (int c = 1; c <= n - 1; ++c) {
-                if (numberRow) continue;
-                const uint8_t ref = reference.Side(s).rows[t - 1][c - 1];
-                const uint8_t smp = sample.Side(s).rows[t - 1][c - 1];
-                const int delta = int(smp) - int(ref);
-                diff[c - 1] = static_cast<uint8_t>(std::abs(delta));
-                if (static_cast<uint32_t>(std::abs(delta)) > maxDelta) {
-                    over[c - 1] = delta < 0 ? 1 : 2;
-                    if (errors.size() < MaxErrors) errors.push_back({uint32_t(s), t - 1, uint32_t(c - 1), ref, smp});
-                }
+            if (numberRow) continue;
+            const uint8_t* ref = reference.Side(s).rows[t - 1];
+            const uint8_t* smp = sample.Side(s).rows[t - 1];
+            // Branch-free over the row (the compiler vectorizes it); the list is filled below.
+            for (int c = 0; c < n - 1; ++c) {
+                const int delta = int(smp[c]) - int(ref[c]);
+                const int size = delta < 0 ? -delta : delta;
+                diff[c] = static_cast<uint8_t>(size);
+                over[c] = static_cast<uint8_t>(static_cast<uint32_t>(size) > maxDelta ? (delta < 0 ? 1 : 2) : 0);
             }
+            if (errors.size() == MaxErrors) continue;
+            for (int c = 0; c < n - 1; ++c)
+                if (over[c] && errors.size() < MaxErrors)
+                    errors.push_back({uint32_t(s), t - 1, uint32_t(c), ref[c], smp[c]});
         }
     }
 }
