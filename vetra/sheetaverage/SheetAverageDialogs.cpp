@@ -222,8 +222,9 @@ void SheetFileDialog::Browse() {
     request.fileName = edit->text();
     request.filter = "Sheet Files (*.sht)";
     request.defaultSuffix = "sht";
-    // Loading takes an existing file; saving asks about overwriting on OK.
-    const std::optional<QString> chosen = Operator().OpenFile(request);
+    // Loading takes an existing file; saving may name a new one and asks about overwriting on OK.
+    request.confirmOverwrite = false;
+    const std::optional<QString> chosen = load ? Operator().OpenFile(request) : Operator().SaveFile(request);
     if (chosen) edit->setText(*chosen);
 }
 

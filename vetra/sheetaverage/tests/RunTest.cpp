@@ -358,4 +358,22 @@ TEST_F(SheetAverageWindows, LoadSaveCompareAndTheErrorsDialog) {
     EXPECT_EQ(2, keep.errorsView.rangeLow);  // maximum delta + 1
 }
 
+TEST_F(SheetAverageWindows, BrowseOpensForLoadingAndSavesUnderANewName) {
+    std::string path;
+    const struct {
+        bool load;
+        DialogKind kind;
+    } cases[] = {{true, DialogKind::OpenFile}, {false, DialogKind::SaveFile}};
+    for (const auto& c : cases) {
+        SheetFileDialog dialog(nullptr, c.load, path, [](const std::string&) { return std::string(); });
+        (c.load ? op.ExpectOpenFile() : op.ExpectSaveFile()).Caption("Browse For Sheet File")
+            .AnswerFile(QString::fromStdString(dir + "/new.sht"));
+        dialog.findChild<QPushButton*>("4501")->click();
+        op.Verify();
+        EXPECT_EQ(QString::fromStdString(dir + "/new.sht"), dialog.findChild<QLineEdit*>("4500")->text());
+        EXPECT_EQ(c.kind, op.Record().back().kind);
+        EXPECT_EQ("Sheet Files (*.sht)", op.Record().back().filter);
+    }
+}
+
 }  // namespace
