@@ -37,6 +37,13 @@ for f in usr/bin/Vetra usr/bin/corvan-ports usr/bin/corvan_rs232_simulator usr/b
   [ -e "$root/$f" ] || fail "$f is missing from the package"
 done
 
+if [ -e "$root/usr/bin/CorvanUtilities" ]; then
+  for f in usr/share/applications/CorvanUtilities.desktop usr/share/icons/hicolor/scalable/apps/corvanutilities.svg \
+           usr/share/man/man1/CorvanUtilities.1.gz; do
+    [ -e "$root/$f" ] || fail "$f is missing from the package"
+  done
+fi
+
 # Every ELF file finds its libraries through its own folder, never through a build tree.
 elf_count=0
 while IFS= read -r -d '' f; do
