@@ -89,6 +89,13 @@ grep -q 'main window shown' <<<"$err" || fail "installed Vetra did not report it
 [ -f "$demo/Vetra.cfg" ] || fail "installed Vetra wrote no configuration into the demo root"
 echo "check-package: installed Vetra $(grep -o 'main window shown.*after main' <<<"$err") (simulated scanner)"
 
+if [ -e "$root/usr/bin/CorvanUtilities" ]; then
+  err=$(run QT_QPA_PLATFORM=offscreen CORVAN_UTILITIES_STARTUP_TIME=1 CORVAN_DEMO_DIR="$demo" XDG_RUNTIME_DIR="$scratch" \
+        timeout 120 "$root/usr/bin/corvan-demo" CorvanUtilities 2>&1 >/dev/null) || fail "installed CorvanUtilities failed: $err"
+  grep -q 'main window shown' <<<"$err" || fail "installed CorvanUtilities did not report its main window: $err"
+  echo "check-package: installed CorvanUtilities $(grep -o 'main window shown.*' <<<"$err" | head -1) (simulated scanner)"
+fi
+
 # The maintainer scripts, run against a scratch root (their paths rewritten into it) with a
 # recording udevadm: the example store appears only where none exists, an edited store survives
 # an upgrade and a purge, and only an asked-for purge removes it.
