@@ -16,9 +16,14 @@ function(corvan_test name)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}")
+  if(CORVAN_TSAN)
+    # Qt's libraries are not built with the race detector: reports from inside them are dropped.
+    list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}" LABELS "${T_LABELS}"
+    PROPERTIES ENVIRONMENT "${environment}" LABELS "${T_LABELS}"
                RUN_SERIAL ${serial})
 endfunction()
 
