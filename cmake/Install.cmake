@@ -59,7 +59,7 @@ macro(corvan_package)
   set(_pk ${PROJECT_SOURCE_DIR}/packaging)
 
   # The command-line tools.
-  foreach(tool corvan-ports corvan_rs232_simulator corvan_module_version)
+  foreach(tool corvan-ports corvan-modules corvan_rs232_simulator corvan_module_version)
     if(TARGET ${tool})
       corvan_manual_page(${tool}.1)
     endif()

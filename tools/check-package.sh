@@ -29,7 +29,7 @@ fi
 
 arch_lib=$(ls -d "$root"/usr/lib/*/corvan 2>/dev/null | head -1)
 [ -n "$arch_lib" ] || fail "no library folder usr/lib/<arch>/corvan in the package"
-for f in usr/bin/Vetra usr/bin/corvan-ports usr/bin/corvan_rs232_simulator usr/bin/corvan_module_version \
+for f in usr/bin/Vetra usr/bin/corvan-ports usr/bin/corvan-modules usr/bin/corvan_rs232_simulator usr/bin/corvan_module_version \
          usr/bin/corvan-demo usr/lib/udev/rules.d/60-corvan-serial.rules usr/share/corvan/settings.reg \
          usr/share/corvan/templates/Desktst.tpl usr/share/applications/Vetra.desktop \
          usr/share/icons/hicolor/scalable/apps/vetra.svg usr/share/man/man1/Vetra.1.gz \
@@ -78,6 +78,11 @@ done
 out=$(run "$root/usr/bin/corvan_module_version" "${modules[@]}") || fail "corvan_module_version failed"
 [ "$(grep -c "	$version" <<<"$out")" -eq 10 ] || fail "module versions differ from $version: $out"
 echo "check-package: 10 driver modules carry version $version"
+
+# The factory finds and loads every module from the unpacked tree.
+out=$(run "$root/usr/bin/corvan-modules") || fail "corvan-modules reports a broken module: $out"
+[ "$(grep -c ': loads, driver version' <<<"$out")" -eq 10 ] || fail "not every module loads: $out"
+echo "check-package: the factory loads the 10 installed driver modules"
 
 # Vetra on the built-in simulator through the installed demo set-up; the start-up timer ends it
 # once the main window is shown.
