@@ -17,7 +17,8 @@
 #include "SheetImageDialogs.h"
 #include "SheetImagePrint.h"
 #include "SheetImageText.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void ShowSheetImage(QWidget* owner, const QString& titleSuffix, SheetViewState& 
     if (empty) state.record = nullptr;
 }
 
-void RunSheetImage(VetraContext& context) {
+void RunSheetImage(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     SheetImageCommandState& command = CommandState();

@@ -2,7 +2,8 @@
 #include "Configuration.h"
 #include "ReadVerificationDialogs.h"
 #include "Scanner.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ private:
 
 }  // namespace
 
-void RunReadVerification(VetraContext& context) {
+void RunReadVerification(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     const Configuration& configuration = *context.configuration;

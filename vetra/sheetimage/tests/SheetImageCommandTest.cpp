@@ -20,7 +20,8 @@
 #include "ScriptedOperator.h"
 #include "SheetImage.h"
 #include "SheetImageDialogs.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ struct CommandFixture : ::testing::Test {
     }
     Configuration configuration;
     SheetDriver driver;
-    VetraContext context;
+    ProcedureContext context;
     QTemporaryDir dir;
 };
 
