@@ -33,7 +33,7 @@ std::tm LocalNow() {
 // centring counts characters.
 std::string TitleForTextFile() { return QString::fromUtf8(ProgramTitle).toLatin1().toStdString(); }
 
-// The "Sheet Image" command's own state, kept for the whole run.
+// The "Sheet Image" command's own state, kept for the program's run.
 struct SheetImageCommandState {
     SheetRecord record{};
     SheetViewState state;
@@ -43,12 +43,9 @@ struct SheetImageCommandState {
         state.rangeLow = 3;
         state.rangeHigh = 15;
     }
+    SheetImageCommandState(const SheetImageCommandState&) = delete;  // the state points into the record
+    SheetImageCommandState& operator=(const SheetImageCommandState&) = delete;
 };
-
-SheetImageCommandState& CommandState() {
-    static SheetImageCommandState commandState;
-    return commandState;
-}
 
 }  // namespace
 
@@ -127,7 +124,7 @@ void ShowSheetImage(QWidget* owner, const QString& titleSuffix, SheetViewState& 
 void RunSheetImage(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
-    SheetImageCommandState& command = CommandState();
+    SheetImageCommandState& command = context.Kept<SheetImageCommandState>();
     command.record.Clear();
     command.state.side = SheetRecord::Front;
     command.state.frontCells = context.configuration->CellsOnSide(0);
