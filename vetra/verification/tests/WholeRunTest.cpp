@@ -87,7 +87,6 @@ protected:
         context.factory = &factory;
         context.rootDirectory = root;
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
-        ProgramReadVerificationSettings() = ReadVerificationSettings{};
     }
     void TearDown() override {
         PortTable::SetOverride(static_cast<int>(configuration.CurrentModelSettings().port), "");
