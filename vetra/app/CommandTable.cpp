@@ -41,7 +41,7 @@ const CommandEntry Commands[] = {
      "Scan sheets and display a histogram of read levels in a user-defined rectangular area",
      Always, nullptr, nullptr},
     {Command::ReadQA, P::Diagnostic, Follows, "Read &QA...", "Scan a calibration deck and validate calibrated read levels",
-     Always, nullptr, nullptr},
+     Always, RunReadQA, nullptr},
     {Command::ReadVerification, P::Diagnostic, Follows, "Read &Verification...",
      "Scan sheets and verify marks are sufficiently light or dark based on a template (.tpl) file",
      Always, RunReadVerification, nullptr},
