@@ -2,10 +2,10 @@
 #include "Configuration.h"
 #include "DeckCatalogue.h"
 #include "DemoDeck.h"
-#include "ReadVerificationDialogs.h"
-#include "Scanner.h"
 #include "ProcedureContext.h"
 #include "Procedures.h"
+#include "ReadVerificationDialogs.h"
+#include "Scanner.h"
 
 namespace {
 
