@@ -233,8 +233,14 @@ void SerialPort::SetDtr(bool on) {
     if (trace) trace->Event("DTR %s", on ? "on" : "off");
 }
 
+void SerialPort::DrainOutput() {
+    RequireOpen();
+    device->DrainOutput(std::nullopt);
+}
+
 void SerialPort::SetBreak(bool on) {
     RequireOpen();
+    if (on) device->DrainOutput(std::nullopt);
     device->SetBreak(on);
     if (trace) trace->Event("break %s", on ? "on" : "off");
 }
