@@ -1,6 +1,11 @@
 #include "UtilitiesStartup.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <optional>
@@ -86,6 +91,7 @@ void ShowStartupFailure(unsigned id) {
 }
 
 int Run(int argc, char** argv, const UtilitiesSeams& seams) {
+    const auto started = std::chrono::steady_clock::now();
     RegisterUtilityStrings();
     UtilityContext context;
     try {
@@ -127,6 +133,14 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
         if (commandLine.empty()) {
             window.show();
             if (seams.onWindow) seams.onWindow(window);
+            if (std::getenv("CORVAN_UTILITIES_STARTUP_TIME")) {
+                // For a headless check: report once the window is up, then leave.
+                QTimer::singleShot(0, &window, [started] {
+                    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                    std::fprintf(stderr, "main window shown %.1f ms after start\n", ms);
+                    QApplication::exit(0);
+                });
+            }
             code = QApplication::exec();
         } else {
             window.showMinimized();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +12,6 @@
 #include "OMRFactory.h"
 
 namespace {
-constexpr int SliceMs = 50;
 bool OnGuiThread() {
     auto* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
@@ -34,12 +34,13 @@ void KeepWindowAlive() {
 }
 
 void WaitResponsively(int ms) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-    for (;;) {
-        KeepWindowAlive();
-        const auto now = Clock::now();
-        if (now >= end) return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(SliceMs)));
+    ms = std::max(ms, 0);
+    if (!OnGuiThread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
     }
+    // Blocks in the event loop (no spinning) until the timer ends it; input stays queued.
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

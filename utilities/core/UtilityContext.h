@@ -28,9 +28,9 @@ struct UtilityContext {
     void Pause(int ms);
 };
 
-// Waits ms milliseconds in short slices, letting the event loop paint and answer the window
-// manager between them while user input stays blocked, so a long operation neither freezes the
-// window nor lets anything re-enter it. Without a QApplication it simply sleeps.
+// Waits ms milliseconds in the event loop, so the window paints and answers the window manager
+// while user input stays queued: a long operation neither freezes the window nor lets anything
+// re-enter it. Off the user-interface thread (or without an application) it simply sleeps.
 void WaitResponsively(int ms);
 // One round of the same event handling, without waiting: between HEX records and the like.
 void KeepWindowAlive();

@@ -81,7 +81,14 @@ public:
             grid->addWidget(label, i, 0);
             grid->addWidget(fields[i], i, 1);
             grid->addWidget(browse, i, 2);
-            connect(browse, &QPushButton::clicked, this, [this, i] { Browse(fields[i]); });
+            connect(browse, &QPushButton::clicked, this, [this, i] {
+                try {
+                    Browse(fields[i]);
+                } catch (...) {
+                    static const FailureTable onlyUnexpected = {AnyFailure()};
+                    ReportFailure(this, onlyUnexpected, std::current_exception(), DownloadSoftwareTitle);
+                }
+            });
         }
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setDefault(true);

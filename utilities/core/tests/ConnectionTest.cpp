@@ -84,3 +84,29 @@ TEST(Pause, GoesThroughTheSeamOrWaitsAtLeastTheTime) {
 }
 
 }  // namespace
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// A long wait keeps timers (and with them painting and the window manager's pings) going, and
+// does not spin: the thread sleeps in the event loop between them.
+TEST(WaitResponsively, RunsTimersWhileWaitingWithoutSpinning) {
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const auto start = std::chrono::steady_clock::now();
+    WaitResponsively(200);
+    const auto wall = std::chrono::steady_clock::now() - start;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    EXPECT_GE(wall, std::chrono::milliseconds(200));
+    EXPECT_GE(ticks, 5) << "timers ran during the wait";
+    EXPECT_LT(cpuMs, 100) << "the wait spun";
+}
+
+}  // namespace
