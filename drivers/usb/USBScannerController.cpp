@@ -105,8 +105,11 @@ bool USBScannerController::WaitForInput(int timeoutMs) { return port.WaitForInpu
 
 bool USBScannerController::WaitEndOfOperation(int timeoutMs) {
     // The controller can only end what it has received: the clock starts once the bytes written
-    // before it have left the port.
-    port.DrainOutput();
+    // before it have left the port. A failing port has nothing to drain: the wait below runs out.
+    try {
+        port.DrainOutput();
+    } catch (const OMRScanner::Error&) {
+    }
     const auto start = Clock::now();
     for (;;) {
         if (IsEndOfOperation()) return true;
