@@ -240,7 +240,13 @@ void SerialPort::DrainOutput() {
 
 void SerialPort::SetBreak(bool on) {
     RequireOpen();
-    if (on) device->DrainOutput(std::nullopt);
+    if (on) {
+        // A device that cannot drain reports its failure through the break itself.
+        try {
+            device->DrainOutput(std::nullopt);
+        } catch (const OMRScanner::Error&) {
+        }
+    }
     device->SetBreak(on);
     if (trace) trace->Event("break %s", on ? "on" : "off");
 }

@@ -330,9 +330,9 @@ public:
             }
         }
     }
-    void HostRequirePlugged() const {
+    void HostRequirePlugged(const char* call = "write") const {
         std::lock_guard lock(mutex);
-        RequirePlugged("write");
+        RequirePlugged(call);
     }
     size_t HostInputWaiting() {
         std::lock_guard lock(mutex);
@@ -568,7 +568,7 @@ public:
         return count;
     }
     bool DrainOutput(Deadline deadline) override {
-        line->HostRequirePlugged();
+        line->HostRequirePlugged("drain output");
         const Clock::time_point drained = line->HostOutputDrained();
         if (deadline && *deadline < drained) {
             std::this_thread::sleep_until(*deadline);
