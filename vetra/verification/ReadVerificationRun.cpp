@@ -25,11 +25,6 @@ std::string Format(const char* format, auto... args) {
 
 }  // namespace
 
-ReadVerificationSettings& ProgramReadVerificationSettings() {
-    static ReadVerificationSettings settings;
-    return settings;
-}
-
 ReadVerificationRun::ReadVerificationRun(ReadVerificationSettings& settings, ReadVerificationEnvironment environment,
                                          VerificationScanner& scanner, VerificationOperator& op)
     : settings(settings), environment(std::move(environment)), scanner(scanner), op(op),
