@@ -27,7 +27,9 @@ if [ ! -x build/release/bin/Vetra ]; then
   exit 0
 fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No desktop found: starting Vetra under a virtual X server (xvfb-run)."
-  exec xvfb-run -a build/release/bin/Vetra "$@"
+  # No desktop: Vetra runs a short read verification by itself on the simulated scanner and
+  # leaves its report, statistics file and pictures of its windows in the demo folder.
+  echo "No desktop found: running the unattended demo into $demo"
+  exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 VETRA_UNATTENDED_DEMO="$demo" build/release/bin/Vetra "$@"
 fi
 exec build/release/bin/Vetra "$@"

@@ -95,4 +95,6 @@ public:
     // A fault that stays until cleared with SheetFault::None (NotReady, Silence, StackerFull, ...).
     virtual void SetStandingFault(SheetFault fault) = 0;
     virtual SimulatorLog Log() const = 0;
+    // The transport feeds at most one sheet per interval, as a real one does (0: as fast as asked).
+    virtual void SetSheetInterval(int ms) { (void)ms; }
 };

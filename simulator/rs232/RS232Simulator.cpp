@@ -147,6 +147,11 @@ void RS232Simulator::SilenceNextCommands(int count) {
     silenceNext = count;
 }
 
+void RS232Simulator::SetSheetInterval(int ms) {
+    std::lock_guard lock(mutex);
+    sheetIntervalMs = ms > 0 ? ms : 0;
+}
+
 // ---- the line ----
 
 void RS232Simulator::Serve() {
@@ -227,7 +232,8 @@ void RS232Simulator::Feed(uint8_t byte) {
     case 'r': state.ready = true; break;
     case 0x0E:
         state.ready = false;
-        readPending = false;  // a hand-fed read that waits is called off
+        readPending = false;  // a hand-fed or paced read that waits is called off
+        pacing = false;
         break;
     case 0x11: Proceed(); break;
     case 0x12:
@@ -319,11 +325,20 @@ void RS232Simulator::StartRead() {
     }
     readErrors = 0;
     commandErrors = 0;
-    if (!IsReady()) {
+    if (!OnLine()) {
         commandErrors |= 0x01;
         Reply({});
         return;
     }
+    if (sheetIntervalMs > 0 && std::chrono::steady_clock::now() < nextFeed) {
+        readPending = true;
+        pacing = true;
+        return;
+    }
+    TakeAndFeed();
+}
+
+void RS232Simulator::TakeAndFeed() {
     if (auto sheet = deck.Take()) {
         FeedSheet(*sheet);
         return;
@@ -339,6 +354,13 @@ void RS232Simulator::StartRead() {
 }
 
 void RS232Simulator::CheckPendingRead() {
+    if (pacing) {
+        if (std::chrono::steady_clock::now() < nextFeed) return;
+        pacing = false;
+        readPending = false;
+        TakeAndFeed();
+        return;
+    }
     if (auto sheet = deck.Take()) {
         readPending = false;
         FeedSheet(*sheet);
@@ -382,6 +404,7 @@ void RS232Simulator::FeedSheet(SimulatedSheet sheet) {
     }
     state.sheetInTransport = true;
     ++state.sheetsFed;
+    nextFeed = std::chrono::steady_clock::now() + std::chrono::milliseconds(sheetIntervalMs);
     if (sheet.fault == SheetFault::Silence) return;  // no answer at all
     // A standing fault shows on every sheet, together with the sheet's own.
     ApplyFault(standing);
@@ -443,7 +466,10 @@ std::vector<uint8_t> RS232Simulator::FullStatus() const {
     s[2] = static_cast<uint8_t>(0x30 | readerBits);
     s[6] = static_cast<uint8_t>(0x30 | readErrors);
     s[7] = static_cast<uint8_t>(0x30 | commandErrors);
-    s[9] = static_cast<uint8_t>(IsReady() ? '0' : '1');
+    const uint8_t bed = BedStatus();
+    s[8] = static_cast<uint8_t>(0x30 | (bed >> 4));
+    s[9] = static_cast<uint8_t>(0x30 | (bed & 0x0F));
+    s[11] = static_cast<uint8_t>(HopperEmpty() ? '1' : '0');  // bed 2: input hopper empty
     s[24] = static_cast<uint8_t>(0x30 | (thickness >> 4));
     s[25] = static_cast<uint8_t>(0x30 | (thickness & 0x0F));
     s[28] = static_cast<uint8_t>(buttons[0] ? '2' : '0');
@@ -452,6 +478,18 @@ std::vector<uint8_t> RS232Simulator::FullStatus() const {
     for (int i = 0; i < 4; ++i) s[44 + i] = static_cast<uint8_t>(state.config[i]);
     s[48] = static_cast<uint8_t>(state.scanMode);
     return s;
+}
+
+bool RS232Simulator::HopperEmpty() const {
+    // A hand-fed scanner has no hopper to run empty; its feed that timed out says so all the same.
+    return (commandErrors & 0x02) != 0 || (!HandFed() && deck.Size() == 0);
+}
+
+uint8_t RS232Simulator::BedStatus() const {
+    uint8_t bed = IsReady() ? 0x00 : 0x01;
+    if (HopperEmpty()) bed |= 0x02;
+    if (commandErrors & 0x08) bed |= 0x08;  // the jam stands until the operator clears it
+    return bed;
 }
 
 bool RS232Simulator::HandFed() const {
@@ -465,6 +503,7 @@ bool RS232Simulator::ModeLetterKnown(char letter) const {
 
 void RS232Simulator::ResetScanner() {
     goOnExpected = false;
+    pacing = false;
     pending = Pending::None;
     readErrors = 0;
     commandErrors = 0;

@@ -73,6 +73,7 @@ public:
     void SetThicknessOfNextSheets(int thickness);   // -1: each sheet's own
     void DamageNextReplies(int count);              // line errors on the next replies
     void SilenceNextCommands(int count);            // no reply to the next commands
+    void SetSheetInterval(int ms) override;
 
     // The reply the scanner sends for a sheet (before the run-length coding).
     static std::vector<uint8_t> SheetReplyText(const SimulatedSheet& sheet);
@@ -90,14 +91,20 @@ private:
     void StartRead();
     void FeedSheet(SimulatedSheet sheet);
     void ApplyFault(SheetFault fault);
+    void TakeAndFeed();
     void CheckPendingRead();
+    // Bed status bits: not ready, input hopper empty, jam.
+    uint8_t BedStatus() const;
+    bool HopperEmpty() const;
     void Reply(const std::vector<uint8_t>& text, bool damage = false);
     void SendEncoded(const std::vector<uint8_t>& line, bool damage);
     void StatusReply(uint8_t page);
     std::vector<uint8_t> FullStatus() const;
     bool HandFed() const;
     bool ModeLetterKnown(char letter) const;
-    bool IsReady() const { return state.ready && operatorReady && standing != SheetFault::NotReady; }
+    bool OnLine() const { return state.ready && operatorReady && standing != SheetFault::NotReady; }
+    // A scanner with an empty input hopper does not go ready (hand-fed models wait for a sheet).
+    bool IsReady() const { return OnLine() && (HandFed() || deck.Size() > 0); }
     void ResetScanner();
 
     const Model model;
@@ -121,6 +128,9 @@ private:
     int thicknessOverride = -1;
     int damageNext = 0;
     int silenceNext = 0;
+    int sheetIntervalMs = 0;
+    std::chrono::steady_clock::time_point nextFeed{};
+    bool pacing = false;  // a read waits for the transport's next sheet time
 
     // Protocol state.
     Collect collecting = Collect::None;

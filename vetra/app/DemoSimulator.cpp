@@ -5,8 +5,11 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "SerialPort.h"
 
@@ -74,6 +77,7 @@ DemoSimulator::~DemoSimulator() { Detach(); }
 
 void DemoSimulator::Detach() {
     watch.reset();
+    hopperWatch.reset();
     scanner.reset();
     for (int port : overriddenPorts) PortTable::SetOverride(port, "");
     overriddenPorts.clear();
@@ -111,21 +115,51 @@ bool DemoSimulator::Attach() {
 #endif
     if (!scanner) return false;
     description = std::string("Simulated ") + ModelTexts[model] + " on " + PortTable::PortName(m.port);
+    scanner->SetSheetInterval(paced ? PacedSheetIntervalMs : 0);
     Refill();
+    WatchTheHopper();
     return true;
 }
 
-void DemoSimulator::Refill() {
+void DemoSimulator::Refill(int sheets) {
     if (!scanner) return;
     std::vector<SimulatedSheet> deck;
 #ifdef VETRA_HAS_READ_VERIFICATION
     // Sheets of the sample template, a few with cell errors, so a verification run shows both.
     const ConfigurationRecord& config = configuration.Record();
-    deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), 50,
+    deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), static_cast<uint32_t>(sheets),
                                    static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness));
 #endif
-    if (deck.empty()) deck = DemoDeck(configuration.Record(), 50);
+    if (deck.empty()) deck = DemoDeck(configuration.Record(), sheets);
     scanner->Deck().Set(std::move(deck));
+}
+
+void DemoSimulator::SetPaced(bool on) {
+    paced = on;
+    if (scanner) scanner->SetSheetInterval(paced ? PacedSheetIntervalMs : 0);
+}
+
+void DemoSimulator::WatchTheHopper() {
+    // The timer runs in whatever event loop is active, also that of the "Scanning Error" dialog,
+    // whose watcher then sees the scanner go ready and retries by itself.
+    hopperWatch = std::make_unique<QTimer>();
+    hopperWatch->setInterval(250);
+    auto emptySince = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    QObject::connect(hopperWatch.get(), &QTimer::timeout, [this, emptySince] {
+        if (!scanner || refillDelayMs <= 0) return;
+        if (scanner->Deck().Size() > 0) {
+            emptySince->reset();
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!*emptySince) *emptySince = now;
+        if (now - **emptySince < std::chrono::milliseconds(refillDelayMs)) return;
+        emptySince->reset();
+        Refill();
+        scanner->SetOperatorReady(false);
+        scanner->SetOperatorReady(true);
+    });
+    hopperWatch->start();
 }
 
 void DemoSimulator::FaultNextSheet(SheetFault fault) {
@@ -182,4 +216,8 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     clears->setCheckable(true);
     clears->setChecked(clearsFaults);
     QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
+    QAction* unpaced = menu->addAction("Feed Sheets &Unpaced");
+    unpaced->setCheckable(true);
+    unpaced->setChecked(!paced);
+    QObject::connect(unpaced, &QAction::toggled, owner, [this](bool on) { SetPaced(!on); });
 }

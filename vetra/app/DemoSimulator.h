@@ -34,7 +34,16 @@ public:
     SimulatedScanner* Scanner() const { return scanner.get(); }
     const std::string& Description() const { return description; }
 
-    void Refill();
+    // Fills the input hopper with `sheets` sheets.
+    void Refill(int sheets = HopperSheets);
+    static constexpr int HopperSheets = 50;
+    // The demo scanner feeds about 10,000 sheets an hour; unpaced it feeds as fast as it is asked.
+    static constexpr int PacedSheetIntervalMs = 360;
+    void SetPaced(bool on);
+    bool Paced() const { return paced; }
+    // Once the hopper has run empty, the demo operator loads it again after this long and readies
+    // the scanner (0: never), so a long run goes on to its hundredth sheet and its statistics file.
+    int refillDelayMs = 3000;
     // The next sheet fed shows the fault; with automatic clearing on, the operator then takes
     // the scanner off line and readies it again, as after clearing a jam.
     void FaultNextSheet(SheetFault fault);
@@ -42,7 +51,7 @@ public:
     // Where the sample templates are, so the demo deck matches the read verification template.
     std::string rootDirectory;
     bool manufacturingMode = false;
-    bool clearsFaults = true;
+    bool clearsFaults = false;
     int clearDelayMs = 1500;
 
     void AddMenu(QMenuBar* bar, QWidget* owner);
@@ -50,11 +59,14 @@ public:
 private:
     void Detach();
     void WatchForFaultedSheet();
+    void WatchTheHopper();
 
     Configuration& configuration;
     std::unique_ptr<SimulatedScanner> scanner;
     std::vector<int> overriddenPorts;
     std::string description;
     std::unique_ptr<QTimer> watch;
+    std::unique_ptr<QTimer> hopperWatch;
+    bool paced = true;
     size_t sheetsBeforeFault = 0;
 };

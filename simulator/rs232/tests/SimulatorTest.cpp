@@ -49,11 +49,14 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
     return a;
 }
 
-std::vector<uint8_t> FullStatusText(char mode, uint8_t byte7, char ready) {
+// bed9 is the low nibble of the bed status (s[9]): 1 not ready, 2 input hopper empty, 8 jam;
+// bed2 the low nibble of bed 2 (s[11]): 1 input hopper empty.
+std::vector<uint8_t> FullStatusText(char mode, uint8_t byte7, char bed9, char bed2 = '0') {
     std::vector<uint8_t> s(50, '0');
     s[0] = 's';
     s[7] = static_cast<uint8_t>(0x30 | byte7);
-    s[9] = static_cast<uint8_t>(ready);
+    s[9] = static_cast<uint8_t>(bed9);
+    s[11] = static_cast<uint8_t>(bed2);
     s[44] = 's';
     s[45] = 'x';
     s[46] = 's';
@@ -109,7 +112,9 @@ TEST(RS232Simulator, StatusPagesPerFamily) {
         SCOPED_TRACE(static_cast<int>(c.model));
         Host host(c.model);
         host.Send(B("s0"));
-        EXPECT_EQ(host.Line(), RS232Simulator::EncodeLine(FullStatusText('i', 0, '1')));
+        // Not ready; the models with a hopper also report it empty (the Lucen 2 is fed by hand).
+        const bool hopper = c.model != ModelCorvanLucen2;
+        EXPECT_EQ(host.Line(), RS232Simulator::EncodeLine(FullStatusText('i', 0, hopper ? '3' : '1', hopper ? '1' : '0')));
         host.Send(B("s1"));
         EXPECT_EQ(host.Line(), B({'s', '0', '1', 0x0D, 0x0A}));
         host.Send(B("s3"));
@@ -206,4 +211,73 @@ TEST(RS232Simulator, OperatorReadySwitchClearsAJam) {
         else
             EXPECT_EQ(reply, B({0x0D, 0x0A})) << "no sheet while not ready";
     }
+}
+
+TEST(RS232Simulator, FullStatusShowsJamAndEmptyHopperOnTheBed) {
+    // Full status bytes 7 (command), 9 (bed) and 11 (bed 2) after each step, as nibbles.
+    struct Step {
+        const char* what;
+        char byte7, byte9, byte11;
+    };
+    Host host(ModelCorvan4);
+    auto status = [&] {
+        host.Send(B("s0"));
+        const std::vector<uint8_t> line = host.Line();
+        // The status reply has runs of '0': decode it the way the driver does.
+        std::vector<uint8_t> text;
+        for (size_t i = 0; i + 2 < line.size(); ++i) {
+            if (line[i] == 0x15) {
+                text.insert(text.end(), line[i + 1] & 0x3F, line[i + 2]);
+                i += 2;
+            } else {
+                text.push_back(line[i]);
+            }
+        }
+        return text;
+    };
+    auto expect = [&](const Step& s) {
+        SCOPED_TRACE(s.what);
+        const auto text = status();
+        ASSERT_GE(text.size(), 12u);
+        EXPECT_EQ(s.byte7, static_cast<char>(text[7]));
+        EXPECT_EQ(s.byte9, static_cast<char>(text[9]));
+        EXPECT_EQ(s.byte11, static_cast<char>(text[11]));
+    };
+    expect({"empty hopper, not readied", '0', '3', '1'});
+    host.Send(B({'r'}));
+    expect({"readied with an empty hopper: still not ready", '0', '3', '1'});
+    host.sim->Deck().Set({SimulatedSheet{MakeDemoSheet(1, 3, 3).record, SheetFault::Jam}, MakeDemoSheet(2, 3, 3)});
+    expect({"sheets loaded: ready", '0', '0', '0'});
+    host.Send(B({0x11}));
+    host.Line();
+    expect({"jammed: the command and the bed say so", '8', '9', '0'});
+    host.sim->SetOperatorReady(false);
+    host.sim->SetOperatorReady(true);
+    expect({"cleared by the operator", '0', '0', '0'});
+    host.Send(B({0x12, 0x11}));
+    host.Line();
+    host.Send(B({0x12, 0x11}));
+    EXPECT_EQ(host.Line(), B({0x0D, 0x0A}));
+    expect({"fed its last sheet and asked for one more", '2', '3', '1'});
+}
+
+TEST(RS232Simulator, APacedTransportFeedsOneSheetPerInterval) {
+    Host host(ModelCorvan4);
+    host.sim->Deck().Set(MakeDemoDeck(4, 3, 3));
+    host.sim->SetSheetInterval(250);
+    host.Send(B({'r', 0x11}));
+    host.Line();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 2; ++i) {
+        host.Send(B({0x12, 0x11}));
+        EXPECT_EQ(host.Line(2000), RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(i + 1, 3, 3))));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * 250 - 20));
+    // Taken off line while it waits for the transport: the read is called off.
+    host.Send(B({0x12, 0x11, 0x0E}));
+    EXPECT_THROW(host.Line(600), OMRScanner::DeviceReadTimeout);
+    EXPECT_EQ(1u, host.sim->Deck().Size());
+    host.sim->SetSheetInterval(0);
+    host.Send(B({'r', 0x11}));
+    EXPECT_EQ(host.Line(), RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(3, 3, 3))));
 }

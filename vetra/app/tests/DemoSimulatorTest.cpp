@@ -7,8 +7,11 @@
 #include <QDialog>
 #include <QMenu>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "DemoSimulator.h"
@@ -219,6 +222,87 @@ TEST_F(DemoTest, TheDemoOperatorClearsALostDataFaultAndTheDialogRetriesByItself)
 }
 #endif
 
+namespace {
+
+// The lines of the "Scanning Error" list as shown.
+QStringList ListedLines(QDialog& d) {
+    QStringList lines;
+    auto* list = d.findChild<QListWidget*>("list");
+    if (list)
+        for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text().trimmed();  // indents as shown
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(DemoTest, AJamShowsTheBedsJamBitInTheScanningErrorDialog) {
+    Attach(9);
+    demo.SetPaced(false);
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+    demo.FaultNextSheet(SheetFault::Jam);  // as the "Simulator" menu does
+    QStringList lines;
+    op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) {
+        lines = ListedLines(d);
+        d.findChild<QPushButton*>("abort")->click();
+    });
+    SheetRecord record{};
+    EXPECT_FALSE(scanner.ReadSheet(nullptr, record, 1));
+    op.Verify();
+    const QStringList expected = {"Command = 08", "Feed failed because of a jam", "",
+                                  "Bed = 09", "Jam", "Scanner is not ready", ""};
+    EXPECT_EQ(expected, lines.mid(0, expected.size())) << lines.join("|").toStdString();
+}
+
+TEST_F(DemoTest, AnEmptyHopperAsksForSheetsAndTheDemoOperatorLoadsThem) {
+    Attach(9);
+    demo.SetPaced(false);
+    demo.refillDelayMs = 0;  // nobody loads sheets yet
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    while (Sim().Deck().Take()) {
+    }
+    // Not ready with an empty hopper: the ready check asks for sheets.
+    op.ExpectMessage("Load sheets and ready the scanner.").Icon(MessageIcon::Warning).Answer(Button::Cancel);
+    EXPECT_FALSE(scanner.WaitUntilReady(nullptr));
+    op.Verify();
+
+    // A read on the empty hopper: both hopper bits listed; the demo operator then loads the hopper
+    // and readies the scanner, and the dialog retries by itself.
+    demo.refillDelayMs = 300;
+    QStringList lines;
+    op.ExpectDialog("SCANNINGERROR").Within(10000).Do([&](QDialog& d) { lines = ListedLines(d); });
+    SheetRecord record{};
+    EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+    op.Verify();
+    ASSERT_EQ(1, op.Count(DialogKind::Dialog));
+    EXPECT_EQ(ScanningErrorRetry, op.Record().back().result);
+    EXPECT_TRUE(lines.contains("Feed failed because the input hopper is empty")) << lines.join("|").toStdString();
+    EXPECT_TRUE(lines.contains("Input hopper is empty")) << lines.join("|").toStdString();
+    EXPECT_EQ(40u, record.Side(0).tmCount);
+    EXPECT_EQ(static_cast<size_t>(DemoSimulator::HopperSheets - 1), Sim().Deck().Size());
+}
+
+TEST_F(DemoTest, SheetsComeAtTheScannersPaceUnlessUnpaced) {
+    Attach(9);
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+    SheetRecord record{};
+    auto timeOf = [&](int sheets) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < sheets; ++i) EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+        return std::chrono::steady_clock::now() - start;
+    };
+    ASSERT_TRUE(demo.Paced());
+    timeOf(1);  // the first sheet comes at once
+    EXPECT_GE(timeOf(3), std::chrono::milliseconds(3 * DemoSimulator::PacedSheetIntervalMs - 30));
+    demo.SetPaced(false);
+    EXPECT_LT(timeOf(8), std::chrono::milliseconds(8 * DemoSimulator::PacedSheetIntervalMs)) << "unpaced";
+    op.Verify();
+}
+
 #ifdef VETRA_HAS_USB_SIMULATOR
 TEST_F(DemoTest, OpenSetsUpTheUSBScannerAsConfigured) {
     config.Record().models[6].sheetThickness = 9;
@@ -249,12 +333,21 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     for (QAction* a : menu->actions()) texts << a->text();
     EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
                            "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
-                           "Operator &Clears Faults"}),
+                           "Operator &Clears Faults", "Feed Sheets &Unpaced"}),
               texts);
     while (Sim().Deck().Take()) {
     }
     menu->actions()[2]->trigger();
     EXPECT_EQ(50u, Sim().Deck().Size());
-    menu->actions()[8]->trigger();  // unchecks
+    // Both start unticked: the operator clears faults by hand, and the sheets come at a
+    // scanner's pace.
+    EXPECT_FALSE(menu->actions()[8]->isChecked());
+    EXPECT_FALSE(menu->actions()[9]->isChecked());
+    EXPECT_TRUE(demo.Paced());
+    menu->actions()[8]->trigger();  // ticks
+    EXPECT_TRUE(demo.clearsFaults);
+    menu->actions()[8]->trigger();  // unticks
     EXPECT_FALSE(demo.clearsFaults);
+    menu->actions()[9]->trigger();
+    EXPECT_FALSE(demo.Paced());
 }
