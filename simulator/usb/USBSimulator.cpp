@@ -44,6 +44,10 @@ void UsbSimulatorImpl::SetStandingFault(SheetFault fault) {
     std::lock_guard lock(mutex);
     standing = fault;
 }
+void UsbSimulatorImpl::SetSheetInterval(int ms) {
+    std::lock_guard lock(mutex);
+    sheetIntervalMs = ms > 0 ? ms : 0;
+}
 SimulatorLog UsbSimulatorImpl::Log() const {
     std::lock_guard lock(mutex);
     return log;

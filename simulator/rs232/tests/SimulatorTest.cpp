@@ -130,6 +130,7 @@ TEST(RS232Simulator, StatusPagesPerFamily) {
 
 TEST(RS232Simulator, ConfigurationResetAndReady) {
     Host host(ModelCorvan3);
+    host.sim->Deck().Add(MakeDemoSheet(1, 3, 3));  // an empty hopper would keep it from ready
     host.Send(B({'r'}));
     host.Send(B("e sxh2") + B({0x04, 0x0D, 0x0A}));
     host.Send(B("ed") + B({0x04, 0x0D, 0x0A}));

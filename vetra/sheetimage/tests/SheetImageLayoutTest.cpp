@@ -84,7 +84,9 @@ TEST(SheetImageLayout, CellsKeepClearOfTheTimingMarkBarAndTheFrameAtEveryFontSiz
                 EXPECT_GE(std::min(first.left(), last.left()) - frameLeft - 1, 2);
                 EXPECT_GE(frameRight - std::max(first.right(), last.right()) - 1, 2);
                 // From the usual font sizes on, only a few pixels beyond the 55 characters, if any.
-                if (cw >= 7) EXPECT_LE(layout.BoxWidth() - 55 * cw, 8);
+                if (cw >= 7) {
+                    EXPECT_LE(layout.BoxWidth() - 55 * cw, 8);
+                }
                 EXPECT_EQ(layout.ContentWidth(), layout.BoxWidth() + 14 * 6);
             }
         }

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "Configuration.h"
 #include "DemoDeck.h"
 #include "OMRFactory.h"
@@ -279,8 +281,15 @@ TEST_F(WholeRun, DialogsShowTheirCaptionsPathsAndNamesWhole) {
         const std::string from = std::string("\"Test Sheet ") + n + "\"";
         text.replace(text.find(from), from.size(), std::string("\"Desk Test Sheet ") + n + " Face Down\"");
     }
-    const std::string deep = root + "a rather long folder name of the technician/Vetra Templates/";
+    // As long as the demo's "/home/<user>/.local/share/corvan-demo/Vetra Templates/Desktst.tpl".
+    const std::filesystem::path top =
+        std::filesystem::temp_directory_path() / ("home-technician-local-share-corvan-demo-" + std::to_string(::getpid()));
+    const std::string deep = (top / "Vetra Templates").string() + "/";
     std::filesystem::create_directories(deep);
+    struct Cleanup {
+        std::filesystem::path path;
+        ~Cleanup() { std::filesystem::remove_all(path); }
+    } cleanup{top};
     const std::string longPath = deep + "Desktst.tpl";
     std::ofstream(longPath, std::ios::binary) << text;
     sim->Deck().Set(Sheets(4, {}));
@@ -308,7 +317,7 @@ TEST_F(WholeRun, DialogsShowTheirCaptionsPathsAndNamesWhole) {
     op.ExpectDialog("READVERIFICATIONSETUP").Do([&](QDialog& d) {
         auto* path = d.findChild<QLineEdit*>("3000");
         EXPECT_EQ(path->text().toStdString(), longPath) << "the path entered stays";
-        EXPECT_TRUE(wholeIn(path, path->text())) << path->width();
+        EXPECT_TRUE(wholeIn(path, path->text())) << path->width() << " for " << path->text().size() << " characters";
         d.reject();
     });
     RunReadVerification(context);
