@@ -4,6 +4,8 @@
 
 #include "UsbSimulatorImpl.h"
 
+#include <algorithm>
+
 namespace usbsim {
 
 UsbSimulatorImpl::UsbSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
@@ -44,13 +46,13 @@ void UsbSimulatorImpl::SetStandingFault(SheetFault fault) {
     std::lock_guard lock(mutex);
     standing = fault;
 }
-void UsbSimulatorImpl::SetSheetInterval(int ms) {
-    std::lock_guard lock(mutex);
-    sheetIntervalMs = ms > 0 ? ms : 0;
-}
 SimulatorLog UsbSimulatorImpl::Log() const {
     std::lock_guard lock(mutex);
     return log;
+}
+void UsbSimulatorImpl::SetFeedInterval(int ms) {
+    std::lock_guard lock(mutex);
+    feedIntervalMs = std::max(ms, 0);
 }
 
 // ---- USB specifics ----

@@ -99,7 +99,7 @@ public:
     void SetOperatorReady(bool ready) override;
     void SetStandingFault(SheetFault fault) override;
     SimulatorLog Log() const override;
-    void SetSheetInterval(int ms) override;
+    void SetFeedInterval(int ms) override;
 
     // ---- USB specifics ----
     void InjectLinkFault(int controller, UsbLinkFault fault, int command) override;
@@ -179,8 +179,8 @@ private:
     bool folded = false;
     int thicknessLow = 0, thicknessHigh = 255;
     std::array<uint8_t, 10> bedStatus{};
-    int sheetIntervalMs = 0;
-    Clock::time_point nextFeed{};  // a paced transport picks no sheet before this
+    int feedIntervalMs = 0;  // each feed takes at least this long
+    int sheetsFed = 0;
 
     // Printer.
     std::vector<bool> printedInverted;

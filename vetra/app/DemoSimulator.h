@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Configuration.h"
+#include "DeckCatalogue.h"
 #include "SimulatedScanner.h"
 
 class QMenuBar;
@@ -34,7 +35,9 @@ public:
     SimulatedScanner* Scanner() const { return scanner.get(); }
     const std::string& Description() const { return description; }
 
-    // Fills the input hopper with `sheets` sheets.
+    // Refills the input hopper with the loaded deck (the read verification demo deck until one is
+    // chosen from "Load Deck").
+    // (`sheets` of the read verification deck; a deck of the catalogue has its own size).
     void Refill(int sheets = HopperSheets);
     static constexpr int HopperSheets = 50;
     // The demo scanner feeds about 10,000 sheets an hour; unpaced it feeds as fast as it is asked.
@@ -44,6 +47,11 @@ public:
     // Once the hopper has run empty, the demo operator loads it again after this long and readies
     // the scanner (0: never), so a long run goes on to its hundredth sheet and its statistics file.
     int refillDelayMs = 3000;
+    // Loads a deck of the deck catalogue by name and refills with it; false for an unknown name.
+    bool LoadDeck(const std::string& name);
+    const std::string& LoadedDeck() const { return deckName; }
+    // What the catalogue's deck builders are told of the configured scanner.
+    DeckSetting CurrentDeckSetting() const;
     // The next sheet fed shows the fault; with automatic clearing on, the operator then takes
     // the scanner off line and readies it again, as after clearing a jam.
     void FaultNextSheet(SheetFault fault);
@@ -69,4 +77,5 @@ private:
     std::unique_ptr<QTimer> hopperWatch;
     bool paced = true;
     size_t sheetsBeforeFault = 0;
+    std::string deckName;
 };
