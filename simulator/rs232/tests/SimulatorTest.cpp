@@ -323,6 +323,7 @@ TEST(SimulatedDecks, VariedThicknessStepsThroughTheWholeRange) {
     EXPECT_EQ(t[30], 0u);
     EXPECT_EQ(deck[5].record.Side(0).tmCount, 3u);
     EXPECT_EQ(deck[5].record.Side(1).tmCount, 3u);
+}
 
 TEST(RS232Simulator, FullStatusShowsJamAndEmptyHopperOnTheBed) {
     // Full status bytes 7 (command), 9 (bed) and 11 (bed 2) after each step, as nibbles.
@@ -359,5 +360,4 @@ TEST(RS232Simulator, FullStatusShowsJamAndEmptyHopperOnTheBed) {
     host.Send(B({0x12, 0x11}));
     EXPECT_EQ(host.Line(), B({0x0D, 0x0A}));
     expect({"fed its last sheet and asked for one more", '2', '3', '1'});
-}
 }
