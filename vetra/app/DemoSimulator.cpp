@@ -235,14 +235,24 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     QObject::connect(menu->addAction("Scanner &Not Ready for 5 Seconds"), &QAction::triggered, owner,
                      [this] { NotReadyForAWhile(5000); });
     menu->addSeparator();
+    // The display panel's buttons, pressed for a moment (the display test polls them).
+    QObject::connect(menu->addAction("Press &Left Panel Button"), &QAction::triggered, owner, [this] {
+        if (scanner) scanner->PressButton(0);
+    });
+    QObject::connect(menu->addAction("Press &Right Panel Button"), &QAction::triggered, owner, [this] {
+        if (scanner) scanner->PressButton(1);
+    });
+    // A scanner that takes its time over each sheet, so a run can be watched and the throughput
+    // test shows a real rate; unticked, sheets come as fast as they are asked for.
+    QAction* pacedFeeds = menu->addAction("&Paced Feeds (4 Sheets a Second)");
+    pacedFeeds->setCheckable(true);
+    pacedFeeds->setChecked(paced);
+    QObject::connect(pacedFeeds, &QAction::toggled, owner, [this](bool on) { SetPaced(on); });
+    menu->addSeparator();
     QAction* clears = menu->addAction("Operator &Clears Faults");
     clears->setCheckable(true);
     clears->setChecked(clearsFaults);
     QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
-    QAction* unpaced = menu->addAction("Feed Sheets &Unpaced");
-    unpaced->setCheckable(true);
-    unpaced->setChecked(!paced);
-    QObject::connect(unpaced, &QAction::toggled, owner, [this](bool on) { SetPaced(!on); });
     menu->addSeparator();
     // Each procedure's decks, as registered in the deck catalogue.
     QMenu* decks = menu->addMenu("Load &Deck");

@@ -40,8 +40,8 @@ public:
     // (`sheets` of the read verification deck; a deck of the catalogue has its own size).
     void Refill(int sheets = HopperSheets);
     static constexpr int HopperSheets = 50;
-    // The demo scanner feeds about 10,000 sheets an hour; unpaced it feeds as fast as it is asked.
-    static constexpr int PacedSheetIntervalMs = 360;
+    // The demo scanner feeds four sheets a second; unpaced it feeds as fast as it is asked.
+    static constexpr int PacedSheetIntervalMs = 250;
     void SetPaced(bool on);
     bool Paced() const { return paced; }
     // Once the hopper has run empty, the demo operator loads it again after this long and readies

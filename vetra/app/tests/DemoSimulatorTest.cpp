@@ -2,6 +2,8 @@
 // driver modules, as the demo runs it.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 #include <QAction>
 #include <QDialog>
@@ -350,22 +352,40 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     for (QAction* a : menu->actions()) texts << a->text();
     EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
                            "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
-                           "Operator &Clears Faults", "Feed Sheets &Unpaced", "", "Load &Deck"}),
+                           "Press &Left Panel Button", "Press &Right Panel Button", "&Paced Feeds (4 Sheets a Second)",
+                           "", "Operator &Clears Faults", "", "Load &Deck"}),
               texts);
     while (Sim().Deck().Take()) {
     }
     menu->actions()[2]->trigger();
     EXPECT_EQ(50u, Sim().Deck().Size());
-    // Both start unticked: the operator clears faults by hand, and the sheets come at a
-    // scanner's pace.
-    EXPECT_FALSE(menu->actions()[8]->isChecked());
-    EXPECT_FALSE(menu->actions()[9]->isChecked());
+    // The operator clears faults by hand, and the sheets come at a scanner's pace.
+    EXPECT_FALSE(menu->actions()[12]->isChecked());
+    EXPECT_TRUE(menu->actions()[10]->isChecked());
     EXPECT_TRUE(demo.Paced());
-    menu->actions()[8]->trigger();  // ticks
+    menu->actions()[12]->trigger();  // ticks
     EXPECT_TRUE(demo.clearsFaults);
-    menu->actions()[8]->trigger();  // unticks
+    menu->actions()[12]->trigger();  // unticks
     EXPECT_FALSE(demo.clearsFaults);
-    menu->actions()[9]->trigger();
+
+    // The panel buttons: a press is seen by the next look at the scanner, then released.
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    for (int button : {0, 1}) {
+        EXPECT_FALSE(scanner.IsDisplayButtonPressed(button));
+        menu->actions()[8 + button]->trigger();
+        EXPECT_TRUE(scanner.IsDisplayButtonPressed(button)) << button;
+        scanner.IsDisplayButtonPressed(button);
+        EXPECT_FALSE(scanner.IsDisplayButtonPressed(button)) << button;
+    }
+    // Paced feeds: a sheet takes its quarter second.
+    ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+    auto record = std::make_unique<SheetRecord>();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(scanner.ReadSheet(nullptr, *record, 1));
+    EXPECT_GE(clock.elapsed(), 250);
+    menu->actions()[10]->trigger();  // unpaced
     EXPECT_FALSE(demo.Paced());
 }
 
