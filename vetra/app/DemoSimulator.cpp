@@ -11,17 +11,10 @@
 #include <memory>
 #include <optional>
 
-#include "SerialPort.h"
-
-#ifdef VETRA_HAS_RS232_SIMULATOR
-#include "RS232Simulator.h"
-#endif
-#ifdef VETRA_HAS_USB_SIMULATOR
-#include "USBSimulator.h"
-#endif
-#ifdef VETRA_HAS_READ_VERIFICATION
 #include "DemoDeck.h"
-#endif
+#include "RS232Simulator.h"
+#include "SerialPort.h"
+#include "USBSimulator.h"
 
 bool DemoSimulator::Requested() {
     const char* v = std::getenv("CORVAN_SIMULATOR");
@@ -29,14 +22,8 @@ bool DemoSimulator::Requested() {
 }
 
 bool DemoSimulator::CanSimulate(int model) {
-#ifdef VETRA_HAS_RS232_SIMULATOR
-    if (!IsUSBModel(model)) return true;
-#endif
-#ifdef VETRA_HAS_USB_SIMULATOR
-    if (model == 6 || model == 7) return true;
-#endif
-    (void)model;
-    return false;
+    // Every RS-232 model; of the USB models those whose controllers the USB simulator plays.
+    return !IsUSBModel(model) || model == 6 || model == 7;
 }
 
 std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& config, int count) {
@@ -89,14 +76,11 @@ bool DemoSimulator::Attach() {
     const int model = configuration.ModelIndex();
     const ModelSettings& m = configuration.CurrentModelSettings();
     if (!CanSimulate(model)) return false;
-#ifdef VETRA_HAS_RS232_SIMULATOR
     if (!IsUSBModel(model)) {
         scanner = CreateRS232Simulator(static_cast<Model>(model), "vetra-demo");
         PortTable::SetOverride(m.port, "virtual:vetra-demo");
         overriddenPorts.push_back(m.port);
     }
-#endif
-#ifdef VETRA_HAS_USB_SIMULATOR
     if (model == 6 || model == 7) {
         const std::string names[4] = {"vetra-demo-bed", "vetra-demo-top", "vetra-demo-bottom", "vetra-demo-printer"};
         USBSimulatorOptions options;
@@ -112,7 +96,6 @@ bool DemoSimulator::Attach() {
             overriddenPorts.push_back(0);
         }
     }
-#endif
     if (!scanner) return false;
     description = std::string("Simulated ") + ModelTexts[model] + " on " + PortTable::PortName(m.port);
     scanner->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
@@ -147,12 +130,10 @@ void DemoSimulator::Refill(int sheets) {
         return;
     }
     std::vector<SimulatedSheet> deck;
-#ifdef VETRA_HAS_READ_VERIFICATION
     // Sheets of the sample template, a few with cell errors, so a verification run shows both.
     const ConfigurationRecord& config = configuration.Record();
     deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), static_cast<uint32_t>(sheets),
                                    static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness));
-#endif
     if (deck.empty()) deck = DemoDeck(configuration.Record(), sheets);
     scanner->Deck().Set(std::move(deck));
 }

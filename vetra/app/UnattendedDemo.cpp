@@ -20,10 +20,8 @@
 #include "OperatorInteraction.h"
 #include "Startup.h"
 
-#ifdef VETRA_HAS_READ_VERIFICATION
 #include "ReadVerificationRun.h"
 #include "VerificationEngine.h"
-#endif
 
 namespace {
 
@@ -124,7 +122,7 @@ private:
 
 }  // namespace
 
-UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, VetraContext& context, DemoSimulator& demo,
+UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& context, DemoSimulator& demo,
                                         const std::string& folder) {
     UnattendedDemoOutcome outcome;
     const std::filesystem::path dir(folder);
@@ -153,10 +151,8 @@ UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, VetraContext& contex
     op.Shot(window, "main-window-after-run.png");
     SetOperator(previous);
 
-#ifdef VETRA_HAS_READ_VERIFICATION
-    const std::string templatePath = ProgramReadVerificationSettings().templatePath;
+    const std::string templatePath = context.Kept<ReadVerificationSettings>().templatePath;
     outcome.statisticsPath = templatePath.empty() ? std::string() : StatisticsPath(templatePath);
-#endif
     if (!std::filesystem::exists(outcome.reportPath))
         outcome.failure = "no report was written";
     else if (outcome.statisticsPath.empty() || !std::filesystem::exists(outcome.statisticsPath))

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 class DemoSimulator;
 class MainWindow;
@@ -27,7 +27,7 @@ inline constexpr int UnattendedDemoSheets = 100;
 
 // Runs the demo in the window's program; the folder receives "Read Verification Report.txt"
 // and "screenshots/". Installs its own operator for the time it runs.
-UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, VetraContext& context, DemoSimulator& demo,
+UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& context, DemoSimulator& demo,
                                         const std::string& folder);
 
 // What the program prints when the demo has run, one line each.

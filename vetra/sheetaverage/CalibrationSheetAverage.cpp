@@ -8,7 +8,8 @@
 #include "OperatorInteraction.h"
 #include "Scanner.h"
 #include "SheetAverageDialogs.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const DeckRegistration averageDeck("Calibration Deck, 8 Face Up then 8 Face Down
 
 }  // namespace
 
-void RunCalibrationSheetAverage(VetraContext& context) {
+void RunCalibrationSheetAverage(ProcedureContext& context) {
     QWidget* owner = context.parent;
     SheetAverageSettings settings =
         StartSettings(context.configuration->ReadHeadTypeIndex(), context.IsManufacturingMode());
@@ -56,7 +57,7 @@ void RunCalibrationSheetAverage(VetraContext& context) {
         };
         ScanningWindow window(owner);
         QtSheetAverageViews views(owner);
-        SheetAverageRun run(settings, ProgramSheetAverageKeep(), open, window, views, owner);
+        SheetAverageRun run(settings, context.Kept<SheetAverageKeep>(), open, window, views, owner);
         SheetAverageDialog dialog(owner, run);
         RunDialog(dialog);
     }

@@ -40,7 +40,7 @@ TEST(UnattendedDemo, AFirstStartWritesTheReportTheStatisticsAndPicturesOfTheWind
     config.Load(rootText);
     ASSERT_EQ(ConfigurationStatus::NotFound, config.Status());
     OMRFactory factory;
-    VetraContext context;
+    ProcedureContext context;
     context.configuration = &config;
     context.factory = &factory;
     context.rootDirectory = rootText;

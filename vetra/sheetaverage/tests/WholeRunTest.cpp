@@ -15,10 +15,9 @@
 #include "RS232Simulator.h"
 #include "SerialPort.h"
 #include "SheetAverageRun.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 #include "testing/ScriptedOperator.h"
-
-void RunCalibrationSheetAverage(VetraContext& context);
 
 namespace {
 
@@ -54,7 +53,7 @@ protected:
     Configuration configuration;
     OMRFactory factory;
     std::unique_ptr<RS232Simulator> sim;
-    VetraContext context;
+    ProcedureContext context;
     ScriptedOperator op;
 };
 
@@ -85,7 +84,7 @@ TEST_F(SheetAverageWholeRun, ScanBothGroupsAndCompare) {
     RunCalibrationSheetAverage(context);
     op.Verify();
     EXPECT_EQ(0u, sim->Deck().Size());
-    EXPECT_EQ(27u, ProgramSheetAverageKeep().groups[1]->Side(1).tmCount);
+    EXPECT_EQ(27u, context.Kept<SheetAverageKeep>().groups[1]->Side(1).tmCount);
 }
 
 }  // namespace
