@@ -48,7 +48,7 @@ void BarCodeQARun::RunOnce() {
         output.Close();
         return;
     }
-    stopRequested = summaryRequested = false;
+    stopRequested = summaryRequested = chartRequested = false;
     op.RunProgress(*this);
     scanner.FlushTransport(LastStacker);
     output.Close();
@@ -68,6 +68,10 @@ bool BarCodeQARun::Tick() {
     if (summaryRequested) {
         summaryRequested = false;
         op.ShowPositionSummary(stats->PositionSummaryLines());
+    }
+    if (chartRequested) {
+        chartRequested = false;
+        op.ShowChart(*this);
     }
     return !stopRequested;
 }

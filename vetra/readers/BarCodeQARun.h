@@ -32,6 +32,8 @@ public:
     virtual void RunProgress(BarCodeQARun& run) = 0;
     virtual void RefreshProgress(const BarCodeQARun& run) = 0;
     virtual void ShowPositionSummary(const std::vector<std::string>& lines) = 0;
+    // The read rates of the run so far as a picture.
+    virtual void ShowChart(const BarCodeQARun& run) = 0;
 };
 
 class BarCodeQARun {
@@ -45,6 +47,7 @@ public:
     bool Tick();
     void RequestStop() { stopRequested = true; }
     void RequestSummary() { summaryRequested = true; }
+    void RequestChart() { chartRequested = true; }
 
     int ReaderKind() const { return readerKind; }
     std::string ReaderKindText() const { return ReaderKindName(readerKind); }
@@ -80,4 +83,5 @@ private:
     std::vector<std::vector<uint32_t>> goodHistory;
     bool stopRequested = false;
     bool summaryRequested = false;
+    bool chartRequested = false;
 };

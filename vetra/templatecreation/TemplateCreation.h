@@ -1,0 +1,6 @@
+// Template creation's menu entry point.
+#pragma once
+
+struct VetraContext;
+
+void RunCreateTemplate(VetraContext& context);  // "Create T&emplate..."
