@@ -1,0 +1,171 @@
+// The bed controller: status bytes, stacking, folding, thickness limits and registers, and
+// the sheet's way through the path while the heads stream and the reader reads.
+#include <algorithm>
+
+#include "UsbSimulatorImpl.h"
+
+namespace usbsim {
+
+namespace {
+
+// Bed status bytes.
+constexpr int StCommand = 0, StBed = 1, StHopper = 2, StPick = 3, StPath = 5, StStack = 7, StThick = 9;
+constexpr uint8_t CmdNotReady = 0x01, CmdHopperEmpty = 0x02, CmdStackerFull = 0x04, CmdJam = 0x08,
+                  CmdThickness = 0x10, CmdSkew = 0x20;
+constexpr uint8_t PathSheet = 0x10, StackWaiting = 0x01;
+
+// Bed registers.
+constexpr uint8_t RegInput = 136, RegOutput = 137, RegThickness = 138, RegLastThickness = 139;
+
+}  // namespace
+
+void UsbSimulatorImpl::ResetBed() {
+    auto& bedRegs = controllers[Bed].regs;
+    bedRegs[RegInput] = 0x80;
+    bedRegs[RegOutput] = 0x40;
+    bedRegs[RegThickness] = options.thicknessBaseline;
+    bedRegs[RegLastThickness] = options.thicknessBaseline;
+    bedRegs[MotorRegister()] = model == ModelCorvan10 ? 0x40 : 0x80;  // stopped
+}
+
+std::array<uint8_t, 10> UsbSimulatorImpl::BedStatusBytes() const {
+    std::array<uint8_t, 10> s = bedStatus;
+    s[StBed] = static_cast<uint8_t>((s[StBed] & ~0x01) | (BedReady() ? 0 : 0x01));
+    s[StHopper] = static_cast<uint8_t>((s[StHopper] & ~0x01) | (deck.Size() == 0 ? 0x01 : 0));
+    return s;
+}
+
+void UsbSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
+    switch (command) {
+    case 0x10: bedReady = true; break;
+    case 0x11: bedReady = false; break;
+    case 0x12: {
+        const auto s = BedStatusBytes();
+        Reply(out, std::vector<uint8_t>(s.begin(), s.end()));
+        break;
+    }
+    case 0x13:
+    case 0x14:
+        bedStatus[StPick] = command == 0x14 ? 0x01 : 0x00;
+        out.push_back({Action::Feed, {command}});
+        return;  // the feed signals its own end
+    case 0x19: folded = false; break;
+    case 0x1A: folded = true; break;
+    case 0x15:
+    case 0x16:
+    case 0x17:
+        if (bedStatus[StStack] & StackWaiting) {
+            bedStatus[StStack] &= static_cast<uint8_t>(~StackWaiting);
+            log.stacked.push_back(command == 0x17 ? 1 : command == 0x16 ? 2 : 3);
+        }
+        break;
+    case 0x18: c.want = 2; c.state = State::Params; return;  // thickness limits follow
+    default: break;
+    }
+    EndOperation(c, out);
+}
+
+// The thickness limits (command 18h) have arrived.
+void UsbSimulatorImpl::BedParams(ControllerState& c, std::vector<Action>& out) {
+    if (c.command != 0x18) return;
+    thicknessLow = c.params[0];
+    thicknessHigh = c.params[1];
+    EndOperation(c, out);
+}
+
+// ---- A sheet through the bed ----
+void UsbSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
+    // The host starts the heads before it feeds; without acknowledgements (the earlier
+    // board) their commands may still wait on their lines: the heads take them first.
+    for (int h : {TopHead, BottomHead}) {
+        auto& head = controllers[h];
+        try {
+            std::lock_guard io(head.ioMutex);
+            Drain(head);
+        } catch (const std::exception&) {
+            // That head's line is gone.
+        }
+    }
+    std::optional<SimulatedSheet> sheet;
+    std::vector<HeadJob> jobs;
+    SheetFault fault = SheetFault::None;
+    {
+        std::lock_guard lock(mutex);
+        bedStatus[StCommand] = 0;
+        if (bedStatus[StPath] & PathSheet) {
+            // A sheet left in the path: feed it out to the stacking position, ready or not.
+            bedStatus[StPath] &= static_cast<uint8_t>(~PathSheet);
+            bedStatus[StStack] |= StackWaiting;
+            return FinishFeed(bed);
+        }
+        if (!BedReady()) {
+            bedStatus[StCommand] |= CmdNotReady;
+            return FinishFeed(bed);
+        }
+        sheet = deck.Take();
+        if (!sheet) {
+            bedStatus[StCommand] |= CmdHopperEmpty;
+            return FinishFeed(bed);
+        }
+        fault = sheet->fault;
+        if (fault == SheetFault::NotReady) {
+            // The scanner drops out of ready before this sheet; it stays in the hopper.
+            sheet->fault = SheetFault::None;
+            std::vector<SimulatedSheet> hopper{*sheet};
+            while (auto more = deck.Take()) hopper.push_back(*more);
+            deck.Set(std::move(hopper));
+            operatorReady = false;
+            bedStatus[StCommand] |= CmdNotReady;
+            return FinishFeed(bed);
+        }
+        if (fault == SheetFault::Silence || Mute(bed)) return;  // nobody answers for this sheet
+        bedStatus[StPath] |= PathSheet;
+        for (int h : {TopHead, BottomHead}) {
+            HeadJob job;
+            if (PrepareHeadJob(controllers[h], *sheet, fault, job)) jobs.push_back(std::move(job));
+        }
+    }
+
+    DeliverReaderText(sheet->record);
+
+    // Both heads stream while the sheet passes, each on its own line.
+    std::vector<std::thread> streams;
+    for (auto& job : jobs) streams.emplace_back([this, &job] { StreamHead(job); });
+    for (auto& t : streams) t.join();
+    // The sheet still travels to the stacking position after the heads: the bed ends the
+    // operation only once the last head byte is on the host's side, and a little later.
+    auto done = Clock::now();
+    for (const auto& job : jobs) done = std::max(done, job.lastByteDue);
+    std::this_thread::sleep_until(done + std::chrono::milliseconds(options.sheetExitMs));
+
+    std::lock_guard lock(mutex);
+    const SheetRecord& rec = sheet->record;
+    const uint8_t thickness = static_cast<uint8_t>(std::min<uint32_t>(rec.thickness, 255));
+    bedStatus[StThick] = thickness;
+    auto& regs = controllers[Bed].regs;
+    regs[RegLastThickness] = static_cast<uint8_t>(std::min(255, regs[RegThickness] + 4 * thickness));
+    if (thickness < thicknessLow || thickness > thicknessHigh || fault == SheetFault::Thickness)
+        bedStatus[StCommand] |= CmdThickness;
+    if (fault == SheetFault::Skew) bedStatus[StCommand] |= CmdSkew;
+    if (fault == SheetFault::StackerFull || standing == SheetFault::StackerFull) bedStatus[StCommand] |= CmdStackerFull;
+    if (fault == SheetFault::Jam) {
+        bedStatus[StCommand] |= CmdJam;  // the sheet stays in the path
+    } else {
+        bedStatus[StPath] &= static_cast<uint8_t>(~PathSheet);
+        bedStatus[StStack] |= StackWaiting;
+    }
+    FinishFeed(bed);
+}
+
+// Called with the mutex held.
+void UsbSimulatorImpl::FinishFeed(ControllerState& bed) {
+    std::vector<Action> out;
+    EndOperation(bed, out);
+    // Sent from here: the line end is safe to write from the bed's own thread.
+    for (auto& a : out) {
+        if (a.kind == Action::Write) bed.line->DeviceEnd().Write(a.bytes.data(), a.bytes.size());
+        else if (a.kind == Action::Break) SendBreak(bed.line->DeviceEnd());
+    }
+}
+
+}  // namespace usbsim

@@ -1,0 +1,221 @@
+// The link every controller shares: the N-ZEB prefix and acknowledgement (or, on the earlier
+// board and in the boot loader, none), the end-of-operation signal, host breaks, the injected
+// link faults and the common commands (address, register and memory access, jump).
+#include "UsbSimulatorImpl.h"
+
+namespace usbsim {
+
+namespace {
+
+constexpr uint8_t Prefix = 0x1E;
+constexpr uint8_t Ack = 0xC6;
+constexpr uint8_t Nak = 0xD5;
+constexpr uint8_t StrayByte = 0x5A;
+
+}  // namespace
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void UsbSimulatorImpl::EndOperation(ControllerState& c, std::vector<Action>& out) {
+    if (c.suppressEnd) {
+        c.suppressEnd = false;
+        return;
+    }
+    if (Framed(c)) Reply(out, {EndByte});
+    else out.push_back({Action::Break, {}});
+}
+
+void UsbSimulatorImpl::Reply(std::vector<Action>& out, std::initializer_list<uint8_t> bytes) {
+    out.push_back({Action::Write, std::vector<uint8_t>(bytes)});
+}
+void UsbSimulatorImpl::Reply(std::vector<Action>& out, std::vector<uint8_t> bytes) {
+    out.push_back({Action::Write, std::move(bytes)});
+}
+
+// ---- The controller's loop ----
+void UsbSimulatorImpl::RunController(ControllerState& c) {
+    VirtualLineEnd& end = c.line->DeviceEnd();
+    uint64_t seen = 0;
+    while (!stopping) {
+        try {
+            seen = end.WaitEvent(seen, WakeSliceMs);
+            std::lock_guard io(c.ioMutex);
+            Drain(c);
+        } catch (const std::exception&) {
+            // The line is gone: the controller has nobody to talk to.
+            Sleep(WakeSliceMs);
+        }
+    }
+}
+
+// Takes and carries out everything that has arrived on the controller's line, in order.
+// Bytes are read run by run, so a byte is known to come before or after each host break.
+// Called with c.ioMutex held.
+void UsbSimulatorImpl::Drain(ControllerState& c) {
+    VirtualLineEnd& end = c.line->DeviceEnd();
+    std::vector<Action> actions;
+    for (;;) {
+        uint32_t breaksBefore = 0;
+        const size_t n = end.ReadSegment(c.buffer.data(), c.buffer.size(), 0, breaksBefore);
+        std::lock_guard lock(mutex);
+        if (breaksBefore != c.breaksSeen) {
+            c.hostBreaks += breaksBefore - c.breaksSeen;
+            c.breaksSeen = breaksBefore;
+            OnHostBreak(c);
+        }
+        for (size_t i = 0; i < n; ++i) Take(c, c.buffer[i], actions);
+        if (n == 0) break;
+    }
+    Perform(c, actions);
+}
+
+void UsbSimulatorImpl::Perform(ControllerState& c, std::vector<Action>& actions) {
+    VirtualLineEnd& end = c.line->DeviceEnd();
+    for (auto& a : actions) {
+        switch (a.kind) {
+        case Action::Write: end.Write(a.bytes.data(), a.bytes.size()); break;
+        case Action::Break: SendBreak(end); break;
+        case Action::Feed: FeedSheet(c, a.bytes.at(0)); break;
+        }
+    }
+}
+
+void UsbSimulatorImpl::SendBreak(VirtualLineEnd& end) {
+    end.SetBreak(true);
+    Sleep(1);
+    end.SetBreak(false);
+}
+
+// A break from the host starts a new command: a write stream without a count ends here.
+void UsbSimulatorImpl::OnHostBreak(ControllerState& c) {
+    if (c.state == State::Data && !Framed(c)) FinishWrite(c);
+    c.state = State::Idle;
+}
+
+void UsbSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action>& out) {
+    if (Mute(c)) return;
+    switch (c.state) {
+    case State::Idle:
+        if (Framed(c)) {
+            if (byte == Prefix) c.state = State::Prefixed;
+        } else {
+            Begin(c, byte, out);
+        }
+        break;
+    case State::Prefixed:
+        c.state = State::Idle;
+        Begin(c, byte, out);
+        break;
+    case State::Params:
+        c.params.push_back(byte);
+        if (c.params.size() == c.want) {
+            c.state = State::Idle;
+            Complete(c, out);
+        }
+        break;
+    case State::CountWord:
+        c.params.push_back(byte);
+        if (c.params.size() == 2) {
+            c.remaining = c.params[0] | c.params[1] << 8;
+            c.state = State::Data;
+            if (c.remaining == 0) {
+                c.state = State::Idle;
+                FinishWrite(c);
+                EndOperation(c, out);
+            }
+        }
+        break;
+    case State::Data:
+        if (c.toMemory) c.memory[c.address] = byte;
+        else c.regs[c.address & 0xFF] = byte;
+        c.address = static_cast<uint16_t>(c.address + 1);
+        c.written.push_back(byte);
+        if (Framed(c) && --c.remaining == 0) {
+            c.state = State::Idle;
+            FinishWrite(c);
+            EndOperation(c, out);
+        }
+        break;
+    case State::Text: PrinterText(c, byte, out); break;
+    }
+}
+
+void UsbSimulatorImpl::FinishWrite(ControllerState& c) {
+    if (c.toMemory && !c.written.empty()) log.downloads.push_back(c.written);
+    c.written.clear();
+}
+
+std::optional<UsbLinkFault> UsbSimulatorImpl::TakeFault(ControllerState& c, uint8_t command) {
+    for (auto it = c.faults.begin(); it != c.faults.end(); ++it) {
+        if (it->command < 0 || it->command == command) {
+            const UsbLinkFault f = it->fault;
+            c.faults.erase(it);
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+void UsbSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Action>& out) {
+    c.commands.push_back(command);
+    const auto fault = TakeFault(c, command);
+    if (fault == UsbLinkFault::NoAck) return;  // the command never arrived
+    if (Framed(c)) {
+        if (fault == UsbLinkFault::Nak) return Reply(out, {Nak});
+        if (fault == UsbLinkFault::WrongAck) return Reply(out, {StrayByte});
+        Reply(out, {Ack});
+    }
+    if (fault == UsbLinkFault::NoEndOfOperation) c.suppressEnd = true;
+    c.command = command;
+    c.params.clear();
+    switch (command) {
+    case 0x00: return;  // wake-up
+    case 0x01: c.want = 2; c.state = State::Params; return;
+    case 0x02:
+        Reply(out, {c.regs[c.address & 0xFF]});
+        c.address = static_cast<uint16_t>(c.address + 1);
+        if (Framed(c)) EndOperation(c, out);
+        return;
+    case 0x03:
+        Reply(out, {c.memory[c.address]});
+        c.address = static_cast<uint16_t>(c.address + 1);
+        if (Framed(c)) EndOperation(c, out);
+        return;
+    case 0x04:
+    case 0x05:
+        c.toMemory = command == 0x05;
+        c.written.clear();
+        // Without a count word the stream runs until the host's next break.
+        c.state = Framed(c) ? State::CountWord : State::Data;
+        return;
+    case 0x06:
+        // 0020h is the boot loader's entry; any other address starts the downloaded firmware.
+        if (c.address == 0x0020) c.bootLoader = true;
+        else if (c.bootLoader) c.bootLoader = false;
+        c.suppressEnd = false;
+        return;
+    default: break;
+    }
+    if (c.bootLoader) return;  // the boot loader knows only the common commands
+    switch (c.index) {
+    case Bed: BedCommand(c, command, out); break;
+    case TopHead:
+    case BottomHead: HeadCommand(c, command, out); break;
+    case Printer: PrinterCommand(c, command, out); break;
+    }
+}
+
+// Parameters of a command have all arrived.
+void UsbSimulatorImpl::Complete(ControllerState& c, std::vector<Action>& out) {
+    switch (c.command) {
+    case 0x01:
+        c.address = static_cast<uint16_t>(c.params[0] << 8 | c.params[1]);
+        if (Framed(c)) EndOperation(c, out);
+        break;
+    default:
+        if (c.index == Bed) BedParams(c, out);
+        break;
+    }
+}
+
+}  // namespace usbsim

@@ -1,0 +1,27 @@
+// The printer controller: a text command (normal or inverted), the text, a carriage return.
+#include "UsbSimulatorImpl.h"
+
+namespace usbsim {
+
+void UsbSimulatorImpl::PrinterCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
+    if (command == 0x31 || command == 0x32) {
+        c.inverted = command == 0x32;
+        c.text.clear();
+        c.state = State::Text;
+    } else {
+        EndOperation(c, out);
+    }
+}
+
+void UsbSimulatorImpl::PrinterText(ControllerState& c, uint8_t byte, std::vector<Action>& out) {
+    if (byte == 0x0D) {
+        c.state = State::Idle;
+        log.printed.push_back(c.text);
+        printedInverted.push_back(c.inverted);
+        EndOperation(c, out);
+    } else {
+        c.text.push_back(static_cast<char>(byte));
+    }
+}
+
+}  // namespace usbsim

@@ -1,0 +1,193 @@
+// Inside the virtual USB scanner. One object owns the four controller lines and the reader
+// line; its work is spread over one file per part:
+//   UsbSimLink.cpp     the link framing every controller shares (prefix, acknowledgement,
+//                      end of operation, breaks, register/memory access, boot loader)
+//   UsbSimBed.cpp      the bed: status, stacking, thickness limits, a sheet through the path
+//   UsbSimHeads.cpp    the read heads: arming, scan lines, gain, the data streams
+//   UsbSimPrinter.cpp  the printer: texts
+//   UsbSimReader.cpp   the bar code reader on its own line
+//   USBSimulator.cpp   construction and the test-facing accessors
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "USBSimulator.h"
+#include "VirtualLine.h"
+
+namespace usbsim {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t EndByte = 0xCD;  // end of operation (and of a head stream) on the N-ZEB board
+constexpr int WakeSliceMs = 20;  // how long a controller sleeps on its line between looks at shutdown
+
+void Sleep(int ms);
+inline uint8_t Nibble(uint8_t v) { return v > 15 ? 15 : v; }
+
+// What a controller sends once the bytes that arrived have been taken.
+struct Action {
+    enum Kind { Write, Break, Feed } kind;
+    std::vector<uint8_t> bytes;
+};
+
+enum class State { Idle, Prefixed, Params, CountWord, Data, Text };
+
+struct PendingFault {
+    UsbLinkFault fault;
+    int command;
+};
+
+// One controller: its line, the link's parsing state and what the controller keeps.
+struct ControllerState {
+    int index = 0;
+    std::shared_ptr<VirtualLine> line;
+    std::thread thread;
+    std::array<uint8_t, 256> regs{};
+    std::vector<uint8_t> memory;
+    bool bootLoader = false;
+    uint16_t address = 0;
+    State state = State::Idle;
+    uint8_t command = 0;
+    std::vector<uint8_t> params;
+    size_t want = 0;
+    size_t remaining = 0;
+    bool toMemory = false;
+    std::vector<uint8_t> written;  // the current write stream
+    bool suppressEnd = false;
+    bool silent = false;
+    std::deque<PendingFault> faults;
+    std::vector<uint8_t> commands;
+    size_t hostBreaks = 0;
+    uint32_t breaksSeen = 0;  // host break starts accounted for
+    std::mutex ioMutex;       // held while the line's bytes are taken and acted on
+    std::array<uint8_t, 4096> buffer{};
+    // Printer.
+    std::string text;
+    bool inverted = false;
+    // Read heads.
+    int armedMode = 0;
+    uint8_t headStatus = 0;
+    std::array<uint8_t, 48> lastLine{};
+};
+
+// A head's data stream for one sheet.
+struct HeadJob {
+    ControllerState* head = nullptr;
+    std::vector<uint8_t> stream;
+    bool framed = false;
+    Clock::time_point lastByteDue{};  // when the paced line delivers the last byte
+};
+
+class UsbSimulatorImpl final : public USBSimulator {
+public:
+    UsbSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
+                     const USBSimulatorOptions& options);
+    ~UsbSimulatorImpl() override;
+
+    // ---- SimulatedScanner ----
+    SimulatedDeck& Deck() override { return deck; }
+    void SetOperatorReady(bool ready) override;
+    void SetStandingFault(SheetFault fault) override;
+    SimulatorLog Log() const override;
+
+    // ---- USB specifics ----
+    void InjectLinkFault(int controller, UsbLinkFault fault, int command) override;
+    void SetSilent(int controller, bool silent) override;
+    void Unplug(int controller) override;
+    uint8_t Register(int controller, uint8_t index) const override;
+    void SetRegister(int controller, uint8_t index, uint8_t value) override;
+    std::vector<uint8_t> Memory(int controller, uint16_t address, size_t count) const override;
+    bool InBootLoader(int controller) const override;
+    void SetBootLoader(int controller, bool on) override;
+    std::vector<uint8_t> Commands(int controller) const override;
+    std::vector<bool> PrintedInverted() const override;
+    bool Folded() const override;
+    std::pair<int, int> ThicknessLimits() const override;
+    size_t HostBreaks(int controller) const override;
+
+private:
+    ControllerState& At(int i);
+    const ControllerState& At(int i) const;
+
+    uint8_t MotorRegister() const { return model == ModelCorvan10 ? 26 : 7; }
+    bool Framed(const ControllerState& c) const { return options.nZeb && !c.bootLoader; }
+    bool Mute(const ControllerState& c) const { return c.silent || standing == SheetFault::Silence; }
+    bool BedReady() const { return bedReady && operatorReady && standing != SheetFault::NotReady; }
+
+    // ---- Link framing (UsbSimLink.cpp) ----
+    static void Reply(std::vector<Action>& out, std::initializer_list<uint8_t> bytes);
+    static void Reply(std::vector<Action>& out, std::vector<uint8_t> bytes);
+    static void SendBreak(VirtualLineEnd& end);
+    void EndOperation(ControllerState& c, std::vector<Action>& out);
+    void RunController(ControllerState& c);
+    void Drain(ControllerState& c);
+    void Perform(ControllerState& c, std::vector<Action>& actions);
+    void OnHostBreak(ControllerState& c);
+    void Take(ControllerState& c, uint8_t byte, std::vector<Action>& out);
+    void FinishWrite(ControllerState& c);
+    std::optional<UsbLinkFault> TakeFault(ControllerState& c, uint8_t command);
+    void Begin(ControllerState& c, uint8_t command, std::vector<Action>& out);
+    void Complete(ControllerState& c, std::vector<Action>& out);
+
+    // ---- Bed (UsbSimBed.cpp) ----
+    void ResetBed();
+    std::array<uint8_t, 10> BedStatusBytes() const;
+    void BedCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
+    void BedParams(ControllerState& c, std::vector<Action>& out);
+    void FeedSheet(ControllerState& bed, uint8_t command);
+    void FinishFeed(ControllerState& bed);
+
+    // ---- Read heads (UsbSimHeads.cpp) ----
+    void ResetHead(ControllerState& head);
+    void HeadCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
+    static void MeasureGain(ControllerState& c);
+    // Arms the head's stream for the sheet now in the path; false when the head is not armed.
+    bool PrepareHeadJob(ControllerState& head, const SimulatedSheet& sheet, SheetFault fault, HeadJob& job);
+    void StreamHead(HeadJob& job);
+
+    // ---- Printer (UsbSimPrinter.cpp) ----
+    void PrinterCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
+    void PrinterText(ControllerState& c, uint8_t byte, std::vector<Action>& out);
+
+    // ---- Bar code reader (UsbSimReader.cpp) ----
+    void DeliverReaderText(const SheetRecord& rec);
+    void RunReader();
+
+    Model model;
+    USBSimulatorOptions options;
+    mutable std::mutex mutex;
+    std::atomic<bool> stopping{false};
+    std::array<ControllerState, 4> controllers;
+    SimulatedDeck deck;
+    SimulatorLog log;
+    SheetFault standing = SheetFault::None;
+    bool operatorReady = true;
+
+    // Bed.
+    bool bedReady = false;
+    bool folded = false;
+    int thicknessLow = 0, thicknessHigh = 255;
+    std::array<uint8_t, 10> bedStatus{};
+
+    // Printer.
+    std::vector<bool> printedInverted;
+
+    // Reader.
+    std::shared_ptr<VirtualLine> readerLine;
+    std::thread readerThread;
+    std::mutex readerMutex;
+    bool readerSilent = false;
+    std::string readerPending;
+};
+
+}  // namespace usbsim
