@@ -93,7 +93,7 @@ std::vector<std::string> BarCodeReaderStrings(const BarCodeSheetPlan& plan, int 
     return strings;
 }
 
-SimulatedSheet MakeReaderSheet(const std::vector<std::string>& strings, int frontTMs, int backTMs) {
+SimulatedSheet MakeReaderSheet(const std::vector<std::string>& strings, int frontTMs, int backTMs, int thickness) {
     SimulatedSheet sheet;
     SheetRecord& r = sheet.record;
     r.Clear();
@@ -115,20 +115,20 @@ SimulatedSheet MakeReaderSheet(const std::vector<std::string>& strings, int fron
                                 " bytes do not fit the option area of " + std::to_string(sizeof r.optionText));
     std::memcpy(r.optionText, text.data(), text.size());
     r.optionTextLength = static_cast<uint32_t>(text.size());
-    r.thickness = 40;
+    r.thickness = static_cast<uint32_t>(std::clamp(thickness, 0, 255));
     return sheet;
 }
 
 std::vector<SimulatedSheet> MakeBarCodeSheets(const BarCodeSheetPlan& plan) {
     std::vector<SimulatedSheet> sheets;
     for (int i = 0; i < plan.sheets; ++i)
-        sheets.push_back(MakeReaderSheet(BarCodeReaderStrings(plan, i), plan.frontTMs, plan.backTMs));
+        sheets.push_back(MakeReaderSheet(BarCodeReaderStrings(plan, i), plan.frontTMs, plan.backTMs, plan.thickness));
     return sheets;
 }
 
 std::vector<SimulatedSheet> MakeOpticalCharacterSheets(const std::vector<std::string>& texts, int frontTMs,
-                                                       int backTMs) {
+                                                       int backTMs, int thickness) {
     std::vector<SimulatedSheet> sheets;
-    for (const std::string& t : texts) sheets.push_back(MakeReaderSheet({"1 " + t}, frontTMs, backTMs));
+    for (const std::string& t : texts) sheets.push_back(MakeReaderSheet({"1 " + t}, frontTMs, backTMs, thickness));
     return sheets;
 }

@@ -35,6 +35,7 @@ struct BarCodeSheetPlan {
     int sheets = 10;
     int frontTMs = 40;
     int backTMs = 0;
+    int thickness = 4;  // as the scanner measures it; USB scanners check it against their limits
     // "1 <<" before, "1 <>" between the channels, "1 >>" after the labels.
     bool markers = false;
     // Positions of the position-reporting reader, drawn from this range per label read.
@@ -58,8 +59,8 @@ std::vector<SimulatedSheet> MakeBarCodeSheets(const BarCodeSheetPlan& plan);
 
 // One sheet per text; the optical character reader reports it as "1 " + text.
 std::vector<SimulatedSheet> MakeOpticalCharacterSheets(const std::vector<std::string>& texts, int frontTMs = 40,
-                                                       int backTMs = 0);
+                                                       int backTMs = 0, int thickness = 4);
 
 // A blank sheet with TM marks and the given reader strings in its option text. Throws
 // std::length_error when the strings do not fit the option area.
-SimulatedSheet MakeReaderSheet(const std::vector<std::string>& strings, int frontTMs, int backTMs);
+SimulatedSheet MakeReaderSheet(const std::vector<std::string>& strings, int frontTMs, int backTMs, int thickness = 4);

@@ -56,6 +56,8 @@ void BarCodeQARun::RunOnce() {
 }
 
 bool BarCodeQARun::Tick() {
+    // A request raised between two sheets is not held over another sheet.
+    if (stopRequested) return false;
     record->Clear();
     if (!scanner.ReadSheet(*record)) return false;
     last = stats->AddSheet(ReaderStrings(*record));

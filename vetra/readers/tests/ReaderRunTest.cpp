@@ -227,10 +227,9 @@ TEST(BarCodeQARun, PositionReaderRunShowsFieldsAndSummary) {
     EXPECT_EQ(Field(view, 4021), "3");
     EXPECT_EQ(Field(view, 4022), "66.7");  // 8 of 12
     const Strings summary = {"1\t100\t120", "2\t300\t300", "3\t40\t40", "4\t7\t9"};
-    // Asked for after the first sheet, and shown at the end of the run.
-    ASSERT_EQ(op.summaries.size(), 2u);
-    EXPECT_EQ(op.summaries[0], (Strings{"1\t100\t100", "2\t300\t300", "3\t40\t40", "4\t7\t7"}));
-    EXPECT_EQ(op.summaries[1], summary);
+    // Asked for after the first sheet, shown after the second (the third brought no position),
+    // and again at the end of the run.
+    EXPECT_EQ(op.summaries, (std::vector<Strings>{summary, summary}));
     EXPECT_EQ(ScratchFolder::Read(out), "\"012345678905\"\r\n\"A012345B\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
                                         "\"012345678905\"\r\n\"*\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
                                         "\"012345678905\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\r\n");

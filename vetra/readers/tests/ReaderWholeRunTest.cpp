@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -21,10 +22,12 @@
 #include "RS232Simulator.h"
 #include "ReaderProcedures.h"
 #include "ReaderSheets.h"
+#include "BarCodeQARun.h"
 #include "ReaderTestRun.h"
 #include "SerialPort.h"
 #include "TestFiles.h"
 #include "TextView.h"
+#include "USBSimulator.h"
 #include "VetraContext.h"
 #include "testing/ScriptedOperator.h"
 
@@ -58,14 +61,13 @@ protected:
         context.configuration = &configuration;
         context.factory = &factory;
         context.rootDirectory = folder.dir.string() + "/";
+        // A read past the last sheet finds the hopper empty: "Scanning Error", answered Abort.
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
     }
     void TearDown() override {
         if (sim) PortTable::SetOverride(static_cast<int>(configuration.CurrentModelSettings().port), "");
         if (!original.empty()) std::filesystem::current_path(original);
     }
-    // The read after the last sheet finds the hopper empty: one message ends a QA run.
-    void ExpectEmptyHopper() { op.ExpectMessage().TextContains("ReadSheet Scanner").Answer(Button::Ok); }
 
     ScratchFolder folder;
     std::filesystem::path original;
@@ -145,7 +147,6 @@ TEST_F(ReaderWholeRun, BarCodeQAWithPositions) {
         EXPECT_TRUE(d.findChild<QGroupBox*>("4014")->isHidden());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
     }).Within(60000);
-    ExpectEmptyHopper();
     std::vector<std::string> summary;
     op.ExpectDialog("BARCODEREADERQALABELPOSITIONSUMMARY").Do([&](QDialog& d) {
         auto* list = d.findChild<QListWidget*>("4100");
@@ -186,6 +187,89 @@ TEST_F(ReaderWholeRun, OpticalCharacterTest) {
     RunOpticalCharacterReaderTest(context);
     op.Verify();
     EXPECT_FALSE(sim->State().readerSetUp.empty()) << "the reader was set up when the scanner opened";
+}
+
+// The USB scanners' reader on its own line, each kind: the reader option follows the kind the
+// driver detects, and the QA compares what the reader sends as each sheet passes.
+TEST(ReaderWholeRunUSB, BarCodeQAForEachReaderKind) {
+    struct Case {
+        UsbSimReader reader;
+        int kind;
+        const char* name;
+        const char* position;
+        const char* total;
+    };
+    // Sheet 2 misreads label 2, sheet 4 misses label 4 (channel 1). The two-channel reader then
+    // drops the rest of sheet 2 (different texts at label 2) and takes channel 2's label 4.
+    const Case cases[] = {{UsbSimReader::KindB, SimBCR1, "BCR-I", "67", "81.3"},
+                          {UsbSimReader::KindA, SimBCR2, "BCR-II", "53", "87.5"},
+                          {UsbSimReader::KindAWithDtr, SimBCR3, "BCR-III", "30", "87.5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        Configuration configuration;
+        configuration.Record().model = ModelCorvan15USB;
+        ModelSettings& m = configuration.CurrentModelSettings();
+        m.optionalReader = 1;
+        m.port = 4;
+        static std::atomic<int> serial{0};
+        const std::string base = "reader-usb-" + std::to_string(serial++);
+        std::string names[4];
+        for (int i = 0; i < 4; ++i) {
+            names[i] = base + "-" + std::to_string(i);
+            PortTable::SetOverride(4 + i, "virtual:" + names[i]);
+        }
+        PortTable::SetOverride(0, "virtual:" + base + "-r");
+        USBSimulatorOptions options;
+        options.reader = c.reader;
+        auto sim = CreateUSBSimulator(ModelCorvan15USB, names, base + "-r", options);
+        sim->SetOperatorReady(true);
+        BarCodeSheetPlan plan;
+        plan.readerKind = c.kind;
+        plan.formPosition = c.position;
+        plan.sheets = 4;
+        plan.thickness = m.sheetThickness;  // inside the limits the scanner is given
+        plan.misreads = {{1, 0, 1, Misread::Wrong}, {3, 0, 3, Misread::Missing}};
+        sim->Deck().Set(MakeBarCodeSheets(plan));
+        OMRFactory factory;
+        VetraContext context;
+        context.configuration = &configuration;
+        context.factory = &factory;
+        context.rootDirectory = folder.dir.string() + "/";
+        context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
+        ProgramBarCodeQASettings() = BarCodeQASettings{};
+        const std::string out = folder.Path("qa.dat");
+
+        ScriptedOperator op;
+        op.ExpectDialog("BARCODEREADERQASETUP").Do([&](QDialog& d) {
+            EXPECT_EQ(Text(d, 3900).toStdString(), c.name);
+            auto* positions = d.findChild<QComboBox*>("3901");
+            positions->setCurrentIndex(positions->findText(c.position));
+            d.findChild<QCheckBox*>("3902")->setChecked(true);
+            d.findChild<QLineEdit*>("3903")->setText(QString::fromStdString(out));
+            Click(d, 1);
+        });
+        QString scanned, total, firstGood;
+        op.ExpectDialog("BARCODEREADERQAPROGRESS").Do([&](QDialog& d) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
+            scanned = Text(d, 4021);
+            total = Text(d, 4022);
+            firstGood = Text(d, 4029);
+        }).Within(60000);
+        if (c.kind == SimBCR2) {
+            op.ExpectDialog("BARCODEREADERQALABELPOSITIONSUMMARY").Result(QDialog::Rejected);
+        }
+        op.ExpectDialog("BARCODEREADERQASETUP").Result(QDialog::Rejected);
+        RunBarCodeReaderQA(context);
+        op.Verify();
+        EXPECT_EQ(scanned, "4");
+        EXPECT_EQ(firstGood, "4");
+        EXPECT_EQ(total, c.total);
+        const std::string written = ScratchFolder::Read(out);
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4 * 5);
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(4 + i, "");
+        PortTable::SetOverride(0, "");
+    }
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ protected:
         context.configuration = &configuration;
         context.factory = &factory;
         context.rootDirectory = root;
+        // A read past the last sheet finds the hopper empty: "Scanning Error", answered Abort.
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
         ProgramTemplateCreationSettings() = TemplateCreationSettings{};
     }
@@ -97,7 +98,6 @@ TEST_F(TemplateCreationWholeRun, FailedScanKeepsTheOldTemplate) {
     op.ExpectMessage(QString::fromStdString("Template file \"" + path + "\"already exists.  Overwrite it?"))
         .Caption("Create Template")
         .Answer(Button::Yes);
-    op.ExpectMessage().TextContains("ReadSheet Scanner").Answer(Button::Ok);  // the empty hopper
     op.ExpectDialog("CREATETEMPLATESETUP").Do([&](QDialog& d) {
         EXPECT_EQ(d.findChild<QLineEdit*>("4602")->text(), "1") << "one sheet each time the setup opens";
         EXPECT_EQ(d.findChild<QLineEdit*>("4600")->text().toStdString(), path) << "the path is kept";
