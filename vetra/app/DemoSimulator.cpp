@@ -115,8 +115,31 @@ bool DemoSimulator::Attach() {
     return true;
 }
 
+DeckSetting DemoSimulator::CurrentDeckSetting() const {
+    const ConfigurationRecord& config = configuration.Record();
+    DeckSetting setting;
+    setting.model = configuration.ModelIndex();
+    setting.sideCount = config.SideCount();
+    for (int s = 0; s < 2; ++s) setting.cellsOnSide[s] = config.CellsOnSide(s);
+    setting.thickness = static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness);
+    setting.rootDirectory = rootDirectory;
+    setting.manufacturingMode = manufacturingMode;
+    return setting;
+}
+
+bool DemoSimulator::LoadDeck(const std::string& name) {
+    if (!DeckCatalogue::Find(name)) return false;
+    deckName = name;
+    Refill();
+    return true;
+}
+
 void DemoSimulator::Refill() {
     if (!scanner) return;
+    if (const NamedDeck* chosen = DeckCatalogue::Find(deckName)) {
+        scanner->Deck().Set(chosen->build(CurrentDeckSetting()));
+        return;
+    }
     std::vector<SimulatedSheet> deck;
 #ifdef VETRA_HAS_READ_VERIFICATION
     // Sheets of the sample template, a few with cell errors, so a verification run shows both.
@@ -182,4 +205,18 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     clears->setCheckable(true);
     clears->setChecked(clearsFaults);
     QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
+    menu->addSeparator();
+    // Each procedure's decks, as registered in the deck catalogue.
+    QMenu* decks = menu->addMenu("Load &Deck");
+    decks->setObjectName("loaddeck");
+    for (const NamedDeck& deck : DeckCatalogue::Decks()) {
+        const std::string name = deck.name;
+        QAction* load = decks->addAction(QString::fromStdString(name));
+        load->setCheckable(true);
+        QObject::connect(load, &QAction::triggered, owner, [this, name] { LoadDeck(name); });
+    }
+    decks->setEnabled(!decks->isEmpty());
+    QObject::connect(decks, &QMenu::aboutToShow, owner, [this, decks] {
+        for (QAction* a : decks->actions()) a->setChecked(a->text().toStdString() == deckName);
+    });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Configuration.h"
+#include "DeckCatalogue.h"
 #include "SimulatedScanner.h"
 
 class QMenuBar;
@@ -34,7 +35,14 @@ public:
     SimulatedScanner* Scanner() const { return scanner.get(); }
     const std::string& Description() const { return description; }
 
+    // Refills the input hopper with the loaded deck (the read verification demo deck until one is
+    // chosen from "Load Deck").
     void Refill();
+    // Loads a deck of the deck catalogue by name and refills with it; false for an unknown name.
+    bool LoadDeck(const std::string& name);
+    const std::string& LoadedDeck() const { return deckName; }
+    // What the catalogue's deck builders are told of the configured scanner.
+    DeckSetting CurrentDeckSetting() const;
     // The next sheet fed shows the fault; with automatic clearing on, the operator then takes
     // the scanner off line and readies it again, as after clearing a jam.
     void FaultNextSheet(SheetFault fault);
@@ -57,4 +65,5 @@ private:
     std::string description;
     std::unique_ptr<QTimer> watch;
     size_t sheetsBeforeFault = 0;
+    std::string deckName;
 };

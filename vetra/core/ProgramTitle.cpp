@@ -66,7 +66,8 @@ bool ReadNumberField(QLineEdit* field, uint32_t& value, uint32_t lowest, uint32_
     }
     char text[128];
     std::snprintf(text, sizeof text, "Please enter a number between %u and %u.", lowest, highest);
-    ShowError(field->parentWidget(), text);
+    // The dialog owns the message, also for a field inside a group or a composite control.
+    ShowError(field->window(), text);
     field->selectAll();
     field->setFocus();
     return false;

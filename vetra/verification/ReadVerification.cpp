@@ -1,5 +1,7 @@
 // "Read &Verification...": the procedure on a real scanner connection.
 #include "Configuration.h"
+#include "DeckCatalogue.h"
+#include "DemoDeck.h"
 #include "ReadVerificationDialogs.h"
 #include "Scanner.h"
 #include "VetraContext.h"
@@ -19,6 +21,12 @@ private:
     Scanner& scanner;
     QWidget* owner;
 };
+
+// Sheets of the sample template, about one in five with a cell error.
+const DeckRegistration verificationSheets("&Read Verification Sheets", [](const DeckSetting& setting) {
+    return DefaultTemplateDemoDeck(setting.rootDirectory, setting.manufacturingMode, setting.sideCount, 50,
+                                   setting.thickness);
+});
 
 }  // namespace
 

@@ -12,11 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyledItemDelegate>
-#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,6 +21,7 @@
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
 #include "SheetImage.h"
+#include "TabStopList.h"
 
 namespace {
 
@@ -39,38 +36,6 @@ void FillLevels(QComboBox* combo, uint32_t level) {
     for (int i = 0; i < 16; ++i) combo->addItem(QString(QChar("0123456789ABCDEF"[i])));
     combo->setCurrentIndex(static_cast<int>(level < 16 ? level : 15));
 }
-
-// Horizontal dialog units of the dialog's font, for the list's tab stops.
-qreal DialogUnits(const QWidget* w, int units) {
-    return QFontMetricsF(w->font()).averageCharWidth() * units / 4.0;
-}
-
-// Draws list lines with the errors dialog's tab stops.
-class TabStopDelegate : public QStyledItemDelegate {
-public:
-    TabStopDelegate(QObject* parent, QList<qreal> stops) : QStyledItemDelegate(parent), stops(std::move(stops)) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        QTextOption to;
-        QList<QTextOption::Tab> tabs;
-        for (qreal s : stops) tabs.append(QTextOption::Tab(s, QTextOption::LeftTab));
-        to.setTabs(tabs);
-        to.setWrapMode(QTextOption::NoWrap);
-        painter->save();
-        painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.highlightedText().color()
-                                                           : opt.palette.text().color());
-        painter->drawText(QRectF(opt.rect).adjusted(2, 0, 0, 0), text, to);
-        painter->restore();
-    }
-
-private:
-    QList<qreal> stops;
-};
 
 }  // namespace
 
@@ -296,24 +261,12 @@ ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(QWidget* owner, const
     : QDialog(owner), run(run), twoSided(twoSided) {
     setObjectName("READVERIFICATIONERRORS");
     setWindowTitle("Read Verification Errors");
-    QList<qreal> stops;
-    for (int units : {40, 80, 120, 160, 200}) stops.append(DialogUnits(this, units));
-
-    auto* titles = new QWidget(this);
-    const char* names[] = {"Side", "TM", "Cell", "Actual", "Expected"};
-    qreal x = 2;
-    for (int i = 0; i < 5; ++i) {
-        auto* label = new QLabel(names[i], titles);
-        label->move(static_cast<int>(x), 0);
-        x = stops[i] + 2;
-    }
-    titles->setMinimumHeight(QFontMetrics(font()).height() + 2);
-
-    auto* list = new QListWidget(this);
+    auto* list = new TabStopList(this);
     list->setObjectName("3300");
-    list->setItemDelegate(new TabStopDelegate(list, stops));
+    list->SetTabStops({40, 80, 120, 160, 200});
+    QWidget* titles = list->MakeColumnTitles({"Side", "TM", "Cell", "Actual", "Expected"}, this);
     for (const std::string& line : run.ErrorLines()) list->addItem(QString::fromStdString(line));
-    list->setMinimumWidth(static_cast<int>(DialogUnits(this, 240)));
+    list->setMinimumWidth(static_cast<int>(DialogUnitsX(this, 240)));
 
     auto* resume = MakeButton(this, "&Resume", 1);
     resume->setDefault(true);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "DemoSimulator.h"
@@ -249,7 +250,7 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     for (QAction* a : menu->actions()) texts << a->text();
     EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
                            "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
-                           "Operator &Clears Faults"}),
+                           "Operator &Clears Faults", "", "Load &Deck"}),
               texts);
     while (Sim().Deck().Take()) {
     }
@@ -257,4 +258,42 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     EXPECT_EQ(50u, Sim().Deck().Size());
     menu->actions()[8]->trigger();  // unchecks
     EXPECT_FALSE(demo.clearsFaults);
+}
+
+// A deck of three sheets whose front TM counts tell the model and cell count the builder was given.
+const DeckRegistration testDeck("&Test Deck", [](const DeckSetting& setting) {
+    std::vector<SimulatedSheet> deck(3);
+    for (SimulatedSheet& sheet : deck) {
+        sheet.record.Clear();
+        sheet.record.Side(0).tmCount = static_cast<uint32_t>(setting.model * 100 + setting.cellsOnSide[0]);
+    }
+    return deck;
+});
+
+TEST_F(DemoTest, LoadDeckMenuListsTheRegisteredDecksAndRefillKeepsTheChoice) {
+    Attach(9);
+    MainWindow window(context, &demo);
+    QMenu* decks = window.findChild<QMenu*>("loaddeck");
+    ASSERT_NE(nullptr, decks);
+    QStringList names;
+    for (QAction* a : decks->actions()) names << a->text();
+    // Every registered deck, in name order: read verification's and this test's at least.
+    EXPECT_TRUE(names.contains("&Read Verification Sheets")) << names.join(",").toStdString();
+    ASSERT_TRUE(names.contains("&Test Deck"));
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(), [](QString a, QString b) { return a.remove('&') < b.remove('&'); });
+    EXPECT_EQ(sorted, names);
+
+    decks->actions()[names.indexOf("&Test Deck")]->trigger();
+    EXPECT_EQ("&Test Deck", demo.LoadedDeck());
+    ASSERT_EQ(3u, Sim().Deck().Size());
+    const uint32_t expected = static_cast<uint32_t>(9 * 100 + context.configuration->Record().CellsOnSide(0));
+    EXPECT_EQ(expected, Sim().Deck().Take()->record.Side(0).tmCount);
+    demo.Refill();
+    EXPECT_EQ(3u, Sim().Deck().Size());
+    Q_EMIT decks->aboutToShow();
+    EXPECT_TRUE(decks->actions()[names.indexOf("&Test Deck")]->isChecked());
+    EXPECT_FALSE(decks->actions()[names.indexOf("&Read Verification Sheets")]->isChecked());
+    EXPECT_FALSE(demo.LoadDeck("no such deck"));
+    EXPECT_EQ("&Test Deck", demo.LoadedDeck());
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "NumberField.h"
 #include "ProgramTitle.h"
 #include "ScriptedOperator.h"
 #include "TestSupport.h"
@@ -52,6 +53,26 @@ TEST(InputFields, ReadNumberField) {
         }
         op.Verify();
     }
+}
+
+TEST(InputFields, NumberFieldTextReachesTheRangeMessage) {
+    EnsureTestApplication();
+    QWidget dialog;
+    auto* field = new NumberField(&dialog, 1, 9999, 4);
+    ScriptedOperator op;
+    for (const char* typed : {"0", "", "abc"}) {
+        SCOPED_TRACE(typed);
+        field->Edit()->setText(typed);
+        uint32_t value = 8;
+        op.ExpectMessage("Please enter a number between 1 and 9999.").Icon(MessageIcon::Error).Owner(&dialog);
+        EXPECT_FALSE(ReadNumberField(field->Edit(), value, 1, 9999));
+        EXPECT_EQ(8u, value);
+        op.Verify();
+    }
+    field->stepBy(-1);  // from the typed text, the arrows come back into the range
+    uint32_t value = 0;
+    EXPECT_TRUE(ReadNumberField(field->Edit(), value, 1, 9999));
+    EXPECT_EQ(1u, value);
 }
 
 TEST(InputFields, IsExistingFile) {

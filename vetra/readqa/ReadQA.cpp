@@ -1,0 +1,32 @@
+// "Read &QA...": the procedure on a real scanner connection.
+#include "CalibrationDeck.h"
+#include "Configuration.h"
+#include "ConnectionBatch.h"
+#include "DeckCatalogue.h"
+#include "ReadQADialogs.h"
+#include "Scanner.h"
+#include "VetraContext.h"
+
+namespace {
+
+// Sheets 2 to 5 of the calibration deck, ten passes' worth, printed face for the named head.
+const DeckRegistration faceUp("&Calibration Deck Sheets 2-5, Face Up",
+                              [](const DeckSetting& s) { return CalibrationDemoDeck(s, false, 40); });
+const DeckRegistration faceDown("Calibration Deck Sheets 2-5, Face &Down",
+                                [](const DeckSetting& s) { return CalibrationDemoDeck(s, true, 40); });
+
+}  // namespace
+
+void RunReadQA(VetraContext& context) {
+    Scanner scanner(context);
+    if (!scanner.Open(context.parent)) return;
+    const Configuration& configuration = *context.configuration;
+    ReadQAEnvironment environment;
+    environment.cellsOnSide = {configuration.CellsOnSide(0), configuration.CellsOnSide(1)};
+    environment.twoSided = configuration.IsTwoSided();
+    ConnectionBatchScanner connection(scanner, context.parent);
+    ScanningWindow window(context.parent);
+    QtReadQAViews views(context.parent);
+    ReadQARun run(environment, connection, window, views, context.parent);
+    run.Run();
+}

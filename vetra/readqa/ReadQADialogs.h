@@ -1,0 +1,29 @@
+// The windows of Read QA as thin views over ReadQARun: "Read QA Errors" and its image.
+#pragma once
+
+#include <QDialog>
+
+#include "ReadQARun.h"
+
+// "Read QA Errors - Top Read Head": list 2900, "&Image" (1) and "&Close" (2), and "&Plot..."
+// (2901) for the strip plot of the QA rows.
+class ReadQAErrorsDialog : public QDialog {
+    Q_OBJECT
+public:
+    ReadQAErrorsDialog(QWidget* owner, const ReadQARun& run);
+
+private:
+    const ReadQARun& run;
+};
+
+// The composite in the sheet image view with the error overlay on the head's side.
+void ShowReadQAImage(QWidget* owner, const ReadQARun& run);
+
+class QtReadQAViews : public ReadQAViews {
+public:
+    explicit QtReadQAViews(QWidget* owner) : owner(owner) {}
+    void ShowErrors(const ReadQARun& run) override;
+
+private:
+    QWidget* owner;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// TabStopList: a list whose lines hold tab-separated columns, drawn at fixed tab stops given in
+// dialog units, with an optional row of column titles placed over the columns.
+
+#include <QList>
+#include <QListWidget>
+#include <QStringList>
+
+#include <initializer_list>
+
+// Horizontal dialog units of a widget's font in pixels (a quarter of the average character width).
+qreal DialogUnitsX(const QWidget* widget, int units);
+
+class TabStopList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TabStopList(QWidget* parent = nullptr);
+
+    // Tab stops in dialog units of the list's font, ascending; none draws tabs as Qt does.
+    void SetTabStops(std::initializer_list<int> dialogUnits);
+    void SetTabStops(const QList<int>& dialogUnits);
+    // The stops in pixels from the left edge of a line's text.
+    const QList<qreal>& TabStops() const { return stops_; }
+
+    // A row of labels, the first over the start of the lines and each further one over the next
+    // tab stop, for a layout above the list.
+    QWidget* MakeColumnTitles(const QStringList& titles, QWidget* parent) const;
+
+    // Where a line's text starts inside the line's rectangle.
+    static constexpr int TextMargin = 2;
+
+private:
+    QList<qreal> stops_;
+};
