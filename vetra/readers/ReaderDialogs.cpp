@@ -16,6 +16,7 @@
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
 #include "BarCodeQAChart.h"
+#include "TabStopList.h"
 #include "TextView.h"
 
 namespace {
@@ -349,10 +350,10 @@ LabelPositionSummaryDialog::LabelPositionSummaryDialog(QWidget* owner, const std
     : QDialog(owner) {
     setObjectName("BARCODEREADERQALABELPOSITIONSUMMARY");
     setWindowTitle("Label Position Summary");
-    auto* titles = new QHBoxLayout;
-    for (const char* t : {"Label", "Min", "Max"}) titles->addWidget(new QLabel(t, this));
-    auto* list = new QListWidget(this);
+    auto* list = new TabStopList(this);
     list->setObjectName("4100");
+    list->SetTabStops({50, 100});
+    QWidget* titles = list->MakeColumnTitles({"Label", "Min", "Max"}, this);
     for (const std::string& line : lines) list->addItem(QString::fromStdString(line));
     auto* close = MakeButton(this, "&Close", 2);
     close->setDefault(true);
@@ -360,7 +361,7 @@ LabelPositionSummaryDialog::LabelPositionSummaryDialog(QWidget* owner, const std
     buttons->addStretch(1);
     buttons->addWidget(close);
     auto* main = new QVBoxLayout(this);
-    main->addLayout(titles);
+    main->addWidget(titles);
     main->addWidget(list, 1);
     main->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "NumberField.h"
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
 #include "ScanningDialogs.h"
@@ -38,22 +38,16 @@ TemplateCreationSetupDialog::TemplateCreationSetupDialog(QWidget* owner, const T
     fileRow->addWidget(path, 1);
     fileRow->addWidget(browse);
 
-    sheets = new QLineEdit(this);
-    sheets->setObjectName("4602");
-    sheets->setText(QString::number(settings.sheets));
-    arrows = new QSpinBox(this);
-    arrows->setObjectName("4603");
-    arrows->setRange(1, static_cast<int>(TemplateCreationMaxSheets));
-    arrows->setValue(static_cast<int>(settings.sheets));
-    arrows->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    arrows->setFixedWidth(arrows->sizeHint().height());
-    connect(arrows, &QSpinBox::valueChanged, this, [this](int v) { sheets->setText(QString::number(v)); });
+    // The field and its arrows are one control: 4603 is the spin part, 4602 its edit.
+    sheets = new NumberField(this, 1, TemplateCreationMaxSheets, 2);
+    sheets->setObjectName("4603");
+    sheets->Edit()->setObjectName("4602");
+    sheets->SetValue(settings.sheets);
     auto* sheetsLabel = new QLabel("&Number of Sheets", this);
     sheetsLabel->setBuddy(sheets);
     auto* sheetsRow = new QHBoxLayout;
     sheetsRow->addWidget(sheetsLabel);
     sheetsRow->addWidget(sheets);
-    sheetsRow->addWidget(arrows);
     sheetsRow->addStretch(1);
 
     auto* scan = MakeButton(this, "&Scan", 1);
@@ -93,7 +87,7 @@ void TemplateCreationSetupDialog::Scan() {
     char text[260];
     if (!ReadTextField(path, text, sizeof text)) return;
     uint32_t count = 0;
-    if (!ReadNumberField(sheets, count, 1, TemplateCreationMaxSheets)) return;
+    if (!ReadNumberField(sheets->Edit(), count, 1, TemplateCreationMaxSheets)) return;
     const std::string chosen = text;
     if (IsExistingFile(chosen) &&
         !AskYesNo(this, "Template file \"" + chosen + "\"already exists.  Overwrite it?", CreateTemplateCaption)) {

@@ -7,8 +7,8 @@
 
 #include "TemplateCreationRun.h"
 
+class NumberField;
 class QLineEdit;
-class QSpinBox;
 class ScanningProgress;
 
 inline const char* const CreateTemplateCaption = "Create Template";
@@ -27,8 +27,7 @@ private:
 
     TemplateCreationSettings settings;
     QLineEdit* path;
-    QLineEdit* sheets;
-    QSpinBox* arrows;
+    NumberField* sheets;
 };
 
 class QtTemplateCreationOperator : public TemplateCreationOperator {

@@ -6,12 +6,12 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include <atomic>
 #include <filesystem>
 
 #include "Configuration.h"
+#include "NumberField.h"
 #include "OMRFactory.h"
 #include "RS232Simulator.h"
 #include "SerialPort.h"
@@ -66,7 +66,7 @@ TEST_F(TemplateCreationWholeRun, ThreeSheetsMakeATemplateThatVerifiesThem) {
         EXPECT_EQ(std::filesystem::current_path().string() + "/", root + "Vetra Templates/");
         EXPECT_EQ(d.findChild<QLineEdit*>("4602")->text(), "1");
         d.findChild<QLineEdit*>("4600")->setText(QString::fromStdString(path));
-        d.findChild<QSpinBox*>("4603")->setValue(3);
+        d.findChild<NumberField*>("4603")->stepBy(2);
         EXPECT_EQ(d.findChild<QLineEdit*>("4602")->text(), "3");
         d.findChild<QPushButton*>("1")->click();
     });
