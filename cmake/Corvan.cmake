@@ -11,9 +11,14 @@ function(corvan_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set(environment "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}")
+  if(CORVAN_TSAN)
+    # Qt's libraries are not built with the race detector: reports from inside them are dropped.
+    list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}" LABELS "${T_LABELS}"
+    PROPERTIES ENVIRONMENT "${environment}" LABELS "${T_LABELS}"
                RUN_SERIAL ${serial})
 endfunction()
 

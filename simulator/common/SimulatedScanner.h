@@ -89,12 +89,33 @@ private:
     std::function<void(const SimulatedSheet&)> check;
 };
 
+// One thing the scanner did, in the order it did them.
+struct SimulatorEvent {
+    enum class Kind { Fed, Printed, Stacked, Displayed };
+    Kind kind = Kind::Fed;
+    std::string text;       // printed or displayed text (empty display = cleared)
+    int value = 0;          // fed: sheet number from 1; printed: position (0 none); stacked: stacker
+    bool inverted = false;  // printed: upside-down print orientation
+    uint32_t thickness = 0; // fed: the thickness the scanner measured
+    bool operator==(const SimulatorEvent&) const = default;
+};
+
+// One transport printer print: the text, where it starts, which way up.
+struct SimulatedPrint {
+    std::string text;
+    int position = 0;  // 0: the printer's own position
+    bool inverted = false;
+    bool operator==(const SimulatedPrint&) const = default;
+};
+
 // What the scanner was told and did, for tests and the demo.
 struct SimulatorLog {
     std::vector<std::string> displayed;  // display panel texts, in order (empty = cleared)
     std::vector<std::string> printed;    // transport printer texts, in order
+    std::vector<SimulatedPrint> prints;  // the same prints with position and orientation
     std::vector<int> stacked;            // stacker of each sheet: 0 none, 1 main, 2 select, 3 secondary
     std::vector<std::vector<uint8_t>> downloads;
+    std::vector<SimulatorEvent> events;  // fed, printed, stacked, displayed, in order
 };
 
 class SimulatedScanner {
@@ -106,4 +127,35 @@ public:
     // A fault that stays until cleared with SheetFault::None (NotReady, Silence, StackerFull, ...).
     virtual void SetStandingFault(SheetFault fault) = 0;
     virtual SimulatorLog Log() const = 0;
+    // A momentary press of display panel button 0 (left) or 1 (right): the next `replies` full
+    // status replies report it, then it is released (a host that asks for both buttons in turn
+    // reads two replies per look).
+    virtual void PressButton(int /*button*/, int /*replies*/ = 2) {}
+    // Each feed takes this long from the feed command to the sheet's reply (0: at once).
+    virtual void SetFeedInterval(int /*ms*/) {}
 };
+
+// Sheets whose measured thickness steps 0, 1, .. 15, 14, .. 1, 0, 1, .. (so every value of a
+// thickness range is seen), with `tms` rows of light levels on each side, for the thickness test.
+inline std::vector<SimulatedSheet> MakeVariedThicknessDeck(int count, int tms = 40) {
+    std::vector<SimulatedSheet> deck;
+    const int rows = tms < 0 ? 0 : tms > SheetSide::MaxTMs ? SheetSide::MaxTMs : tms;
+    for (int n = 0; n < count; ++n) {
+        SimulatedSheet sheet;
+        SheetRecord& r = sheet.record;
+        r.Clear();
+        for (int s = 0; s < 2; ++s) {
+            r.Side(s).tmCount = static_cast<uint32_t>(rows);
+            for (int t = 0; t < rows; ++t) {
+                for (int c = 0; c < SheetSide::CellCount; ++c) r.Side(s).rows[t][c] = static_cast<uint8_t>((t + c + n) % 3);
+                r.Side(s).rows[t][SheetSide::TMTrack] = 15;
+            }
+        }
+        r.optionText[0] = '\0';
+        r.optionTextLength = 1;
+        const int step = n % 30;
+        r.thickness = static_cast<uint32_t>(step <= 15 ? step : 30 - step);
+        deck.push_back(sheet);
+    }
+    return deck;
+}

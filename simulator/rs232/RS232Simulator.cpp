@@ -110,6 +110,19 @@ void RS232Simulator::SetButton(int button, bool pressed) {
     std::lock_guard lock(mutex);
     if (button == 0 || button == 1) buttons[button] = pressed;
 }
+void RS232Simulator::PressButton(int button, int replies) {
+    std::lock_guard lock(mutex);
+    if (button == 0 || button == 1) buttonPresses[button] = std::max(replies, 0);
+}
+void RS232Simulator::SetFeedInterval(int ms) {
+    std::lock_guard lock(mutex);
+    feedIntervalMs = std::max(ms, 0);
+}
+void RS232Simulator::SetScannerThicknessCheck(int low, int high) {
+    std::lock_guard lock(mutex);
+    thicknessCheckLow = low;
+    thicknessCheckHigh = high;
+}
 void RS232Simulator::SetScanModeLetter(char letter) {
     std::lock_guard lock(mutex);
     state.scanMode = letter;
@@ -156,20 +169,29 @@ void RS232Simulator::SilenceNextCommands(int count) {
 void RS232Simulator::Serve() {
     uint8_t buffer[4096];
     while (!stopping) {
-        bool waitingForSheet;
+        int slice = 100;
         {
             std::lock_guard lock(mutex);
-            waitingForSheet = readPending;
+            // Short slices while a hand-fed read waits, so a sheet put in the deck is seen soon,
+            // and while a paced feed is due.
+            if (readPending) slice = 20;
+            if (feedDelayed) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(feedAt - std::chrono::steady_clock::now());
+                slice = static_cast<int>(std::clamp<int64_t>(left.count(), 0, slice));
+            }
         }
         size_t n = 0;
         try {
-            // Short slices while a hand-fed read waits, so a sheet put in the deck is seen soon.
-            n = link->Read(buffer, sizeof buffer, waitingForSheet ? 20 : 100);
+            n = link->Read(buffer, sizeof buffer, slice);
         } catch (const std::exception&) {
             return;  // the line is gone
         }
         std::lock_guard lock(mutex);
         for (size_t i = 0; i < n; ++i) Feed(buffer[i]);
+        if (feedDelayed && std::chrono::steady_clock::now() >= feedAt) {
+            feedDelayed = false;
+            TakeSheet();
+        }
         if (readPending) CheckPendingRead();
     }
 }
@@ -187,7 +209,7 @@ void RS232Simulator::Feed(uint8_t byte) {
         collecting = Collect::None;
         if (byte == 0x12) {
             if (state.sheetInTransport && model != ModelCorvan6) {
-                log.stacked.push_back(2);
+                Stacked(2);
                 state.sheetInTransport = false;
             }
             return;
@@ -232,11 +254,12 @@ void RS232Simulator::Feed(uint8_t byte) {
     case 0x0E:
         state.ready = false;
         readPending = false;  // a hand-fed read that waits is called off
+        feedDelayed = false;
         break;
     case 0x11: Proceed(); break;
     case 0x12:
         if (state.sheetInTransport) {
-            log.stacked.push_back(1);
+            Stacked(1);
             state.sheetInTransport = false;
         }
         break;
@@ -258,13 +281,31 @@ void RS232Simulator::Finish(Collect what, const std::vector<uint8_t>& text) {
     switch (what) {
     case Collect::Display:
         log.displayed.push_back(s == "`" ? std::string() : s);
+        log.events.push_back({SimulatorEvent::Kind::Displayed, log.displayed.back()});
         break;
     case Collect::OptionData:
         optionData.push_back(text);
         break;
-    case Collect::PrintText:
+    case Collect::PrintText: {
+        const bool inverted = state.config[3] == '2';
         log.printed.push_back(s);
+        log.prints.push_back({s, printPosition, inverted});
+        log.events.push_back({SimulatorEvent::Kind::Printed, s, printPosition, inverted});
+        printPosition = 0;  // a position holds for one print
         break;
+    }
+    case Collect::PrintPosition: {
+        int position = 0;
+        for (char c : s) {
+            if (c < '0' || c > '9' || position > 999) {
+                position = 0;
+                break;
+            }
+            position = position * 10 + (c - '0');
+        }
+        printPosition = position;
+        break;
+    }
     case Collect::Mode:
         if (text.size() == 1) {
             if (!refuseModeSwitch && ModeLetterKnown(static_cast<char>(text[0]))) state.scanMode = static_cast<char>(text[0]);
@@ -294,7 +335,7 @@ void RS232Simulator::Finish(Collect what, const std::vector<uint8_t>& text) {
         }
         break;
     default:
-        break;  // print position: the simulator does not place text
+        break;
     }
 }
 
@@ -318,7 +359,7 @@ void RS232Simulator::Proceed() {
 
 void RS232Simulator::StartRead() {
     if (state.sheetInTransport) {
-        log.stacked.push_back(0);  // the host never said where the last sheet goes
+        Stacked(0);  // the host never said where the last sheet goes
         state.sheetInTransport = false;
     }
     readErrors = 0;
@@ -328,6 +369,15 @@ void RS232Simulator::StartRead() {
         Reply({});
         return;
     }
+    if (feedIntervalMs > 0) {
+        feedDelayed = true;
+        feedAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(feedIntervalMs);
+        return;
+    }
+    TakeSheet();
+}
+
+void RS232Simulator::TakeSheet() {
     if (auto sheet = deck.Take()) {
         FeedSheet(*sheet);
         return;
@@ -386,13 +436,22 @@ void RS232Simulator::FeedSheet(SimulatedSheet sheet) {
     }
     state.sheetInTransport = true;
     ++state.sheetsFed;
+    thickness = (thicknessOverride >= 0 ? static_cast<uint32_t>(thicknessOverride) : sheet.record.thickness) & 0xFF;
+    log.events.push_back({SimulatorEvent::Kind::Fed, {}, static_cast<int>(state.sheetsFed), false, thickness});
     if (sheet.fault == SheetFault::Silence) return;  // no answer at all
     // A standing fault shows on every sheet, together with the sheet's own.
     ApplyFault(standing);
     ApplyFault(sheet.fault);
-    thickness = (thicknessOverride >= 0 ? static_cast<uint32_t>(thicknessOverride) : sheet.record.thickness) & 0xFF;
+    if (state.config[2] == 's' && thicknessCheckLow >= 0 &&
+        (thickness < static_cast<uint32_t>(thicknessCheckLow) || thickness > static_cast<uint32_t>(thicknessCheckHigh)))
+        readErrors |= 0x01;
     if (standing == SheetFault::DataLost) sheet.fault = SheetFault::DataLost;
     Reply(SheetReplyText(sheet), sheet.fault == SheetFault::DamagedReply);
+}
+
+void RS232Simulator::Stacked(int stacker) {
+    log.stacked.push_back(stacker);
+    log.events.push_back({SimulatorEvent::Kind::Stacked, {}, stacker});
 }
 
 void RS232Simulator::Reply(const std::vector<uint8_t>& text, bool damage) {
@@ -424,6 +483,8 @@ void RS232Simulator::StatusReply(uint8_t page) {
     switch (page) {
     case '0':
         Reply(FullStatus());
+        for (int& presses : buttonPresses)
+            if (presses > 0) --presses;
         break;
     case '1':
         Reply({'s', static_cast<uint8_t>(0x30 | commandErrors), static_cast<uint8_t>(IsReady() ? '0' : '1')});
@@ -450,8 +511,8 @@ std::vector<uint8_t> RS232Simulator::FullStatus() const {
     s[9] = static_cast<uint8_t>(IsReady() ? '0' : '1');
     s[24] = static_cast<uint8_t>(0x30 | (thickness >> 4));
     s[25] = static_cast<uint8_t>(0x30 | (thickness & 0x0F));
-    s[28] = static_cast<uint8_t>(buttons[0] ? '2' : '0');
-    s[29] = static_cast<uint8_t>(buttons[1] ? '2' : '0');
+    s[28] = static_cast<uint8_t>(buttons[0] || buttonPresses[0] > 0 ? '2' : '0');
+    s[29] = static_cast<uint8_t>(buttons[1] || buttonPresses[1] > 0 ? '2' : '0');
     s[34] = static_cast<uint8_t>(holdAfterSwitch ? 'I' : '0');
     for (int i = 0; i < 4; ++i) s[44 + i] = static_cast<uint8_t>(state.config[i]);
     s[48] = static_cast<uint8_t>(state.scanMode);
@@ -473,6 +534,7 @@ void RS232Simulator::ResetScanner() {
     readErrors = 0;
     commandErrors = 0;
     readPending = false;
+    feedDelayed = false;
     state.ready = false;
 }
 

@@ -52,6 +52,8 @@ public:
     void SetOperatorReady(bool ready) override;
     void SetStandingFault(SheetFault fault) override;
     SimulatorLog Log() const override;
+    void PressButton(int button, int replies = 2) override;
+    void SetFeedInterval(int ms) override;
 
     Model GetModel() const { return model; }
     RS232SimState State() const;
@@ -71,6 +73,9 @@ public:
     void SetSupportedReadModes(const std::string& characters);  // Lucen: page 8 characters it takes
     void SetManualFeedTimeout(int ms);              // hand feed: give up after this long
     void SetThicknessOfNextSheets(int thickness);   // -1: each sheet's own
+    // In scanner thickness mode, a sheet measured outside low..high fails with a thickness
+    // error; host mode leaves the judgement to the host. low -1: no check (the default).
+    void SetScannerThicknessCheck(int low, int high);
     void DamageNextReplies(int count);              // line errors on the next replies
     void SilenceNextCommands(int count);            // no reply to the next commands
 
@@ -92,7 +97,9 @@ private:
     void Finish(Collect what, const std::vector<uint8_t>& body);
     void Proceed();
     void StartRead();
+    void TakeSheet();
     void FeedSheet(SimulatedSheet sheet);
+    void Stacked(int stacker);
     void ApplyFault(SheetFault fault);
     void CheckPendingRead();
     void Reply(const std::vector<uint8_t>& text, bool damage = false);
@@ -117,6 +124,12 @@ private:
     SheetFault standing = SheetFault::None;
     uint8_t readerBits = 0;
     bool buttons[2] = {false, false};
+    int buttonPresses[2] = {0, 0};  // full status replies that still report a momentary press
+    int feedIntervalMs = 0;
+    bool feedDelayed = false;       // a feed waits for its interval to pass
+    std::chrono::steady_clock::time_point feedAt{};
+    int printPosition = 0;          // for the next print text
+    int thicknessCheckLow = -1, thicknessCheckHigh = 255;
     bool holdAfterSwitch = false;
     bool refuseModeSwitch = false;
     bool refuseDownloads = false;

@@ -4,6 +4,8 @@
 
 #include "UsbSimulatorImpl.h"
 
+#include <algorithm>
+
 namespace usbsim {
 
 UsbSimulatorImpl::UsbSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
@@ -47,6 +49,10 @@ void UsbSimulatorImpl::SetStandingFault(SheetFault fault) {
 SimulatorLog UsbSimulatorImpl::Log() const {
     std::lock_guard lock(mutex);
     return log;
+}
+void UsbSimulatorImpl::SetFeedInterval(int ms) {
+    std::lock_guard lock(mutex);
+    feedIntervalMs = std::max(ms, 0);
 }
 
 // ---- USB specifics ----

@@ -56,7 +56,9 @@ void UsbSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vect
     case 0x17:
         if (bedStatus[StStack] & StackWaiting) {
             bedStatus[StStack] &= static_cast<uint8_t>(~StackWaiting);
-            log.stacked.push_back(command == 0x17 ? 1 : command == 0x16 ? 2 : 3);
+            const int stacker = command == 0x17 ? 1 : command == 0x16 ? 2 : 3;
+            log.stacked.push_back(stacker);
+            log.events.push_back({SimulatorEvent::Kind::Stacked, {}, stacker});
         }
         break;
     case 0x18: c.want = 2; c.state = State::Params; return;  // thickness limits follow
@@ -88,6 +90,7 @@ void UsbSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     }
     std::optional<SimulatedSheet> sheet;
     std::vector<HeadJob> jobs;
+    std::chrono::milliseconds pace{0};
     SheetFault fault = SheetFault::None;
     {
         std::lock_guard lock(mutex);
@@ -118,14 +121,19 @@ void UsbSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
             bedStatus[StCommand] |= CmdNotReady;
             return FinishFeed(bed);
         }
+        log.events.push_back({SimulatorEvent::Kind::Fed, {}, ++sheetsFed, false,
+                              static_cast<uint32_t>(std::min<uint32_t>(sheet->record.thickness, 255))});
         if (fault == SheetFault::Silence || Mute(bed)) return;  // nobody answers for this sheet
         bedStatus[StPath] |= PathSheet;
+        pace = std::chrono::milliseconds(feedIntervalMs);
         for (int h : {TopHead, BottomHead}) {
             HeadJob job;
             if (PrepareHeadJob(controllers[h], *sheet, fault, job)) jobs.push_back(std::move(job));
         }
     }
 
+    // A paced scanner takes its time to bring the sheet to the heads.
+    if (pace.count() > 0) std::this_thread::sleep_for(pace);
     DeliverReaderText(sheet->record);
 
     // Both heads stream while the sheet passes, each on its own line.

@@ -17,6 +17,9 @@ void UsbSimulatorImpl::PrinterText(ControllerState& c, uint8_t byte, std::vector
     if (byte == 0x0D) {
         c.state = State::Idle;
         log.printed.push_back(c.text);
+        // The printer has no position command: it prints where it prints.
+        log.prints.push_back({c.text, 0, c.inverted});
+        log.events.push_back({SimulatorEvent::Kind::Printed, c.text, 0, c.inverted});
         printedInverted.push_back(c.inverted);
         EndOperation(c, out);
     } else {

@@ -99,6 +99,7 @@ public:
     void SetOperatorReady(bool ready) override;
     void SetStandingFault(SheetFault fault) override;
     SimulatorLog Log() const override;
+    void SetFeedInterval(int ms) override;
 
     // ---- USB specifics ----
     void InjectLinkFault(int controller, UsbLinkFault fault, int command) override;
@@ -178,6 +179,8 @@ private:
     bool folded = false;
     int thicknessLow = 0, thicknessHigh = 255;
     std::array<uint8_t, 10> bedStatus{};
+    int feedIntervalMs = 0;  // each feed takes at least this long
+    int sheetsFed = 0;
 
     // Printer.
     std::vector<bool> printedInverted;

@@ -168,14 +168,27 @@ bool Scanner::ReadSheet(QWidget* owner, SheetRecord& record, int stacker) {
         bool documentError = false;
         try {
             if (config.CurrentModelSettings().feedMode == 1) {
-                WaitingForSheet::SetOwner(owner);
-                driver->SetWaitCallback(&WaitingForSheet::Callback);
+                InWindow([owner] { WaitingForSheet::SetOwner(owner); });
+                if (windowRunner) {
+                    driver->SetWaitCallback([this](int32_t* state) {
+                        if (state && *state == WaitGoesOn && stopRequested && stopRequested()) return false;
+                        bool goOn = true;
+                        windowRunner([&] { goOn = WaitingForSheet::Callback(state); });
+                        return goOn;
+                    });
+                } else {
+                    driver->SetWaitCallback(&WaitingForSheet::Callback);
+                }
             }
             driver->ReadSheet(&record, stacker, config.NoReadHeadCheck());
             if (!config.NoDataLostCheck() &&
                 (record.Side(SheetRecord::Front).dataLost != 0 || record.Side(SheetRecord::Back).dataLost != 0))
                 throw OMRScanner::DocumentReadError();
             return true;
+        } catch (const OMRScanner::DocumentReadAborted&) {
+            // A wait the procedure's own Stop ended is no scanning error.
+            if (stopRequested && stopRequested()) return false;
+            documentError = true;
         } catch (const OMRScanner::DocumentReadError&) {
             documentError = true;
         } catch (const OMRScanner::SetReadModeError&) {
@@ -188,12 +201,14 @@ bool Scanner::ReadSheet(QWidget* owner, SheetRecord& record, int stacker) {
             failure = "An unexpected error has occurred. (Catch-all ReadSheet Scanner)";
         }
         if (!documentError) {
-            ShowError(owner, failure);
+            InWindow([&] { ShowError(owner, failure); });
             return false;
         }
-        const ScanningErrorChoice choice = context.scanningError
-                                               ? context.scanningError(owner, driver, record)
-                                               : RunScanningErrorDialog(owner, *driver, record, config);
+        ScanningErrorChoice choice = ScanningErrorAbort;
+        InWindow([&] {
+            choice = context.scanningError ? context.scanningError(owner, driver, record)
+                                           : RunScanningErrorDialog(owner, *driver, record, config);
+        });
         if (choice == ScanningErrorIgnore) return true;
         if (choice == ScanningErrorAbort) {
             record.Clear();
@@ -201,6 +216,18 @@ bool Scanner::ReadSheet(QWidget* owner, SheetRecord& record, int stacker) {
         }
         SetReady(true);  // Retry, for as long as the operator keeps choosing it
     }
+}
+
+void Scanner::RunWindowsThrough(WindowRunner runner, std::function<bool()> stop) {
+    windowRunner = std::move(runner);
+    stopRequested = std::move(stop);
+}
+
+void Scanner::InWindow(const std::function<void()>& window) {
+    if (windowRunner)
+        windowRunner(window);
+    else
+        window();
 }
 
 bool Scanner::AskTimingMarkRetry(QWidget* owner, bool back, uint32_t expected, uint32_t actual) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "OMRScanner.h"
 #include "VetraContext.h"
@@ -25,6 +26,13 @@ public:
     // Flushes the transport and closes the driver; the driver object stays the factory's.
     void Close();
     bool IsOpen() const { return opened; }
+
+    // Where the windows ReadSheet raises run (its error messages, "Scanning Error", the manual
+    // feed's "Waiting for sheet..."): in place by default. A procedure that reads on a worker
+    // thread installs a runner that runs each on the user-interface thread and returns when it
+    // has ended; once stopRequested() is true a manual-feed wait gives up.
+    using WindowRunner = std::function<void(const std::function<void()>& window)>;
+    void RunWindowsThrough(WindowRunner runner, std::function<bool()> stopRequested = {});
 
     // True when a sheet was read or the operator chose Ignore. Abort clears the whole record.
     bool ReadSheet(QWidget* owner, SheetRecord& record, int stacker);
@@ -58,6 +66,10 @@ private:
     void CheckOptionalReader(QWidget* owner);
 
     VetraContext& context;
+    void InWindow(const std::function<void()>& window);
+
     OMRScanner* driver = nullptr;
     bool opened = false;
+    WindowRunner windowRunner;
+    std::function<bool()> stopRequested;
 };

@@ -249,3 +249,114 @@ TEST(RS232Simulator, RefusesOptionTextTheReplyCannotCarry) {
         }
     }
 }
+
+// A reply line back to its text: runs expanded, CR LF dropped.
+static std::vector<uint8_t> DecodeLine(const std::vector<uint8_t>& line) {
+    std::vector<uint8_t> text;
+    for (size_t k = 0; k + 2 < line.size(); ++k) {
+        if (line[k] == 0x15) {
+            text.insert(text.end(), line[k + 1] & 0x3F, line[k + 2]);
+            k += 2;
+        } else {
+            text.push_back(line[k]);
+        }
+    }
+    return text;
+}
+
+TEST(RS232SimulatorPanel, MomentaryButtonPressShowsInTheNextFullStatusRepliesOnly) {
+    Host host(ModelCorvanLucen4);
+    host.sim->PressButton(0, 2);
+    host.sim->PressButton(1, 1);
+    std::vector<std::pair<uint8_t, uint8_t>> seen;
+    for (int i = 0; i < 4; ++i) {
+        host.Send(B("s0"));
+        host.Send(B("s1"));  // a short status page does not use the press up
+        const auto line = host.Line();
+        host.Line();
+        const auto text = DecodeLine(line);
+        ASSERT_EQ(text.size(), 50u);
+        seen.push_back({text[28], text[29]});
+    }
+    const std::vector<std::pair<uint8_t, uint8_t>> expected = {{'2', '2'}, {'2', '0'}, {'0', '0'}, {'0', '0'}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(RS232SimulatorTransport, EventLogKeepsPrintsWithPositionAndOrientationInOrder) {
+    Host host(ModelCorvanLucen4);
+    host.sim->Deck().Set(MakeDemoDeck(2, 2, 0));
+    const std::vector<uint8_t> end = B({0x04});
+    host.Send(B({'r', 0x11}));
+    host.Line();
+    host.Send(B({0x31}) + B("12") + end + B({0x32}) + B("ABC") + end + B({0x12}));
+    host.Send(B("e sxs2") + B({0x04, 0x0D, 0x0A}));  // print orientation: inverted
+    host.Send(B({0x07}) + B("{22One}|") + end);
+    host.Send(B({0x11}));
+    host.Line();
+    host.Send(B({0x32}) + B("X") + end + B({0x07, 0x60, 0x04}) + B("s1"));
+    host.Line();  // the status reply: everything before it has been taken
+
+    const SimulatorLog log = host.sim->Log();
+    using K = SimulatorEvent::Kind;
+    const std::vector<SimulatorEvent> expected = {
+        {K::Fed, "", 1, false, 40},  {K::Printed, "ABC", 12, false}, {K::Stacked, "", 1},
+        {K::Displayed, "{22One}|"},  {K::Fed, "", 2, false, 41},     {K::Printed, "X", 0, true},
+        {K::Displayed, ""},
+    };
+    ASSERT_EQ(log.events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(log.events[i], expected[i]) << i;
+    const std::vector<SimulatedPrint> prints = {{"ABC", 12, false}, {"X", 0, true}};
+    EXPECT_EQ(log.prints, prints);
+}
+
+TEST(RS232SimulatorTransport, FeedIntervalPacesEverySheet) {
+    Host host(ModelCorvanLucen4);
+    host.sim->Deck().Set(MakeDemoDeck(3, 1, 0));
+    host.sim->SetFeedInterval(120);
+    host.Send(B({'r'}));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        host.Send(B({0x12, 0x11}));
+        host.Line(3000);
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(took.count(), 3 * 120);
+    EXPECT_LT(took.count(), 3 * 120 + 5000) << "paced, not stalled";
+    EXPECT_EQ(host.sim->State().sheetsFed, 3u);
+}
+
+TEST(RS232SimulatorTransport, ScannerThicknessCheckOnlyInScannerMode) {
+    struct Case {
+        const char* config;  // configuration letters after 'e' and the leading space
+        uint32_t thickness;
+        bool error;
+    } cases[] = {{"sxs1", 9, true}, {"sxs1", 1, true}, {"sxs1", 4, false}, {"sxh1", 9, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + " " + std::to_string(c.thickness));
+        Host host(ModelCorvanLucen4);
+        host.sim->SetScannerThicknessCheck(2, 6);
+        auto deck = MakeVariedThicknessDeck(1, 1);
+        deck[0].record.thickness = c.thickness;
+        host.sim->Deck().Set(deck);
+        host.Send(B("e ") + B(c.config) + B({0x04, 0x0D, 0x0A}));
+        host.Send(B({'r', 0x11}));
+        host.Line();
+        host.Send(B("s0"));
+        const auto line = host.Line();
+        const auto text = DecodeLine(line);
+        ASSERT_GT(text.size(), 6u);
+        EXPECT_EQ((text[6] & 0x01) != 0, c.error);
+    }
+}
+
+TEST(SimulatedDecks, VariedThicknessStepsThroughTheWholeRange) {
+    const auto deck = MakeVariedThicknessDeck(31, 3);
+    std::vector<uint32_t> t;
+    for (const auto& s : deck) t.push_back(s.record.thickness);
+    EXPECT_EQ(t[0], 0u);
+    EXPECT_EQ(t[15], 15u);
+    EXPECT_EQ(t[16], 14u);
+    EXPECT_EQ(t[30], 0u);
+    EXPECT_EQ(deck[5].record.Side(0).tmCount, 3u);
+    EXPECT_EQ(deck[5].record.Side(1).tmCount, 3u);
+}

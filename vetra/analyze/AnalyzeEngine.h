@@ -1,0 +1,139 @@
+// Analyze without any window: the settings and their validation, the per-side tallies of the
+// sixteen read levels over a rectangle of TMs and cells, the texts of the results, and the
+// scan loop. The dialogs and the scanner connection reach it through two small interfaces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "SheetRecord.h"
+
+inline const char* const AnalyzeCaption = "Analyze";
+
+// TM and cell numbers count from 1, as the operator types them.
+struct AnalyzeRectangle {
+    uint32_t firstTM = 1;
+    uint32_t lastTM = 80;
+    uint32_t firstCell = 1;
+    uint32_t lastCell = 1;
+    bool operator==(const AnalyzeRectangle&) const = default;
+};
+
+struct AnalyzeSettings {
+    bool side[2] = {true, false};   // analyze front, analyze back
+    AnalyzeRectangle rect[2];
+    uint32_t sheets = 10;
+};
+
+// The values each start of the procedure begins from.
+AnalyzeSettings AnalyzeStartSettings(uint32_t frontCells, uint32_t backCells, bool twoSided);
+
+// Sixteen counters per side, index = read level.
+struct AnalyzeTallies {
+    std::array<uint32_t, 16> count[2]{};
+
+    void Clear() { *this = AnalyzeTallies{}; }
+    uint64_t Total(int side) const;
+    // count / total * 100, 0 when the side's total is 0.
+    double Percent(int side, int level) const;
+    // Adds every level of the side's rectangle of the record. A level above 15 (a raw read, a
+    // bad read the operator ignored) counts as 15. TMs beyond the record's own are not counted.
+    void Add(const SheetRecord& record, int side, const AnalyzeRectangle& rect);
+};
+
+// "%6.2f" of a percentage.
+std::string FormatPercent(double percent);
+// "%u sheet%s scanned".
+std::string SheetsScannedText(uint32_t sheets);
+
+// Control numbers of the setup dialog.
+namespace AnalyzeControl {
+inline constexpr int FrontCheck = 2600, FrontFirstTM = 2602, FrontFirstCell = 2605, FrontLastTM = 2608,
+                     FrontLastCell = 2611;
+inline constexpr int BackCheck = 2613, BackFirstTM = 2615, BackFirstCell = 2618, BackLastTM = 2621,
+                     BackLastCell = 2624;
+inline constexpr int Sheets = 2626;
+// The four fields of a side, in the order first TM, first cell, last TM, last cell.
+inline constexpr int SideFields[2][4] = {{FrontFirstTM, FrontFirstCell, FrontLastTM, FrontLastCell},
+                                         {BackFirstTM, BackFirstCell, BackLastTM, BackLastCell}};
+// Results dialog: tally, percent and total of a side.
+inline constexpr int ResultTally[2] = {2720, 2774};
+inline constexpr int ResultPercent[2] = {2737, 2791};
+inline constexpr int ResultTotal[2] = {2754, 2808};
+inline constexpr int ResultSheets = 2700;
+}  // namespace AnalyzeControl
+
+// The setup dialog's fields as read: nothing where the text is not a whole decimal number.
+struct AnalyzeFieldValues {
+    bool side[2] = {true, false};
+    std::optional<uint32_t> field[2][4];  // first TM, first cell, last TM, last cell
+    std::optional<uint32_t> sheets;
+};
+
+struct ValidationFailure {
+    int field = 0;          // the control that gets the focus
+    std::string message;
+    bool numberRange = false;  // the program-wide "Please enter a number" message (else captioned "Analyze")
+};
+
+// Checks the fields in the order the operator reads them; the first failure, or the settings.
+// cells: the cell count of each side.
+std::optional<ValidationFailure> ValidateAnalyzeFields(const AnalyzeFieldValues& values, const uint32_t cells[2],
+                                                       AnalyzeSettings& settings);
+
+// "Please enter a number between %u and %u."
+std::string NumberRangeMessage(uint32_t lowest, uint32_t highest);
+
+// What the scan asks of the scanner connection; every call reports failure as false.
+class AnalyzeScanner {
+public:
+    virtual ~AnalyzeScanner() = default;
+    virtual bool WaitUntilReady() = 0;
+    virtual bool ReadSheet(SheetRecord& record) = 0;  // stacker 1
+    virtual bool FlushTransport(int stacker) = 0;
+    virtual bool SetReady(bool ready) = 0;
+};
+
+// The windows of the procedure.
+class AnalyzeOperator {
+public:
+    virtual ~AnalyzeOperator() = default;
+    // The setup dialog on the settings; false for Cancel.
+    virtual bool Setup(AnalyzeSettings& settings) = 0;
+    // "Not enough timing marks on %s side of sheet.  Retry?"; true for Yes.
+    virtual bool AskRetry(const std::string& question) = 0;
+    // The scanning progress window.
+    virtual void ShowProgress(uint32_t total) = 0;
+    virtual void UpdateProgress(uint32_t index) = 0;
+    virtual bool StopPressed() = 0;
+    virtual void CompleteProgress() = 0;  // completes and hides
+    virtual void ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) = 0;
+};
+
+class AnalyzeRun {
+public:
+    AnalyzeRun(AnalyzeScanner& scanner, AnalyzeOperator& op, uint32_t frontCells, uint32_t backCells, bool twoSided);
+
+    // From the start values to Cancel in the setup dialog (the scanner is already open).
+    void Run();
+    // One scan over the current settings; true when it completed (results are then shown by Run).
+    bool Scan();
+
+    AnalyzeSettings& Settings() { return settings; }
+    const AnalyzeTallies& Tallies() const { return tallies; }
+
+private:
+    bool ReadOne(SheetRecord& record);
+
+    AnalyzeScanner& scanner;
+    AnalyzeOperator& op;
+    uint32_t cells[2];
+    bool twoSided;
+    AnalyzeSettings settings;
+    AnalyzeTallies tallies;
+};
+
+// "Not enough timing marks on front side of sheet.  Retry?" and the back variant.
+std::string NotEnoughTimingMarksQuestion(int side);

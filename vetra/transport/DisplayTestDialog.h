@@ -1,0 +1,53 @@
+// "Display Test": message lines shown on the scanner's display panel, stepped through with the
+// panel's left button; the right button, "&Stop", Escape and the close box end a run.
+#pragma once
+
+#include <QDialog>
+
+#include "TransportRules.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class Scanner;
+
+inline const char* const DisplayTestCaption = "Display Test";
+
+class DisplayTestDialog : public QDialog {
+    Q_OBJECT
+public:
+    DisplayTestDialog(QWidget* owner, Scanner& scanner);
+
+    bool Running() const { return running; }
+    int CurrentLine() const { return current; }
+    QPushButton* RunButton() const { return run; }
+
+protected:
+    void reject() override;
+
+private:
+    void RunPressed();
+    void Start();
+    void Stop();
+    void Tick();
+    void UpdateRunEnabled();
+    void ShowLine(int line);
+    DisplayLines Lines() const;
+
+    Scanner& scanner;
+    QLabel* labels[DisplayLineCount];
+    QLineEdit* edits[DisplayLineCount];
+    QGroupBox* buttonGroup;
+    QLabel* buttonText;
+    QPushButton* run;
+    QPushButton* close;
+    QTimer* timer;
+    bool running = false;
+    int current = 0;
+};
+
+// "&Display Test...": opens its own connection; the dialog until "&Close".
+struct VetraContext;
+void RunDisplayTest(VetraContext& context);

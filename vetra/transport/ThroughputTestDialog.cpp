@@ -1,0 +1,212 @@
+#include "ThroughputTestDialog.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "OperatorInteraction.h"
+#include "Scanner.h"
+#include "VetraContext.h"
+#include "SheetRecord.h"
+
+namespace {
+
+constexpr int ElapsedField = 4700, CountField = 4701, RateField = 4702;
+constexpr size_t RollingSheets = 50;  // sheets the rolling rate looks back over
+
+}  // namespace
+
+void RunOnThreadOf(QObject* context, const std::function<void()>& fn) {
+    if (QThread::currentThread() == context->thread()) {
+        fn();
+        return;
+    }
+    struct Call {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    auto call = std::make_shared<Call>();
+    { std::lock_guard lock(call->mutex); }  // what this thread wrote so far is seen by fn
+    QMetaObject::invokeMethod(
+        context,
+        [call, &fn] {
+            { std::lock_guard lock(call->mutex); }
+            fn();
+            {
+                std::lock_guard lock(call->mutex);
+                call->done = true;
+            }
+            call->ended.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(call->mutex);
+    call->ended.wait(lock, [&] { return call->done; });
+}
+
+ThroughputTestDialog::ThroughputTestDialog(QWidget* owner, Scanner& scanner, MonotonicClock clock)
+    : QDialog(owner), scanner(scanner), meter(clock), clock(clock) {
+    setObjectName("THROUGHPUTTEST");
+    setWindowTitle("Throughput Test");
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    const std::pair<int, const char*> rows[] = {
+        {ElapsedField, "Elapsed Time"}, {CountField, "Sheets Scanned"}, {RateField, "Sheets Per Hour"}};
+    int r = 0;
+    for (const auto& [id, caption] : rows) {
+        grid->addWidget(new QLabel(caption, this), r, 0);
+        auto* field = new QLabel(this);
+        field->setObjectName(QString::number(id));
+        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        field->setFrameShape(QFrame::Panel);
+        field->setFrameShadow(QFrame::Sunken);
+        field->setMinimumWidth(fontMetrics().averageCharWidth() * 14);
+        grid->addWidget(field, r++, 1);
+        fields[id] = field;
+    }
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    run = new QPushButton("&Run", this);
+    run->setObjectName("1");
+    run->setDefault(true);
+    close = new QPushButton("&Close", this);
+    close->setObjectName("2");
+    buttons->addStretch();
+    buttons->addWidget(run);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(run, &QPushButton::clicked, this, &ThroughputTestDialog::RunPressed);
+    connect(close, &QPushButton::clicked, this, &ThroughputTestDialog::reject);
+    timer = new QTimer(this);
+    timer->setInterval(25);
+    connect(timer, &QTimer::timeout, this, &ThroughputTestDialog::OnTimer);
+
+    scanner.RunWindowsThrough([this](const std::function<void()>& window) { RunOnThreadOf(this, window); },
+                              [this] { return state.load(std::memory_order_acquire) != ThroughputState::Running; });
+}
+
+ThroughputTestDialog::~ThroughputTestDialog() {
+    // Only reached with a run active when the dialog is torn down from outside its loop: stop
+    // the worker and keep serving the windows it may wait in until it has ended.
+    if (worker.joinable()) {
+        state.store(ThroughputState::Stopping, std::memory_order_release);
+        for (;;) {
+            {
+                std::unique_lock lock(doneMutex);
+                if (doneChanged.wait_for(lock, std::chrono::milliseconds(20), [&] { return workerDone; })) break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        worker.join();
+    }
+    scanner.RunWindowsThrough({});
+}
+
+QString ThroughputTestDialog::Field(int id) const {
+    auto it = fields.find(id);
+    return it == fields.end() ? QString() : it->second->text();
+}
+
+void ThroughputTestDialog::reject() {
+    switch (State()) {
+    case ThroughputState::Idle:
+        QDialog::reject();
+        break;
+    case ThroughputState::Running:
+        RunPressed();  // "&Stop"
+        break;
+    default:
+        break;  // starting or stopping: the run ends by itself
+    }
+}
+
+void ThroughputTestDialog::RunPressed() {
+    switch (State()) {
+    case ThroughputState::Idle: {
+        JoinWorker();  // a worker of an earlier run has posted its end; it is gone or nearly
+        state.store(ThroughputState::Starting, std::memory_order_release);
+        {
+            std::lock_guard lock(doneMutex);
+            workerDone = false;
+        }
+        worker = std::thread([this] { Worker(); });
+        break;
+    }
+    case ThroughputState::Running:
+        run->setText("Stopping...");
+        state.store(ThroughputState::Stopping, std::memory_order_release);
+        break;
+    default:
+        break;
+    }
+}
+
+void ThroughputTestDialog::Worker() {
+    RunOnThreadOf(this, [this] { OnStarted(); });
+    scanner.SetReady(true);
+    auto record = std::make_unique<SheetRecord>();
+    while (state.load(std::memory_order_acquire) == ThroughputState::Running) {
+        if (!scanner.ReadSheet(this, *record, 1)) break;
+        RunOnThreadOf(this, [this] { OnSheet(); });
+    }
+    QMetaObject::invokeMethod(this, &ThroughputTestDialog::OnFinished, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(doneMutex);
+        workerDone = true;
+    }
+    doneChanged.notify_all();
+}
+
+void ThroughputTestDialog::OnStarted() {
+    for (auto& [id, field] : fields) field->clear();
+    run->setText("&Stop");
+    close->setEnabled(false);
+    meter.Reset();
+    recentRates.clear();
+    state.store(ThroughputState::Running, std::memory_order_release);
+}
+
+void ThroughputTestDialog::OnSheet() {
+    const ThroughputMeter::SheetTexts texts = meter.OnSheet();
+    fields[CountField]->setText(QString::fromStdString(texts.count));
+    const uint64_t now = clock();
+    if (texts.first) {
+        timer->start();
+    } else {
+        fields[RateField]->setText(QString::fromStdString(texts.rate));
+        const uint64_t gap = now > lastSheetAt ? now - lastSheetAt : 0;
+        recentRates.push_back(gap ? 3600000.0 / static_cast<double>(gap) : 0.0);
+        if (recentRates.size() > RollingSheets) recentRates.erase(recentRates.begin());
+    }
+    lastSheetAt = now;
+    emit SheetCounted();
+}
+
+void ThroughputTestDialog::OnTimer() { fields[ElapsedField]->setText(QString::fromStdString(meter.Elapsed())); }
+
+void ThroughputTestDialog::OnFinished() {
+    timer->stop();
+    if (meter.Started()) OnTimer();
+    run->setText("&Run");
+    close->setEnabled(true);
+    JoinWorker();  // the worker posted this as its last act: the join does not wait on it
+    state.store(ThroughputState::Idle, std::memory_order_release);
+    emit Finished();
+}
+
+void ThroughputTestDialog::JoinWorker() {
+    if (worker.joinable()) worker.join();
+}
+
+void RunThroughputTest(VetraContext& context) {
+    Scanner scanner(context);
+    if (!scanner.Open(context.parent)) return;
+    // Declared after the connection: the dialog (and with it the worker) ends before it closes.
+    ThroughputTestDialog dialog(context.parent, scanner);
+    RunDialog(dialog);
+}

@@ -1,0 +1,77 @@
+// "Throughput Test": sheets per hour, read on a worker thread. The worker makes every scanner
+// call of a run; every window a read raises runs on the user-interface thread while the worker
+// waits for it. Escape and the close box stop a run instead of closing the dialog.
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "TransportRules.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class Scanner;
+
+enum class ThroughputState : int { Idle, Starting, Running, Stopping };
+
+// Runs fn on the thread of `context` and returns once it has run there. The hand-over is made
+// with standard locks so that race detectors see it; fn runs at once on that thread itself.
+void RunOnThreadOf(QObject* context, const std::function<void()>& fn);
+
+class ThroughputTestDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The scanner must be open and outlive the dialog; clock gives milliseconds.
+    ThroughputTestDialog(QWidget* owner, Scanner& scanner, MonotonicClock clock = SteadyClockMilliseconds());
+    ~ThroughputTestDialog() override;
+
+    ThroughputState State() const { return state.load(std::memory_order_acquire); }
+    QString Field(int id) const;
+    QPushButton* RunButton() const { return run; }
+    QPushButton* CloseButton() const { return close; }
+    // Sheets per hour over the last sheets (the window's rolling chart), newest last.
+    const std::vector<double>& RecentRates() const { return recentRates; }
+
+signals:
+    void SheetCounted();
+    void Finished();
+
+protected:
+    void reject() override;
+
+private:
+    void RunPressed();
+    void Worker();
+    void OnStarted();
+    void OnSheet();
+    void OnFinished();
+    void OnTimer();
+    void JoinWorker();
+
+    Scanner& scanner;
+    ThroughputMeter meter;
+    MonotonicClock clock;
+    std::atomic<ThroughputState> state{ThroughputState::Idle};
+    std::thread worker;
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool workerDone = true;
+    std::map<int, QLabel*> fields;
+    QPushButton* run;
+    QPushButton* close;
+    QTimer* timer;
+    std::vector<double> recentRates;
+    uint64_t lastSheetAt = 0;
+};
+
+// "&Throughput Test...": opens its own connection; the dialog until "&Close".
+struct VetraContext;
+void RunThroughputTest(VetraContext& context);

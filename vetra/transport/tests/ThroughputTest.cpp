@@ -1,0 +1,168 @@
+// The throughput test's dialog and worker against the simulated scanner behind the real driver.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+#include "Scanner.h"
+#include "ScanningDialogs.h"
+#include "ThroughputTestDialog.h"
+#include "TransportRig.h"
+#include "testing/ScriptedOperator.h"
+
+namespace {
+
+bool OnGuiThread() { return QThread::currentThread() == QApplication::instance()->thread(); }
+
+struct Counted {
+    explicit Counted(ThroughputTestDialog& d) {
+        QObject::connect(&d, &ThroughputTestDialog::SheetCounted, [this] { ++sheets; });
+        QObject::connect(&d, &ThroughputTestDialog::Finished, [this] { ++finished; });
+    }
+    int sheets = 0;
+    int finished = 0;
+};
+
+TEST(ThroughputRun, JamInTheMiddleShowsScanningErrorOnTheGuiThreadThenStop) {
+    ScriptedOperator op;
+    TransportRig rig;
+    auto deck = MakeDemoDeck(400, 2, 2);
+    deck[4].fault = SheetFault::Jam;
+    rig.sim->Deck().Set(deck);
+    rig.sim->SetFeedInterval(5);
+    int errors = 0;
+    bool errorOnGui = false;
+    rig.context.scanningError = [&](QWidget* owner, OMRScanner*, const SheetRecord&) {
+        ++errors;
+        errorOnGui = OnGuiThread();
+        EXPECT_NE(owner, nullptr);
+        return ScanningErrorRetry;
+    };
+
+    Scanner scanner(rig.context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    {
+        ThroughputTestDialog dialog(nullptr, scanner);
+        Counted counted(dialog);
+        dialog.show();
+        EXPECT_EQ(dialog.RunButton()->text(), "&Run");
+        QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return counted.sheets >= 12; })) << counted.sheets;
+        EXPECT_EQ(dialog.State(), ThroughputState::Running);
+        EXPECT_EQ(dialog.RunButton()->text(), "&Stop");
+        EXPECT_FALSE(dialog.CloseButton()->isEnabled());
+        EXPECT_EQ(errors, 1);
+        EXPECT_TRUE(errorOnGui) << "the Scanning Error dialog ran on the worker thread";
+
+        // Escape during a run is Stop: the dialog stays.
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.RunButton()->text(), "Stopping...");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return counted.finished == 1; }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.State(), ThroughputState::Idle);
+        EXPECT_EQ(dialog.RunButton()->text(), "&Run");
+        EXPECT_TRUE(dialog.CloseButton()->isEnabled());
+
+        // The count field shows the sheets before the last; the rate is a whole number.
+        EXPECT_EQ(dialog.Field(4701), QString::number(counted.sheets - 1) + " ");
+        bool isNumber = false;
+        EXPECT_GT(dialog.Field(4702).trimmed().toULongLong(&isNumber), 0u);
+        EXPECT_TRUE(isNumber) << dialog.Field(4702).toStdString();
+        EXPECT_TRUE(dialog.Field(4700).endsWith(' '));
+        EXPECT_EQ(dialog.Field(4700).size(), 11) << dialog.Field(4700).toStdString();
+
+        // The close box when idle closes it.
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    scanner.Close();
+    // One sheet read per sheet notice, plus the jammed one.
+    const SimulatorLog log = rig.sim->Log();
+    int fed = 0;
+    for (const auto& e : log.events) fed += e.kind == SimulatorEvent::Kind::Fed;
+    EXPECT_GE(fed, 12 + 1);
+}
+
+TEST(ThroughputRun, FailedReadEndsTheRunAndTheDialogReturnsToIdle) {
+    ScriptedOperator op;
+    TransportRig rig;
+    rig.sim->Deck().Set(MakeDemoDeck(3, 2, 2));
+    bool errorOnGui = false;
+    rig.context.scanningError = [&](QWidget*, OMRScanner*, const SheetRecord&) {
+        errorOnGui = OnGuiThread();
+        return ScanningErrorAbort;  // the empty hopper: Abort
+    };
+    Scanner scanner(rig.context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ThroughputTestDialog dialog(nullptr, scanner);
+    Counted counted(dialog);
+    dialog.show();
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return counted.finished == 1; }));
+    EXPECT_EQ(counted.sheets, 3);
+    EXPECT_TRUE(errorOnGui);
+    EXPECT_EQ(dialog.Field(4701), "2 ");
+    EXPECT_EQ(dialog.State(), ThroughputState::Idle);
+    // A second run starts again from the beginning.
+    rig.sim->Deck().Set(MakeDemoDeck(2, 2, 2));
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return counted.finished == 2; }));
+    EXPECT_EQ(counted.sheets, 5);
+    EXPECT_EQ(dialog.Field(4701), "1 ");
+}
+
+TEST(ThroughputRun, MessageBoxOfAFailedReadRunsOnTheGuiThread) {
+    ScriptedOperator op;
+    bool messageOnGui = false;
+    op.ExpectMessage()
+        .TextContains("ReadSheet Scanner")
+        .OnShow([&](const Interaction&) { messageOnGui = OnGuiThread(); })
+        .Answer(Button::Ok);
+    TransportRig rig;
+    rig.sim->Deck().Set(MakeDemoDeck(2, 2, 2));
+    rig.sim->SetFeedInterval(5);
+    Scanner scanner(rig.context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ThroughputTestDialog dialog(nullptr, scanner);
+    Counted counted(dialog);
+    dialog.show();
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return counted.sheets >= 2; }));
+    rig.sim->SetStandingFault(SheetFault::Silence);  // the scanner stops answering
+    ASSERT_TRUE(ProcessEventsUntil([&] { return counted.finished == 1; }, 60000));
+    EXPECT_TRUE(op.Done());
+    EXPECT_TRUE(messageOnGui) << "the message box ran on the worker thread";
+    rig.sim->SetStandingFault(SheetFault::None);
+}
+
+TEST(ThroughputRun, StopEndsAManualFeedWait) {
+    ScriptedOperator op;
+    TransportRig rig(ModelCorvanLucen2);  // fed by hand
+    rig.configuration.CurrentModelSettings().feedMode = 1;
+    rig.sim->Deck().Set(MakeDemoDeck(2, 2, 2));
+    int errors = 0;
+    rig.context.scanningError = [&](QWidget*, OMRScanner*, const SheetRecord&) {
+        ++errors;
+        return ScanningErrorAbort;
+    };
+    Scanner scanner(rig.context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ThroughputTestDialog dialog(nullptr, scanner);
+    Counted counted(dialog);
+    dialog.show();
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    // Two sheets, then the scanner waits for a third to be put in by hand.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return counted.sheets == 2 && WaitingForSheet::Dialog() != nullptr; }));
+    EXPECT_EQ(WaitingForSheet::Dialog()->thread(), QApplication::instance()->thread());
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);  // "&Stop"
+    ASSERT_TRUE(ProcessEventsUntil([&] { return counted.finished == 1; }));
+    EXPECT_EQ(errors, 0) << "a stopped wait is no scanning error";
+    EXPECT_EQ(WaitingForSheet::Dialog(), nullptr);
+    EXPECT_EQ(dialog.State(), ThroughputState::Idle);
+}
+
+}  // namespace
