@@ -254,7 +254,7 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     for (QAction* a : menu->actions()) texts << a->text();
     EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
                            "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
-                           "Operator &Clears Faults", "", "Load &Deck"}),
+                           "Operator &Clears Faults", "USB Bar Code &Reader", "", "Load &Deck"}),
               texts);
     while (Sim().Deck().Take()) {
     }
