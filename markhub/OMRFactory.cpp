@@ -62,11 +62,30 @@ struct Slot {
     OMRScanner* driver = nullptr;
 };
 
+std::string JoinDirectories(const std::vector<std::string>& dirs) {
+    std::string text;
+    for (const std::string& dir : dirs) text += (text.empty() ? "" : ":") + dir;
+    return text;
+}
+
+std::string LoaderText() {
+    const char* text = ::dlerror();
+    return text != nullptr ? text : "no loader message";
+}
+
 }  // namespace
 
 struct OMRFactory::State {
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::array<Slot, ModelCount> slots{};
+    Failure failure = Failure::None;
+    std::string failureText;
+
+    [[noreturn]] void Fail(Failure kind, std::string text) {
+        failure = kind;
+        failureText = std::move(text);
+        throw Error();
+    }
 };
 
 OMRFactory::OMRFactory() : state(new State) {}
@@ -83,40 +102,61 @@ OMRFactory::~OMRFactory() {
 }
 
 OMRScanner* OMRFactory::Create(Model model) {
-    const int index = static_cast<int>(model);
-    if (index < 0 || index >= ModelCount) throw Error();
-
     std::lock_guard lock(state->mutex);
+    state->failure = Failure::None;
+    state->failureText.clear();
+
+    const int index = static_cast<int>(model);
+    if (index < 0 || index >= ModelCount)
+        state->Fail(Failure::UnknownModel, "no driver module for model value " + std::to_string(index));
+
+    // One scanner at a time: every earlier driver goes before the new one is made, so the
+    // ports it may still hold (a USB driver keeps its reader port until destroyed) are free
+    // for the next model, whichever it is.
+    for (Slot& earlier : state->slots) {
+        delete earlier.driver;
+        earlier.driver = nullptr;
+    }
+
     Slot& slot = state->slots[index];
-
-    // An earlier driver of this model may still hold its ports (a USB driver keeps its
-    // reader port until destroyed), so it goes before the new one is made.
-    delete slot.driver;
-    slot.driver = nullptr;
-
     if (slot.handle == nullptr) {
         const std::string file = std::string("lib") + moduleNames[index] + ".so";
+        const std::vector<std::string> dirs = SearchDirectories();
         std::string found;
-        for (const std::string& dir : SearchDirectories()) {
+        for (const std::string& dir : dirs) {
             if (IsFile(dir + "/" + file)) {
                 found = dir + "/" + file;
                 break;
             }
         }
-        if (found.empty()) throw Error();
+        if (found.empty()) state->Fail(Failure::ModuleMissing, file + " not found in " + JoinDirectories(dirs));
+        ::dlerror();
         void* handle = ::dlopen(found.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) throw Error();
+        if (handle == nullptr) state->Fail(Failure::LoadFailed, found + " does not load: " + LoaderText());
+        ::dlerror();
         if (::dlsym(handle, "Create") == nullptr) {
+            std::string text = found + " has no Create entry point: " + LoaderText();
             ::dlclose(handle);
-            throw Error();
+            state->Fail(Failure::NoEntryPoint, std::move(text));
         }
         slot.handle = handle;
     }
 
     auto create = reinterpret_cast<OMRScannerCreateFunction>(::dlsym(slot.handle, "Create"));
-    if (create == nullptr) throw Error();
+    if (create == nullptr) state->Fail(Failure::NoEntryPoint, std::string(moduleNames[index]) + " lost its Create entry point");
     OMRScanner* driver = create();
-    if (driver == nullptr) throw Error();
+    if (driver == nullptr)
+        state->Fail(Failure::CreateFailed, std::string("Create of ") + moduleNames[index] + " made no driver (out of memory)");
     slot.driver = driver;
     return driver;
+}
+
+OMRFactory::Failure OMRFactory::LastFailure() const {
+    std::lock_guard lock(state->mutex);
+    return state->failure;
+}
+
+std::string OMRFactory::LastFailureText() const {
+    std::lock_guard lock(state->mutex);
+    return state->failureText;
 }

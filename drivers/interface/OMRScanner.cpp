@@ -11,7 +11,30 @@ void OMRScanner::Error::SetMessage(size_t limit, const char* format, ...) {
     const size_t size = limit + 1 < MessageSize ? limit + 1 : MessageSize;
     vsnprintf(message, size, format, args);
     va_end(args);
+    // Nothing of an earlier, longer text may be taken for a detail.
+    const size_t used = strlen(message) + 1;
+    memset(message + used, 0, MessageSize - used);
 }
+
+void OMRScanner::Error::SetDetail(const char* format, ...) {
+    const size_t start = strlen(message) + 1;
+    if (start + 1 >= MessageSize) return;  // no room left after the text
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message + start, MessageSize - start - 1, format, args);
+    va_end(args);
+}
+
+const char* OMRScanner::Error::Detail() const {
+    const size_t start = strnlen(message, MessageSize) + 1;
+    return start < MessageSize ? message + start : "";
+}
+
+namespace {
+// The system's text for an error number (GNU strerror_r may return a static string).
+const char* SystemText(int errorNumber, char* buffer, size_t size) { return strerror_r(errorNumber, buffer, size); }
+const char* Text(const char* text) { return text != nullptr ? text : ""; }
+}  // namespace
 
 OMRScanner::Error::Error() { SetMessage(MessageSize - 1, "%s", "Unknown Error"); }
 OMRScanner::Error::~Error() = default;
@@ -26,9 +49,7 @@ CORVAN_DEFINE_ERROR(AlreadyOpen, "Unexpected Port Already Open Error")
 CORVAN_DEFINE_ERROR(InvalidArgument, "Unexpected Invalid Argument Error")
 CORVAN_DEFINE_ERROR(FunctionNotImplemented, "Function Not Implemented Error")
 CORVAN_DEFINE_ERROR(DeviceError, "Unknown Device Error")
-CORVAN_DEFINE_ERROR(DeviceSetupError, "Device Setup Error")
 CORVAN_DEFINE_ERROR(DeviceReadError, "Device Read Error")
-CORVAN_DEFINE_ERROR(DeviceWriteTimeout, "Device Write Timeout")
 CORVAN_DEFINE_ERROR(ProtocolError, "Unknown Device Protocol Error")
 CORVAN_DEFINE_ERROR(ScannerError, "Unknown Scanner Error")
 CORVAN_DEFINE_ERROR(DownloadError, "Download Error")
@@ -56,11 +77,31 @@ CORVAN_DEFINE_ERROR(ReadHeadDarkCheckError, "Read Head Dark Check Error")
 OMRScanner::OSError::OSError() : OSError(errno) {}
 OMRScanner::OSError::OSError(int errorNumber) {
     char text[512];
-    // GNU strerror_r may return a static string instead of filling the buffer.
-    const char* systemText = strerror_r(errorNumber, text, sizeof text);
-    SetMessage(MessageSize - 1, "OS Error %d: %s", errorNumber, systemText);
+    SetMessage(MessageSize - 1, "OS Error %d: %s", errorNumber, SystemText(errorNumber, text, sizeof text));
+}
+OMRScanner::OSError::OSError(int errorNumber, const char* device, const char* call) : OSError(errorNumber) {
+    char text[512];
+    SetDetail("%s: %s failed: %s", Text(device), Text(call), SystemText(errorNumber, text, sizeof text));
 }
 OMRScanner::OSError::~OSError() = default;
+
+OMRScanner::DeviceSetupError::DeviceSetupError() { SetMessage(MessageSize - 1, "%s", "Device Setup Error"); }
+OMRScanner::DeviceSetupError::DeviceSetupError(const char* device, const char* call, int errorNumber)
+    : DeviceSetupError() {
+    char text[512];
+    if (errorNumber != 0)
+        SetDetail("%s: %s failed: %s", Text(device), Text(call), SystemText(errorNumber, text, sizeof text));
+    else
+        SetDetail("%s: %s failed", Text(device), Text(call));
+}
+OMRScanner::DeviceSetupError::~DeviceSetupError() = default;
+
+OMRScanner::DeviceWriteTimeout::DeviceWriteTimeout() { SetMessage(MessageSize - 1, "%s", "Device Write Timeout"); }
+OMRScanner::DeviceWriteTimeout::DeviceWriteTimeout(const char* device, size_t written, size_t count)
+    : DeviceWriteTimeout() {
+    SetDetail("%s: write timed out after %zu of %zu bytes", Text(device), written, count);
+}
+OMRScanner::DeviceWriteTimeout::~DeviceWriteTimeout() = default;
 
 OMRScanner::DeviceOpenError::DeviceOpenError(const char* deviceText) {
     snprintf(device, DeviceSize, "%s", deviceText ? deviceText : "");

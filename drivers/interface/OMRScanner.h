@@ -60,9 +60,17 @@ public:
         Error();
         virtual ~Error();
         char message[MessageSize];
+
+        // What the message leaves unsaid, for debug output and service logs: the device and
+        // the failing call with its system text. Kept in `message` after the text's own
+        // terminator, so the class and its text stay as they are; empty when none was given.
+        const char* Detail() const;
     protected:
-        // Writes message, cut to at most `limit` characters (and always to the buffer).
+        // Writes message, cut to at most `limit` characters (and always to the buffer); the
+        // rest of the buffer is cleared, which also clears the detail.
         void SetMessage(size_t limit, const char* format, ...) __attribute__((format(printf, 3, 4)));
+        // Writes the detail into the room after the message text, cut to that room.
+        void SetDetail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     };
 
 #define CORVAN_DECLARE_ERROR(Name, Base) \
@@ -82,6 +90,8 @@ public:
     public:
         OSError();  // errno at the point of construction
         explicit OSError(int errorNumber);
+        // The same message; the detail names the device and the call that failed.
+        OSError(int errorNumber, const char* device, const char* call);
         ~OSError() override;
     };
 
@@ -95,7 +105,15 @@ public:
         char device[DeviceSize];
     };
 
-    CORVAN_DECLARE_ERROR(DeviceSetupError, DeviceError);
+    class CORVAN_EXPORT DeviceSetupError : public DeviceError {
+    public:
+        DeviceSetupError();
+        // The same message; the detail names the device, the call and its system text
+        // (errorNumber 0: none).
+        DeviceSetupError(const char* device, const char* call, int errorNumber);
+        ~DeviceSetupError() override;
+    };
+
     CORVAN_DECLARE_ERROR(DeviceReadError, DeviceError);
 
     class CORVAN_EXPORT DeviceReadTimeout : public DeviceError {
@@ -104,7 +122,13 @@ public:
         ~DeviceReadTimeout() override;
     };
 
-    CORVAN_DECLARE_ERROR(DeviceWriteTimeout, DeviceError);
+    class CORVAN_EXPORT DeviceWriteTimeout : public DeviceError {
+    public:
+        DeviceWriteTimeout();
+        // The same message; the detail names the device and how much of the write went out.
+        DeviceWriteTimeout(const char* device, size_t written, size_t count);
+        ~DeviceWriteTimeout() override;
+    };
 
     class CORVAN_EXPORT EndOfOperationTimeout : public DeviceError {
     public:

@@ -91,7 +91,7 @@ void SerialPort::Write(const void* bytes, size_t count) {
         throw;
     }
     if (trace) trace->Data(true, data, written);
-    if (written < count) throw OMRScanner::DeviceWriteTimeout();
+    if (written < count) throw OMRScanner::DeviceWriteTimeout(devicePath, written, count);
 }
 
 void SerialPort::WriteByte(uint8_t byte) { Write(&byte, 1); }

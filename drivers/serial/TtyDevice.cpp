@@ -32,13 +32,13 @@ public:
     ~TtyDevice() override { Close(); }
 
     void Configure(const SerialLineParams& p) override {
-        if (ttyline::Get(fd, saved) != 0) Fail();
+        if (int e = ttyline::Get(fd, saved); e != 0) Fail("get line settings", e);
         ttyline::Settings line = saved;
         ttyline::MakeRaw(line, p.baudRate, p.dataBits, p.parity, p.stopBits);
         configured = true;  // from here on Close puts the saved settings back
-        if (ttyline::Set(fd, line) != 0) Fail();
+        if (int e = ttyline::Set(fd, line); e != 0) Fail("set line settings", e);
         // DTR and RTS held on. A pseudo-terminal has no modem lines; that is no failure.
-        if (int e = ttyline::SetModemLines(fd, true, true); e != 0 && !NoSuchFeature(e)) Fail();
+        if (int e = ttyline::SetModemLines(fd, true, true); e != 0 && !NoSuchFeature(e)) Fail("raise DTR and RTS", e);
         bool was = false;
         if (ttyline::SetLowLatency(fd, true, was) == 0) lowLatencyChanged = !was;
         countersOk = ttyline::GetCounters(fd, counters) == 0;
@@ -59,11 +59,11 @@ public:
             pollfd p{fd, POLLIN, 0};
             const int r = Poll(p, deadline);
             if (r == 0) return false;
-            if (p.revents & POLLNVAL) throw OMRScanner::OSError(EBADF);
+            if (p.revents & POLLNVAL) SystemFailure(EBADF, "poll");
             Fill();
             if (!input.empty()) return true;
             // Hung up with nothing to read: the device is gone; never poll it again in a loop.
-            if (p.revents & (POLLHUP | POLLERR)) throw OMRScanner::OSError(EIO);
+            if (p.revents & (POLLHUP | POLLERR)) SystemFailure(EIO, "read (hung up)");
         }
     }
 
@@ -76,11 +76,11 @@ public:
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN) throw OMRScanner::OSError(errno);
+            if (n < 0 && errno != EAGAIN) SystemFailure(errno, "write");
             pollfd p{fd, POLLOUT, 0};
             if (Poll(p, deadline) == 0) break;
-            if (p.revents & POLLNVAL) throw OMRScanner::OSError(EBADF);
-            if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) throw OMRScanner::OSError(EIO);
+            if (p.revents & POLLNVAL) SystemFailure(EBADF, "poll");
+            if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) SystemFailure(EIO, "write (hung up)");
         }
         return written;
     }
@@ -100,7 +100,7 @@ public:
         uint8_t errors = marks.TakeErrors();
         if (countersOk) {
             ttyline::Counters now;
-            if (int e = ttyline::GetCounters(fd, now); e != 0) throw OMRScanner::OSError(e);
+            if (int e = ttyline::GetCounters(fd, now); e != 0) SystemFailure(e, "get line error counters");
             if (now.bufOverrun != counters.bufOverrun) errors |= LineInputOverflow;
             if (now.overrun != counters.overrun) errors |= LineOverrun;
             if (now.parity != counters.parity) errors |= LineParity;
@@ -112,18 +112,18 @@ public:
     }
 
     void PurgeInput() override {
-        if (int e = ttyline::FlushInput(fd); e != 0) throw OMRScanner::OSError(e);
+        if (int e = ttyline::FlushInput(fd); e != 0) SystemFailure(e, "flush input");
         input.clear();
         marks.Reset();
     }
 
     void SetDtr(bool on) override {
         const int e = on ? ttyline::SetModemLines(fd, true, false) : ttyline::ClearModemLines(fd, true, false);
-        if (e != 0 && !NoSuchFeature(e)) throw OMRScanner::OSError(e);
+        if (e != 0 && !NoSuchFeature(e)) SystemFailure(e, on ? "raise DTR" : "drop DTR");
     }
 
     void SetBreak(bool on) override {
-        if (int e = ttyline::SetBreak(fd, on); e != 0 && !NoSuchFeature(e)) throw OMRScanner::OSError(e);
+        if (int e = ttyline::SetBreak(fd, on); e != 0 && !NoSuchFeature(e)) SystemFailure(e, "set break");
     }
 
     std::optional<bool> Dsr() override {
@@ -149,9 +149,13 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail() {
+    [[noreturn]] void Fail(const char* call, int errorNumber) {
         Close();
-        throw OMRScanner::DeviceSetupError();
+        throw OMRScanner::DeviceSetupError(path.c_str(), call, errorNumber);
+    }
+
+    [[noreturn]] void SystemFailure(int errorNumber, const char* call) {
+        throw OMRScanner::OSError(errorNumber, path.c_str(), call);
     }
 
     // Waits with ppoll until the descriptor is ready or the deadline passes; 0 on timeout.
@@ -169,7 +173,7 @@ private:
             }
             const int r = ppoll(&p, 1, bound, nullptr);
             if (r > 0) return r;
-            if (r < 0 && errno != EINTR) throw OMRScanner::OSError(errno);
+            if (r < 0 && errno != EINTR) SystemFailure(errno, "poll");
         }
     }
 
@@ -183,10 +187,10 @@ private:
                 if (static_cast<size_t>(n) < sizeof chunk) return;
                 continue;
             }
-            if (n == 0) throw OMRScanner::OSError(EIO);  // hung up: the device has vanished
+            if (n == 0) SystemFailure(EIO, "read (hung up)");  // the device has vanished
             if (errno == EINTR) continue;
             if (errno == EAGAIN) return;
-            throw OMRScanner::OSError(errno);
+            SystemFailure(errno, "read");
         }
     }
 

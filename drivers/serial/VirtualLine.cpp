@@ -298,25 +298,25 @@ public:
     }
     void HostConfigure(const SerialLineParams& p) {
         std::lock_guard lock(mutex);
-        RequirePlugged();
+        RequirePlugged("configure");
         settings = {p.baudRate, p.dataBits, p.parity, p.stopBits};
         dtr[HostSide] = true;
         ModemChanged();
     }
     size_t HostReadSome(uint8_t* buffer, size_t max) {
         std::lock_guard lock(mutex);
-        RequirePlugged();
+        RequirePlugged("read");
         Settle(HostSide);
         return Take(HostSide, buffer, max);
     }
     bool HostWaitReadable(SerialDevice::Deadline deadline) {
         std::unique_lock lock(mutex);
         for (;;) {
-            RequirePlugged();
+            RequirePlugged("read");
             Settle(HostSide);
             if (!inbox[HostSide].ready.empty()) return true;
             if (!WaitLocked(lock, HostSide, deadline)) {
-                RequirePlugged();
+                RequirePlugged("read");
                 Settle(HostSide);
                 return !inbox[HostSide].ready.empty();
             }
@@ -324,35 +324,35 @@ public:
     }
     void HostRequirePlugged() const {
         std::lock_guard lock(mutex);
-        RequirePlugged();
+        RequirePlugged("write");
     }
     size_t HostInputWaiting() {
         std::lock_guard lock(mutex);
-        RequirePlugged();
+        RequirePlugged("count input");
         Settle(HostSide);
         return inbox[HostSide].ready.size();
     }
     uint8_t HostTakeErrors() {
         std::lock_guard lock(mutex);
-        RequirePlugged();
+        RequirePlugged("take line errors");
         Settle(HostSide);
         return std::exchange(inbox[HostSide].errors, uint8_t{0});
     }
     void HostPurge() {
         std::lock_guard lock(mutex);
-        RequirePlugged();
+        RequirePlugged("purge input");
         Settle(HostSide);
         ClearReady(inbox[HostSide]);
     }
     void HostSetDtr(bool on) {
         std::lock_guard lock(mutex);
-        RequirePlugged();
+        RequirePlugged("set DTR");
         dtr[HostSide] = on;
         ModemChanged();
     }
     void HostSetBreak(bool on) {
         std::lock_guard lock(mutex);
-        RequirePlugged();
+        RequirePlugged("set break");
         SetBreakLocked(HostSide, on);
     }
     std::optional<bool> HostDsr() const {
@@ -380,8 +380,8 @@ public:
     }
 
 private:
-    void RequirePlugged() const {
-        if (unplugged) throw OMRScanner::OSError(EIO);
+    void RequirePlugged(const char* call) const {
+        if (unplugged) throw OMRScanner::OSError(EIO, (VirtualLinePrefix + name).c_str(), call);
     }
 
     std::chrono::nanoseconds CharTime() const {
@@ -532,8 +532,8 @@ public:
         try {
             line->HostConfigure(params);
         } catch (const OMRScanner::Error&) {
-            Close();
-            throw OMRScanner::DeviceSetupError();
+            Close();  // only an unplugged line refuses its settings
+            throw OMRScanner::DeviceSetupError((VirtualLinePrefix + line->Name()).c_str(), "configure", EIO);
         }
     }
     size_t ReadSome(uint8_t* buffer, size_t max) override { return line->HostReadSome(buffer, max); }

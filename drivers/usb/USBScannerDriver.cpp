@@ -1,14 +1,12 @@
 #include "USBScannerDriver.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include "ModuleVersion.h"  // the module version record, shared with the RS-232 modules
+#include "ModuleVersion.h"
 #include "UsbSheetDecoding.h"
 
 namespace {
@@ -65,30 +63,7 @@ Model USBScannerDriver::GetModel() { return profile.model; }
 bool USBScannerDriver::IsPrePick() { return prePick; }
 bool USBScannerDriver::IsPrintInverted() { return printInverted != 0; }
 int USBScannerDriver::GetReadMode() { return readMode; }
-namespace {
-
-// The file this copy of the driver lives in: the code is hidden, so each module has its own.
-__attribute__((visibility("hidden"))) std::string OwnModuleVersion() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&OwnModuleVersion), &info) == 0 || info.dli_fname == nullptr)
-        throw OMRScanner::UnexpectedError();
-    // The main program may be reported by the name it was started with, or none.
-    const char* path = info.dli_fname[0] ? info.dli_fname : "/proc/self/exe";
-    std::string version;
-    if (!corvan::ReadModuleVersion(path, version)) throw OMRScanner::UnexpectedError();
-    return version;
-}
-
-}  // namespace
-
-void USBScannerDriver::GetDriverVersion(char* buffer, size_t size) {
-    const std::string version = OwnModuleVersion();
-    if (buffer == nullptr || size == 0) return;
-    // The text with its terminator, cut to the buffer; a cut text is still terminated.
-    const size_t n = std::min(version.size() + 1, size);
-    std::memcpy(buffer, version.c_str(), n);
-    buffer[n - 1] = '\0';
-}
+void USBScannerDriver::GetDriverVersion(char* buffer, size_t size) { corvan::CopyOwnModuleVersion(buffer, size); }
 
 bool USBScannerDriver::IsManualFeed() {
     RequireOpen();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "OMRFactory.h"
 
@@ -82,19 +83,31 @@ TEST(OMRFactory, ErrorCases) {
         const char* what;
         std::string dir;
         int model;
+        OMRFactory::Failure failure;
+        std::vector<std::string> textHas;  // the reason names the file or place and the loader's text
     };
+    const std::string corrupt = (scratch / "corrupt" / "libCorvan4.so").string();
+    const std::string empty = (scratch / "empty").string();
     const Case cases[] = {
-        {"module without Create", FakeDir("nocreate"), ModelCorvan3},
-        {"file that does not load", (scratch / "corrupt").string(), ModelCorvan4},
-        {"model 5 has no module", (scratch / "empty").string(), ModelCorvan10},
-        {"model value below the table", (scratch / "empty").string(), -1},
-        {"model value above the table", (scratch / "empty").string(), ModelCount},
+        {"module without Create", FakeDir("nocreate"), ModelCorvan3, OMRFactory::Failure::NoEntryPoint,
+         {FakeDir("nocreate") + "/libCorvan3.so", "Create"}},
+        {"file that does not load", (scratch / "corrupt").string(), ModelCorvan4, OMRFactory::Failure::LoadFailed,
+         {corrupt + " does not load: ", "libCorvan4.so: "}},
+        {"model 5 has no module", empty, ModelCorvan10, OMRFactory::Failure::ModuleMissing,
+         {"libCorvan10USB.so not found in ", empty + ":"}},
+        {"model value below the table", empty, -1, OMRFactory::Failure::UnknownModel, {"-1"}},
+        {"model value above the table", empty, ModelCount, OMRFactory::Failure::UnknownModel,
+         {std::to_string(ModelCount)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModuleDirectory dir(c.dir);
         OMRFactory factory;
+        EXPECT_EQ(factory.LastFailure(), OMRFactory::Failure::None);
         EXPECT_THROW(factory.Create(static_cast<Model>(c.model)), OMRFactory::Error);
+        EXPECT_EQ(factory.LastFailure(), c.failure);
+        const std::string text = factory.LastFailureText();
+        for (const std::string& part : c.textHas) EXPECT_NE(text.find(part), std::string::npos) << text;
     }
     fs::remove_all(scratch);
 }
@@ -103,9 +116,30 @@ TEST(OMRFactory, FailedCreateLeavesFactoryUsable) {
     ModuleDirectory dir(FakeDir("good"));
     OMRFactory factory;
     EXPECT_THROW(factory.Create(ModelCorvan10), OMRFactory::Error);
+    EXPECT_EQ(factory.LastFailure(), OMRFactory::Failure::ModuleMissing);
     OMRScanner* driver = factory.Create(ModelCorvan3);
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->GetModel(), ModelCorvan3);
+    EXPECT_EQ(factory.LastFailure(), OMRFactory::Failure::None) << "a success clears the earlier reason";
+    EXPECT_EQ(factory.LastFailureText(), "");
+}
+
+TEST(OMRFactory, CreateForAnotherModelDestroysTheEarlierDriver) {
+    // Two modules side by side: model 1 from "good", model 5 from "model5".
+    ModuleDirectory dir(FakeDir("good") + ":" + FakeDir("model5"));
+    void* keep = ::dlopen((FakeDir("good") + "/libCorvan3.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(keep, nullptr);
+    {
+        OMRFactory factory;
+        ASSERT_NE(factory.Create(ModelCorvan3), nullptr);
+        EXPECT_EQ(LiveFakeDrivers(), 1);
+        ASSERT_NE(factory.Create(ModelCorvan10), nullptr);
+        EXPECT_EQ(LiveFakeDrivers(), 0) << "the other model's driver must be gone, with the ports it holds";
+        ASSERT_NE(factory.Create(ModelCorvan3), nullptr);
+        EXPECT_EQ(LiveFakeDrivers(), 1);
+    }
+    EXPECT_EQ(LiveFakeDrivers(), 0);
+    ::dlclose(keep);
 }
 
 TEST(OMRFactory, Model5IsServedWhenItsModuleIsInstalled) {

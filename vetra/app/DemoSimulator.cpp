@@ -213,6 +213,20 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     QObject::connect(menu->addAction("Scanner &Not Ready for 5 Seconds"), &QAction::triggered, owner,
                      [this] { NotReadyForAWhile(5000); });
     menu->addSeparator();
+    // The display panel's buttons, pressed for a moment (the display test polls them).
+    QObject::connect(menu->addAction("Press &Left Panel Button"), &QAction::triggered, owner, [this] {
+        if (scanner) scanner->PressButton(0);
+    });
+    QObject::connect(menu->addAction("Press &Right Panel Button"), &QAction::triggered, owner, [this] {
+        if (scanner) scanner->PressButton(1);
+    });
+    // A scanner that takes its time over each sheet, so the throughput test shows a real rate.
+    QAction* paced = menu->addAction("&Paced Feeds (4 Sheets a Second)");
+    paced->setCheckable(true);
+    QObject::connect(paced, &QAction::toggled, owner, [this](bool on) {
+        if (scanner) scanner->SetFeedInterval(on ? 250 : 0);
+    });
+    menu->addSeparator();
     QAction* clears = menu->addAction("Operator &Clears Faults");
     clears->setCheckable(true);
     clears->setChecked(clearsFaults);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <typeinfo>
 
@@ -113,6 +115,53 @@ TEST(OMRScannerErrors, TextsAndBaseChains) {
 TEST(OMRScannerErrors, OSErrorCarriesTheSystemText) {
     OMRScanner::OSError e(2);
     EXPECT_STREQ(e.message, "OS Error 2: No such file or directory");
+}
+
+TEST(OMRScannerErrors, DeviceErrorsKeepTheirTextAndNameTheDeviceInTheDetail) {
+    using S = OMRScanner;
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        const char* message;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"write timeout", [] { throw S::DeviceWriteTimeout("/dev/ttyS0", 3, 10); }, "Device Write Timeout",
+         "/dev/ttyS0: write timed out after 3 of 10 bytes"},
+        {"OS error", [] { throw S::OSError(EIO, "/dev/ttyUSB2", "read"); }, "OS Error 5: Input/output error",
+         "/dev/ttyUSB2: read failed: Input/output error"},
+        {"setup error with system text", [] { throw S::DeviceSetupError("/dev/ttyS1", "set line settings", ENOTTY); },
+         "Device Setup Error", "/dev/ttyS1: set line settings failed: Inappropriate ioctl for device"},
+        {"setup error without", [] { throw S::DeviceSetupError("virtual:a", "configure", 0); }, "Device Setup Error",
+         "virtual:a: configure failed"},
+        // Classes built without a device: no detail, and nothing of a base's longer text is
+        // mistaken for one ("Unknown Device Error" is longer than "Device Setup Error").
+        {"plain setup error", [] { throw S::DeviceSetupError(); }, "Device Setup Error", ""},
+        {"plain write timeout", [] { throw S::DeviceWriteTimeout(); }, "Device Write Timeout", ""},
+        {"plain OS error", [] { throw S::OSError(2); }, "OS Error 2: No such file or directory", ""},
+        {"read timeout", [] { throw S::DeviceReadTimeout("/dev/ttyS0"); }, "Device Read Timeout on /dev/ttyS0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const S::Error& e) {
+            EXPECT_STREQ(e.message, c.message);
+            EXPECT_STREQ(e.Detail(), c.detail);
+            const S::Error copy = e;  // the copy carries the detail with the text
+            EXPECT_STREQ(copy.Detail(), c.detail);
+        }
+    }
+
+    // A long device name is cut to the room after the text; the message stays whole.
+    const std::string longPath(4000, 'p');
+    S::OSError cut(EIO, longPath.c_str(), "write");
+    EXPECT_STREQ(cut.message, "OS Error 5: Input/output error");
+    EXPECT_EQ(std::strlen(cut.message) + 1 + std::strlen(cut.Detail()) + 1, S::Error::MessageSize - 1);
+    // A message that fills the buffer leaves no room: the detail is empty, never past the end.
+    S::DeviceReadTimeout full(longPath.c_str());
+    EXPECT_STREQ(full.Detail(), "");
 }
 
 TEST(OMRScannerErrors, LengthLimitsCutTheTexts) {

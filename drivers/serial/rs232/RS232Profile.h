@@ -1,5 +1,8 @@
-// The facts that tell the eight RS-232 models apart. Each module holds its own profile.
+// The facts that tell the eight RS-232 models apart, in one table; each driver module is the
+// one module source built for one entry.
 #pragma once
+
+#include <iterator>
 
 #include "OMRScanner.h"
 
@@ -31,5 +34,24 @@ struct Profile {
     bool opticalCharacterReader;  // scan mode 'o' and the reader set-up command
     bool selectStacker;           // stacker 2 exists
 };
+
+inline constexpr Profile Profiles[] = {
+    // name           model              family           feed                       waits  byte ms  reader                     optical stacker2
+    {"Corvan2",      ModelCorvan2,      Family::Series2, FeedMode::AlwaysManual,    true,  5000,  ReaderMapping::Bit1Only,  false, true},
+    {"Corvan3",      ModelCorvan3,      Family::Series2, FeedMode::AlwaysAutomatic, false, 5000,  ReaderMapping::Bit1Only,  false, true},
+    {"Corvan4",      ModelCorvan4,      Family::Series2, FeedMode::AlwaysAutomatic, false, 5000,  ReaderMapping::Bit1Only,  false, true},
+    {"PellamScore",  ModelPellamScore,  Family::Series2, FeedMode::AlwaysManual,    true,  5000,  ReaderMapping::Bit1Only,  false, true},
+    {"Corvan6",      ModelCorvan6,      Family::Series8, FeedMode::FromStatus,      true,  10000, ReaderMapping::Bits0And1, false, false},
+    {"Corvan8",      ModelCorvan8,      Family::Series8, FeedMode::FromStatus,      true,  10000, ReaderMapping::Bits0To2,  true,  true},
+    {"CorvanLucen2", ModelCorvanLucen2, Family::Lucen,   FeedMode::AlwaysManual,    true,  5000,  ReaderMapping::Bit1Only,  false, true},
+    {"CorvanLucen4", ModelCorvanLucen4, Family::Lucen,   FeedMode::AlwaysAutomatic, false, 5000,  ReaderMapping::Bit1Only,  false, true},
+};
+
+// The index of a model's profile in Profiles; -1 for a model no RS-232 module serves.
+constexpr int ProfileIndex(Model model) {
+    for (int i = 0; i < static_cast<int>(std::size(Profiles)); ++i)
+        if (Profiles[i].model == model) return i;
+    return -1;
+}
 
 }  // namespace rs232

@@ -1,7 +1,5 @@
 #include "RS232Scanner.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -581,22 +579,6 @@ int RS232Scanner::SetOpticalCharacterReaderMode(int font, bool spaces, bool inve
     return 0;
 }
 
-std::string OwnModuleVersion() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&OwnModuleVersion), &info) == 0 || info.dli_fname == nullptr)
-        throw OMRScanner::UnexpectedError();
-    std::string version;
-    if (!corvan::ReadModuleVersion(info.dli_fname, version)) throw OMRScanner::UnexpectedError();
-    return version;
-}
-
-void RS232Scanner::GetDriverVersion(char* buffer, size_t size) {
-    const std::string version = OwnModuleVersion();
-    if (buffer == nullptr || size == 0) return;
-    // The text with its terminator, cut to the buffer; a cut text is still terminated.
-    const size_t n = std::min(version.size() + 1, size);
-    std::memcpy(buffer, version.c_str(), n);
-    buffer[n - 1] = '\0';
-}
+void RS232Scanner::GetDriverVersion(char* buffer, size_t size) { corvan::CopyOwnModuleVersion(buffer, size); }
 
 }  // namespace rs232

@@ -105,7 +105,4 @@ protected:
     std::vector<uint8_t> sheetReply;  // reused for every sheet
 };
 
-// The version text of the module file that holds this code.
-std::string OwnModuleVersion();
-
 }  // namespace rs232

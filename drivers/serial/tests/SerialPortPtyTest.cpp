@@ -133,7 +133,15 @@ TEST_F(SerialPortPty, AWriteThatCannotFinishInItsTimeIsAWriteTimeout) {
     port.Open(index, Settings(8), {0, 0, 0, 0, 100});
     const std::vector<uint8_t> block(1 << 20, 0x33);
     const auto start = Clock::now();
-    EXPECT_THROW(port.Write(block.data(), block.size()), OMRScanner::DeviceWriteTimeout);
+    try {
+        port.Write(block.data(), block.size());
+        ADD_FAILURE() << "no write timeout";
+    } catch (const OMRScanner::DeviceWriteTimeout& e) {
+        EXPECT_STREQ(e.message, "Device Write Timeout");
+        const std::string detail = e.Detail();
+        EXPECT_EQ(detail.rfind(pty.SlavePath() + ": write timed out after ", 0), 0u) << detail;
+        EXPECT_NE(detail.find(" of 1048576 bytes"), std::string::npos) << detail;
+    }
     EXPECT_GE(MsSince(start), 100);
     EXPECT_LT(MsSince(start), 400);
     const size_t sent = pty.Receive(block.size(), 100).size();
@@ -170,7 +178,14 @@ TEST_F(SerialPortPty, OpenFailuresOfThePath) {
     const int fd = mkstemp(file);
     ASSERT_GE(fd, 0);
     PortTable::SetOverride(index, file);
-    EXPECT_THROW(port.Open(index, Settings(8)), OMRScanner::DeviceSetupError);
+    try {
+        port.Open(index, Settings(8));
+        ADD_FAILURE() << "opened a file that is no serial device";
+    } catch (const OMRScanner::DeviceSetupError& e) {
+        EXPECT_STREQ(e.message, "Device Setup Error");
+        EXPECT_EQ(std::string(e.Detail()),
+                  std::string(file) + ": get line settings failed: Inappropriate ioctl for device");
+    }
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the failed open let the device go";
     close(fd);
@@ -209,6 +224,9 @@ TEST_F(SerialPortPty, DeviceGoneInTheMiddleOfAReadIsOSError) {
         ADD_FAILURE() << "no error";
     } catch (const OMRScanner::OSError& e) {
         EXPECT_STREQ(e.message, "OS Error 5: Input/output error");
+        const std::string detail = e.Detail();
+        EXPECT_EQ(detail.rfind(pty.SlavePath() + ": read", 0), 0u) << detail;
+        EXPECT_NE(detail.find("failed: Input/output error"), std::string::npos) << detail;
     }
     gone.join();
     EXPECT_LT(MsSince(start), 1000);

@@ -355,21 +355,27 @@ TEST_F(SerialPortVirtual, UnpluggedLineFailsLikeAVanishedDevice) {
     line->Unplug();
     const std::string ioError = "OS Error 5: Input/output error";
     uint8_t b;
-    const std::pair<const char*, std::function<void()>> operations[] = {
-        {"Read", [&] { port.Read(&b, 1, nullptr, 100); }},
-        {"Write", [&] { port.WriteByte(1); }},
-        {"HasInput", [&] { port.HasInput(); }},
-        {"PurgeInput", [&] { port.PurgeInput(); }},
-        {"SetBreak", [&] { port.SetBreak(true); }},
-        {"SetDtr", [&] { port.SetDtr(false); }},
+    struct Operation {
+        const char* what;
+        std::function<void()> run;
+        const char* call;  // the call the detail names, after the device
     };
-    for (const auto& [what, operation] : operations) {
-        SCOPED_TRACE(what);
+    const Operation operations[] = {
+        {"Read", [&] { port.Read(&b, 1, nullptr, 100); }, "read"},
+        {"Write", [&] { port.WriteByte(1); }, "write"},
+        {"HasInput", [&] { port.HasInput(); }, "count input"},
+        {"PurgeInput", [&] { port.PurgeInput(); }, "purge input"},
+        {"SetBreak", [&] { port.SetBreak(true); }, "set break"},
+        {"SetDtr", [&] { port.SetDtr(false); }, "set DTR"},
+    };
+    for (const Operation& op : operations) {
+        SCOPED_TRACE(op.what);
         try {
-            operation();
+            op.run();
             ADD_FAILURE() << "no error";
         } catch (const OMRScanner::OSError& e) {
             EXPECT_EQ(std::string(e.message), ioError);
+            EXPECT_EQ(std::string(e.Detail()), "virtual:" + name + ": " + op.call + " failed: Input/output error");
         }
     }
     EXPECT_FALSE(port.IsDsrLoopedToDtr());

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "OMRFactory.h"
+#include "RS232Simulator.h"
 #include "ScannerController.h"
 #include "SerialPort.h"
 #include "USBSimulator.h"
+#include "VirtualLine.h"
 
 namespace {
 
@@ -86,6 +88,55 @@ TEST(UsbThroughTheFactory, BothModelsOpenReadAndReportTheirVersion) {
         driver->FlushTransport(-1);
         EXPECT_NE(driver->Close(), 0);
     }
+    for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+    PortTable::SetOverride(0, "");
+}
+
+// The scanner's end of a line that already exists: an RS-232 scanner plugged into the wire
+// that a USB scanner's bar code reader used.
+class ExistingLineLink final : public RS232SimLink {
+public:
+    explicit ExistingLineLink(std::shared_ptr<VirtualLine> line) : line(std::move(line)) {}
+    size_t Read(uint8_t* buffer, size_t max, int timeoutMs) override {
+        return line->DeviceEnd().Read(buffer, max, timeoutMs);
+    }
+    void Write(const uint8_t* data, size_t count) override { line->DeviceEnd().Write(data, count); }
+
+private:
+    std::shared_ptr<VirtualLine> line;
+};
+
+TEST(UsbThroughTheFactory, ReaderPortIsFreeForAnRS232ModelConfiguredAfterwards) {
+    OMRFactory factory;
+    const std::string base = "usbthenrs232";
+    std::string names[4];
+    for (int i = 0; i < 4; ++i) {
+        names[i] = base + "-" + std::to_string(i);
+        PortTable::SetOverride(FirstPort + i, "virtual:" + names[i]);
+    }
+    PortTable::SetOverride(0, "virtual:" + base + "-com1");
+    USBSimulatorOptions options;
+    options.reader = UsbSimReader::KindB;
+    auto usb = CreateUSBSimulator(ModelCorvan21USB, names, base + "-com1", options);
+    const std::shared_ptr<VirtualLine> com1 = VirtualLine::Find(base + "-com1");
+    ASSERT_NE(com1, nullptr);
+
+    OMRScanner* usbDriver = factory.Create(ModelCorvan21USB);
+    usbDriver->OpenUSB(FirstPort, true);
+    ASSERT_EQ(usbDriver->GetReaderOption(), 1);
+    EXPECT_NE(usbDriver->Close(), 0);
+    EXPECT_TRUE(com1->IsHostOpen()) << "a closed USB driver keeps its reader port until it is destroyed";
+
+    // The technician plugs an RS-232 scanner into COM1 and configures its model.
+    usb.reset();
+    RS232Simulator rs232(ModelCorvan3, std::make_unique<ExistingLineLink>(com1));
+    OMRScanner* driver = factory.Create(ModelCorvan3);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_FALSE(com1->IsHostOpen()) << "the USB driver must be gone, and its reader port with it";
+    EXPECT_NO_THROW(driver->Open(0, PortSettings{}));
+    EXPECT_EQ(driver->GetModel(), ModelCorvan3);
+    EXPECT_NE(driver->Close(), 0);
+
     for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
     PortTable::SetOverride(0, "");
 }

@@ -2,6 +2,8 @@
 // driver modules, as the demo runs it.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 #include <QAction>
 #include <QDialog>
@@ -254,14 +256,34 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     for (QAction* a : menu->actions()) texts << a->text();
     EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
                            "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
-                           "Operator &Clears Faults", "USB Bar Code &Reader", "", "Load &Deck"}),
+                           "Press &Left Panel Button", "Press &Right Panel Button", "&Paced Feeds (4 Sheets a Second)",
+                           "", "Operator &Clears Faults", "USB Bar Code &Reader", "", "Load &Deck"}),
               texts);
     while (Sim().Deck().Take()) {
     }
     menu->actions()[2]->trigger();
     EXPECT_EQ(50u, Sim().Deck().Size());
-    menu->actions()[8]->trigger();  // unchecks
+    menu->actions()[12]->trigger();  // unchecks
     EXPECT_FALSE(demo.clearsFaults);
+
+    // The panel buttons: a press is seen by the next look at the scanner, then released.
+    Scanner scanner(context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    for (int button : {0, 1}) {
+        EXPECT_FALSE(scanner.IsDisplayButtonPressed(button));
+        menu->actions()[8 + button]->trigger();
+        EXPECT_TRUE(scanner.IsDisplayButtonPressed(button)) << button;
+        scanner.IsDisplayButtonPressed(button);
+        EXPECT_FALSE(scanner.IsDisplayButtonPressed(button)) << button;
+    }
+    // Paced feeds: a sheet takes its quarter second.
+    menu->actions()[10]->trigger();
+    ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+    auto record = std::make_unique<SheetRecord>();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(scanner.ReadSheet(nullptr, *record, 1));
+    EXPECT_GE(clock.elapsed(), 250);
 }
 
 // A deck of three sheets whose front TM counts tell the model and cell count the builder was given.

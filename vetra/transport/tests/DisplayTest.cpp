@@ -25,7 +25,9 @@ TEST(DisplayRun, LeftButtonStepsThroughTheFilledLinesRightButtonStops) {
     TransportRig rig;
     Scanner scanner(rig.context);
     ASSERT_TRUE(scanner.Open(nullptr));
-    const size_t opened = Displayed(*rig.sim).size();  // the connection clears the panel
+    // The connection clears the panel when it opens; the simulator takes that on its own thread.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Displayed(*rig.sim).empty(); }, 5000));
+    const size_t opened = Displayed(*rig.sim).size();
     DisplayTestDialog dialog(nullptr, scanner);
     dialog.show();
     auto* group = dialog.findChild<QWidget*>("2508");
@@ -75,7 +77,8 @@ TEST(DisplayRun, EscapeStopsARunAndTheDialogStays) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.Running());
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(Displayed(*rig.sim).back(), "") << "the panel is cleared";
+    // The simulator takes the line's bytes on its own thread.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Displayed(*rig.sim).back().empty(); }, 5000)) << "the panel is cleared";
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
 }

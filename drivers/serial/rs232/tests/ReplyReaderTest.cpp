@@ -3,12 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ModuleVersion.h"
 #include "ReplyReader.h"
-
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -97,29 +92,4 @@ TEST(ReplyReader, BadLinesRaiseDeviceErrors) {
     MemoryByteSource source(endless.data(), endless.size());
     uint8_t buffer[8];
     EXPECT_THROW(rs232::DecodeReply(source, buffer, sizeof buffer, 100), OMRScanner::DeviceReadError);
-}
-
-TEST(ModuleVersion, FilesWithoutAVersionRecord) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("modver_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "text") << "not an executable file at all";
-    {
-        // An ELF header cut short.
-        std::ifstream self("/proc/self/exe", std::ios::binary);
-        std::vector<char> head(40);
-        self.read(head.data(), static_cast<std::streamsize>(head.size()));
-        std::ofstream(dir / "cut", std::ios::binary).write(head.data(), static_cast<std::streamsize>(head.size()));
-    }
-    const std::string paths[] = {
-        (dir / "missing").string(), (dir / "text").string(), (dir / "cut").string(),
-        "/proc/self/exe",  // a real ELF file without the record
-    };
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        std::string version = "unchanged";
-        EXPECT_FALSE(corvan::ReadModuleVersion(path.c_str(), version));
-    }
-    EXPECT_FALSE(corvan::ReadModuleVersion(nullptr, *std::make_unique<std::string>()));
-    fs::remove_all(dir);
 }

@@ -1,10 +1,14 @@
 #include "ModuleVersion.h"
 
+#include <dlfcn.h>
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "OMRScanner.h"
 
 namespace corvan {
 namespace {
@@ -55,6 +59,25 @@ bool ReadModuleVersion(const char* path, std::string& version) {
     if (ident[EI_CLASS] == ELFCLASS64) return FindSection<Elf64_Ehdr, Elf64_Shdr>(file, version);
     if (ident[EI_CLASS] == ELFCLASS32) return FindSection<Elf32_Ehdr, Elf32_Shdr>(file, version);
     return false;
+}
+
+std::string OwnModuleVersion() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&OwnModuleVersion), &info) == 0 || info.dli_fname == nullptr)
+        throw OMRScanner::UnexpectedError();
+    // The main program may be reported by the name it was started with, or none.
+    const char* path = info.dli_fname[0] ? info.dli_fname : "/proc/self/exe";
+    std::string version;
+    if (!ReadModuleVersion(path, version)) throw OMRScanner::UnexpectedError();
+    return version;
+}
+
+void CopyOwnModuleVersion(char* buffer, size_t size) {
+    const std::string version = OwnModuleVersion();
+    if (buffer == nullptr || size == 0) return;
+    const size_t n = std::min(version.size() + 1, size);
+    std::memcpy(buffer, version.c_str(), n);
+    buffer[n - 1] = '\0';
 }
 
 }  // namespace corvan

@@ -1,7 +1,8 @@
 // A module's file version lives in a section of its own file, so it can be read from the
-// file without loading the module.
+// file without loading the module. Every driver module (RS-232 and USB) links this library.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace corvan {
@@ -16,6 +17,15 @@ struct ModuleVersionRecord {
 
 // Reads the version text from an ELF file; false when the file or its record is missing or bad.
 bool ReadModuleVersion(const char* path, std::string& version);
+
+// The version text of the file that holds the calling module (this library is linked into
+// each module with hidden symbols, so each copy finds its own file; a program that links it
+// finds its own executable). Throws OMRScanner::UnexpectedError when the record is missing.
+__attribute__((visibility("hidden"))) std::string OwnModuleVersion();
+
+// GetDriverVersion of every driver: the own version with its terminator, cut to the buffer
+// (a cut text is still terminated); nothing is written to a null or empty buffer.
+__attribute__((visibility("hidden"))) void CopyOwnModuleVersion(char* buffer, size_t size);
 
 }  // namespace corvan
 

@@ -1,0 +1,34 @@
+// "&Line Read Head Alignment...": the procedure on a real scanner connection.
+#include "AlignmentDialogs.h"
+#include "AlignmentSheets.h"
+#include "Configuration.h"
+#include "ConnectionBatch.h"
+#include "DeckCatalogue.h"
+#include "OperatorInteraction.h"
+#include "Scanner.h"
+#include "VetraContext.h"
+
+namespace {
+
+// Five scans' worth of diagnostic sheets: read by a head set right, and by one set off.
+const DeckRegistration aligned("&Line Read Alignment Sheets, Head Aligned",
+                               [](const DeckSetting& s) { return AlignmentDemoSheets(s, true); });
+const DeckRegistration misaligned("Line Read Alignment Sheets, Head &Misaligned",
+                                  [](const DeckSetting& s) { return AlignmentDemoSheets(s, false); });
+
+}  // namespace
+
+void RunLineReadHeadAlignment(VetraContext& context) {
+    Scanner scanner(context);
+    if (!scanner.Open(context.parent)) return;
+    const Configuration& configuration = *context.configuration;
+    AlignmentEnvironment environment;
+    environment.cells = {configuration.CellsOnSide(0), configuration.CellsOnSide(1)};
+    environment.twoSided = configuration.IsTwoSided();
+    environment.modelGroup = AlignmentModelGroup(configuration.ModelIndex());
+    ConnectionBatchScanner connection(scanner, context.parent);
+    ScanningWindow window(context.parent);
+    AlignmentRun run(environment, connection, window, context.parent);
+    AlignmentResultsDialog dialog(context.parent, run);
+    RunDialog(dialog);
+}

@@ -1,0 +1,321 @@
+#include "AnalyzeDialogs.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#include "Configuration.h"
+#include "DecimalText.h"
+#include "NumberField.h"
+#include "OperatorInteraction.h"
+#include "ProgramTitle.h"
+#include "Scanner.h"
+#include "ScanningDialogs.h"
+#include "VetraContext.h"
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    return b;
+}
+
+NumberField* MakeNumber(QWidget* parent, int id, uint32_t lowest, uint32_t highest, int maxLength, uint32_t value) {
+    auto* f = new NumberField(parent, lowest, highest, maxLength);
+    f->Edit()->setObjectName(QString::number(id));
+    f->SetValue(value);
+    return f;
+}
+
+std::optional<uint32_t> NumberOf(const NumberField* field) {
+    uint32_t value = 0;
+    if (!DecStrToDWORD(field->Text().toStdString(), value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+AnalyzeSetupDialog::AnalyzeSetupDialog(QWidget* owner, const AnalyzeSettings& start, uint32_t frontCells,
+                                       uint32_t backCells, bool twoSided)
+    : QDialog(owner), settings(start), cells{frontCells, backCells} {
+    setObjectName("ANALYZESETUP");
+    setWindowTitle("Analyze Setup");
+    auto* layout = new QVBoxLayout(this);
+    auto* sidesRow = new QHBoxLayout;
+    static const char* const checkText[2] = {"&Front Side", "&Back Side"};
+    static const int checkId[2] = {AnalyzeControl::FrontCheck, AnalyzeControl::BackCheck};
+    static const char* const fieldText[4] = {"First TM", "First Cell", "Last TM", "Last Cell"};
+    for (int side = 0; side < 2; ++side) {
+        auto* group = new QGroupBox(this);
+        auto* grid = new QGridLayout(group);
+        check[side] = new QCheckBox(checkText[side], group);
+        check[side]->setObjectName(QString::number(checkId[side]));
+        check[side]->setChecked(settings.side[side]);
+        check[side]->setEnabled(twoSided);  // with one head only the front is analyzed
+        grid->addWidget(check[side], 0, 0, 1, 4);
+        const AnalyzeRectangle& r = settings.rect[side];
+        const uint32_t values[4] = {r.firstTM, std::min(r.firstCell, cells[side]), r.lastTM,
+                                    std::min(r.lastCell, cells[side])};
+        for (int f = 0; f < 4; ++f) {
+            const bool tm = f % 2 == 0;
+            labels[side][f] = new QLabel(fieldText[f], group);
+            // The front's first cell keeps its setting; the other cell fields are held to the count.
+            const uint32_t value = side == 0 && f == 1 ? r.firstCell : values[f];
+            fields[side][f] = MakeNumber(group, AnalyzeControl::SideFields[side][f], 1,
+                                         tm ? SheetSide::MaxTMs : std::max<uint32_t>(cells[side], 1), tm ? 3 : 2, value);
+            labels[side][f]->setBuddy(fields[side][f]);
+            grid->addWidget(labels[side][f], 1 + f / 2, (f % 2) * 2);
+            grid->addWidget(fields[side][f], 1 + f / 2, (f % 2) * 2 + 1);
+        }
+        sidesRow->addWidget(group);
+        connect(check[side], &QCheckBox::toggled, this, &AnalyzeSetupDialog::SideToggled);
+    }
+    layout->addLayout(sidesRow);
+    auto* sheetsRow = new QHBoxLayout;
+    auto* sheetsLabel = new QLabel("&Number of Sheets", this);
+    sheets = MakeNumber(this, AnalyzeControl::Sheets, 1, 9999, 4, settings.sheets);
+    sheetsLabel->setBuddy(sheets);
+    sheetsRow->addWidget(sheetsLabel);
+    sheetsRow->addWidget(sheets);
+    sheetsRow->addStretch();
+    layout->addLayout(sheetsRow);
+    auto* buttons = new QHBoxLayout;
+    scan = MakeButton(this, "&Scan", 1);
+    scan->setDefault(true);
+    auto* cancel = MakeButton(this, "Cancel", 2);
+    buttons->addStretch();
+    buttons->addWidget(scan);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(scan, &QPushButton::clicked, this, &AnalyzeSetupDialog::Scan);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    SideToggled();
+    QLineEdit* first = fields[settings.side[0] ? 0 : 1][0]->Edit();
+    first->setFocus();
+    first->selectAll();
+}
+
+void AnalyzeSetupDialog::SideToggled() {
+    for (int side = 0; side < 2; ++side) {
+        const bool on = check[side]->isChecked();
+        for (int f = 0; f < 4; ++f) {
+            labels[side][f]->setEnabled(on);
+            fields[side][f]->setEnabled(on);
+        }
+    }
+    scan->setEnabled(check[0]->isChecked() || check[1]->isChecked());
+}
+
+void AnalyzeSetupDialog::Scan() {
+    AnalyzeFieldValues values;
+    for (int side = 0; side < 2; ++side) {
+        values.side[side] = check[side]->isChecked();
+        for (int f = 0; f < 4; ++f) values.field[side][f] = NumberOf(fields[side][f]);
+    }
+    values.sheets = NumberOf(sheets);
+    const auto failure = ValidateAnalyzeFields(values, cells, settings);
+    if (!failure) {
+        accept();
+        return;
+    }
+    ShowError(this, failure->message, failure->numberRange ? nullptr : AnalyzeCaption);
+    if (auto* field = findChild<QLineEdit*>(QString::number(failure->field))) {
+        field->setFocus();
+        field->selectAll();
+    }
+}
+
+// ---- results ----
+
+AnalyzeResultsDialog::AnalyzeResultsDialog(QWidget* owner, const AnalyzeSettings& settings,
+                                           const AnalyzeTallies& tallies)
+    : QDialog(owner), settings(settings), tallies(tallies) {
+    setObjectName("ANALYZERESULTS");
+    setWindowTitle("Analyze Results");
+    auto* layout = new QVBoxLayout(this);
+    auto* scanned = new QLabel(QString::fromStdString(SheetsScannedText(settings.sheets)), this);
+    scanned->setObjectName(QString::number(AnalyzeControl::ResultSheets));
+    layout->addWidget(scanned);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* sidesRow = new QHBoxLayout;
+    static const char* const title[2] = {"Front Side", "Back Side"};
+    for (int side = 0; side < 2; ++side) {
+        auto* group = new QGroupBox(title[side], this);
+        auto* grid = new QGridLayout(group);
+        auto addRow = [&](int row, const QString& name, int tallyId, const QString& tally, int percentId,
+                          const QString& percent) {
+            grid->addWidget(new QLabel(name, group), row, 0);
+            auto* t = new QLabel(tally, group);
+            t->setObjectName(QString::number(tallyId));
+            t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            t->setFont(fixed);
+            grid->addWidget(t, row, 1);
+            if (percentId) {
+                auto* p = new QLabel(percent, group);
+                p->setObjectName(QString::number(percentId));
+                p->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                p->setFont(fixed);
+                grid->addWidget(p, row, 2);
+            }
+        };
+        for (int level = 0; level < 16; ++level)
+            addRow(level, QString(QChar("0123456789ABCDEF"[level])), AnalyzeControl::ResultTally[side] + level,
+                   QString::number(tallies.count[side][level]), AnalyzeControl::ResultPercent[side] + level,
+                   QString::fromStdString(FormatPercent(tallies.Percent(side, level))));
+        addRow(16, "Total", AnalyzeControl::ResultTotal[side], QString::number(tallies.Total(side)), 0, {});
+        group->setEnabled(settings.side[side]);
+        sidesRow->addWidget(group);
+    }
+    layout->addLayout(sidesRow);
+    auto* buttons = new QHBoxLayout;
+    auto* chart = new QPushButton("C&hart...", this);  // the one control added to the dialog
+    chart->setObjectName("chart");
+    chart->setAutoDefault(false);
+    auto* close = MakeButton(this, "&Close", 2);
+    close->setDefault(true);
+    buttons->addWidget(chart);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(chart, &QPushButton::clicked, this, &AnalyzeResultsDialog::ShowChart);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void AnalyzeResultsDialog::ShowChart() {
+    QDialog window(this);
+    window.setObjectName("ANALYZECHART");
+    window.setWindowTitle("Analyze Chart");
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new AnalyzeChart(&window, settings, tallies), 1);
+    auto* close = MakeButton(&window, "&Close", 2);
+    connect(close, &QPushButton::clicked, &window, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(close);
+    layout->addLayout(row);
+    RunDialog(window);
+}
+
+// ---- chart ----
+
+AnalyzeChart::AnalyzeChart(QWidget* parent, const AnalyzeSettings& settings, const AnalyzeTallies& tallies)
+    : QWidget(parent), settings(settings), tallies(tallies) {
+    setObjectName("analyzechart");
+    setMinimumSize(480, 240);
+}
+
+void AnalyzeChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    const int sides = settings.side[0] + settings.side[1];
+    if (sides == 0) return;
+    const QFontMetrics fm(font());
+    const int panelWidth = width() / sides;
+    int panel = 0;
+    static const char* const title[2] = {"Front Side", "Back Side"};
+    for (int side = 0; side < 2; ++side) {
+        if (!settings.side[side]) continue;
+        const QRect area(panel * panelWidth + 8, 8, panelWidth - 16, height() - 16);
+        ++panel;
+        p.setPen(palette().text().color());
+        p.drawText(area.left(), area.top() + fm.ascent(), title[side]);
+        const int top = area.top() + fm.height() * 2 + 4;        // room for the title and the percentages
+        const int bottom = area.bottom() - fm.height() - 2;      // room for the level names
+        const double barSlot = area.width() / 16.0;
+        double highest = 0;
+        for (int level = 0; level < 16; ++level) highest = std::max(highest, tallies.Percent(side, level));
+        p.drawLine(area.left(), bottom, area.right(), bottom);
+        for (int level = 0; level < 16; ++level) {
+            const double percent = tallies.Percent(side, level);
+            const int x = area.left() + static_cast<int>(level * barSlot);
+            const int w = std::max(1, static_cast<int>(barSlot) - 3);
+            const int h = highest > 0 ? static_cast<int>((bottom - top) * percent / highest) : 0;
+            // Grey of the level itself: 0 white (drawn with an outline), F black.
+            const int grey = 255 - level * 17;
+            const QRect bar(x + 1, bottom - h, w, h);
+            p.fillRect(bar, QColor(grey, grey, grey));
+            p.setPen(palette().text().color());
+            if (h > 0) p.drawRect(bar.adjusted(0, 0, -1, -1));
+            p.drawText(QRect(x, bottom + 1, static_cast<int>(barSlot), fm.height()), Qt::AlignHCenter,
+                       QString(QChar("0123456789ABCDEF"[level])));
+            if (percent > 0)
+                p.drawText(QRect(x - 4, bottom - h - fm.height(), static_cast<int>(barSlot) + 8, fm.height()),
+                           Qt::AlignHCenter | Qt::AlignBottom, QString::number(percent, 'f', percent < 10 ? 1 : 0));
+        }
+    }
+}
+
+// ---- the procedure ----
+
+namespace {
+
+class ConnectionScanner : public AnalyzeScanner {
+public:
+    ConnectionScanner(Scanner& scanner, QWidget* owner) : scanner(scanner), owner(owner) {}
+    bool WaitUntilReady() override { return scanner.WaitUntilReady(owner); }
+    bool ReadSheet(SheetRecord& record) override { return scanner.ReadSheet(owner, record, 1); }
+    bool FlushTransport(int stacker) override { return scanner.FlushTransport(stacker); }
+    bool SetReady(bool ready) override { return scanner.SetReady(ready); }
+
+private:
+    Scanner& scanner;
+    QWidget* owner;
+};
+
+class QtAnalyzeOperator : public AnalyzeOperator {
+public:
+    QtAnalyzeOperator(QWidget* owner, uint32_t frontCells, uint32_t backCells, bool twoSided)
+        : owner(owner), frontCells(frontCells), backCells(backCells), twoSided(twoSided) {}
+    bool Setup(AnalyzeSettings& settings) override {
+        AnalyzeSetupDialog dialog(owner, settings, frontCells, backCells, twoSided);
+        if (RunDialog(dialog) != QDialog::Accepted) return false;
+        settings = dialog.Settings();
+        return true;
+    }
+    bool AskRetry(const std::string& question) override { return AskYesNo(owner, question, AnalyzeCaption); }
+    void ShowProgress(uint32_t total) override { progress = std::make_unique<ScanningProgress>(owner, total); }
+    void UpdateProgress(uint32_t index) override {
+        if (progress) progress->Update(index);
+    }
+    bool StopPressed() override { return progress && progress->Poll(); }
+    void CompleteProgress() override {
+        if (progress) progress->Complete();
+        progress.reset();
+    }
+    void ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) override {
+        AnalyzeResultsDialog dialog(owner, settings, tallies);
+        RunDialog(dialog);
+    }
+
+private:
+    QWidget* owner;
+    uint32_t frontCells, backCells;
+    bool twoSided;
+    std::unique_ptr<ScanningProgress> progress;
+};
+
+}  // namespace
+
+void RunAnalyze(VetraContext& context) {
+    Scanner scanner(context);
+    if (!scanner.Open(context.parent)) return;
+    const Configuration& configuration = *context.configuration;
+    const uint32_t front = static_cast<uint32_t>(configuration.CellsOnSide(0));
+    const uint32_t back = static_cast<uint32_t>(configuration.CellsOnSide(1));
+    ConnectionScanner connection(scanner, context.parent);
+    QtAnalyzeOperator dialogs(context.parent, front, back, configuration.IsTwoSided());
+    AnalyzeRun run(connection, dialogs, front, back, configuration.IsTwoSided());
+    run.Run();
+}

@@ -1,0 +1,66 @@
+// The windows of Analyze as thin Qt views over AnalyzeRun: the setup dialog ("ANALYZESETUP"),
+// the results dialog ("ANALYZERESULTS") and, from its "C&hart..." button, a bar chart of the
+// level counts. Controls are found by their numbers ("2602", ...), edits by their own.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include "AnalyzeEngine.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class NumberField;
+struct VetraContext;
+
+class AnalyzeSetupDialog : public QDialog {
+    Q_OBJECT
+public:
+    AnalyzeSetupDialog(QWidget* owner, const AnalyzeSettings& settings, uint32_t frontCells, uint32_t backCells,
+                       bool twoSided);
+    const AnalyzeSettings& Settings() const { return settings; }
+
+private:
+    void SideToggled();
+    void Scan();
+
+    AnalyzeSettings settings;
+    uint32_t cells[2];
+    QCheckBox* check[2];
+    QLabel* labels[2][4];
+    NumberField* fields[2][4];
+    NumberField* sheets;
+    QPushButton* scan;
+};
+
+// The sixteen counts of each analyzed side as bars, with their percentages: a paper-versus-mark
+// split shows as two humps, a grey smear as a spread in between.
+class AnalyzeChart : public QWidget {
+    Q_OBJECT
+public:
+    AnalyzeChart(QWidget* parent, const AnalyzeSettings& settings, const AnalyzeTallies& tallies);
+    QSize sizeHint() const override { return {720, 320}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    AnalyzeSettings settings;
+    AnalyzeTallies tallies;
+};
+
+class AnalyzeResultsDialog : public QDialog {
+    Q_OBJECT
+public:
+    AnalyzeResultsDialog(QWidget* owner, const AnalyzeSettings& settings, const AnalyzeTallies& tallies);
+
+private:
+    void ShowChart();
+
+    AnalyzeSettings settings;
+    AnalyzeTallies tallies;
+};
+
+// "&Analyze...": opens its own connection and runs until Cancel in the setup dialog.
+void RunAnalyze(VetraContext& context);

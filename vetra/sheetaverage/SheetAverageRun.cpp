@@ -1,0 +1,114 @@
+#include "SheetAverageRun.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "Configuration.h"
+#include "OperatorInteraction.h"
+#include "SheetFile.h"
+
+SheetAverageKeep::SheetAverageKeep() {
+    for (auto& g : groups) {
+        g = std::make_unique<SheetRecord>();
+        g->Clear();
+    }
+    groupView.rangeLow = 3;
+    groupView.rangeHigh = 15;
+    errorsView.rangeHigh = 15;
+}
+
+SheetAverageKeep& ProgramSheetAverageKeep() {
+    static SheetAverageKeep keep;
+    return keep;
+}
+
+HeadLayout LayoutOfHeadType(int readHeadType) {
+    const ReadHeadType& type = ReadHeadTypes[static_cast<size_t>(std::clamp(readHeadType, 0, 10))];
+    HeadLayout layout;
+    layout.sides = type.backKind != 0 ? 2 : 1;
+    layout.cells = {type.frontCells, type.backKind != 0 ? type.backCells : 0};
+    return layout;
+}
+
+SheetAverageSettings StartSettings(int configuredHeadType, bool manufacturingMode) {
+    SheetAverageSettings s;
+    s.readHeadType = std::clamp(configuredHeadType, 0, 10);
+    s.maxDelta = 1;
+    s.sheets = 8;
+    s.tms = 27;
+    s.validate = !manufacturingMode;
+    return s;
+}
+
+SheetAverageRun::SheetAverageRun(const SheetAverageSettings& settings, SheetAverageKeep& keep, OpenConnection open,
+                                 BatchProgress& progress, SheetAverageViews& views, QWidget* owner)
+    : settings(settings), layout(LayoutOfHeadType(settings.readHeadType)), keep(keep), open(std::move(open)),
+      progress(progress), views(views), owner(owner) {}
+
+bool SheetAverageRun::Pass(BatchScanner& scanner, int side, SheetRecord& average) {
+    for (;;) {
+        scanner.FlushTransport(-1);
+        if (ShowMessage(owner, MessageKind::OkCancel, SheetAverageCaption,
+                        QString::fromStdString(PlacementQuestion(settings.sheets, side))) != Button::Ok)
+            return false;
+        average.Clear();
+        accumulator.Reset(layout, settings.tms);
+        SheetBatchOptions options;
+        options.sheets = settings.sheets;
+        options.start = SheetBatchOptions::Start::SetReady;
+        options.checkTMs = true;
+        options.expectedFront = side == 0 ? static_cast<int>(settings.tms) : -1;
+        options.expectedBack = side == 1 ? static_cast<int>(settings.tms) : -1;
+        options.stacker = 1;
+        auto read = std::make_unique<SheetRecord>();
+        read->Clear();
+        const BatchResult result = RunSheetBatch(
+            scanner, progress, options, [&](uint32_t) -> SheetRecord& { return *read; },
+            [this](uint32_t, SheetRecord& sheet) {
+                accumulator.Add(sheet);
+                return true;
+            });
+        if (result != BatchResult::Completed) return false;
+        accumulator.Average(settings.sheets, side, average);
+        if (!settings.validate || ValidateSide(average, side, layout.cells[side])) return true;
+        switch (ShowMessage(owner, MessageKind::AbortRetryIgnore, SheetAverageCaption, "Image validation failed.")) {
+        case Button::Retry: continue;
+        case Button::Ignore: return true;
+        default: return false;
+        }
+    }
+}
+
+bool SheetAverageRun::Scan(SheetGroup group) {
+    std::unique_ptr<BatchScanner> scanner = open();
+    if (!scanner) return false;
+    // The group's record is replaced only when every pass succeeded: a cancelled or failed
+    // scan leaves the earlier average (and the buttons that offer it) as they were.
+    auto scratch = std::make_unique<SheetRecord>();
+    scratch->Clear();
+    auto average = std::make_unique<SheetRecord>();
+    for (int side = 0; side < layout.sides; ++side) {
+        if (!Pass(*scanner, side, *average)) return false;
+        scratch->Side(side) = average->Side(side);
+    }
+    *keep.groups[static_cast<int>(group)] = *scratch;
+    return true;
+}
+
+std::string SheetAverageRun::Load(SheetGroup group, const std::string& path) {
+    return SheetFileMessage(LoadSheetFile(path, *keep.groups[static_cast<int>(group)]), path);
+}
+
+std::string SheetAverageRun::Save(const SheetRecord& record, const std::string& path) {
+    return SheetFileMessage(SaveSheetFile(path, record), path);
+}
+
+void SheetAverageRun::Compare() {
+    keep.comparison.Compare(Record(SheetGroup::Reference), Record(SheetGroup::Sample), layout, settings.tms,
+                            settings.maxDelta);
+    if (keep.comparison.Errors().empty())
+        ShowMessage(owner, MessageKind::Ok, SheetAverageCaption, "No errors encountered.");
+    else
+        views.ShowErrors(*this);
+}

@@ -1,0 +1,218 @@
+#include "PrintStackerDialogs.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Configuration.h"
+#include "ConnectionBatch.h"
+#include "NumberField.h"
+#include "OperatorInteraction.h"
+#include "ProgramTitle.h"
+#include "Scanner.h"
+#include "VetraContext.h"
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    return b;
+}
+
+NumberField* MakeNumber(QWidget* parent, int id, uint32_t lowest, uint32_t highest, int maxLength, uint32_t value) {
+    auto* f = new NumberField(parent, lowest, highest, maxLength);
+    f->Edit()->setObjectName(QString::number(id));
+    f->SetValue(value);
+    return f;
+}
+
+QHBoxLayout* ScanCancelRow(QDialog* d, QPushButton*& scan) {
+    auto* row = new QHBoxLayout;
+    scan = MakeButton(d, "&Scan", 1);
+    scan->setDefault(true);
+    auto* cancel = MakeButton(d, "Cancel", 2);
+    row->addStretch();
+    row->addWidget(scan);
+    row->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+    return row;
+}
+
+// The connection with the transport calls of the runs.
+class ConnectionTransportScanner : public TransportScanner {
+public:
+    ConnectionTransportScanner(Scanner& scanner, QWidget* owner) : batch(scanner, owner), scanner(scanner) {}
+    bool WaitUntilReady() override { return batch.WaitUntilReady(); }
+    bool SetReady(bool ready) override { return batch.SetReady(ready); }
+    bool ReadSheet(SheetRecord& record, int stacker) override { return batch.ReadSheet(record, stacker); }
+    bool ReadSheetCheckingTMs(SheetRecord& record, int front, int back, int stacker) override {
+        return batch.ReadSheetCheckingTMs(record, front, back, stacker);
+    }
+    bool FlushTransport(int stacker) override { return batch.FlushTransport(stacker); }
+    bool SetPrintInverted(int mode) override { return scanner.SetPrintInverted(mode); }
+    bool Print(const std::string& text, int position) override {
+        return scanner.Print(text.c_str(), static_cast<int>(text.size()), position);
+    }
+    bool StackSheet(int stacker) override { return scanner.StackSheet(stacker); }
+
+private:
+    ConnectionBatchScanner batch;
+    Scanner& scanner;
+};
+
+}  // namespace
+
+// ---- print ----
+
+PrintTestSetupDialog::PrintTestSetupDialog(QWidget* owner, const PrintTestSettings& start)
+    : QDialog(owner), settings(start) {
+    setObjectName("PRINTTESTSETUP");
+    setWindowTitle("Print Test Setup");
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    auto* textLabel = new QLabel("S&tring", this);
+    text = new QLineEdit(QString::fromStdString(settings.text), this);
+    text->setObjectName("2300");
+    text->setMaxLength(63);
+    text->setMinimumWidth(fontMetrics().averageCharWidth() * 66);
+    textLabel->setBuddy(text);
+    grid->addWidget(textLabel, 0, 0);
+    grid->addWidget(text, 0, 1, 1, 3);
+    usePosition = new QCheckBox("&Position", this);
+    usePosition->setObjectName("2301");
+    usePosition->setChecked(settings.usePosition);
+    position = MakeNumber(this, 2302, 1, 63, 2, settings.position);
+    position->setEnabled(settings.usePosition);
+    connect(usePosition, &QCheckBox::toggled, position, &QWidget::setEnabled);
+    grid->addWidget(usePosition, 1, 0);
+    grid->addWidget(position, 1, 1);
+    invert = new QCheckBox("&Invert", this);
+    invert->setObjectName("2304");
+    invert->setChecked(settings.invert);
+    grid->addWidget(invert, 2, 0);
+    auto* sheetsLabel = new QLabel("&Number of Sheets", this);
+    sheets = MakeNumber(this, 2305, 1, 9999, 4, settings.sheets);
+    sheetsLabel->setBuddy(sheets);
+    grid->addWidget(sheetsLabel, 3, 0);
+    grid->addWidget(sheets, 3, 1);
+    layout->addLayout(grid);
+    QPushButton* scan;
+    layout->addLayout(ScanCancelRow(this, scan));
+    connect(scan, &QPushButton::clicked, this, &PrintTestSetupDialog::Scan);
+}
+
+void PrintTestSetupDialog::Scan() {
+    char buffer[256];
+    if (!ReadTextField(text, buffer, sizeof buffer)) return;
+    std::string typed = buffer;
+    const PrintStringCheck check = CheckPrintString(typed);
+    text->setText(QString::fromLatin1(typed.data(), static_cast<qsizetype>(typed.size())));  // upper case in place
+    if (check == PrintStringCheck::InvalidCharacter) {
+        ShowError(this, "Invalid character in print string.", PrintTestCaption);
+        text->setFocus();
+        text->selectAll();
+        return;
+    }
+    uint32_t where = settings.position;
+    if (usePosition->isChecked() && !ReadNumberField(position->Edit(), where, 1, 63)) return;
+    uint32_t count = 0;
+    if (!ReadNumberField(sheets->Edit(), count, 1, 9999)) return;
+    settings.text = typed;
+    settings.usePosition = usePosition->isChecked();
+    settings.position = where;
+    settings.invert = invert->isChecked();
+    settings.sheets = count;
+    accept();
+}
+
+void RunPrintTest(VetraContext& context) {
+    Scanner scanner(context);
+    if (!scanner.Open(context.parent)) return;
+    PrintTestSettings settings;
+    ConnectionTransportScanner connection(scanner, context.parent);
+    for (;;) {
+        PrintTestSetupDialog dialog(context.parent, settings);
+        if (RunDialog(dialog) != QDialog::Accepted) return;
+        settings = dialog.Settings();
+        ScanningWindow window(context.parent);
+        RunPrintSheets(connection, window, settings);
+    }
+}
+
+// ---- select stacker ----
+
+SelectStackerSetupDialog::SelectStackerSetupDialog(QWidget* owner, const SelectStackerSettings& start,
+                                                   StackerAvailability available)
+    : QDialog(owner), settings(start) {
+    setObjectName("SELECTSTACKERTESTSETUP");
+    setWindowTitle("Select Stacker Test Setup");
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox("Stack Sheets &To", this);
+    auto* groupLayout = new QVBoxLayout(group);
+    static const char* const names[3] = {"Main", "Select", "Secondary Select"};
+    const bool chosen[3] = {settings.stackers.main, settings.stackers.select, settings.stackers.secondary};
+    const bool enabled[3] = {true, available.select, available.secondary};
+    for (int i = 0; i < 3; ++i) {
+        stacker[i] = new QCheckBox(names[i], group);
+        stacker[i]->setObjectName(QString::number(2400 + i));
+        stacker[i]->setChecked(chosen[i]);
+        stacker[i]->setEnabled(enabled[i]);
+        groupLayout->addWidget(stacker[i]);
+        connect(stacker[i], &QCheckBox::toggled, this, &SelectStackerSetupDialog::Changed);
+    }
+    layout->addWidget(group);
+    print = new QCheckBox("&Print On Sheets", this);
+    print->setObjectName("2403");
+    print->setChecked(settings.print);
+    print->setEnabled(available.printer);
+    layout->addWidget(print);
+    auto* row = new QHBoxLayout;
+    auto* sheetsLabel = new QLabel("&Number of Sheets", this);
+    sheets = MakeNumber(this, 2404, 1, 9999, 4, settings.sheets);
+    sheetsLabel->setBuddy(sheets);
+    row->addWidget(sheetsLabel);
+    row->addWidget(sheets);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addLayout(ScanCancelRow(this, scan));
+    connect(scan, &QPushButton::clicked, this, &SelectStackerSetupDialog::Scan);
+    Changed();
+}
+
+void SelectStackerSetupDialog::Changed() {
+    scan->setEnabled(stacker[0]->isChecked() || stacker[1]->isChecked() || stacker[2]->isChecked());
+}
+
+void SelectStackerSetupDialog::Scan() {
+    settings.print = print->isChecked();
+    uint32_t count = 0;
+    if (!ReadNumberField(sheets->Edit(), count, 1, 9999)) return;
+    settings.stackers = StackerChoice{stacker[0]->isChecked(), stacker[1]->isChecked(), stacker[2]->isChecked()};
+    settings.sheets = count;
+    accept();
+}
+
+void RunSelectStackerTest(VetraContext& context) {
+    Scanner scanner(context);
+    if (!scanner.Open(context.parent)) return;
+    const Configuration& configuration = *context.configuration;
+    SelectStackerSettings settings =
+        SelectStackerStartSettings(configuration.HasSelectStacker(), configuration.HasSecondarySelectStacker());
+    const StackerAvailability available{configuration.HasSelectStacker(), configuration.HasSecondarySelectStacker(),
+                                        configuration.HasTransportPrinter()};
+    ConnectionTransportScanner connection(scanner, context.parent);
+    for (;;) {
+        SelectStackerSetupDialog dialog(context.parent, settings, available);
+        if (RunDialog(dialog) != QDialog::Accepted) return;
+        settings = dialog.Settings();
+        ScanningWindow window(context.parent);
+        RunStackerSheets(connection, window, settings);
+    }
+}

@@ -1,0 +1,225 @@
+#include "ThicknessTestDialog.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#include "Configuration.h"
+#include "DeckCatalogue.h"
+#include "OperatorInteraction.h"
+#include "Scanner.h"
+#include "SheetRecord.h"
+#include "TabStopList.h"
+#include "VetraContext.h"
+
+// The demo's deck for this test: thicknesses stepping through 0..15 and back.
+const DeckRegistration thicknessDeck("&Thickness Deck",
+                                     [](const DeckSetting&) { return MakeVariedThicknessDeck(60); });
+
+namespace {
+
+// The record of the test's reads, kept for the whole program run.
+SheetRecord& TestRecord() {
+    static const std::unique_ptr<SheetRecord> record = [] {
+        auto r = std::make_unique<SheetRecord>();
+        r->Clear();
+        return r;
+    }();
+    return *record;
+}
+
+void FillLevels(QComboBox* combo, uint32_t level) {
+    for (int i = 0; i < 16; ++i) combo->addItem(QString(QChar("0123456789ABCDEF"[i])));
+    combo->setCurrentIndex(static_cast<int>(std::min<uint32_t>(level, 15)));
+}
+
+}  // namespace
+
+void SetUpThicknessTest(Scanner& scanner, int modelIndex) {
+    if (ThicknessSetUpFor(modelIndex) == ThicknessSetUp::WideLimits)
+        scanner.SetThicknessLimits(0, 15);
+    else
+        scanner.SetThicknessMode(1);
+}
+
+ThicknessTestDialog::ThicknessTestDialog(QWidget* owner, Scanner& scanner, ThicknessRange range)
+    : QDialog(owner), scanner(scanner), range(range) {
+    setObjectName("THICKNESSTESTSETUP");
+    setWindowTitle("Thickness Test");
+    auto* layout = new QVBoxLayout(this);
+    list = new TabStopList(this);
+    list->setObjectName("2200");
+    list->SetTabStops({60, 120});
+    layout->addWidget(list->MakeColumnTitles({"Sheet", "Thickness", "Errors"}, this));
+    layout->addWidget(list, 1);
+    list->viewport()->installEventFilter(this);  // a double click anywhere in the list clears it
+
+    auto* row = new QHBoxLayout;
+    auto* group = new QGroupBox("Thickness &Range", this);
+    auto* groupLayout = new QHBoxLayout(group);
+    minCombo = new QComboBox(group);
+    minCombo->setObjectName("2201");
+    maxCombo = new QComboBox(group);
+    maxCombo->setObjectName("2202");
+    FillLevels(minCombo, range.min);
+    FillLevels(maxCombo, range.max);
+    groupLayout->addWidget(new QLabel("Min", group));
+    groupLayout->addWidget(minCombo);
+    groupLayout->addWidget(new QLabel("Max", group));
+    groupLayout->addWidget(maxCombo);
+    row->addWidget(group);
+    continuous = new QCheckBox("C&ontinuous", this);
+    continuous->setObjectName("2203");
+    row->addWidget(continuous);
+    row->addStretch();
+    layout->addLayout(row);
+    connect(minCombo, &QComboBox::activated, this, &ThicknessTestDialog::MinChosen);
+    connect(maxCombo, &QComboBox::activated, this, &ThicknessTestDialog::MaxChosen);
+
+    auto* buttons = new QHBoxLayout;
+    auto* chart = new QPushButton("Strip C&hart...", this);  // the one control added to the dialog
+    chart->setObjectName("chart");
+    chart->setAutoDefault(false);
+    auto* scan = new QPushButton("&Scan", this);
+    scan->setObjectName("1");
+    scan->setDefault(true);
+    auto* close = new QPushButton("&Close", this);
+    close->setObjectName("2");
+    close->setAutoDefault(false);
+    buttons->addWidget(chart);
+    buttons->addStretch();
+    buttons->addWidget(scan);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(chart, &QPushButton::clicked, this, &ThicknessTestDialog::ShowChart);
+    connect(scan, &QPushButton::clicked, this, &ThicknessTestDialog::ScanPressed);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(1);
+    connect(timer, &QTimer::timeout, this, &ThicknessTestDialog::ReadOne);
+    scan->setFocus();
+}
+
+void ThicknessTestDialog::ScanPressed() {
+    scanner.SetReady(true);
+    timer->start();
+}
+
+void ThicknessTestDialog::ReadOne() {
+    SheetRecord& record = TestRecord();
+    if (!scanner.ReadSheet(this, record, 1)) return;
+    const uint32_t thickness = record.thickness;
+    ++counter;
+    thicknesses.push_back(thickness);
+    list->addItem(QString::fromStdString(ThicknessLine(counter, thickness, range)));
+    list->setCurrentRow(list->count() - 1);
+    emit SheetListed();
+    if (continuous->isChecked()) timer->start();
+}
+
+void ThicknessTestDialog::MinChosen(int index) {
+    range = ChooseThicknessMin(range, static_cast<uint32_t>(index));
+    maxCombo->setCurrentIndex(static_cast<int>(range.max));
+}
+
+void ThicknessTestDialog::MaxChosen(int index) {
+    range = ChooseThicknessMax(range, static_cast<uint32_t>(index));
+    minCombo->setCurrentIndex(static_cast<int>(range.min));
+}
+
+bool ThicknessTestDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ClearList();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ThicknessTestDialog::ClearList() {
+    list->clear();
+    counter = 0;
+    thicknesses.clear();
+}
+
+void ThicknessTestDialog::ShowChart() {
+    QDialog window(this);
+    window.setObjectName("THICKNESSCHART");
+    window.setWindowTitle("Thickness Strip Chart");
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new ThicknessStripChart(&window, thicknesses, range), 1);
+    auto* close = new QPushButton("&Close", &window);
+    close->setObjectName("2");
+    connect(close, &QPushButton::clicked, &window, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(close);
+    layout->addLayout(row);
+    RunDialog(window);
+}
+
+ThicknessStripChart::ThicknessStripChart(QWidget* parent, std::vector<uint32_t> thicknesses, ThicknessRange range)
+    : QWidget(parent), values(std::move(thicknesses)), range(range) {
+    setObjectName("thicknesschart");
+    setMinimumSize(320, 160);
+}
+
+void ThicknessStripChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    const QFontMetrics fm(font());
+    const int left = fm.horizontalAdvance("255") + 8, right = width() - 8;
+    const int top = 8, bottom = height() - fm.height() - 8;
+    // The scale covers 0..15 and any sheet measured above it.
+    uint32_t highest = 15;
+    for (uint32_t v : values) highest = std::max(highest, v);
+    auto y = [&](double v) { return bottom - static_cast<int>((bottom - top) * v / highest); };
+    // The accepted band.
+    p.fillRect(QRect(QPoint(left, y(range.max + 0.5)), QPoint(right, y(std::max(range.min - 0.5, 0.0)))),
+               QColor(200, 235, 200));
+    p.setPen(palette().text().color());
+    p.drawLine(left, top, left, bottom);
+    p.drawLine(left, bottom, right, bottom);
+    for (uint32_t mark : {0u, range.min, range.max, highest})
+        p.drawText(QRect(0, y(mark) - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(mark));
+    if (values.empty()) return;
+    const double step = values.size() > 1 ? double(right - left) / double(values.size() - 1) : 0.0;
+    QPointF previous;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QPointF at(left + step * double(i), y(values[i]));
+        const bool outside = values[i] < range.min || values[i] > range.max;
+        if (i > 0) {
+            p.setPen(QPen(palette().text().color(), 1));
+            p.drawLine(previous, at);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(outside ? QColor(200, 40, 40) : QColor(40, 120, 40));
+        p.drawEllipse(at, 3, 3);
+        previous = at;
+    }
+    p.setPen(palette().text().color());
+    p.drawText(QRect(left, bottom + 2, right - left, fm.height()), Qt::AlignRight,
+               QString("%1 sheet%2").arg(values.size()).arg(values.size() == 1 ? "" : "s"));
+}
+
+void RunThicknessTest(VetraContext& context) {
+    Scanner scanner(context);
+    if (!scanner.Open(context.parent)) return;
+    const Configuration& configuration = *context.configuration;
+    SetUpThicknessTest(scanner, configuration.ModelIndex());
+    ThicknessTestDialog dialog(context.parent, scanner,
+                               ThicknessRangeFor(configuration.CurrentModelSettings().sheetThickness));
+    RunDialog(dialog);
+}

@@ -1,0 +1,73 @@
+// "Thickness Test": the measured thickness of each sheet against a range, one sheet per
+// "&Scan" or continuously; "Strip C&hart..." draws the values against the range.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include <vector>
+
+#include "TransportRules.h"
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTimer;
+class Scanner;
+class TabStopList;
+struct VetraContext;
+
+// The thickness of each sheet as a line, with the min..max band behind it.
+class ThicknessStripChart : public QWidget {
+    Q_OBJECT
+public:
+    ThicknessStripChart(QWidget* parent, std::vector<uint32_t> thicknesses, ThicknessRange range);
+    QSize sizeHint() const override { return {640, 240}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::vector<uint32_t> values;
+    ThicknessRange range;
+};
+
+class ThicknessTestDialog : public QDialog {
+    Q_OBJECT
+public:
+    ThicknessTestDialog(QWidget* owner, Scanner& scanner, ThicknessRange range);
+
+    ThicknessRange Range() const { return range; }
+    const std::vector<uint32_t>& Thicknesses() const { return thicknesses; }
+
+signals:
+    void SheetListed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ScanPressed();
+    void ReadOne();
+    void MinChosen(int index);
+    void MaxChosen(int index);
+    void ClearList();
+    void ShowChart();
+
+    Scanner& scanner;
+    ThicknessRange range;
+    uint32_t counter = 0;
+    std::vector<uint32_t> thicknesses;
+    TabStopList* list;
+    QComboBox* minCombo;
+    QComboBox* maxCombo;
+    QCheckBox* continuous;
+    QTimer* timer;
+};
+
+// The thickness judgement taken from the scanner for the test (kept when it ends: every
+// connection opened later sets the configured values again).
+void SetUpThicknessTest(Scanner& scanner, int modelIndex);
+
+// "&Thickness Test...".
+void RunThicknessTest(VetraContext& context);

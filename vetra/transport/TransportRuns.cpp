@@ -1,0 +1,51 @@
+#include "TransportRuns.h"
+
+#include <memory>
+
+SelectStackerSettings SelectStackerStartSettings(bool hasSelect, bool hasSecondarySelect) {
+    SelectStackerSettings s;
+    s.stackers = StackerChoice{true, hasSelect, hasSecondarySelect};
+    return s;
+}
+
+namespace {
+
+// After the sheets (completed, stopped or failed) the transport is flushed; a cancelled ready
+// wait never fed a sheet.
+BatchResult RunSheets(TransportScanner& scanner, BatchProgress& progress, uint32_t sheets,
+                      const BatchSheetRead& onSheet) {
+    SheetBatchOptions options;
+    options.sheets = sheets;
+    options.start = SheetBatchOptions::Start::Nothing;
+    options.stacker = 0;
+    options.flushAfter = false;
+    auto record = std::make_unique<SheetRecord>();
+    const BatchResult result = RunSheetBatch(scanner, progress, options, [&](uint32_t) -> SheetRecord& { return *record; }, onSheet);
+    scanner.FlushTransport(-1);
+    return result;
+}
+
+}  // namespace
+
+BatchResult RunPrintSheets(TransportScanner& scanner, BatchProgress& progress, const PrintTestSettings& settings) {
+    if (!scanner.WaitUntilReady()) return BatchResult::Stopped;
+    scanner.SetPrintInverted(settings.invert ? 1 : 0);
+    const int position = settings.usePosition ? static_cast<int>(settings.position) : 0;
+    return RunSheets(scanner, progress, settings.sheets, [&](uint32_t, SheetRecord&) {
+        scanner.Print(settings.text, position);
+        scanner.StackSheet(1);
+        return true;
+    });
+}
+
+BatchResult RunStackerSheets(TransportScanner& scanner, BatchProgress& progress,
+                                 const SelectStackerSettings& settings) {
+    if (!scanner.WaitUntilReady()) return BatchResult::Stopped;
+    int stacker = FirstStacker(settings.stackers);
+    return RunSheets(scanner, progress, settings.sheets, [&](uint32_t, SheetRecord&) {
+        if (settings.print) scanner.Print(StackerName(stacker), 0);
+        scanner.StackSheet(stacker);
+        stacker = NextStacker(settings.stackers, stacker);
+        return true;
+    });
+}

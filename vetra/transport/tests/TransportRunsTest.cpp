@@ -1,0 +1,89 @@
+// The print and select stacker runs over the batch fake: what each sheet gets, and that the
+// transport is flushed after the sheets however the run ends.
+#include <gtest/gtest.h>
+
+#include "DeckBatch.h"
+#include "RS232Simulator.h"
+#include "TransportRuns.h"
+
+namespace {
+
+struct FakeTransport : DeckBatch, TransportScanner {
+    std::vector<std::string> transport;  // prints, stacks and orientation, in order
+    bool WaitUntilReady() override { return DeckBatch::WaitUntilReady(); }
+    bool SetReady(bool r) override { return DeckBatch::SetReady(r); }
+    bool ReadSheet(SheetRecord& record, int stacker) override {
+        EXPECT_EQ(stacker, 0) << "read to no stacker: the run stacks it";
+        transport.push_back("read");
+        return DeckBatch::ReadSheet(record, stacker);
+    }
+    bool ReadSheetCheckingTMs(SheetRecord& record, int f, int b, int s) override {
+        return DeckBatch::ReadSheetCheckingTMs(record, f, b, s);
+    }
+    bool FlushTransport(int stacker) override {
+        transport.push_back("flush");
+        return DeckBatch::FlushTransport(stacker);
+    }
+    bool SetPrintInverted(int mode) override {
+        transport.push_back("inverted " + std::to_string(mode));
+        return true;
+    }
+    bool Print(const std::string& text, int position) override {
+        transport.push_back("print " + text + " @" + std::to_string(position));
+        return true;
+    }
+    bool StackSheet(int stacker) override {
+        transport.push_back("stack " + std::to_string(stacker));
+        return true;
+    }
+};
+
+TEST(PrintSheets, EachSheetIsPrintedThenStackedAndTheTransportFlushedHoweverTheRunEnds) {
+    struct Case {
+        const char* what;
+        bool ready;
+        int stopBefore, failAt;
+        std::vector<std::string> transport;
+    } cases[] = {
+        {"completed", true, -1, -1,
+         {"inverted 1", "read", "print AB @7", "stack 1", "read", "print AB @7", "stack 1", "flush"}},
+        {"stopped", true, 1, -1, {"inverted 1", "read", "print AB @7", "stack 1", "flush"}},
+        {"read failed", true, -1, 1, {"inverted 1", "read", "print AB @7", "stack 1", "read", "flush"}},
+        {"ready cancelled", false, -1, -1, {}},
+    };
+    for (const Case& c : cases) {
+        FakeTransport scanner;
+        scanner.Load(MakeDemoDeck(2, 1, 0));
+        scanner.ready = c.ready;
+        scanner.stopBefore = c.stopBefore;
+        scanner.failAt = c.failAt;
+        PrintTestSettings settings;
+        settings.text = "AB";
+        settings.usePosition = true;
+        settings.position = 7;
+        settings.invert = true;
+        settings.sheets = 2;
+        RunPrintSheets(scanner, scanner, settings);
+        EXPECT_EQ(scanner.transport, c.transport) << c.what;
+    }
+}
+
+TEST(StackerSheets, TheCycleAndTheNamesPrinted) {
+    FakeTransport scanner;
+    scanner.Load(MakeDemoDeck(4, 1, 0));
+    SelectStackerSettings settings;
+    settings.stackers = StackerChoice{false, true, true};
+    settings.print = true;
+    settings.sheets = 4;
+    EXPECT_EQ(RunStackerSheets(scanner, scanner, settings), BatchResult::Completed);
+    const std::vector<std::string> expected = {
+        "read", "print SELECT STACKER @0", "stack 2", "read", "print SECONDARY SELECT STACKER @0", "stack 3",
+        "read", "print SELECT STACKER @0", "stack 2", "read", "print SECONDARY SELECT STACKER @0", "stack 3",
+        "flush"};
+    EXPECT_EQ(scanner.transport, expected);
+    EXPECT_EQ(SelectStackerStartSettings(true, false).stackers.select, true);
+    EXPECT_EQ(SelectStackerStartSettings(true, false).stackers.secondary, false);
+    EXPECT_EQ(SelectStackerStartSettings(false, true).stackers.main, true);
+}
+
+}  // namespace
