@@ -29,7 +29,8 @@ void RunCreateTemplate(VetraContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     // The file dialog starts in the templates folder; a missing folder leaves the directory.
-    (void)::chdir((context.rootDirectory + "Vetra Templates").c_str());
+    if (::chdir((context.rootDirectory + "Vetra Templates").c_str()) != 0) {
+    }
     ConnectionScanner connection(scanner, context.parent);
     QtTemplateCreationOperator dialogs(context.parent);
     TemplateCreationEnvironment environment;
