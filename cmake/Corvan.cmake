@@ -3,6 +3,7 @@
 # corvan_test(NAME SOURCES... LIBS ... [SERIAL]): a GoogleTest executable registered with CTest.
 # SERIAL runs its tests alone: they time real waits against simulated devices on other threads,
 # and a neighbour loading the other core (sanitizer builds on two cores) would skew them.
+# With CORVAN_TESTS off the target still exists (folders may add to it) but is not built.
 function(corvan_test name)
   cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(serial FALSE)
@@ -11,6 +12,10 @@ function(corvan_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(NOT CORVAN_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   set(environment "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}")
   if(CORVAN_TSAN)
     # Qt's libraries are not built with the race detector: reports from inside them are dropped.

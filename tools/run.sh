@@ -2,6 +2,8 @@
 # Installs what is missing, builds, prepares a demo root directory and settings store in a
 # user-writable place, and starts Vetra. With no scanner attached it runs against the
 # built-in simulated scanner of the configured model.
+#   tools/run.sh [Vetra options]
+#   tools/run.sh CorvanUtilities [option]   the service program (demo firmware in <demo>/Firmware)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -18,16 +20,39 @@ if [ ! -f "$store" ]; then
   root_escaped=$(printf '%s/' "$demo" | sed 's/\\/\\\\/g; s/"/\\"/g')
   printf '[HKEY_LOCAL_MACHINE\\Software\\Pellam]\r\n"RootDirectory"="%s"\r\n' "$root_escaped" > "$store"
 fi
+# The service program's keys: a Corvan 15/16 USB on COM3 with the demo firmware images.
+if ! grep -q 'Corvan System Files' "$store"; then
+  mkdir -p "$demo/Firmware" "$demo/Tables"
+  cp -n utilities/demo/Firmware/* "$demo/Firmware/" 2>/dev/null || true
+  d=$(printf '%s' "$demo" | sed 's/\\/\\\\/g; s/"/\\"/g')
+  key='[HKEY_LOCAL_MACHINE\Software\Pellam\Corvan System Files'
+  {
+    printf '\r\n%s]\r\n"Model"="15USB"\r\n"ReadHeadType"=".200"\r\n' "$key"
+    printf '"TransportPrinterInstalled"=dword:00000001\r\n"Port"="COM3"\r\n'
+    printf '\r\n%s\\Files\\Software]\r\n' "$key"
+    for v in Bed TopReadHead BottomReadHead Printer; do printf '"%s"="%s/Firmware/%s.hex"\r\n' "$v" "$d" "$v"; done
+    printf '\r\n%s\\Files\\Calibration Tables]\r\n' "$key"
+    printf '"ThicknessSensorConversion"="%s/Tables/Thickness.cnv"\r\n' "$d"
+    for h in TopReadHead BottomReadHead; do
+      printf '"%sGain"="%s/Tables/%s.g"\r\n"%sConversion"="%s/Tables/%s.cnv"\r\n' "$h" "$d" "$h" "$h" "$d" "$h"
+    done
+  } >> "$store"
+fi
 export CORVAN_SETTINGS_STORE="$store"
 export CORVAN_MODULE_DIR="$PWD/build/release/lib/corvan"
 export CORVAN_SIMULATOR="${CORVAN_SIMULATOR:-1}"
 
-if [ ! -x build/release/bin/Vetra ]; then
-  echo "Vetra is not built yet; the libraries and tests are. Run tools/test.sh for the test suite."
+program=Vetra
+if [ "${1:-}" = CorvanUtilities ]; then
+  program=CorvanUtilities
+  shift
+fi
+if [ ! -x "build/release/bin/$program" ]; then
+  echo "$program is not built yet; the libraries and tests are. Run tools/test.sh for the test suite."
   exit 0
 fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No desktop found: starting Vetra under a virtual X server (xvfb-run)."
-  exec xvfb-run -a build/release/bin/Vetra "$@"
+  echo "No desktop found: starting $program under a virtual X server (xvfb-run)."
+  exec xvfb-run -a "build/release/bin/$program" "$@"
 fi
-exec build/release/bin/Vetra "$@"
+exec "build/release/bin/$program" "$@"

@@ -1,20 +1,53 @@
 #!/usr/bin/env bash
-# Installs, builds with the sanitizers, runs every test, then runs each fuzzer for a short fixed time.
+# Installs, builds with the sanitizers, runs every test; builds the Debian package (Release, with
+# the benchmarks), runs each benchmark once briefly, checks the unpacked package; then runs each
+# fuzzer for a short fixed time. Every build treats a compiler warning as an error
+# (CORVAN_WERROR=OFF in the environment relaxes that for a local run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/.cache/ccache}"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_SANITIZE=ON \
+werror="-DCMAKE_COMPILE_WARNING_AS_ERROR=${CORVAN_WERROR:-ON}"
+step() { echo "== $1 ($(date +%H:%M:%S), ${SECONDS}s)"; }
+
+step "sanitizer build"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_SANITIZE=ON "$werror" \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build/asan -j "$jobs"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export QT_QPA_PLATFORM=offscreen
-(cd build/asan && ctest --output-on-failure -j "$jobs" --timeout 300)
+step "tests"
+(
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export QT_QPA_PLATFORM=offscreen
+  cd build/asan && ctest --output-on-failure -j "$jobs" --timeout 300
+)
+
+# The Release build of the package also builds the benchmarks: each runs once, briefly, so a
+# benchmark that no longer builds or crashes is seen.
+step "package build"
+bash tools/package.sh "$werror"
+deb=$(ls build/package/corvan_*.deb)
+step "benchmarks"
+benches=0
+for b in build/package/bin/bench_*; do
+  [ -x "$b" ] || continue
+  log=$(mktemp)
+  start=$SECONDS
+  QT_QPA_PLATFORM=offscreen timeout 300 "$b" --benchmark_min_time=0.01 >"$log" 2>&1 \
+    || { cat "$log"; echo "$(basename "$b") failed"; exit 1; }
+  echo "  $(basename "$b"): $((SECONDS-start))s"
+  rm -f "$log"
+  benches=$((benches+1))
+done
+[ "$benches" -gt 0 ] || { echo "no benchmark was built"; exit 1; }
+echo "bench: $benches ran"
+step "package check"
+bash tools/check-package.sh "$deb"
 
 # Fuzzers: clang with libFuzzer, each for a fixed short time on its seed corpus.
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_FUZZ=ON -DCORVAN_GUI=OFF \
+step "fuzzers"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_FUZZ=ON -DCORVAN_GUI=OFF "$werror" \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build/fuzz -j "$jobs"
@@ -33,3 +66,4 @@ for f in build/fuzz/bin/fuzz_*; do
   rm -rf "$work" "$work.log"
 done
 echo "fuzz: $passed passed, 0 failed"
+step "done"

@@ -38,6 +38,10 @@ public:
     // Writes, waiting for room until the deadline; returns the bytes written.
     virtual size_t Write(const uint8_t* data, size_t count, Deadline deadline) = 0;
 
+    // Waits until the bytes written so far have left the device (a write returns once they are
+    // queued); false when the deadline came first.
+    virtual bool DrainOutput(Deadline deadline) = 0;
+
     virtual size_t InputWaiting() = 0;
     // Line error bits (SerialPort.h) seen since the last call.
     virtual uint8_t TakeLineErrors() = 0;

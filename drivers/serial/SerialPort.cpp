@@ -233,8 +233,20 @@ void SerialPort::SetDtr(bool on) {
     if (trace) trace->Event("DTR %s", on ? "on" : "off");
 }
 
+void SerialPort::DrainOutput() {
+    RequireOpen();
+    device->DrainOutput(std::nullopt);
+}
+
 void SerialPort::SetBreak(bool on) {
     RequireOpen();
+    if (on) {
+        // A device that cannot drain reports its failure through the break itself.
+        try {
+            device->DrainOutput(std::nullopt);
+        } catch (const OMRScanner::Error&) {
+        }
+    }
     device->SetBreak(on);
     if (trace) trace->Event("break %s", on ? "on" : "off");
 }

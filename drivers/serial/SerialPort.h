@@ -82,8 +82,12 @@ public:
     void PurgeInput();
     bool HasInput();
     void SetDtr(bool on);
+    // Starting a break first waits for the bytes already written to leave: a break cuts off
+    // what the transmitter has not sent yet.
     void SetBreak(bool on);
     void PulseBreak(int milliseconds);
+    // Waits until everything written has left the port (a write returns once it is queued).
+    void DrainOutput();
     bool IsDsrLoopedToDtr();
 
     const char* DevicePath() const { return devicePath; }

@@ -85,6 +85,13 @@ public:
         return written;
     }
 
+    // No flow control is set, so the queue empties at the line's rate: the wait is bounded by
+    // what was written, and tcdrain cannot be given a deadline.
+    bool DrainOutput(Deadline) override {
+        if (int e = ttyline::Drain(fd); e != 0 && !NoSuchFeature(e)) throw OMRScanner::OSError(e);
+        return true;
+    }
+
     size_t InputWaiting() override {
         Fill();
         size_t waiting = input.size();

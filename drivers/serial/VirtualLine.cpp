@@ -99,6 +99,14 @@ public:
         loop = on;
         ModemChanged();
     }
+    void SetHostBreakCutsOutput(bool on) override {
+        std::lock_guard lock(mutex);
+        breakCutsOutput = on;
+    }
+    size_t HostBytesCutByBreak() const override {
+        std::lock_guard lock(mutex);
+        return bytesCut;
+    }
     void Unplug() override {
         std::lock_guard lock(mutex);
         unplugged = true;
@@ -322,9 +330,9 @@ public:
             }
         }
     }
-    void HostRequirePlugged() const {
+    void HostRequirePlugged(const char* call = "write") const {
         std::lock_guard lock(mutex);
-        RequirePlugged("write");
+        RequirePlugged(call);
     }
     size_t HostInputWaiting() {
         std::lock_guard lock(mutex);
@@ -421,6 +429,19 @@ private:
         ++box.events;
     }
 
+    // The host's bytes still on the wire are lost to its break.
+    void CutHostOutput() {
+        Settle(DeviceSide);
+        Inbox& box = inbox[DeviceSide];
+        std::deque<Item> kept;
+        for (const Item& item : box.inflight) {
+            if (item.kind == Item::Byte) ++bytesCut;
+            else kept.push_back(item);
+        }
+        box.inflight.swap(kept);
+        box.lastDue = std::min(box.lastDue, Clock::now());
+    }
+
     // Delivers what has become due at one end.
     void Settle(int side) const {
         Inbox& box = inbox[side];
@@ -449,6 +470,7 @@ private:
     void SetBreakLocked(int side, bool on) {
         if (ownBreak[side] == on) return;
         ownBreak[side] = on;
+        if (side == HostSide && on && breakCutsOutput) CutHostOutput();
         SendEvent(side, on ? Item::BreakOn : Item::BreakOff, 0);
     }
 
@@ -481,6 +503,8 @@ private:
     uint32_t dsrRises[2] = {0, 0};
     bool loop = false;
     bool pacing = false;
+    bool breakCutsOutput = false;
+    size_t bytesCut = 0;
     bool unplugged = false;
     bool hostOpen = false;
     Settings settings;
@@ -542,6 +566,16 @@ public:
         line->HostRequirePlugged();
         line->Send(HostSide, data, count);
         return count;
+    }
+    bool DrainOutput(Deadline deadline) override {
+        line->HostRequirePlugged("drain output");
+        const Clock::time_point drained = line->HostOutputDrained();
+        if (deadline && *deadline < drained) {
+            std::this_thread::sleep_until(*deadline);
+            return false;
+        }
+        std::this_thread::sleep_until(drained);
+        return true;
     }
     size_t InputWaiting() override { return line->HostInputWaiting(); }
     uint8_t TakeLineErrors() override { return line->HostTakeErrors(); }

@@ -75,6 +75,10 @@ public:
     virtual uint32_t HostBaudRate() const = 0;
     // The N-ZEB style wiring: the host's DTR comes back on its own DSR.
     virtual void LoopHostDsrToDtr(bool on) = 0;
+    // As a transmitter does, a break the host starts cuts the paced bytes it has not yet sent
+    // (they are lost, and counted). Off by default: the break then waits behind them.
+    virtual void SetHostBreakCutsOutput(bool on) = 0;
+    virtual size_t HostBytesCutByBreak() const = 0;
     // After an unplug every operation of the host end fails as a vanished device does.
     virtual void Unplug() = 0;
     virtual bool IsHostOpen() const = 0;

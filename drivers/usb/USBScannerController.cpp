@@ -104,6 +104,12 @@ bool USBScannerController::IsEndOfOperation() {
 bool USBScannerController::WaitForInput(int timeoutMs) { return port.WaitForInput(timeoutMs); }
 
 bool USBScannerController::WaitEndOfOperation(int timeoutMs) {
+    // The controller can only end what it has received: the clock starts once the bytes written
+    // before it have left the port. A failing port has nothing to drain: the wait below runs out.
+    try {
+        port.DrainOutput();
+    } catch (const OMRScanner::Error&) {
+    }
     const auto start = Clock::now();
     for (;;) {
         if (IsEndOfOperation()) return true;

@@ -92,8 +92,17 @@ bool UsbSimulatorImpl::InBootLoader(int controller) const {
 }
 void UsbSimulatorImpl::SetBootLoader(int controller, bool on) {
     std::lock_guard lock(mutex);
-    At(controller).bootLoader = on;
+    if (on) EnterBootLoader(At(controller));
+    else At(controller).bootLoader = false;
     At(controller).state = State::Idle;
+}
+std::vector<UsbWriteRecord> UsbSimulatorImpl::Writes(int controller) const {
+    std::lock_guard lock(mutex);
+    return At(controller).writes;
+}
+UsbBootLoaderSession UsbSimulatorImpl::BootLoaderSession(int controller) const {
+    std::lock_guard lock(mutex);
+    return At(controller).session;
 }
 std::vector<uint8_t> UsbSimulatorImpl::Commands(int controller) const {
     std::lock_guard lock(mutex);
@@ -131,4 +140,12 @@ const ControllerState& UsbSimulatorImpl::At(int i) const {
 std::unique_ptr<USBSimulator> CreateUSBSimulator(Model model, const std::string names[4], const std::string& readerName,
                                                  const USBSimulatorOptions& options) {
     return std::make_unique<usbsim::UsbSimulatorImpl>(model, names, readerName, options);
+}
+
+uint32_t UsbImageSum(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& blocks) {
+    uint32_t sum = 0;
+    for (const auto& [start, bytes] : blocks)
+        for (size_t i = 0; i < bytes.size(); ++i)
+            sum += static_cast<uint32_t>(static_cast<uint16_t>(start + i)) * 257u + bytes[i];
+    return sum;
 }

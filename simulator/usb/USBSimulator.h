@@ -34,6 +34,28 @@ struct USBSimulatorOptions {
     int sheetExitMs = 10;           // from the last head byte to the bed's end of operation
 };
 
+// One register write or memory write stream as a controller took it.
+struct UsbWriteRecord {
+    bool toMemory = true;     // command 5; command 4 writes registers
+    uint16_t start = 0;       // address of the first byte
+    std::vector<uint8_t> bytes;
+    bool bootLoader = false;  // taken by the boot loader (bare framing), else by the firmware
+};
+
+// What a controller's boot loader saw since it was last entered (execute at 0020h, or power-up
+// without firmware). Entering it again starts a new session.
+struct UsbBootLoaderSession {
+    bool entered = false;
+    size_t bytesWritten = 0;   // bytes written into memory during the session
+    size_t strayBytes = 0;     // bytes it took outside a write: commands it does not know
+    bool running = false;      // an execute elsewhere has started the downloaded image
+    uint16_t entry = 0;        // where it started
+    uint32_t imageSum = 0;     // identity of the image: sum of address * 257 + byte over the session's writes
+};
+
+// The same identity computed from an image's (address, bytes) blocks.
+uint32_t UsbImageSum(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& blocks);
+
 class USBSimulator : public SimulatedScanner {
 public:
     enum Controller : int { Bed = 0, TopHead = 1, BottomHead = 2, Printer = 3, Reader = 4 };
@@ -56,6 +78,9 @@ public:
     virtual bool Folded() const = 0;                         // bed commands 25/26
     virtual std::pair<int, int> ThicknessLimits() const = 0;
     virtual size_t HostBreaks(int controller) const = 0;      // breaks the host sent
+    // Register writes and memory streams each controller took, in order (finished ones).
+    virtual std::vector<UsbWriteRecord> Writes(int controller) const = 0;
+    virtual UsbBootLoaderSession BootLoaderSession(int controller) const = 0;
 };
 
 // Creates the five virtual lines under the given names ("virtual:<name>" reaches them through

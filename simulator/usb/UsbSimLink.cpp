@@ -128,6 +128,10 @@ void UsbSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action
     case State::Data:
         if (c.toMemory) c.memory[c.address] = byte;
         else c.regs[c.address & 0xFF] = byte;
+        if (c.bootLoader && c.toMemory) {
+            ++c.session.bytesWritten;
+            c.session.imageSum += static_cast<uint32_t>(c.address) * 257u + byte;
+        }
         c.address = static_cast<uint16_t>(c.address + 1);
         c.written.push_back(byte);
         if (Framed(c) && --c.remaining == 0) {
@@ -142,7 +146,14 @@ void UsbSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action
 
 void UsbSimulatorImpl::FinishWrite(ControllerState& c) {
     if (c.toMemory && !c.written.empty()) log.downloads.push_back(c.written);
+    if (!c.written.empty()) c.writes.push_back({c.toMemory, c.writeStart, c.written, c.writeInBootLoader});
     c.written.clear();
+}
+
+void UsbSimulatorImpl::EnterBootLoader(ControllerState& c) {
+    c.bootLoader = true;
+    c.session = UsbBootLoaderSession{};
+    c.session.entered = true;
 }
 
 std::optional<UsbLinkFault> UsbSimulatorImpl::TakeFault(ControllerState& c, uint8_t command) {
@@ -185,18 +196,28 @@ void UsbSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Ac
     case 0x05:
         c.toMemory = command == 0x05;
         c.written.clear();
+        c.writeStart = c.address;
+        c.writeInBootLoader = c.bootLoader;
         // Without a count word the stream runs until the host's next break.
         c.state = Framed(c) ? State::CountWord : State::Data;
         return;
     case 0x06:
         // 0020h is the boot loader's entry; any other address starts the downloaded firmware.
-        if (c.address == 0x0020) c.bootLoader = true;
-        else if (c.bootLoader) c.bootLoader = false;
+        if (c.address == 0x0020) {
+            EnterBootLoader(c);
+        } else if (c.bootLoader) {
+            c.bootLoader = false;
+            c.session.running = true;
+            c.session.entry = c.address;
+        }
         c.suppressEnd = false;
         return;
     default: break;
     }
-    if (c.bootLoader) return;  // the boot loader knows only the common commands
+    if (c.bootLoader) {
+        ++c.session.strayBytes;  // the boot loader knows only the common commands
+        return;
+    }
     switch (c.index) {
     case Bed: BedCommand(c, command, out); break;
     case TopHead:

@@ -63,6 +63,10 @@ struct ControllerState {
     size_t remaining = 0;
     bool toMemory = false;
     std::vector<uint8_t> written;  // the current write stream
+    uint16_t writeStart = 0;       // where it began
+    bool writeInBootLoader = false;
+    std::vector<UsbWriteRecord> writes;
+    UsbBootLoaderSession session;
     bool suppressEnd = false;
     bool silent = false;
     std::deque<PendingFault> faults;
@@ -115,6 +119,8 @@ public:
     bool Folded() const override;
     std::pair<int, int> ThicknessLimits() const override;
     size_t HostBreaks(int controller) const override;
+    std::vector<UsbWriteRecord> Writes(int controller) const override;
+    UsbBootLoaderSession BootLoaderSession(int controller) const override;
 
 private:
     ControllerState& At(int i);
@@ -139,6 +145,7 @@ private:
     std::optional<UsbLinkFault> TakeFault(ControllerState& c, uint8_t command);
     void Begin(ControllerState& c, uint8_t command, std::vector<Action>& out);
     void Complete(ControllerState& c, std::vector<Action>& out);
+    static void EnterBootLoader(ControllerState& c);
 
     // ---- Bed (UsbSimBed.cpp) ----
     void ResetBed();

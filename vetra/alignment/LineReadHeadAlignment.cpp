@@ -6,7 +6,7 @@
 #include "DeckCatalogue.h"
 #include "OperatorInteraction.h"
 #include "Scanner.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ const DeckRegistration misaligned("Line Read Alignment Sheets, Head &Misaligned"
 
 }  // namespace
 
-void RunLineReadHeadAlignment(VetraContext& context) {
+void RunLineReadHeadAlignment(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     const Configuration& configuration = *context.configuration;

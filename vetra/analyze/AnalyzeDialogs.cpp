@@ -21,7 +21,7 @@
 #include "ProgramTitle.h"
 #include "Scanner.h"
 #include "ScanningDialogs.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 namespace {
 
@@ -308,7 +308,7 @@ private:
 
 }  // namespace
 
-void RunAnalyze(VetraContext& context) {
+void RunAnalyze(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     const Configuration& configuration = *context.configuration;

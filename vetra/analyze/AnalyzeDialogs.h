@@ -12,7 +12,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class NumberField;
-struct VetraContext;
+struct ProcedureContext;
 
 class AnalyzeSetupDialog : public QDialog {
     Q_OBJECT
@@ -63,4 +63,4 @@ private:
 };
 
 // "&Analyze...": opens its own connection and runs until Cancel in the setup dialog.
-void RunAnalyze(VetraContext& context);
+void RunAnalyze(ProcedureContext& context);

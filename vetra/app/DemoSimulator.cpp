@@ -8,17 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SerialPort.h"
-
-#ifdef VETRA_HAS_RS232_SIMULATOR
-#include "RS232Simulator.h"
-#endif
-#ifdef VETRA_HAS_USB_SIMULATOR
-#include "USBSimulator.h"
-#endif
-#ifdef VETRA_HAS_READ_VERIFICATION
 #include "DemoDeck.h"
-#endif
+#include "RS232Simulator.h"
+#include "SerialPort.h"
+#include "USBSimulator.h"
 
 bool DemoSimulator::Requested() {
     const char* v = std::getenv("CORVAN_SIMULATOR");
@@ -26,14 +19,8 @@ bool DemoSimulator::Requested() {
 }
 
 bool DemoSimulator::CanSimulate(int model) {
-#ifdef VETRA_HAS_RS232_SIMULATOR
-    if (!IsUSBModel(model)) return true;
-#endif
-#ifdef VETRA_HAS_USB_SIMULATOR
-    if (model == 6 || model == 7) return true;
-#endif
-    (void)model;
-    return false;
+    // Every RS-232 model; of the USB models those whose controllers the USB simulator plays.
+    return !IsUSBModel(model) || model == 6 || model == 7;
 }
 
 std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& config, int count) {
@@ -92,7 +79,6 @@ bool DemoSimulator::Attach() {
     const int model = configuration.ModelIndex();
     const ModelSettings& m = configuration.CurrentModelSettings();
     if (!CanSimulate(model)) return false;
-#ifdef VETRA_HAS_RS232_SIMULATOR
     if (!IsUSBModel(model)) {
         auto rs232 = CreateRS232Simulator(static_cast<Model>(model), "vetra-demo");
         rs232->SetReaderBits(RS232ReaderBits(model, m.optionalReader));
@@ -100,8 +86,6 @@ bool DemoSimulator::Attach() {
         PortTable::SetOverride(m.port, "virtual:vetra-demo");
         overriddenPorts.push_back(m.port);
     }
-#endif
-#ifdef VETRA_HAS_USB_SIMULATOR
     if (model == 6 || model == 7) {
         const std::string names[4] = {"vetra-demo-bed", "vetra-demo-top", "vetra-demo-bottom", "vetra-demo-printer"};
         USBSimulatorOptions options;
@@ -120,7 +104,6 @@ bool DemoSimulator::Attach() {
             overriddenPorts.push_back(0);
         }
     }
-#endif
     if (!scanner) return false;
     description = std::string("Simulated ") + ModelTexts[model] + " on " + PortTable::PortName(m.port);
     Refill();
@@ -153,12 +136,10 @@ void DemoSimulator::Refill() {
         return;
     }
     std::vector<SimulatedSheet> deck;
-#ifdef VETRA_HAS_READ_VERIFICATION
     // Sheets of the sample template, a few with cell errors, so a verification run shows both.
     const ConfigurationRecord& config = configuration.Record();
     deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), 50,
                                    static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness));
-#endif
     if (deck.empty()) deck = DemoDeck(configuration.Record(), 50);
     scanner->Deck().Set(std::move(deck));
 }

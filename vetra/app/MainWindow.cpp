@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "CommandTable.h"
 #include "ConfigureSheet.h"
 #include "DemoSimulator.h"
 #include "OperatorInteraction.h"
@@ -23,68 +24,26 @@
 
 namespace {
 
-const std::map<int, const char*>& HelpTexts() {
-    static const std::map<int, const char*> texts = {
-        {Command::Configure,
-         "Configure scanner model and options, scanning options, and I/O settings (hold down Shift key for defaults)"},
-        {Command::Exit, "Exit program"},
-        {Command::SheetImage, "Scan sheets and display read level images"},
-        {Command::ThicknessTest, "Scan sheets and display thickness values"},
-        {Command::PrintTest, "Scan sheets and print a user-defined string on them"},
-        {Command::SelectStackerTest, "Scan sheets and stack them to a user-defined group of output hoppers"},
-        {Command::DisplayTest, "Exercise scanner display panel and buttons"},
-        {Command::Analyze, "Scan sheets and display a histogram of read levels in a user-defined rectangular area"},
-        {Command::ReadQA, "Scan a calibration deck and validate calibrated read levels"},
-        {Command::ReadVerification,
-         "Scan sheets and verify marks are sufficiently light or dark based on a template (.tpl) file"},
-        {Command::LineReadHeadAlignment, "Scan sheets and verify alignment of line read head"},
-        {Command::BarCodeReaderTest, "Scan sheets and display bar code data"},
-        {Command::OpticalCharacterReaderTest, "Scan sheets and display optical character data"},
-        {Command::BarCodeReaderQA, "Scan bar code diagnostic sheets and report statistics"},
-        {Command::CalibrationSheetAverage,
-         "Compare the average of a group of sheets to the average of another group of sheets"},
-        {Command::CreateTemplate, "Create a Read Verification template (.tpl) file"},
-        {Command::ThroughputTest, "Scan sheets and display throughput in sheets per hour"},
-        {Command::About, "Display program information and copyright"},
-    };
-    return texts;
-}
-
 const char* const VersionText = "Version 2.0.0";
 const char* const BuildText = "Build 7";
 
 }  // namespace
 
 const char* CommandHelpText(int command) {
-    const auto it = HelpTexts().find(command);
-    return it == HelpTexts().end() ? "Ready" : it->second;
+    const CommandEntry* entry = FindCommand(command);
+    return entry ? entry->helpText : "Ready";
 }
 
 bool IsCommandEnabled(int command, const Configuration& c) {
-    switch (command) {
-    case Command::PrintTest:
-        return c.HasTransportPrinter();
-    case Command::SelectStackerTest:
-        return c.HasSelectStacker();
-    case Command::DisplayTest:
-        return c.HasDisplayPanel();
-    case Command::LineReadHeadAlignment:
-        return c.IsLineReadHead();
-    case Command::BarCodeReaderTest:
-    case Command::BarCodeReaderQA:
-        return c.HasBarCodeReader();
-    case Command::OpticalCharacterReaderTest:
-        return c.HasOpticalCharacterReader();
-    default:
-        return true;
-    }
+    const CommandEntry* entry = FindCommand(command);
+    return !entry || !entry->enabled || entry->enabled(c);
 }
 
 QString MainWindowTitle(const Configuration& c) {
     return QStringLiteral("%1 - %2").arg(QString::fromUtf8(ModelTexts[c.ModelIndex()]), QString::fromUtf8(ProgramTitle));
 }
 
-MainWindow::MainWindow(VetraContext& context, DemoSimulator* demo) : context(context), demo(demo) {
+MainWindow::MainWindow(ProcedureContext& context, DemoSimulator* demo) : context(context), demo(demo) {
     setObjectName("ClassVetra");
     setWindowTitle(QString::fromUtf8(ProgramTitle));
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
@@ -96,36 +55,30 @@ MainWindow::MainWindow(VetraContext& context, DemoSimulator* demo) : context(con
     quit = [] { QApplication::exit(0); };
 
     QMenu* file = menuBar()->addMenu("&File");
-    AddCommand(file, Command::Configure, "&Configure...");
-    file->addSeparator();
-    AddCommand(file, Command::Exit, "E&xit");
-
     QMenu* diagnostic = menuBar()->addMenu("&Diagnostic");
     diagnostic->setObjectName("diagnostic");
-    AddCommand(diagnostic, Command::SheetImage, "Sheet &Image");
-    diagnostic->addSeparator();
-    AddCommand(diagnostic, Command::ThicknessTest, "&Thickness Test...");
-    AddCommand(diagnostic, Command::PrintTest, "&Print Test...");
-    AddCommand(diagnostic, Command::SelectStackerTest, "Select &Stacker Test...");
-    AddCommand(diagnostic, Command::DisplayTest, "&Display Test...");
-    diagnostic->addSeparator();
-    AddCommand(diagnostic, Command::Analyze, "&Analyze...");
-    AddCommand(diagnostic, Command::ReadQA, "Read &QA...");
-    AddCommand(diagnostic, Command::ReadVerification, "Read &Verification...");
-    AddCommand(diagnostic, Command::LineReadHeadAlignment, "&Line Read Head Alignment...");
-    diagnostic->addSeparator();
-    AddCommand(diagnostic, Command::BarCodeReaderTest, "&Bar Code Reader Test...");
-    AddCommand(diagnostic, Command::OpticalCharacterReaderTest, "&Optical Character Reader Test...");
-    diagnostic->addSeparator();
-    advanced = diagnostic->addMenu("Advanced");
-    advanced->setObjectName("advanced");
-    AddCommand(advanced, Command::BarCodeReaderQA, "&Bar Code Reader QA...");
-    AddCommand(advanced, Command::CalibrationSheetAverage, "&Calibration Sheet Average...");
-    AddCommand(advanced, Command::CreateTemplate, "Create T&emplate...");
-    AddCommand(advanced, Command::ThroughputTest, "&Throughput Test...");
-
     QMenu* help = menuBar()->addMenu("&Help");
-    AddCommand(help, Command::About, "&About...");
+    advanced = new QMenu("Advanced", diagnostic);
+    advanced->setObjectName("advanced");
+    const auto popup = [&](MenuPlace place) {
+        switch (place) {
+        case MenuPlace::File: return file;
+        case MenuPlace::Diagnostic: return diagnostic;
+        case MenuPlace::Advanced: return advanced;
+        case MenuPlace::Help: break;
+        }
+        return help;
+    };
+    for (const CommandEntry& entry : VetraCommands()) {
+        QMenu* menu = popup(entry.place);
+        // "Advanced" closes "&Diagnostic", after a separator of its own.
+        if (entry.place == MenuPlace::Advanced && advanced->isEmpty()) {
+            diagnostic->addSeparator();
+            diagnostic->addMenu(advanced);
+        }
+        if (entry.separatorBefore) menu->addSeparator();
+        AddCommand(menu, entry);
+    }
 
     if (demo) demo->AddMenu(menuBar(), this);
 
@@ -139,8 +92,9 @@ MainWindow::MainWindow(VetraContext& context, DemoSimulator* demo) : context(con
     UpdateMenuEnabling();
 }
 
-QAction* MainWindow::AddCommand(QMenu* menu, int command, const char* text) {
-    QAction* action = menu->addAction(QString::fromUtf8(text));
+QAction* MainWindow::AddCommand(QMenu* menu, const CommandEntry& entry) {
+    const int command = entry.number;
+    QAction* action = menu->addAction(QString::fromUtf8(entry.menuText));
     action->setObjectName(QStringLiteral("command%1").arg(command));
     action->setData(command);
     connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
@@ -179,41 +133,23 @@ void MainWindow::NotYetAvailable() {
                 QStringLiteral("This command is not yet available in this version of the program."));
 }
 
+void MainWindow::ConfigureScanner() {
+    if (RunConfigureSheet(this, *context.configuration, shiftHeld && shiftHeld()) && demo) demo->Attach();
+    UpdateTitle();
+}
+
+void MainWindow::Exit() { quit(); }
+
 void MainWindow::RunCommand(int command) {
     // Every command starts from the program's own directory.
     if (::chdir(ProgramDirectory().c_str()) != 0) {
         // Not fatal: the commands name their files in full.
     }
     context.parent = this;
-    switch (command) {
-    case Command::Configure:
-        if (RunConfigureSheet(this, *context.configuration, shiftHeld && shiftHeld()) && demo) demo->Attach();
-        UpdateTitle();
-        break;
-    case Command::Exit:
-        quit();
-        break;
-    case Command::SheetImage:
-#ifdef VETRA_HAS_SHEET_IMAGE
-        RunSheetImage(context);
-#else
-        NotYetAvailable();
-#endif
-        break;
-    case Command::ReadVerification:
-#ifdef VETRA_HAS_READ_VERIFICATION
-        RunReadVerification(context);
-#else
-        NotYetAvailable();
-#endif
-        break;
-    case Command::About:
-        ShowAbout();
-        break;
-    default:
-        NotYetAvailable();
-        break;
-    }
+    const CommandEntry* entry = FindCommand(command);
+    if (entry && entry->frame) (this->*entry->frame)();
+    else if (entry && entry->run) entry->run(context);
+    else NotYetAvailable();
 }
 
 void MainWindow::ShowAbout() {

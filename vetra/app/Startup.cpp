@@ -50,7 +50,7 @@ int RunVetra(int argc, char** argv) {
 
         std::string commandLine;
         for (int i = 1; i < argc; ++i) commandLine += std::string(" ") + argv[i];
-        VetraContext context;
+        ProcedureContext context;
         context.configuration = &configuration;
         context.factory = factory.get();
         context.modes = ProgramModes::FromCommandLine(commandLine);

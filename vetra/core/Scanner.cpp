@@ -23,7 +23,7 @@ std::string Formatted(const char* format, const char* text) {
 
 }  // namespace
 
-Scanner::Scanner(VetraContext& context) : context(context) {}
+Scanner::Scanner(ProcedureContext& context) : context(context) {}
 
 Scanner::~Scanner() { Close(); }
 

@@ -8,13 +8,13 @@
 #include <functional>
 
 #include "OMRScanner.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 class QWidget;
 
 class Scanner {
 public:
-    explicit Scanner(VetraContext& context);
+    explicit Scanner(ProcedureContext& context);
     ~Scanner();  // Close()
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
@@ -59,13 +59,13 @@ public:
     // The open driver, for procedures that need an operation without a wrapper (null when closed).
     // Such callers catch OMRScanner::Error themselves.
     OMRScanner* Driver() const { return driver; }
-    VetraContext& Context() const { return context; }
+    ProcedureContext& Context() const { return context; }
 
 private:
     void OpenAndSetUp();
     void CheckOptionalReader(QWidget* owner);
 
-    VetraContext& context;
+    ProcedureContext& context;
     void InWindow(const std::function<void()>& window);
 
     OMRScanner* driver = nullptr;

@@ -14,7 +14,7 @@
 
 #include "Configuration.h"
 #include "OMRScanner.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 class QWidget;
 class QDialog;

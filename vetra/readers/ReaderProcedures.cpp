@@ -3,10 +3,10 @@
 #include "Configuration.h"
 #include "DeckCatalogue.h"
 #include "ReaderDialogs.h"
-#include "ReaderProcedures.h"
 #include "ReaderSheets.h"
 #include "Scanner.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ private:
 
 }  // namespace
 
-void RunBarCodeReaderTest(VetraContext& context) {
+void RunBarCodeReaderTest(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     // Open switches a reader it cannot find off in the live configuration.
@@ -65,7 +65,7 @@ void RunBarCodeReaderTest(VetraContext& context) {
     run.Run();
 }
 
-void RunBarCodeReaderQA(VetraContext& context) {
+void RunBarCodeReaderQA(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     if (!context.configuration->HasBarCodeReader()) return;
@@ -75,7 +75,7 @@ void RunBarCodeReaderQA(VetraContext& context) {
     run.Run();
 }
 
-void RunOpticalCharacterReaderTest(VetraContext& context) {
+void RunOpticalCharacterReaderTest(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     ConnectionScanner connection(scanner, context.parent);

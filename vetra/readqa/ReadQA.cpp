@@ -3,9 +3,10 @@
 #include "Configuration.h"
 #include "ConnectionBatch.h"
 #include "DeckCatalogue.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 #include "ReadQADialogs.h"
 #include "Scanner.h"
-#include "VetraContext.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const DeckRegistration faceDown("Calibration Deck Sheets 2-5, Face &Down",
 
 }  // namespace
 
-void RunReadQA(VetraContext& context) {
+void RunReadQA(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     const Configuration& configuration = *context.configuration;

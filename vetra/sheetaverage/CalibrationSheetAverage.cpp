@@ -8,7 +8,7 @@
 #include "OperatorInteraction.h"
 #include "Scanner.h"
 #include "SheetAverageDialogs.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ const DeckRegistration averageDeck("Calibration Deck, 8 Face Up then 8 Face Down
 
 }  // namespace
 
-void RunCalibrationSheetAverage(VetraContext& context) {
+void RunCalibrationSheetAverage(ProcedureContext& context) {
     QWidget* owner = context.parent;
     SheetAverageSettings settings =
         StartSettings(context.configuration->ReadHeadTypeIndex(), context.IsManufacturingMode());

@@ -17,7 +17,8 @@
 #include "SheetImageDialogs.h"
 #include "SheetImagePrint.h"
 #include "SheetImageText.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::tm LocalNow() {
 // centring counts characters.
 std::string TitleForTextFile() { return QString::fromUtf8(ProgramTitle).toLatin1().toStdString(); }
 
-// The "Sheet Image" command's own state, kept for the whole run.
+// The "Sheet Image" command's own state, kept for the program's run.
 struct SheetImageCommandState {
     SheetRecord record{};
     SheetViewState state;
@@ -42,12 +43,9 @@ struct SheetImageCommandState {
         state.rangeLow = 3;
         state.rangeHigh = 15;
     }
+    SheetImageCommandState(const SheetImageCommandState&) = delete;  // the state points into the record
+    SheetImageCommandState& operator=(const SheetImageCommandState&) = delete;
 };
-
-SheetImageCommandState& CommandState() {
-    static SheetImageCommandState commandState;
-    return commandState;
-}
 
 }  // namespace
 
@@ -123,10 +121,10 @@ void ShowSheetImage(QWidget* owner, const QString& titleSuffix, SheetViewState& 
     if (empty) state.record = nullptr;
 }
 
-void RunSheetImage(VetraContext& context) {
+void RunSheetImage(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
-    SheetImageCommandState& command = CommandState();
+    SheetImageCommandState& command = context.Kept<SheetImageCommandState>();
     command.record.Clear();
     command.state.side = SheetRecord::Front;
     command.state.frontCells = context.configuration->CellsOnSide(0);

@@ -3,9 +3,9 @@
 
 #include "Configuration.h"
 #include "Scanner.h"
-#include "TemplateCreation.h"
 #include "TemplateCreationDialogs.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ private:
 
 }  // namespace
 
-void RunCreateTemplate(VetraContext& context) {
+void RunCreateTemplate(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     // The file dialog starts in the templates folder; a missing folder leaves the directory.

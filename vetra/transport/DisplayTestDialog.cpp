@@ -13,7 +13,7 @@
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
 #include "Scanner.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 DisplayTestDialog::DisplayTestDialog(QWidget* owner, Scanner& scanner) : QDialog(owner), scanner(scanner) {
     setObjectName("DISPLAYTESTSETUP");
@@ -136,7 +136,7 @@ void DisplayTestDialog::Stop() {
     UpdateRunEnabled();
 }
 
-void RunDisplayTest(VetraContext& context) {
+void RunDisplayTest(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     DisplayTestDialog dialog(context.parent, scanner);

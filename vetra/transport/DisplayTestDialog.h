@@ -49,5 +49,5 @@ private:
 };
 
 // "&Display Test...": opens its own connection; the dialog until "&Close".
-struct VetraContext;
-void RunDisplayTest(VetraContext& context);
+struct ProcedureContext;
+void RunDisplayTest(ProcedureContext& context);

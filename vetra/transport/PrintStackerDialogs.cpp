@@ -15,7 +15,7 @@
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
 #include "Scanner.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ void PrintTestSetupDialog::Scan() {
     accept();
 }
 
-void RunPrintTest(VetraContext& context) {
+void RunPrintTest(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     PrintTestSettings settings;
@@ -199,7 +199,7 @@ void SelectStackerSetupDialog::Scan() {
     accept();
 }
 
-void RunSelectStackerTest(VetraContext& context) {
+void RunSelectStackerTest(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     const Configuration& configuration = *context.configuration;

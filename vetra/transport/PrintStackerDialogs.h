@@ -10,7 +10,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class NumberField;
-struct VetraContext;
+struct ProcedureContext;
 
 inline const char* const PrintTestCaption = "Print Test";
 
@@ -54,5 +54,5 @@ private:
     QPushButton* scan;
 };
 
-void RunPrintTest(VetraContext& context);          // "&Print Test..."
-void RunSelectStackerTest(VetraContext& context);  // "Select &Stacker Test..."
+void RunPrintTest(ProcedureContext& context);          // "&Print Test..."
+void RunSelectStackerTest(ProcedureContext& context);  // "Select &Stacker Test..."

@@ -21,7 +21,7 @@
 #include "Scanner.h"
 #include "SheetRecord.h"
 #include "TabStopList.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 // The demo's deck for this test: thicknesses stepping through 0..15 and back.
 const DeckRegistration thicknessDeck("&Thickness Deck",
@@ -214,7 +214,7 @@ void ThicknessStripChart::paintEvent(QPaintEvent*) {
                QString("%1 sheet%2").arg(values.size()).arg(values.size() == 1 ? "" : "s"));
 }
 
-void RunThicknessTest(VetraContext& context) {
+void RunThicknessTest(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     const Configuration& configuration = *context.configuration;

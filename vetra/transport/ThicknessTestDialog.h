@@ -15,7 +15,7 @@ class QPushButton;
 class QTimer;
 class Scanner;
 class TabStopList;
-struct VetraContext;
+struct ProcedureContext;
 
 // The thickness of each sheet as a line, with the min..max band behind it.
 class ThicknessStripChart : public QWidget {
@@ -70,4 +70,4 @@ private:
 void SetUpThicknessTest(Scanner& scanner, int modelIndex);
 
 // "&Thickness Test...".
-void RunThicknessTest(VetraContext& context);
+void RunThicknessTest(ProcedureContext& context);

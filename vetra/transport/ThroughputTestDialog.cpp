@@ -11,7 +11,7 @@
 
 #include "OperatorInteraction.h"
 #include "Scanner.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 #include "SheetRecord.h"
 
 namespace {
@@ -203,7 +203,7 @@ void ThroughputTestDialog::JoinWorker() {
     if (worker.joinable()) worker.join();
 }
 
-void RunThroughputTest(VetraContext& context) {
+void RunThroughputTest(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     // Declared after the connection: the dialog (and with it the worker) ends before it closes.

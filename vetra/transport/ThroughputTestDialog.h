@@ -73,5 +73,5 @@ private:
 };
 
 // "&Throughput Test...": opens its own connection; the dialog until "&Close".
-struct VetraContext;
-void RunThroughputTest(VetraContext& context);
+struct ProcedureContext;
+void RunThroughputTest(ProcedureContext& context);

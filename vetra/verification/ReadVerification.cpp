@@ -2,9 +2,10 @@
 #include "Configuration.h"
 #include "DeckCatalogue.h"
 #include "DemoDeck.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 #include "ReadVerificationDialogs.h"
 #include "Scanner.h"
-#include "VetraContext.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const DeckRegistration verificationSheets("&Read Verification Sheets", [](const 
 
 }  // namespace
 
-void RunReadVerification(VetraContext& context) {
+void RunReadVerification(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     const Configuration& configuration = *context.configuration;
@@ -40,7 +41,7 @@ void RunReadVerification(VetraContext& context) {
     environment.hasSelectStacker = configuration.HasSelectStacker();
     environment.sideCount = configuration.SideCount();
     ConnectionScanner connection(scanner, context.parent);
-    QtVerificationOperator dialogs(context.parent, configuration.IsTwoSided());
-    ReadVerificationRun run(ProgramReadVerificationSettings(), environment, connection, dialogs);
+    QtVerificationOperator dialogs(context.parent, configuration.IsTwoSided(), context.Kept<VerificationImageView>());
+    ReadVerificationRun run(context.Kept<ReadVerificationSettings>(), environment, connection, dialogs);
     run.Run();
 }

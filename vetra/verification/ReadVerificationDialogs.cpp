@@ -257,8 +257,8 @@ void ReadVerificationProgressDialog::OnTick() {
 // ---- Errors --------------------------------------------------------------------------------
 
 ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(QWidget* owner, const ReadVerificationRun& run,
-                                                           bool twoSided)
-    : QDialog(owner), run(run), twoSided(twoSided) {
+                                                           bool twoSided, VerificationImageView& view)
+    : QDialog(owner), run(run), twoSided(twoSided), view(view) {
     setObjectName("READVERIFICATIONERRORS");
     setWindowTitle("Read Verification Errors");
     auto* list = new TabStopList(this);
@@ -286,8 +286,8 @@ ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(QWidget* owner, const
     connect(stop, &QPushButton::clicked, this, &QDialog::reject);
     connect(image, &QPushButton::clicked, this, [this] {
         const SheetRecord overlay = this->run.Engine().ErrorOverlay();
-        ShowVerificationSheetImage(this, this->run.Record(), &overlay, "Errors", this->run.ImageRangeLow(),
-                                   this->twoSided);
+        ShowVerificationSheetImage(this, this->view, this->run.Record(), &overlay, "Errors",
+                                   this->run.ImageRangeLow(), this->twoSided);
     });
 }
 
@@ -323,14 +323,11 @@ ReadVerificationIdentifyDialog::ReadVerificationIdentifyDialog(QWidget* owner) :
 
 // ---- Image view ----------------------------------------------------------------------------
 
-void ShowVerificationSheetImage(QWidget* owner, const SheetRecord& record, const SheetRecord* overlay,
-                                const QString& titleSuffix, int rangeLow, bool twoSided) {
-    // One view state for the program run: range high and the check boxes stay as the
-    // operator left them.
-    static SheetViewState state;
-    static const std::unique_ptr<SheetRecord> shown = std::make_unique<SheetRecord>();
-    *shown = record;
-    state.record = shown.get();
+void ShowVerificationSheetImage(QWidget* owner, VerificationImageView& view, const SheetRecord& record,
+                                const SheetRecord* overlay, const QString& titleSuffix, int rangeLow, bool twoSided) {
+    SheetViewState& state = view.state;
+    view.shown = record;
+    state.record = &view.shown;
     state.overlay = overlay;
     state.side = SheetRecord::Front;
     state.frontCells = 47;
@@ -372,12 +369,12 @@ IdentifyChoice QtVerificationOperator::AskIdentify() {
 }
 
 ErrorsChoice QtVerificationOperator::ShowErrors(const ReadVerificationRun& run) {
-    ReadVerificationErrorsDialog dialog(progress ? static_cast<QWidget*>(progress) : owner, run, twoSided);
+    ReadVerificationErrorsDialog dialog(progress ? static_cast<QWidget*>(progress) : owner, run, twoSided, view);
     return RunDialog(dialog) == QDialog::Accepted ? ErrorsChoice::Resume : ErrorsChoice::Stop;
 }
 
 void QtVerificationOperator::ShowImage(const SheetRecord& record, const SheetRecord* overlay,
                                        const std::string& titleSuffix, int rangeLow) {
-    ShowVerificationSheetImage(progress ? static_cast<QWidget*>(progress) : owner, record, overlay,
+    ShowVerificationSheetImage(progress ? static_cast<QWidget*>(progress) : owner, view, record, overlay,
                                QString::fromStdString(titleSuffix), rangeLow, twoSided);
 }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "ReadVerificationRun.h"
+#include "SheetViewState.h"
 
 class QCheckBox;
 class QComboBox;
@@ -64,15 +65,24 @@ private:
     std::map<int, QLabel*> fields;
 };
 
+// The procedure's sheet image view, kept for the program's run: range high and the check
+// boxes stay as the operator left them.
+struct VerificationImageView {
+    SheetViewState state;
+    SheetRecord shown{};  // the copy of the record the view shows
+};
+
 // "Read Verification Errors": the listed cell errors; "&Image" shows them over the sheet.
 class ReadVerificationErrorsDialog : public QDialog {
     Q_OBJECT
 public:
-    ReadVerificationErrorsDialog(QWidget* owner, const ReadVerificationRun& run, bool twoSided);
+    ReadVerificationErrorsDialog(QWidget* owner, const ReadVerificationRun& run, bool twoSided,
+                                 VerificationImageView& view);
 
 private:
     const ReadVerificationRun& run;
     bool twoSided;
+    VerificationImageView& view;
 };
 
 // "Read Verification Form Identification": Yes, No or Image.
@@ -83,14 +93,15 @@ public:
     explicit ReadVerificationIdentifyDialog(QWidget* owner);
 };
 
-// Shows a sheet in the sheet image view with the procedure's program-wide view state.
-void ShowVerificationSheetImage(QWidget* owner, const SheetRecord& record, const SheetRecord* overlay,
-                                const QString& titleSuffix, int rangeLow, bool twoSided);
+// Shows a sheet in the sheet image view with the procedure's kept view state.
+void ShowVerificationSheetImage(QWidget* owner, VerificationImageView& view, const SheetRecord& record,
+                                const SheetRecord* overlay, const QString& titleSuffix, int rangeLow, bool twoSided);
 
 // The procedure's dialogs for ReadVerificationRun.
 class QtVerificationOperator : public VerificationOperator {
 public:
-    QtVerificationOperator(QWidget* owner, bool twoSided) : owner(owner), twoSided(twoSided) {}
+    QtVerificationOperator(QWidget* owner, bool twoSided, VerificationImageView& view)
+        : owner(owner), twoSided(twoSided), view(view) {}
     bool Setup(ReadVerificationSettings& settings) override;
     void ShowError(const std::string& text) override;
     void RunProgress(ReadVerificationRun& run) override;
@@ -103,5 +114,6 @@ public:
 private:
     QWidget* owner;
     bool twoSided;
+    VerificationImageView& view;
     ReadVerificationProgressDialog* progress = nullptr;
 };

@@ -25,11 +25,6 @@ std::string Format(const char* format, auto... args) {
 
 }  // namespace
 
-ReadVerificationSettings& ProgramReadVerificationSettings() {
-    static ReadVerificationSettings settings;
-    return settings;
-}
-
 ReadVerificationRun::ReadVerificationRun(ReadVerificationSettings& settings, ReadVerificationEnvironment environment,
                                          VerificationScanner& scanner, VerificationOperator& op)
     : settings(settings), environment(std::move(environment)), scanner(scanner), op(op),
@@ -52,8 +47,9 @@ void ReadVerificationRun::ApplyStartDefaults() {
     settings.lowestHigh = 10;
     settings.stopOnErrors = environment.manufacturingMode;
     settings.resume = false;
-    // The setup dialog's file dialogs start in the current directory. A missing folder leaves it.
-    (void)::chdir(TemplatesFolder().c_str());
+    // The setup dialog's file dialogs start in the current directory. A missing folder leaves it
+    // (a cast to void does not quiet the unused-result warning of a fortified build).
+    if (::chdir(TemplatesFolder().c_str()) != 0) return;
 }
 
 void ReadVerificationRun::Run() {

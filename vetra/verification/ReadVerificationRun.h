@@ -12,7 +12,8 @@
 #include "ReadVerificationTemplate.h"
 #include "VerificationEngine.h"
 
-// Program-wide settings: they keep their values between runs while the program runs.
+// The procedure's settings: kept on the procedure context, they keep their values between
+// runs while the program runs.
 struct ReadVerificationSettings {
     std::string templatePath;
     uint32_t highestLow = 3;
@@ -22,7 +23,6 @@ struct ReadVerificationSettings {
     bool reportToFile = false;
     std::string reportPath;
 };
-ReadVerificationSettings& ProgramReadVerificationSettings();
 
 // What the run asks of the scanner connection; every call reports failure as false.
 class VerificationScanner {

@@ -461,4 +461,35 @@ TEST_F(SerialPortVirtual, PacedBreakArrivesAfterTheBytesSentBeforeIt) {
     EXPECT_EQ(port.GetLineErrors(), LineBreak | LineParity);
 }
 
+// A write returns once its bytes are queued; a break started then would cut the tail off, as a
+// transmitter does. The port waits for them first, and DrainOutput waits for them on request.
+TEST_F(SerialPortVirtual, BreakAndDrainWaitForTheBytesWritten) {
+    line->SetPacing(true);
+    line->SetHostBreakCutsOutput(true);
+    SerialSettings s;
+    s.baudRate = 3;  // 9600 baud: about 1 ms a byte
+    port.Open(index, s);
+    const std::string text(40, 'x');
+    auto start = Clock::now();
+    port.WriteString(text.c_str());
+    port.PulseBreak(1);
+    EXPECT_GE(MsSince(start), 40 * 0.95);
+    EXPECT_EQ(line->HostBytesCutByBreak(), 0u);
+    uint8_t got[64] = {};
+    uint32_t breaks = 0;
+    EXPECT_EQ(Device().ReadSegment(got, sizeof got, 1000, breaks), text.size());
+    EXPECT_EQ(breaks, 0u) << "every byte came before the break";
+
+    start = Clock::now();
+    port.WriteString(text.c_str());
+    port.DrainOutput();
+    EXPECT_GE(MsSince(start), 40 * 0.95);
+    EXPECT_EQ(Device().Available(), text.size());
+
+    // The line's own model: a break over bytes still on the wire loses them.
+    port.WriteString(text.c_str());
+    line->HostEnd().SetBreak(true);
+    EXPECT_GT(line->HostBytesCutByBreak(), 0u);
+}
+
 }  // namespace

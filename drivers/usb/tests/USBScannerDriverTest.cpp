@@ -674,3 +674,46 @@ TEST(UsbDriverPerformance, PacedReadLeavesTheCoreAlmostIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 13);
+    return bytes;
+}
+
+// A write returns once its bytes are queued; the end-of-operation clock must not start before
+// they have left, or a long N-ZEB write always runs out of its 150 ms.
+TEST(PacedLink, LongNZebWriteEndsWithinItsEndWait) {
+    Scanner s(ModelCorvan15USB, true, UsbSimReader::None, true);
+    s.Open();
+    const std::vector<uint8_t> block = Pattern(3008, 5);  // about 196 ms on the wire at 153600 baud
+    ScannerController* top = s.driver->GetController(1);
+    EXPECT_NO_THROW(top->WriteMemoryBlock(0x1000, block.data(), block.size()));
+    EXPECT_EQ(s.sim->Memory(1, 0x1000, block.size()), block);
+}
+
+// A break cuts what the transmitter has not sent yet: the boot loader's write stream, ended by
+// the next command's break, must arrive whole on both boards.
+TEST(PacedLink, BreakAfterABootLoaderStreamWaitsForItsTail) {
+    for (bool nZeb : {false, true}) {
+        Scanner s(ModelCorvan21USB, nZeb, UsbSimReader::None, true);
+        s.Open();
+        auto line = VirtualLine::Find(PortTable::DevicePath(FirstPort).substr(std::strlen("virtual:")));
+        ASSERT_TRUE(line);
+        line->SetHostBreakCutsOutput(true);
+        ScannerController* bed = s.driver->GetController(0);
+        bed->Execute(0x0020);
+        bed->SetBootLoaderMode(true);
+        const std::vector<uint8_t> image = Pattern(1500, 9);
+        bed->SetAddress(0x0200);
+        bed->SendCommand(5, false);
+        bed->WriteBytes(image.data(), image.size());
+        bed->SetAddress(0x0000);  // its break ends the stream
+        EXPECT_EQ(line->HostBytesCutByBreak(), 0u) << (nZeb ? "N-ZEB" : "earlier board");
+        EXPECT_EQ(s.sim->Memory(0, 0x0200, image.size()), image) << (nZeb ? "N-ZEB" : "earlier board");
+    }
+}
+
+}  // namespace

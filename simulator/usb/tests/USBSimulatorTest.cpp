@@ -242,4 +242,54 @@ TEST(UsbSimulatorDeck, CalibrationRowsFollowTheFace) {
     EXPECT_EQ(up[0].record.Side(0).tmCount, 27u);
 }
 
+// The boot loader's session, seen from the wire of the earlier board: each command after a break.
+TEST(UsbBootLoaderSession, CountsWritesAndStrayBytesAndStartsAfreshOnEachEntry) {
+    Rig rig(false);
+    SerialPort& bed = rig.port[0];
+    auto command = [&](std::initializer_list<uint8_t> bytes) {
+        bed.PulseBreak(1);
+        const Bytes b(bytes);
+        bed.Write(b.data(), b.size());
+    };
+    auto settle = [&] {  // a register read answers once everything before it was taken
+        command({0x02});
+        return rig.Read(0, 1).size() == 1;
+    };
+    command({0x01, 0x00, 0x20});
+    command({0x06});
+    command({0x07});
+    command({0x08});
+    command({0x01, 0x01, 0x00});
+    command({0x05, 0xAA, 0xBB, 0xCC});
+    ASSERT_TRUE(settle());
+    UsbBootLoaderSession s = rig.sim->BootLoaderSession(0);
+    EXPECT_TRUE(s.entered);
+    EXPECT_EQ(s.strayBytes, 2u);
+    EXPECT_EQ(s.bytesWritten, 3u);
+    EXPECT_FALSE(s.running);
+    const auto writes = rig.sim->Writes(0);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_TRUE(writes.back().bootLoader && writes.back().toMemory);
+    EXPECT_EQ(writes.back().start, 0x0100);
+    EXPECT_EQ(writes.back().bytes, (Bytes{0xAA, 0xBB, 0xCC}));
+
+    command({0x01, 0x01, 0x00});
+    command({0x06});
+    ASSERT_TRUE(settle());
+    s = rig.sim->BootLoaderSession(0);
+    EXPECT_TRUE(s.running);
+    EXPECT_EQ(s.entry, 0x0100);
+    EXPECT_EQ(s.imageSum, UsbImageSum({{0x0100, Bytes{0xAA, 0xBB, 0xCC}}}));
+    EXPECT_FALSE(rig.sim->InBootLoader(0));
+
+    command({0x01, 0x00, 0x20});
+    command({0x06});
+    ASSERT_TRUE(settle());
+    s = rig.sim->BootLoaderSession(0);
+    EXPECT_TRUE(s.entered);
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.bytesWritten, 0u);
+    EXPECT_EQ(s.strayBytes, 0u);
+}
+
 }  // namespace

@@ -17,10 +17,10 @@
 #include "RS232Simulator.h"
 #include "SerialPort.h"
 #include "USBSimulator.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 #include "testing/ScriptedOperator.h"
 
-void RunLineReadHeadAlignment(VetraContext& context);
+void RunLineReadHeadAlignment(ProcedureContext& context);
 
 namespace {
 
@@ -86,7 +86,7 @@ protected:
     OMRFactory factory;
     std::unique_ptr<SimulatedScanner> sim;
     std::vector<int> ports;
-    VetraContext context;
+    ProcedureContext context;
     ScriptedOperator op;
 };
 

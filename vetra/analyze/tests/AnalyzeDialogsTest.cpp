@@ -15,7 +15,7 @@
 #include "OMRFactory.h"
 #include "RS232Simulator.h"
 #include "SerialPort.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 #include "testing/ScriptedOperator.h"
 
 namespace {
@@ -146,7 +146,7 @@ TEST(AnalyzeChart, BarsStandAtTheLevelsThatWereRead) {
 TEST(AnalyzeWholeRun, TalliesTheSheetsOfTheSimulatedScanner) {
     Configuration configuration;
     OMRFactory factory;
-    VetraContext context;
+    ProcedureContext context;
     const std::string line = "analyze-run";
     const ModelSettings& m = configuration.CurrentModelSettings();
     auto sim = CreateRS232Simulator(static_cast<Model>(configuration.ModelIndex()), line);

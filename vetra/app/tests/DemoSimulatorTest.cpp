@@ -22,12 +22,8 @@
 #include "ScriptedOperator.h"
 #include "SerialPort.h"
 
-#ifdef VETRA_HAS_RS232_SIMULATOR
 #include "RS232Simulator.h"
-#endif
-#ifdef VETRA_HAS_USB_SIMULATOR
 #include "USBSimulator.h"
-#endif
 
 namespace {
 
@@ -48,7 +44,7 @@ protected:
 
     Configuration config;
     OMRFactory factory;
-    VetraContext context;
+    ProcedureContext context;
     DemoSimulator demo{config};
     ScriptedOperator op;
 };
@@ -97,7 +93,6 @@ TEST_F(DemoTest, AttachMapsTheConfiguredPortToTheSimulator) {
     EXPECT_NE("virtual:vetra-demo", PortTable::DevicePath(4));
 }
 
-#ifdef VETRA_HAS_RS232_SIMULATOR
 TEST_F(DemoTest, OpenSetsUpEachRS232FamilyAsConfigured) {
     const struct {
         int model;
@@ -224,9 +219,7 @@ TEST_F(DemoTest, TheDemoOperatorClearsALostDataFaultAndTheDialogRetriesByItself)
     EXPECT_EQ(ScanningErrorRetry, op.Record().back().result);
     EXPECT_EQ(0u, record.Side(0).dataLost);
 }
-#endif
 
-#ifdef VETRA_HAS_USB_SIMULATOR
 TEST_F(DemoTest, OpenSetsUpTheUSBScannerAsConfigured) {
     config.Record().models[6].sheetThickness = 9;
     Attach(6);
@@ -240,7 +233,6 @@ TEST_F(DemoTest, OpenSetsUpTheUSBScannerAsConfigured) {
     EXPECT_EQ(40u, record.Side(0).tmCount);
     op.Verify();
 }
-#endif
 
 TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     Attach(9);

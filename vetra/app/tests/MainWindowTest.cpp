@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 
 #include "ConfigureRules.h"
@@ -23,7 +24,7 @@ protected:
         context.configuration = &config;
     }
     Configuration config;
-    VetraContext context;
+    ProcedureContext context;
 };
 
 const QString Title = QString::fromUtf8(ProgramTitle);
@@ -239,9 +240,48 @@ TEST_F(MainWindowTest, AboutBoxAndCommandsNotYetAvailable) {
         d.accept();
     });
     window.RunCommand(Command::About);
-    op.ExpectMessage().TextContains("not yet available").Caption(Title);
-    window.RunCommand(Command::ThroughputTest);
     op.Verify();
+    // Every command of the table without a procedure yet says so, and nothing else.
+    for (const CommandEntry& entry : VetraCommands()) {
+        if (entry.run || entry.frame) continue;
+        SCOPED_TRACE(entry.number);
+        op.ExpectMessage().TextContains("not yet available").Caption(Title);
+        window.RunCommand(entry.number);
+        op.Verify();
+    }
+}
+
+TEST_F(MainWindowTest, MenuLayoutComesFromTheTable) {
+    context.modes.maintenance = true;
+    MainWindow window(context);
+    // Each popup's items in order: command numbers, 0 for a separator, -1 for the "Advanced" popup.
+    const std::vector<std::pair<QString, std::vector<int>>> expected = {
+        {"&File", {40000, 0, 40001}},
+        {"&Diagnostic",
+         {41000, 0, 41001, 41002, 41003, 41004, 0, 41005, 41006, 41007, 41008, 0, 41009, 41010, 0, -1}},
+        {"&Help", {42000}},
+    };
+    const auto items = [&](QMenu* menu) {
+        std::vector<int> out;
+        for (QAction* a : menu->actions())
+            out.push_back(a->isSeparator() ? 0 : a->menu() == window.AdvancedMenu() ? -1 : a->data().toInt());
+        return out;
+    };
+    const QList<QAction*> bar = window.menuBar()->actions();
+    ASSERT_EQ(expected.size(), static_cast<size_t>(bar.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(expected[i].first, bar[static_cast<int>(i)]->text());
+        EXPECT_EQ(expected[i].second, items(bar[static_cast<int>(i)]->menu())) << i;
+    }
+    EXPECT_EQ((std::vector<int>{41100, 41101, 41102, 41103}), items(window.AdvancedMenu()));
+    // Every entry of the table is in the menu once, with its text and help.
+    for (const CommandEntry& entry : VetraCommands()) {
+        QAction* action = window.Action(entry.number);
+        ASSERT_NE(nullptr, action) << entry.number;
+        EXPECT_EQ(QString::fromUtf8(entry.menuText), action->text());
+        EXPECT_STREQ(entry.helpText, CommandHelpText(entry.number));
+    }
+    EXPECT_EQ(18u, VetraCommands().size());
 }
 
 TEST_F(MainWindowTest, Screenshot) {

@@ -5,7 +5,7 @@
 
 #include "CRC32.h"
 #include "Configuration.h"
-#include "TestSupport.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST(Configuration, SavedDefaultEndsAtTheGoodResidueAndLoadsBack) {
     Configuration c;
     c.SetPath(dir.File("Vetra.cfg"));
     ASSERT_TRUE(c.Save());
-    const auto bytes = dir.Read("Vetra.cfg");
+    const auto bytes = dir.Bytes("Vetra.cfg");
     ASSERT_EQ(699u, bytes.size());
     EXPECT_TRUE(GoodResidue(bytes));
     Configuration again;
@@ -131,7 +131,7 @@ TEST_P(ConfigurationLoad, StatusAndDefaultsWrittenBack) {
     config.Load(dir.Root());
     EXPECT_EQ(c.status, config.Status());
     EXPECT_EQ(dir.File("Vetra.cfg"), config.Path());
-    const auto written = dir.Read("Vetra.cfg");
+    const auto written = dir.Bytes("Vetra.cfg");
     ASSERT_EQ(699u, written.size());
     if (c.status == ConfigurationStatus::Loaded) {
         EXPECT_EQ(4, config.ModelIndex());
@@ -218,7 +218,7 @@ TEST(Configuration, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     c.Record().model = 2;
     ASSERT_TRUE(c.Save());
     EXPECT_EQ(std::vector<std::string>{"Vetra.cfg"}, dir.Names());
-    const auto bytes = dir.Read("Vetra.cfg");
+    const auto bytes = dir.Bytes("Vetra.cfg");
     ASSERT_EQ(699u, bytes.size());
     EXPECT_EQ(0, std::memcmp(bytes.data(), c.Bytes().data(), 699));
 }
@@ -306,7 +306,7 @@ TEST(Configuration, RootDirectoryFromTheSettingsStore) {
         SCOPED_TRACE(c.name);
         ScratchDirectory dir;
         std::string body = c.store ? c.store : "";
-        if (const size_t at = body.find('@'); at != std::string::npos) body.replace(at, 1, dir.Path());
+        if (const size_t at = body.find('@'); at != std::string::npos) body.replace(at, 1, dir.Dir().string());
         UseSettingsStore(dir, c.store ? body.c_str() : nullptr);
         int warnings = 0;
         const std::string root = GetRootDirectory([&] { ++warnings; });
@@ -318,8 +318,8 @@ TEST(Configuration, RootDirectoryFromTheSettingsStore) {
 
 TEST(Configuration, SameFileWithAndWithoutTrailingSeparator) {
     ScratchDirectory dir;
-    const std::string with = "\"RootDirectory\"=\"" + dir.Path() + "/\"\r\n";
-    const std::string without = "\"RootDirectory\"=\"" + dir.Path() + "\"\r\n";
+    const std::string with = "\"RootDirectory\"=\"" + dir.Dir().string() + "/\"\r\n";
+    const std::string without = "\"RootDirectory\"=\"" + dir.Dir().string() + "\"\r\n";
     UseSettingsStore(dir, with.c_str());
     Configuration a;
     a.Load(GetRootDirectory());

@@ -9,7 +9,7 @@
 #include "NumberField.h"
 #include "ProgramTitle.h"
 #include "ScriptedOperator.h"
-#include "TestSupport.h"
+#include "ScratchDirectory.h"
 
 TEST(InputFields, ReadTextField) {
     EnsureTestApplication();
@@ -80,7 +80,7 @@ TEST(InputFields, IsExistingFile) {
     dir.Write("a.tpl", "x", 1);
     EXPECT_TRUE(IsExistingFile(dir.File("a.tpl")));
     EXPECT_FALSE(IsExistingFile(dir.File("b.tpl")));
-    EXPECT_FALSE(IsExistingFile(dir.Path()));  // a directory is no file
+    EXPECT_FALSE(IsExistingFile(dir.Dir().string()));  // a directory is no file
     const std::string program = ProgramDirectory();
     ASSERT_FALSE(program.empty());
     EXPECT_EQ('/', program.back());

@@ -32,7 +32,7 @@ protected:
 
     Configuration config;
     RecordingDriver driver;
-    VetraContext context;
+    ProcedureContext context;
     ScriptedOperator op;
     int requested = -1;
 };

@@ -10,7 +10,7 @@
 
 #include "BarCodeQAChart.h"
 #include "ReaderDialogs.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 #include "testing/ScriptedOperator.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(ReaderSetupDialog, ScanNeedsAFormPositionAndOutputNeedsAPath) {
     dialog.findChild<QPushButton*>("1")->click();
     EXPECT_EQ(dialog.result(), 0);
 
-    ScratchFolder folder;
+    ScratchDirectory folder;
     const std::string existing = folder.Write("old.dat", "x");
     dialog.findChild<QLineEdit*>("3903")->setText(QString::fromStdString(existing));
     op.ExpectMessage(QString::fromStdString("Output file \"" + existing + "\"already exists.  Overwrite it?"))

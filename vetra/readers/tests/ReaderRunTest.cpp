@@ -9,7 +9,7 @@
 
 #include "BarCodeQARun.h"
 #include "ReaderTestRun.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -93,13 +93,13 @@ public:
 };
 
 TEST(ReaderTestRun, BarCodeTestShowsLabelsAndCopiesEveryString) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     DeckScanner scanner;
     scanner.option = 2;
     scanner.deck = {{"1 <<", "1 [117]CODE 39", "2 X"}, {"12345"}};
     TestOperator op;
     op.scans = 3;  // the third read fails: the dialog waits
-    const std::string path = folder.Path("labels.dat");
+    const std::string path = folder.File("labels.dat");
     op.setups.push_back({true, path});
     ReaderOutputSettings settings{true, "kept"};
     ReaderTestRun run(ReaderTest::BarCode, settings, scanner, op);
@@ -109,7 +109,7 @@ TEST(ReaderTestRun, BarCodeTestShowsLabelsAndCopiesEveryString) {
     EXPECT_EQ(op.texts, (Strings{"CODE 39|X", "12345|", "12345|"}));
     EXPECT_TRUE(op.positionsShown);
     EXPECT_TRUE(op.messages.empty());
-    EXPECT_EQ(ScratchFolder::Read(path), "\"1 <<\"\r\n\"1 [117]CODE 39\"\r\n\"2 X\"\r\n\r\n\"12345\"\r\n\r\n");
+    EXPECT_EQ(ScratchDirectory::Read(path), "\"1 <<\"\r\n\"1 [117]CODE 39\"\r\n\"2 X\"\r\n\r\n\"12345\"\r\n\r\n");
     EXPECT_EQ(scanner.calls, (Strings{"ready", "read", "ready", "read", "ready", "read", "flush -1"}));
 }
 
@@ -130,7 +130,7 @@ TEST(ReaderTestRun, OutputSwitchedOffOnEveryStartAndOpticalText) {
 // A file that cannot be created shows the creation message and the setup again; a write that
 // fails shows one message, the test goes on and the previous file stays.
 TEST(ReaderTestRun, OutputFailures) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     // room 0: a working device; 10: one that fills up.
     for (size_t room : {size_t{0}, size_t{10}}) {
         const std::string path = folder.Write("kept.dat", "previous");
@@ -138,7 +138,7 @@ TEST(ReaderTestRun, OutputFailures) {
         for (int i = 0; i < 4; ++i) scanner.deck.push_back({"1 CODE 39"});
         TestOperator op;
         op.scans = 4;
-        op.setups.push_back({true, folder.Path("missing/x.dat")});
+        op.setups.push_back({true, folder.File("missing/x.dat")});
         op.setups.push_back({true, path});
         ReaderOutputSettings settings;
         ReaderTestRun run(ReaderTest::BarCode, settings, scanner, op, [room] {
@@ -151,7 +151,7 @@ TEST(ReaderTestRun, OutputFailures) {
         EXPECT_EQ(op.scanned, (std::vector<bool>{true, true, true, true})) << room;
         std::string written;
         for (int i = 0; i < 4; ++i) written += "\"1 CODE 39\"\r\n\r\n";
-        EXPECT_EQ(ScratchFolder::Read(path), room ? "previous" : written) << room;
+        EXPECT_EQ(ScratchDirectory::Read(path), room ? "previous" : written) << room;
     }
 }
 
@@ -196,7 +196,7 @@ std::string Field(const BarCodeQARun::View& view, int id) {
 }
 
 TEST(BarCodeQARun, PositionReaderRunShowsFieldsAndSummary) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     DeckScanner scanner;
     scanner.option = 2;
     scanner.deck = {{"[100]012345678905", "[300]A012345B", "[40]012345", "[7]CODE 39"},
@@ -204,7 +204,7 @@ TEST(BarCodeQARun, PositionReaderRunShowsFieldsAndSummary) {
                     {"012345678905"}};
     QAOperator op;
     op.summaryAt = 1;
-    const std::string out = folder.Path("qa.dat");
+    const std::string out = folder.File("qa.dat");
     op.setups.push_back({"30", {true, out}});
     BarCodeQASettings settings;
     BarCodeQARun run(settings, scanner, op);
@@ -230,7 +230,7 @@ TEST(BarCodeQARun, PositionReaderRunShowsFieldsAndSummary) {
     // Asked for after the first sheet, shown after the second (the third brought no position),
     // and again at the end of the run.
     EXPECT_EQ(op.summaries, (std::vector<Strings>{summary, summary}));
-    EXPECT_EQ(ScratchFolder::Read(out), "\"012345678905\"\r\n\"A012345B\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
+    EXPECT_EQ(ScratchDirectory::Read(out), "\"012345678905\"\r\n\"A012345B\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
                                         "\"012345678905\"\r\n\"*\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
                                         "\"012345678905\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\r\n");
     EXPECT_EQ(op.positions[0], (Strings{"25", "30", "53", "62", "67", "75", "80"}));
@@ -261,7 +261,7 @@ TEST(BarCodeQARun, TwoChannelTitlesWarningAndStop) {
 }
 
 TEST(BarCodeQARun, NoExpectedLabelsNeverScansAndCancelledWaitClosesTheOutput) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     DeckScanner scanner;
     scanner.option = 3;
     QAOperator op;
@@ -283,7 +283,7 @@ TEST(BarCodeQARun, NoExpectedLabelsNeverScansAndCancelledWaitClosesTheOutput) {
     run2.Run();
     EXPECT_TRUE(op2.views.empty());
     EXPECT_EQ(notReady.calls, Strings{"wait"});
-    EXPECT_EQ(ScratchFolder::Read(path), "");  // created (empty) and closed, as the run asked
+    EXPECT_EQ(ScratchDirectory::Read(path), "");  // created (empty) and closed, as the run asked
 }
 
 }  // namespace

@@ -20,15 +20,15 @@
 #include "Configuration.h"
 #include "OMRFactory.h"
 #include "RS232Simulator.h"
-#include "ReaderProcedures.h"
+#include "Procedures.h"
 #include "ReaderSheets.h"
 #include "BarCodeQARun.h"
 #include "ReaderTestRun.h"
 #include "SerialPort.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 #include "TextView.h"
 #include "USBSimulator.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 #include "testing/ScriptedOperator.h"
 
 namespace {
@@ -60,7 +60,7 @@ protected:
         sim->SetOperatorReady(true);
         context.configuration = &configuration;
         context.factory = &factory;
-        context.rootDirectory = folder.dir.string() + "/";
+        context.rootDirectory = folder.Root();
         // A read past the last sheet finds the hopper empty: "Scanning Error", answered Abort.
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
     }
@@ -69,12 +69,12 @@ protected:
         if (!original.empty()) std::filesystem::current_path(original);
     }
 
-    ScratchFolder folder;
+    ScratchDirectory folder;
     std::filesystem::path original;
     Configuration configuration;
     OMRFactory factory;
     std::unique_ptr<RS232Simulator> sim;
-    VetraContext context;
+    ProcedureContext context;
     ScriptedOperator op;
 };
 
@@ -88,7 +88,7 @@ TEST_F(ReaderWholeRun, BarCodeTestOnTwoChannels) {
     plan.markers = true;
     plan.misreads = {{1, 0, 0, Misread::Star}};
     sim->Deck().Set(MakeBarCodeSheets(plan));
-    const std::string out = folder.Path("labels.dat");
+    const std::string out = folder.File("labels.dat");
     ProgramBarCodeTestSettings() = ReaderOutputSettings{true, out};
 
     op.ExpectDialog("BARCODEREADERTESTSETUP").Do([&](QDialog& d) {
@@ -119,7 +119,7 @@ TEST_F(ReaderWholeRun, BarCodeTestOnTwoChannels) {
                          "\"2 A012345678905\"\r\n\"2 A012345B\"\r\n\"2 012345\"\r\n\"2 CODE 39\"\r\n\"1 >>\"\r\n\r\n";
     std::string sheet1 = sheet0;
     sheet1.replace(sheet1.find("1 A012345678905"), 15, "1 *");
-    EXPECT_EQ(ScratchFolder::Read(out), sheet0 + sheet1);
+    EXPECT_EQ(ScratchDirectory::Read(out), sheet0 + sheet1);
     EXPECT_EQ(sim->Log().stacked, (std::vector<int>{1, 1}));
 }
 
@@ -206,7 +206,7 @@ TEST(ReaderWholeRunUSB, BarCodeQAForEachReaderKind) {
                           {UsbSimReader::KindAWithDtr, SimBCR3, "BCR-III", "30", "87.5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchFolder folder;
+        ScratchDirectory folder;
         Configuration configuration;
         configuration.Record().model = ModelCorvan15USB;
         ModelSettings& m = configuration.CurrentModelSettings();
@@ -232,13 +232,13 @@ TEST(ReaderWholeRunUSB, BarCodeQAForEachReaderKind) {
         plan.misreads = {{1, 0, 1, Misread::Wrong}, {3, 0, 3, Misread::Missing}};
         sim->Deck().Set(MakeBarCodeSheets(plan));
         OMRFactory factory;
-        VetraContext context;
+        ProcedureContext context;
         context.configuration = &configuration;
         context.factory = &factory;
-        context.rootDirectory = folder.dir.string() + "/";
+        context.rootDirectory = folder.Root();
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
         ProgramBarCodeQASettings() = BarCodeQASettings{};
-        const std::string out = folder.Path("qa.dat");
+        const std::string out = folder.File("qa.dat");
 
         ScriptedOperator op;
         op.ExpectDialog("BARCODEREADERQASETUP").Do([&](QDialog& d) {
@@ -265,7 +265,7 @@ TEST(ReaderWholeRunUSB, BarCodeQAForEachReaderKind) {
         EXPECT_EQ(scanned, "4");
         EXPECT_EQ(firstGood, "4");
         EXPECT_EQ(total, c.total);
-        const std::string written = ScratchFolder::Read(out);
+        const std::string written = ScratchDirectory::Read(out);
         EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4 * 5);
         for (int i = 0; i < 4; ++i) PortTable::SetOverride(4 + i, "");
         PortTable::SetOverride(0, "");

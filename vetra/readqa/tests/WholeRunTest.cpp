@@ -12,13 +12,12 @@
 #include "CalibrationDeck.h"
 #include "Configuration.h"
 #include "OMRFactory.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 #include "RS232Simulator.h"
 #include "ReadQARun.h"
 #include "SerialPort.h"
-#include "VetraContext.h"
 #include "testing/ScriptedOperator.h"
-
-void RunReadQA(VetraContext& context);
 
 namespace {
 
@@ -45,7 +44,7 @@ protected:
     Configuration configuration;
     OMRFactory factory;
     std::unique_ptr<RS232Simulator> sim;
-    VetraContext context;
+    ProcedureContext context;
     ScriptedOperator op;
 };
 

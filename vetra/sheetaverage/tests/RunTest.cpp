@@ -170,7 +170,9 @@ TEST_F(SheetAverageRunTest, ValidationFailureAsksAbortRetryIgnore) {
         EXPECT_EQ(c.scanned, run->Scan(SheetGroup::Reference));
         op.Verify();
         EXPECT_EQ(c.reads, batch.reads);
-        if (c.scanned) EXPECT_EQ(c.answer == Button::Ignore ? 3 : 15, run->Record(SheetGroup::Reference).Side(0).rows[15][3]);
+        if (c.scanned) {
+            EXPECT_EQ(c.answer == Button::Ignore ? 3 : 15, run->Record(SheetGroup::Reference).Side(0).rows[15][3]);
+        }
     }
     // Validation off: the same sheets pass without a question.
     settings.validate = false;

@@ -15,10 +15,10 @@
 #include "RS232Simulator.h"
 #include "SerialPort.h"
 #include "SheetAverageRun.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 #include "testing/ScriptedOperator.h"
 
-void RunCalibrationSheetAverage(VetraContext& context);
+void RunCalibrationSheetAverage(ProcedureContext& context);
 
 namespace {
 
@@ -54,7 +54,7 @@ protected:
     Configuration configuration;
     OMRFactory factory;
     std::unique_ptr<RS232Simulator> sim;
-    VetraContext context;
+    ProcedureContext context;
     ScriptedOperator op;
 };
 

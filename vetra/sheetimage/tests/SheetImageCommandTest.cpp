@@ -20,7 +20,8 @@
 #include "ScriptedOperator.h"
 #include "SheetImage.h"
 #include "SheetImageDialogs.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ struct CommandFixture : ::testing::Test {
     }
     Configuration configuration;
     SheetDriver driver;
-    VetraContext context;
+    ProcedureContext context;
     QTemporaryDir dir;
 };
 
@@ -98,6 +99,33 @@ TEST_F(CommandFixture, SheetImageCommandScansAtOnceWithTheConfiguredSides) {
         });
         RunSheetImage(context);
     }
+}
+
+TEST_F(CommandFixture, TheRangeAndCheckBoxesLastForTheProgramRunOfOneContext) {
+    // What the operator leaves in the view comes back at the next start of the command; a
+    // fresh program run (a new context) starts from 3..15 with both boxes off.
+    const auto run = [&](ProcedureContext& on, int expectHigh, bool expectTM, int setHigh) {
+        ScriptedOperator op;
+        op.ExpectDialog("DISPLAYSHEETIMAGE").Do([&](QDialog& d) {
+            auto& dialog = static_cast<SheetImageDialog&>(d);
+            EXPECT_EQ(3, dialog.LowList()->currentIndex());
+            EXPECT_EQ(expectHigh, dialog.HighList()->currentIndex());
+            EXPECT_EQ(expectTM, dialog.TMValueBox()->isChecked());
+            dialog.HighList()->setCurrentIndex(setHigh);
+            Q_EMIT dialog.HighList()->activated(setHigh);  // as the operator's choice
+            dialog.TMValueBox()->setChecked(true);
+            d.accept();
+        });
+        RunSheetImage(on);
+        op.Verify();
+    };
+    run(context, 15, false, 9);
+    run(context, 9, true, 12);
+    ProcedureContext fresh;
+    fresh.configuration = &configuration;
+    fresh.createDriver = context.createDriver;
+    run(fresh, 15, false, 9);
+    run(context, 12, true, 12);
 }
 
 TEST_F(CommandFixture, PrintDialogWritesTheTextFileAfterTheOverwriteQuestion) {

@@ -15,7 +15,8 @@
 #include "OMRFactory.h"
 #include "ScriptedOperator.h"
 #include "SheetImageDialogs.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(SheetImageOnTheSimulator, ScansShowsSidesAndShowsAnAbortedScanAsEmpty) {
     config.Record().model = 9;
     if (!DemoSimulator::CanSimulate(9)) GTEST_SKIP() << "no simulator for the default model in this build";
     OMRFactory factory;
-    VetraContext context;
+    ProcedureContext context;
     context.configuration = &config;
     context.factory = &factory;
     DemoSimulator demo{config};

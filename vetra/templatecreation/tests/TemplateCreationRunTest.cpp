@@ -7,7 +7,7 @@
 
 #include "ReadVerificationTemplate.h"
 #include "TemplateCreationRun.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ private:
 };
 
 struct Fixture {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     DeckScanner scanner;
     ScriptedOperator op;
     TemplateCreationSettings settings;
@@ -114,13 +114,13 @@ TEST(TemplateCreationRun, ThreeSheetsLoadWithTheirPlaceholderNames) {
 
 TEST(TemplateCreationRun, StopAfterTheFirstOfThreeSheetsGivesAOneSheetTemplate) {
     Fixture f;
-    const std::string path = f.folder.Path("stopped.tpl");
+    const std::string path = f.folder.File("stopped.tpl");
     f.op.setups.push_back({path, 3});
     f.op.stopAfter = 1;
     ASSERT_TRUE(f.Run());
     EXPECT_EQ(f.scanner.reads, 1);
     EXPECT_EQ(f.op.messages, std::vector<std::string>{"info: Template file successfully created."});
-    const std::string text = ScratchFolder::Read(path);
+    const std::string text = ScratchDirectory::Read(path);
     EXPECT_NE(text.find("        }\r\n    }\r\n\r\n}\r\n"), std::string::npos) << text.substr(text.size() - 40);
     ReadVerificationTemplate tpl;
     ASSERT_NO_THROW(tpl.Load(path));
@@ -152,18 +152,18 @@ TEST(TemplateCreationRun, FailuresKeepThePreviousTemplate) {
         f.op.setups.push_back({path, 3});
         EXPECT_FALSE(f.Run()) << c.name;
         EXPECT_EQ(f.op.messages, c.messages) << c.name;
-        EXPECT_EQ(ScratchFolder::Read(path), Previous) << c.name;
+        EXPECT_EQ(ScratchDirectory::Read(path), Previous) << c.name;
         EXPECT_EQ(f.op.sheetsOnOpen, (std::vector<uint32_t>{1, 1})) << c.name;
         size_t files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(f.folder.dir)) files += entry.is_regular_file();
+        for (const auto& entry : std::filesystem::directory_iterator(f.folder.Dir())) files += entry.is_regular_file();
         EXPECT_EQ(files, 1u) << c.name;
     }
 }
 
 TEST(TemplateCreationRun, UncreatableFileShowsTheMessageAndSetupAgain) {
     Fixture f;
-    f.op.setups.push_back({f.folder.Path("missing folder/new.tpl"), 1});
-    f.op.setups.push_back({f.folder.Path("new.tpl"), 1});
+    f.op.setups.push_back({f.folder.File("missing folder/new.tpl"), 1});
+    f.op.setups.push_back({f.folder.File("new.tpl"), 1});
     ASSERT_TRUE(f.Run());
     EXPECT_EQ(f.op.messages, (std::vector<std::string>{
                                  "error: Unable to create template file.\n"

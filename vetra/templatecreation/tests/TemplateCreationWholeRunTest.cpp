@@ -15,11 +15,11 @@
 #include "OMRFactory.h"
 #include "RS232Simulator.h"
 #include "SerialPort.h"
-#include "TemplateCreation.h"
+#include "Procedures.h"
 #include "TemplateCreationDialogs.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 #include "VerificationEngine.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 #include "testing/ScriptedOperator.h"
 
 namespace {
@@ -28,7 +28,7 @@ class TemplateCreationWholeRun : public ::testing::Test {
 protected:
     void SetUp() override {
         original = std::filesystem::current_path();
-        root = folder.dir.string() + "/";
+        root = folder.Root();
         std::filesystem::create_directories(root + "Vetra Templates");
         static std::atomic<int> serial{0};
         const std::string line = "template-run-" + std::to_string(serial++);
@@ -48,13 +48,13 @@ protected:
         std::filesystem::current_path(original);
     }
 
-    ScratchFolder folder;
+    ScratchDirectory folder;
     std::filesystem::path original;
     std::string root;
     Configuration configuration;
     OMRFactory factory;
     std::unique_ptr<RS232Simulator> sim;
-    VetraContext context;
+    ProcedureContext context;
     ScriptedOperator op;
 };
 
@@ -105,19 +105,19 @@ TEST_F(TemplateCreationWholeRun, FailedScanKeepsTheOldTemplate) {
     });
     RunCreateTemplate(context);
     op.Verify();
-    EXPECT_EQ(ScratchFolder::Read(path), "old template\r\n");
+    EXPECT_EQ(ScratchDirectory::Read(path), "old template\r\n");
 }
 
 TEST(TemplateCreationSetup, Validation) {
     ScriptedOperator op;
-    ScratchFolder folder;
+    ScratchDirectory folder;
     TemplateCreationSetupDialog dialog(nullptr, TemplateCreationSettings{});
     auto* path = dialog.findChild<QLineEdit*>("4600");
     auto* sheets = dialog.findChild<QLineEdit*>("4602");
     auto* scan = dialog.findChild<QPushButton*>("1");
     op.ExpectMessage("Please enter a string.");
     scan->click();
-    path->setText(QString::fromStdString(folder.Path("a.tpl")));
+    path->setText(QString::fromStdString(folder.File("a.tpl")));
     for (const char* wrong : {"0", "17", "x"}) {
         sheets->setText(wrong);
         op.ExpectMessage("Please enter a number between 1 and 16.");
@@ -128,7 +128,7 @@ TEST(TemplateCreationSetup, Validation) {
     scan->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Settings().sheets, 16u);
-    EXPECT_EQ(dialog.Settings().templatePath, folder.Path("a.tpl"));
+    EXPECT_EQ(dialog.Settings().templatePath, folder.File("a.tpl"));
     op.Verify();
 }
 

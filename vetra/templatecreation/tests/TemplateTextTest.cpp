@@ -6,7 +6,7 @@
 
 #include "ReadVerificationTemplate.h"
 #include "TemplateText.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(TemplateText, SideWithoutTimingMarksHasOnlyItsRulers) {
 // Whatever was read, the written template loads with the program's own loader as the same
 // sheets: names, TM counts and one code per cell.
 TEST(TemplateText, RandomRecordsLoadAgainAsTheSameSheets) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     std::mt19937 random(1234);
     for (int round = 0; round < 12; ++round) {
         const bool twoSided = round % 2 == 1;

@@ -218,7 +218,7 @@ struct UsbRig {
     }
     Configuration configuration;
     OMRFactory factory;
-    VetraContext context;
+    ProcedureContext context;
     std::unique_ptr<USBSimulator> sim;
 };
 

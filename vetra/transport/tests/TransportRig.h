@@ -15,7 +15,7 @@
 #include "OMRFactory.h"
 #include "RS232Simulator.h"
 #include "SerialPort.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 struct TransportRig {
     explicit TransportRig(Model model = ModelCorvanLucen4) {
@@ -34,7 +34,7 @@ struct TransportRig {
 
     Configuration configuration;
     OMRFactory factory;
-    VetraContext context;
+    ProcedureContext context;
     std::string line;
     std::unique_ptr<RS232Simulator> sim;
 };

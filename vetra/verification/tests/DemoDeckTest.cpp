@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "DemoDeck.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ TEST(DemoDeckFromFile, SampleLoadsAndMissingFileGivesNoSheets) {
 }
 
 TEST(DemoDeckFromFile, DefaultTemplateOfTheRootShowsCleanSheetsAndErrors) {
-    ScratchFolder folder;
-    const std::string root = folder.dir.string() + "/";
+    ScratchDirectory folder;
+    const std::string root = folder.Dir().string() + "/";
     std::filesystem::create_directories(root + "Vetra Templates");
     std::filesystem::copy_file(std::string(VETRA_TEMPLATES_DIR) + "/Desktst.tpl", root + "Vetra Templates/Desktst.tpl",
                                std::filesystem::copy_options::overwrite_existing);

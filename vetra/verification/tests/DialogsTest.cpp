@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "ReadVerificationDialogs.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 #include "testing/ScriptedOperator.h"
 
 namespace {
@@ -24,18 +24,18 @@ struct SetupDialog {
 };
 
 TEST(SetupDialog, ResumeFollowsTheStatisticsFileOfThePathTyped) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     folder.Write("a.sts", std::string(24, '\0'));
     ReadVerificationSettings s;
-    s.templatePath = folder.Path("a.tpl");
+    s.templatePath = folder.File("a.tpl");
     s.resume = true;
     SetupDialog d(s);
     EXPECT_TRUE(d.Check("3007")->isEnabled());
     EXPECT_TRUE(d.Check("3007")->isChecked());
-    d.Edit("3000")->setText(QString::fromStdString(folder.Path("b.tpl")));
+    d.Edit("3000")->setText(QString::fromStdString(folder.File("b.tpl")));
     EXPECT_FALSE(d.Check("3007")->isEnabled());
     EXPECT_FALSE(d.Check("3007")->isChecked()) << "unchecked when disabled";
-    d.Edit("3000")->setText(QString::fromStdString(folder.Path("a.tpl")));
+    d.Edit("3000")->setText(QString::fromStdString(folder.File("a.tpl")));
     EXPECT_TRUE(d.Check("3007")->isEnabled());
     EXPECT_FALSE(d.Check("3007")->isChecked());
 }
@@ -55,7 +55,7 @@ TEST(SetupDialog, ReportToFileEnablesItsFields) {
 }
 
 TEST(SetupDialog, ScanValidatesInOrder) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     const std::string report = folder.Write("r.txt", "old");
     ScriptedOperator op;
     ReadVerificationSettings s;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 #include "VerificationEngine.h"
 
 namespace {
@@ -228,11 +228,11 @@ TEST(StatisticsFile, PathReplacesTheExtension) {
 }
 
 TEST(StatisticsFile, RoundTripAndWrongSizes) {
-    ScratchFolder folder;
-    const std::string path = folder.Path("d.sts");
+    ScratchDirectory folder;
+    const std::string path = folder.File("d.sts");
     VerificationStatistics stored{150, 7, 12, 33, 4, 11};
     ASSERT_TRUE(StoreStatistics(path, stored));
-    const std::string bytes = ScratchFolder::Read(path);
+    const std::string bytes = ScratchDirectory::Read(path);
     ASSERT_EQ(bytes.size(), 24u);
     EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 150);
     EXPECT_EQ(static_cast<uint8_t>(bytes[20]), 11);
@@ -243,17 +243,17 @@ TEST(StatisticsFile, RoundTripAndWrongSizes) {
     for (size_t size : {0u, 23u, 25u, 48u}) {
         folder.Write("w.sts", std::string(size, '\x01'));
         VerificationStatistics s;
-        EXPECT_FALSE(LoadStatistics(folder.Path("w.sts"), s)) << size;
+        EXPECT_FALSE(LoadStatistics(folder.File("w.sts"), s)) << size;
         EXPECT_EQ(s, VerificationStatistics{}) << "unchanged on failure";
     }
     VerificationStatistics s;
-    EXPECT_FALSE(LoadStatistics(folder.Path("missing.sts"), s));
-    EXPECT_FALSE(LoadStatistics(folder.dir.string(), s)) << "a folder is no statistics file";
+    EXPECT_FALSE(LoadStatistics(folder.File("missing.sts"), s));
+    EXPECT_FALSE(LoadStatistics(folder.Dir().string(), s)) << "a folder is no statistics file";
 }
 
 TEST(StatisticsFile, FailedReplaceKeepsThePreviousFileAndLeavesNoTemporary) {
-    ScratchFolder folder;
-    const std::string path = folder.Path("keep.sts");
+    ScratchDirectory folder;
+    const std::string path = folder.File("keep.sts");
     ASSERT_TRUE(StoreStatistics(path, {1, 2, 3, 4, 5, 6}));
     ASSERT_TRUE(StoreStatistics(path, {9, 9, 9, 9, 9, 9}));
     VerificationStatistics s;
@@ -261,11 +261,11 @@ TEST(StatisticsFile, FailedReplaceKeepsThePreviousFileAndLeavesNoTemporary) {
     EXPECT_EQ(s, (VerificationStatistics{9, 9, 9, 9, 9, 9}));
 
     // A folder in the way of the rename: the write fails and nothing is left behind.
-    std::filesystem::create_directory(folder.Path("blocked.sts"));
-    EXPECT_FALSE(StoreStatistics(folder.Path("blocked.sts"), s));
-    EXPECT_FALSE(StoreStatistics(folder.Path("no/such/dir.sts"), s));
+    std::filesystem::create_directory(folder.File("blocked.sts"));
+    EXPECT_FALSE(StoreStatistics(folder.File("blocked.sts"), s));
+    EXPECT_FALSE(StoreStatistics(folder.File("no/such/dir.sts"), s));
     size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder.dir)) {
+    for (const auto& e : std::filesystem::directory_iterator(folder.Dir())) {
         ++entries;
         EXPECT_TRUE(e.path().filename() == "keep.sts" || e.path().filename() == "blocked.sts") << e.path();
     }
@@ -297,16 +297,16 @@ TEST(Report, FourteenLinesWithValuesInColumn24) {
     for (size_t at = 0; (at = empty.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
     EXPECT_EQ(lines, 14u);
 
-    ScratchFolder folder;
-    const std::string path = folder.Path("report.txt");
+    ScratchDirectory folder;
+    const std::string path = folder.File("report.txt");
     folder.Write("report.txt", "old report that is longer than the new one................................."
                                "......................................................................."
                                "......................................................................."
                                "......................................................................."
                                "...........................................");
     ASSERT_TRUE(WriteReport(path, "t.tpl", {3, 10}, VerificationStatistics{}));
-    EXPECT_EQ(ScratchFolder::Read(path), empty);
-    EXPECT_FALSE(WriteReport(folder.Path("missing/r.txt"), "t.tpl", {3, 10}, VerificationStatistics{}));
+    EXPECT_EQ(ScratchDirectory::Read(path), empty);
+    EXPECT_FALSE(WriteReport(folder.File("missing/r.txt"), "t.tpl", {3, 10}, VerificationStatistics{}));
 }
 
 }  // namespace

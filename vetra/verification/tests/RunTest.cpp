@@ -3,11 +3,12 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "DemoDeck.h"
 #include "ReadVerificationRun.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ class RunFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         original = std::filesystem::current_path();
-        std::filesystem::create_directories(folder.dir / "Vetra Templates");
-        root = folder.dir.string() + "/";
+        std::filesystem::create_directories(folder.Dir() / "Vetra Templates");
+        root = folder.Dir().string() + "/";
         templatePath = root + "Vetra Templates/Desktst.tpl";
         std::string text = "Template {\n";
         for (int i = 0; i < 2; ++i) {
@@ -156,7 +157,7 @@ protected:
         return ReadVerificationRun(settings, env, scanner, op);
     }
 
-    ScratchFolder folder;
+    ScratchDirectory folder;
     std::filesystem::path original;
     std::string root, templatePath;
     ReadVerificationTemplate tpl;
@@ -181,7 +182,7 @@ TEST_F(RunFixture, StartDefaultsAndCurrentDirectory) {
     EXPECT_FALSE(settings.resume);
     EXPECT_TRUE(settings.reportToFile);
     EXPECT_EQ(settings.reportPath, "kept.txt");
-    EXPECT_EQ(std::filesystem::current_path(), folder.dir / "Vetra Templates");
+    EXPECT_EQ(std::filesystem::current_path(), folder.Dir() / "Vetra Templates");
 
     // Manufacturing mode looks for Mfg.tpl, which is missing: the previous path stays.
     settings.templatePath = "/elsewhere/x.tpl";
@@ -209,7 +210,7 @@ TEST_F(RunFixture, HundredTwentySheetsWithKnownErrors) {
     ASSERT_EQ(scanner.stacked.size(), 120u);
     for (uint32_t i = 0; i < 120; ++i)
         EXPECT_EQ(scanner.stacked[i], std::count(bad.begin(), bad.end(), i) ? 2 : 1) << "sheet " << i;
-    EXPECT_EQ(ScratchFolder::Read(root + "report.txt"), FormatReport(templatePath, {3, 10}, s));
+    EXPECT_EQ(ScratchDirectory::Read(root + "report.txt"), FormatReport(templatePath, {3, 10}, s));
 }
 
 TEST_F(RunFixture, RunStoppedAfter99SheetsWritesNoStatistics) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ReadVerificationTemplate.h"
-#include "TestFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string Line(const std::string& start, char fill = 'L') {
 }
 
 // Loads text from a file; returns "" on success or the run's message for the failure.
-std::string LoadText(ReadVerificationTemplate& t, const ScratchFolder& folder, const std::string& text) {
+std::string LoadText(ReadVerificationTemplate& t, const ScratchDirectory& folder, const std::string& text) {
     const std::string path = folder.Write("t.tpl", text);
     try {
         t.Load(path);
@@ -39,7 +39,7 @@ class TemplateGrammar : public ::testing::TestWithParam<GrammarCase> {};
 
 TEST_P(TemplateGrammar, LoadsOrFailsAsTheGrammarSays) {
     const GrammarCase& c = GetParam();
-    ScratchFolder folder;
+    ScratchDirectory folder;
     ReadVerificationTemplate t;
     EXPECT_EQ(LoadText(t, folder, c.text), c.message) << c.what;
     if (!c.message.empty()) {
@@ -166,7 +166,7 @@ std::string Sheets(int n, int linesPerSide) {
 }
 
 TEST(TemplateLimits, SixteenSheetsOf256LinesLoadAndOneMoreFails) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     ReadVerificationTemplate t;
     ASSERT_EQ(LoadText(t, folder, Sheets(16, 256)), "");
     ASSERT_EQ(t.SheetCount(), 16u);
@@ -184,7 +184,7 @@ TEST(TemplateLimits, SixteenSheetsOf256LinesLoadAndOneMoreFails) {
 }
 
 TEST(TemplateLimits, LongTokensKeep255Characters) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     ReadVerificationTemplate t;
     const std::string longName(300, 'n');
     ASSERT_EQ(LoadText(t, folder, "Template { Sheet " + longName + " { } }"), "");
@@ -197,7 +197,7 @@ TEST(TemplateLimits, LongTokensKeep255Characters) {
 }
 
 TEST(TemplateLoad, FailedLoadAfterASuccessfulOneLeavesNothing) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     ReadVerificationTemplate t;
     ASSERT_EQ(LoadText(t, folder, Sheets(3, 2)), "");
     EXPECT_EQ(t.SheetCount(), 3u);
@@ -207,7 +207,7 @@ TEST(TemplateLoad, FailedLoadAfterASuccessfulOneLeavesNothing) {
 }
 
 TEST(TemplateLoad, FailureThenSuccessStartsEmpty) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     ReadVerificationTemplate t;
     EXPECT_EQ(LoadText(t, folder, "Template { Sheet { Front { " + L47 + " } } Sheet {"),
               "Unexpected end-of-file in template.");
@@ -218,9 +218,9 @@ TEST(TemplateLoad, FailureThenSuccessStartsEmpty) {
 }
 
 TEST(TemplateLoad, MissingFileGivesTheOpenErrorWithItsPath) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     ReadVerificationTemplate t;
-    const std::string path = folder.Path("none.tpl");
+    const std::string path = folder.File("none.tpl");
     try {
         t.Load(path);
         FAIL() << "no error";
@@ -232,7 +232,7 @@ TEST(TemplateLoad, MissingFileGivesTheOpenErrorWithItsPath) {
 }
 
 TEST(TemplateLoad, ErrorsCarryTheirData) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     ReadVerificationTemplate t;
     const std::string path = folder.Write("t.tpl", "Template { Sheet { Front { LLLz } } }");
     try {
@@ -251,7 +251,7 @@ TEST(TemplateLoad, ErrorsCarryTheirData) {
 }
 
 TEST(TemplateLoad, TrailingTextAfterTheClosingBraceIsIgnored) {
-    ScratchFolder folder;
+    ScratchDirectory folder;
     ReadVerificationTemplate t;
     EXPECT_EQ(LoadText(t, folder, Sheets(2, 1) + "} } { Sheet zzzz /* open"), "");
     EXPECT_EQ(t.SheetCount(), 2u);

@@ -21,8 +21,9 @@
 #include "RS232Simulator.h"
 #include "ReadVerificationDialogs.h"
 #include "SerialPort.h"
-#include "TestFiles.h"
-#include "VetraContext.h"
+#include "ScratchDirectory.h"
+#include "ProcedureContext.h"
+#include "Procedures.h"
 #include "testing/ScriptedOperator.h"
 
 namespace {
@@ -67,7 +68,7 @@ class WholeRun : public ::testing::Test {
 protected:
     void SetUp() override {
         original = std::filesystem::current_path();
-        root = folder.dir.string() + "/";
+        root = folder.Dir().string() + "/";
         std::filesystem::create_directories(root + "Vetra Templates");
         templatePath = root + "Vetra Templates/Desktst.tpl";
         std::ofstream(templatePath, std::ios::binary) << TemplateText();
@@ -86,7 +87,6 @@ protected:
         context.factory = &factory;
         context.rootDirectory = root;
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
-        ProgramReadVerificationSettings() = ReadVerificationSettings{};
     }
     void TearDown() override {
         PortTable::SetOverride(static_cast<int>(configuration.CurrentModelSettings().port), "");
@@ -128,14 +128,14 @@ protected:
         return s;
     }
 
-    ScratchFolder folder;
+    ScratchDirectory folder;
     std::filesystem::path original;
     std::string root, templatePath, reportPath;
     ReadVerificationTemplate tpl;
     Configuration configuration;
     OMRFactory factory;
     std::unique_ptr<RS232Simulator> sim;
-    VetraContext context;
+    ProcedureContext context;
     ScriptedOperator op;
 };
 
@@ -172,7 +172,7 @@ TEST_F(WholeRun, HundredTwentySheetsThenResumeWithSixtyMore) {
     VerificationStatistics firstStats;
     std::vector<int> firstStacked;
     ExpectSetup(true).OnShow([&](const Interaction&) {
-        firstReport = ScratchFolder::Read(reportPath);
+        firstReport = ScratchDirectory::Read(reportPath);
         firstStats = StoredStatistics();
         firstStacked = sim->Log().stacked;
     });
@@ -217,7 +217,7 @@ TEST_F(WholeRun, HundredTwentySheetsThenResumeWithSixtyMore) {
     EXPECT_EQ(stacked, expected);
 
     EXPECT_EQ(StoredStatistics(), (VerificationStatistics{180, 6, 5, 2, 15, 12})) << "resume adds to the loaded counts";
-    EXPECT_NE(ScratchFolder::Read(reportPath).find("  Sheets scanned:      180\r\n"), std::string::npos);
+    EXPECT_NE(ScratchDirectory::Read(reportPath).find("  Sheets scanned:      180\r\n"), std::string::npos);
 }
 
 TEST_F(WholeRun, StopOnErrorsShowsTheErrorsAndTheirImage) {

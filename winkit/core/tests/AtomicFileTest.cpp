@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 
 #include "AtomicFile.h"
-#include "TempFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
 // Files in the folder other than the given one (a leftover temporary shows up here).
-size_t OtherFiles(const TempFolder& folder, const std::string& keep) {
+size_t OtherFiles(const ScratchDirectory& folder, const std::string& keep) {
     size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Dir()))
         if (entry.path().filename() != keep) ++n;
     return n;
 }
@@ -37,7 +37,7 @@ private:
 };
 
 TEST(AtomicFileWriter, StreamsPiecesAndReplacesOnlyOnCommit) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string path = folder.Write("out.txt", "previous");
     AtomicFileWriter file;
     ASSERT_TRUE(file.Open(path));
@@ -51,15 +51,15 @@ TEST(AtomicFileWriter, StreamsPiecesAndReplacesOnlyOnCommit) {
     const std::string big(200000, 'x');
     ASSERT_TRUE(file.Write(big.data(), big.size()));
     expected += big;
-    EXPECT_EQ(TempFolder::Read(path), "previous");
+    EXPECT_EQ(ScratchDirectory::Read(path), "previous");
     ASSERT_TRUE(file.Commit());
     EXPECT_FALSE(file.Failed());
-    EXPECT_EQ(TempFolder::Read(path), expected);
+    EXPECT_EQ(ScratchDirectory::Read(path), expected);
     EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
 }
 
 TEST(AtomicFileWriter, AbortAndDestructionLeaveThePreviousFile) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string path = folder.Write("out.txt", "previous");
     {
         AtomicFileWriter file;
@@ -75,12 +75,12 @@ TEST(AtomicFileWriter, AbortAndDestructionLeaveThePreviousFile) {
         ASSERT_TRUE(file.Open(path));
         ASSERT_TRUE(file.Write(std::string(100000, 'y')));
     }
-    EXPECT_EQ(TempFolder::Read(path), "previous");
+    EXPECT_EQ(ScratchDirectory::Read(path), "previous");
     EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
 }
 
 TEST(AtomicFileWriter, FailedWriteSticksAndCommitKeepsThePreviousFile) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string path = folder.Write("out.txt", "previous");
     // Fails at the flush inside Commit, and at a write larger than the buffer.
     struct Case {
@@ -96,7 +96,7 @@ TEST(AtomicFileWriter, FailedWriteSticksAndCommitKeepsThePreviousFile) {
         EXPECT_FALSE(file.Commit()) << c.room;
         EXPECT_TRUE(file.Failed());
         EXPECT_FALSE(file.Write("after"));
-        EXPECT_EQ(TempFolder::Read(path), "previous");
+        EXPECT_EQ(ScratchDirectory::Read(path), "previous");
         EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
         if (c.pieceSize > 65536) {
             EXPECT_FALSE(allWritten);
@@ -106,7 +106,7 @@ TEST(AtomicFileWriter, FailedWriteSticksAndCommitKeepsThePreviousFile) {
 
 // A real refused write: the file size limit makes write() fail with EFBIG, even for root.
 TEST(AtomicFileWriter, FileSizeLimitFailsTheCommit) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string path = folder.Write("out.txt", "previous");
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -123,12 +123,12 @@ TEST(AtomicFileWriter, FileSizeLimitFailsTheCommit) {
     EXPECT_TRUE(opened);
     EXPECT_TRUE(written);  // still gathered in memory
     EXPECT_FALSE(committed);
-    EXPECT_EQ(TempFolder::Read(path), "previous");
+    EXPECT_EQ(ScratchDirectory::Read(path), "previous");
     EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
 }
 
 TEST(AtomicFileWriter, OpenAndRenameFailures) {
-    TempFolder folder;
+    ScratchDirectory folder;
     AtomicFileWriter file;
     EXPECT_FALSE(file.Open(""));
     EXPECT_FALSE(file.Open(folder.File("missing/out.txt")));
@@ -143,7 +143,7 @@ TEST(AtomicFileWriter, OpenAndRenameFailures) {
 }
 
 TEST(AtomicFileWriter, KeepsPermissionsOfAReplacedFile) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string kept = folder.Write("kept.dat", "old");
     ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
     ASSERT_TRUE(ReplaceFileAtomically(kept, "new", 3));
@@ -154,8 +154,8 @@ TEST(AtomicFileWriter, KeepsPermissionsOfAReplacedFile) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(TempFolder::Read(kept), "new");
-    EXPECT_EQ(TempFolder::Read(fresh), "");
+    EXPECT_EQ(ScratchDirectory::Read(kept), "new");
+    EXPECT_EQ(ScratchDirectory::Read(fresh), "");
 }
 
 }  // namespace

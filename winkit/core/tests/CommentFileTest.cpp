@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CommentFile.h"
-#include "TempFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(CommentFile, StateMachine) {
         {"0xFF inside a block comment", "/*x\xFFy*/z", {Throws, 'y', '*', '/', 'z', Eof}},
         {"empty file", "", {Eof}},
     };
-    TempFolder folder;
+    ScratchDirectory folder;
     for (const auto& c : cases) {
         const std::string path = folder.Write("t.txt", c.text);
         CommentFile file(path.c_str());
@@ -77,7 +77,7 @@ TEST(CommentFile, StateMachine) {
 }
 
 TEST(CommentFile, RewindForgetsPendingCharacterAndCommentState) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string path = folder.Write("r.txt", "a/b/*c");
     CommentFile file(path.c_str());
     EXPECT_EQ(file.Read(), 'a');
@@ -89,7 +89,7 @@ TEST(CommentFile, RewindForgetsPendingCharacterAndCommentState) {
 }
 
 TEST(CommentFile, LineFollowsEveryKindOfLineEnd) {
-    TempFolder folder;
+    ScratchDirectory folder;
     // Lines: "a" CRLF, "b" LF, "c" CR, "/*\n*/d" spans lines 4 and 5.
     const std::string path = folder.Write("l.txt", "a\r\nb\nc\r/*\n*/d");
     CommentFile file(path.c_str());
@@ -104,8 +104,8 @@ TEST(CommentFile, LineFollowsEveryKindOfLineEnd) {
 }
 
 TEST(CommentFile, OpenErrors) {
-    TempFolder folder;
-    const std::string paths[] = {folder.File("missing.tpl"), folder.Path().string(), ""};
+    ScratchDirectory folder;
+    const std::string paths[] = {folder.File("missing.tpl"), folder.Dir().string(), ""};
     for (const auto& p : paths)
         EXPECT_THROW(CommentFile file(p.c_str()), CommentFile::OpenError) << p;
     EXPECT_THROW(CommentFile file(nullptr), CommentFile::Error);
@@ -118,7 +118,7 @@ TEST(CommentFile, ReadsALargeFileWithLongComments) {
         text += "x" + std::to_string(i) + "/*" + std::string(100, '*') + "*/" + "//" + std::string(200, '/') + "\n";
         expected += "x" + std::to_string(i) + "\n";
     }
-    TempFolder folder;
+    ScratchDirectory folder;
     CommentFile file(folder.Write("big.txt", text).c_str());
     std::string got;
     for (int c = file.Read(); c != Eof; c = file.Read())

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "IntelHexFile.h"
-#include "TempFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(IntelHexFile, ReadsRecordsAndSkipsTextBetweenThem) {
          {{1, 0, {}}}},
         {"unknown record type returned", ":01FFFF079961\n", {{7, 0xFFFF, {0x99}}}},
     };
-    TempFolder folder;
+    ScratchDirectory folder;
     for (const auto& c : cases) {
         const std::string path = folder.Write("good.hex", c.text);
         EXPECT_EQ(ReadAll(path), c.records) << c.name;
@@ -68,7 +68,7 @@ TEST(IntelHexFile, FullLengthRecordAndHugeJunkLine) {
     char buf[3];
     std::snprintf(buf, sizeof buf, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
     text += buf;
-    TempFolder folder;
+    ScratchDirectory folder;
     const auto records = ReadAll(folder.Write("long.hex", text));
     ASSERT_EQ(records.size(), 1u);
     ASSERT_EQ(records[0].data.size(), 255u);
@@ -101,7 +101,7 @@ TEST(IntelHexFile, FaultsRaiseTheirErrorWithPathAndLine) {
         {"line counted over CR LF", "\r\n\r\n\r\n:0000000XFF", 0, Kind::Character, 4, 'X'},
         {"byte 0xFF in data", "\n:01000000\xFF" "0BE", 0, Kind::Character, 2, 0xFF},
     };
-    TempFolder folder;
+    ScratchDirectory folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.Write("bad.hex", c.text);
@@ -136,7 +136,7 @@ TEST(IntelHexFile, FaultsRaiseTheirErrorWithPathAndLine) {
 }
 
 TEST(IntelHexFile, EveryErrorIsAHexFileError) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string inputs[] = {":0100", ":01000000G1BE", ":0100000041BF"};
     for (const auto& text : inputs) {
         IntelHexFile file(folder.Write("e.hex", text).c_str());
@@ -148,9 +148,9 @@ TEST(IntelHexFile, EveryErrorIsAHexFileError) {
 }
 
 TEST(IntelHexFile, OpenFailuresCarryThePath) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string missing = folder.File("missing.hex");
-    const std::string paths[] = {missing, folder.Path().string(), ""};
+    const std::string paths[] = {missing, folder.Dir().string(), ""};
     for (const auto& p : paths) {
         try {
             IntelHexFile file(p.c_str());

@@ -7,7 +7,7 @@
 
 #include "RegistryKey.h"
 #include "SettingsStore.h"
-#include "TempFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -25,26 +25,11 @@ const char* const Store =
 
 class RegistryKeyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv(SettingsStore::PathVariable);
-        hadOld_ = old != nullptr;
-        if (old)
-            old_ = old;
-        file_ = folder_.Write("settings.reg", Store);
-        ::setenv(SettingsStore::PathVariable, file_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadOld_)
-            ::setenv(SettingsStore::PathVariable, old_.c_str(), 1);
-        else
-            ::unsetenv(SettingsStore::PathVariable);
-    }
-    std::string Contents() const { return TempFolder::Read(file_); }
+    void SetUp() override { file_ = folder_.UseAsSettingsStore(Store); }
+    std::string Contents() const { return ScratchDirectory::Read(file_); }
 
-    TempFolder folder_;
+    ScratchDirectory folder_;  // puts the store variable back when it goes
     std::string file_;
-    std::string old_;
-    bool hadOld_ = false;
 };
 
 TEST_F(RegistryKeyTest, ReadsTheThreeValueTypes) {

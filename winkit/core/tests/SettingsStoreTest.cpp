@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "SettingsStore.h"
-#include "TempFiles.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST(SettingsStore, KeyAndValueEditing) {
 }
 
 TEST(SettingsStore, MissingFileLoadsEmptyAndSaveCreatesIt) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string file = folder.File("sub/settings.reg");
     SettingsStore store;
     std::string diagnostic;
@@ -183,7 +183,7 @@ TEST(SettingsStore, MissingFileLoadsEmptyAndSaveCreatesIt) {
 }
 
 TEST(SettingsStore, SaveKeepsTheFileModeAndRespectsReadOnlyFiles) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string file = folder.Write("settings.reg", "[HKEY_LOCAL_MACHINE\\S]\n");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     SettingsStore store;
@@ -198,9 +198,9 @@ TEST(SettingsStore, SaveKeepsTheFileModeAndRespectsReadOnlyFiles) {
     ASSERT_TRUE(store.SetNumber("HKEY_LOCAL_MACHINE\\S", "N", 1));
     EXPECT_FALSE(store.Save(file, &diagnostic));
     EXPECT_NE(diagnostic.find("read-only"), std::string::npos) << diagnostic;
-    EXPECT_EQ(TempFolder::Read(file), "; Corvan settings store\n\n[HKEY_LOCAL_MACHINE\\S]\n");
+    EXPECT_EQ(ScratchDirectory::Read(file), "; Corvan settings store\n\n[HKEY_LOCAL_MACHINE\\S]\n");
 
-    EXPECT_FALSE(store.Load(folder.Path().string(), &diagnostic));
+    EXPECT_FALSE(store.Load(folder.Dir().string(), &diagnostic));
     EXPECT_NE(diagnostic.find("not a regular file"), std::string::npos) << diagnostic;
 }
 
@@ -221,7 +221,7 @@ TEST(SettingsStore, DefaultPathFollowsTheEnvironment) {
 
 // Writers serialise on the folder lock and a reader never sees a partly written file.
 TEST(SettingsStore, ConcurrentUpdatesLoseNothingAndReadersSeeWholeFiles) {
-    TempFolder folder;
+    ScratchDirectory folder;
     const std::string file = folder.File("settings.reg");
     {
         SettingsStore seed;

@@ -1,7 +1,9 @@
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 #include <algorithm>
 #include <cctype>
+
+#include "OperatorInteraction.h"
 
 ProgramModes ProgramModes::FromCommandLine(const std::string& commandLine) {
     std::string upper(commandLine);
@@ -15,3 +17,5 @@ ProgramModes ProgramModes::FromCommandLine(const std::string& commandLine) {
     }
     return modes;
 }
+
+OperatorInteraction& ProcedureContext::Interaction() const { return Operator(); }

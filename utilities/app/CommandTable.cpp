@@ -1,0 +1,59 @@
+#include "CommandTable.h"
+
+#include "DownloadSoftware.h"
+#include "UtilityStrings.h"
+
+// Entries whose operation is not built yet carry nullptr: greyed in the menu, and on the command
+// line they fall through to the invalid-option row.
+const std::vector<MenuCommand>& MenuCommands() {
+    static const std::vector<MenuCommand> table = {
+        {Command::Exit, "&File", nullptr, "E&xit", 802, Gate::Always, false, "", nullptr, 0},
+        {Command::DownloadSoftware, "&Download", nullptr, "&Software...", 803, Gate::Always, false,
+         DownloadSoftwareTitle, DownloadSoftware, 0, DownloadSoftwareFailureTable},
+        {Command::DownloadCalibrationTables, "&Download", nullptr, "Calibration &Tables...", 804, Gate::Always, false,
+         "Download Calibration Tables", nullptr, 0},
+        {Command::DownloadAll, "&Download", nullptr, "&All", 805, Gate::Always, false, "Download All", nullptr, 0},
+        {Command::CalibrateThicknessSensor, "&Calibrate", nullptr, "Thic&kness Sensor...", 806, Gate::ThicknessCapable,
+         false, "Calibrate Thickness Sensor", nullptr, 0},
+        {Command::CalibrateTopReadHead, "&Calibrate", nullptr, "&Top Read Head...", 807, Gate::Always, true,
+         "Calibrate Top Read Head", nullptr, 0},
+        {Command::CalibrateBottomReadHead, "&Calibrate", nullptr, "&Bottom Read Head...", 808, Gate::Always, false,
+         "Calibrate Bottom Read Head", nullptr, 1},
+        {Command::BedHelper, "H&elper", nullptr, "&Bed...", 809, Gate::Always, false, "Bed Helper", nullptr, 0},
+        {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, "Read Head Helper",
+         nullptr, 0},
+        {Command::EditController, "H&elper", nullptr, "&Edit Controller Registers/Memory...", 811, Gate::Always, false,
+         "Edit Controller Registers/Memory", nullptr, 0},
+        {Command::FiberOpticLoopback, "H&elper", "Loopback Tests", "Fiber-optic Loopback Test", Msg::Ready,
+         Gate::Always, false, "Loopback Test", nullptr, 1},
+        {Command::ControllerLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Firmware Downloaded)",
+         Msg::Ready, Gate::Always, false, "Loopback Test", nullptr, 2},
+        {Command::BootLoaderLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Bootloader/No Firmware)",
+         Msg::Ready, Gate::Always, false, "Loopback Test", nullptr, 3},
+        {Command::About, "&Help", nullptr, "&About...", 812, Gate::Always, false, "About", nullptr, 0},
+    };
+    return table;
+}
+
+const std::vector<CommandLineOption>& CommandLineOptions() {
+    using O = CommandLineOption;
+    static const std::vector<CommandLineOption> table = {
+        {"/CalibrateThicknessSensor", Gate::ThicknessCapable, O::Run, "Calibrate Thickness Sensor", nullptr, 0},
+        {"/CalibrateTopReadHead", Gate::Always, O::Run, "Calibrate Top Read Head", nullptr, 0},
+        {"/CalibrateBottomReadHead", Gate::Always, O::Run, "Calibrate Bottom Read Head", nullptr, 1},
+        {"/Download", Gate::Always, O::Run, "Download All", nullptr, 0},
+        {"/DownloadSoftware", Gate::Always, O::Run, DownloadSoftwareTitle, DownloadSoftware, 0, DownloadSoftwareFailureTable},
+        {"/DownloadCalibrationTables", Gate::Always, O::Run, "Download Calibration Tables", nullptr, 0},
+        {"/EnableFoldedSheet", Gate::ThicknessCapable, O::Run, "Folded Sheet Operation", nullptr, 1},
+        {"/DisableFoldedSheet", Gate::ThicknessCapable, O::Run, "Folded Sheet Operation", nullptr, 0},
+        {"/Help", Gate::Always, O::Help, "", nullptr, 0},
+        {"/?", Gate::Always, O::Help, "", nullptr, 0},
+    };
+    return table;
+}
+
+const MenuCommand* FindMenuCommand(int id) {
+    for (const MenuCommand& c : MenuCommands())
+        if (c.id == id) return &c;
+    return nullptr;
+}

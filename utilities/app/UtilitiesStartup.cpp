@@ -1,0 +1,166 @@
+#include "UtilitiesStartup.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <memory>
+#include <optional>
+
+#include "CommandTable.h"
+#include "FormatMessageBox.h"
+#include "LastChance.h"
+#include "OMRFactory.h"
+#include "RegistryKey.h"
+#include "SingleInstance.h"
+#include "UtilitiesDemo.h"
+#include "UtilitiesMainWindow.h"
+#include "UtilityContext.h"
+#include "UtilityStrings.h"
+
+namespace {
+
+// Nothing thrown inside an event handler may cross the event loop.
+class UtilitiesApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            LastChance();
+        }
+    }
+};
+
+// While the main window is minimized (command-line mode), a box owned by it may stay hidden with
+// it: such boxes are shown as windows of their own, still modal to the program.
+class VisibleOwnerOperator : public OperatorInteraction {
+public:
+    explicit VisibleOwnerOperator(OperatorInteraction& inner) : inner(inner) {}
+
+    Button Message(const MessageRequest& r) override {
+        MessageRequest request = r;
+        request.owner = Visible(r.owner);
+        return inner.Message(request);
+    }
+    std::optional<QString> Prompt(const PromptRequest& r) override {
+        PromptRequest request = r;
+        request.owner = Visible(r.owner);
+        return inner.Prompt(request);
+    }
+    std::optional<QString> OpenFile(const FileRequest& r) override {
+        FileRequest request = r;
+        request.owner = Visible(r.owner);
+        return inner.OpenFile(request);
+    }
+    std::optional<QString> SaveFile(const FileRequest& r) override {
+        FileRequest request = r;
+        request.owner = Visible(r.owner);
+        return inner.SaveFile(request);
+    }
+    bool Print(QPrinter& printer, const PrintRequest& r) override {
+        PrintRequest request = r;
+        request.owner = Visible(r.owner);
+        return inner.Print(printer, request);
+    }
+    int RunDialog(QDialog& dialog) override { return inner.RunDialog(dialog); }
+
+private:
+    static QWidget* Visible(QWidget* owner) {
+        QWidget* window = owner ? owner->window() : nullptr;
+        return window && window->isMinimized() ? nullptr : owner;
+    }
+    OperatorInteraction& inner;
+};
+
+class OperatorScope {
+public:
+    explicit OperatorScope(OperatorInteraction* service) : previous(SetOperator(service)) {}
+    ~OperatorScope() { SetOperator(previous); }
+
+private:
+    OperatorInteraction* previous;
+};
+
+void ShowStartupFailure(unsigned id) {
+    FormatMessageBox(nullptr, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(InitialProgramTitle), id);
+}
+
+int Run(int argc, char** argv, const UtilitiesSeams& seams) {
+    const auto started = std::chrono::steady_clock::now();
+    RegisterUtilityStrings();
+    UtilityContext context;
+    try {
+        context.settings = LoadUtilitySettings();
+    } catch (const RegistryKey::Error&) {
+        ShowStartupFailure(Msg::ConfigurationInvalid);
+        return 1;
+    } catch (...) {
+        ShowStartupFailure(Msg::UnexpectedError);
+        return 1;
+    }
+    context.programTitle = ProgramTitleFor(context.settings.model);
+    SetLastChanceTitle(context.programTitle);
+    InstallLastChanceHandler();
+
+    SingleInstance instance(QStringLiteral("corvan-utilities"));
+    if (!instance.Acquire()) {
+        instance.AskRunningToRaise();
+        return 1;
+    }
+
+    const std::string commandLine = JoinArguments(argc, argv);
+    auto factory = std::make_unique<OMRFactory>();
+    context.factory = factory.get();
+    context.createDriver = seams.createDriver;
+    context.pause = seams.pause;
+    std::unique_ptr<UtilitiesDemo> demo;
+    if (UtilitiesDemo::Requested()) demo = std::make_unique<UtilitiesDemo>(context.settings);
+
+    int code = 0;
+    {
+        UtilitiesMainWindow window(context);
+        context.parent = &window;
+        instance.onRaise = [&window] {
+            if (window.isMinimized()) window.showNormal();
+            window.raise();
+            window.activateWindow();
+        };
+        if (commandLine.empty()) {
+            window.show();
+            if (seams.onWindow) seams.onWindow(window);
+            if (std::getenv("CORVAN_UTILITIES_STARTUP_TIME")) {
+                // For a headless check: report once the window is up, then leave.
+                QTimer::singleShot(0, &window, [started] {
+                    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                    std::fprintf(stderr, "main window shown %.1f ms after start\n", ms);
+                    QApplication::exit(0);
+                });
+            }
+            code = QApplication::exec();
+        } else {
+            window.showMinimized();
+            if (seams.onWindow) seams.onWindow(window);
+            VisibleOwnerOperator visible(Operator());
+            OperatorScope scope(&visible);
+            code = RunCommandLine(context, CommandLineOptions(), commandLine);
+        }
+        context.parent = nullptr;
+    }
+    // After the window: the factory (closing any driver), then the simulated scanner.
+    factory.reset();
+    demo.reset();
+    return code;
+}
+
+}  // namespace
+
+int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
+    if (QCoreApplication::instance()) return Run(argc, argv, seams);
+    UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
+    return Run(argc, argv, seams);
+}

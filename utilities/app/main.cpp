@@ -1,0 +1,3 @@
+#include "UtilitiesStartup.h"
+
+int main(int argc, char** argv) { return RunCorvanUtilities(argc, argv); }

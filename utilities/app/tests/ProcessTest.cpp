@@ -1,0 +1,123 @@
+// The program as a process: one instance per user, and what becomes of an exception nothing caught.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include <cstdio>
+#include <thread>
+
+#include "LastChance.h"
+#include "OperatorInteraction.h"
+#include "SingleInstance.h"
+#include "UtilityStrings.h"
+#include "UtilityTestSupport.h"
+
+namespace {
+
+QProcessEnvironment ProgramEnvironment(const Scratch& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.Path()));
+    env.insert("CORVAN_SETTINGS_STORE", QString::fromStdString(dir.File("settings.reg")));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("CORVAN_SIMULATOR");
+    return env;
+}
+
+TEST(SecondInstance, ExitsWithOneEvenWithAnOptionWhileTheFirstRuns) {
+    Scratch dir;
+    StoreContents::Valid().Use(dir);
+    QProcess first;
+    first.setProcessEnvironment(ProgramEnvironment(dir));
+    first.start(QStringLiteral(CORVAN_UTILITIES_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first instance listens once it holds the lock.
+    SingleInstance probe(QStringLiteral("corvan-utilities"));
+    const QString socketPath = QString::fromStdString(dir.Path()) + "/corvan-utilities.socket";
+    bool listening = false;
+    for (int attempt = 0; attempt < 300 && !listening; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        listening = socket.waitForConnected(100);
+        if (!listening) first.waitForFinished(100);  // bounded wait; also notices an early exit
+        ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(listening);
+
+    QProcess second;
+    second.setProcessEnvironment(ProgramEnvironment(dir));
+    second.start(QStringLiteral(CORVAN_UTILITIES_PROGRAM), {QStringLiteral("/Help")});
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second instance waited for something";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(10000);
+}
+
+TEST(SingleInstanceLock, PerUserFileOpenedWithoutFollowingLinks) {
+    Scratch dir;
+    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    {
+        SingleInstance one(QStringLiteral("lock-test"));
+        SingleInstance two(QStringLiteral("lock-test"));
+        EXPECT_TRUE(one.Acquire());
+        EXPECT_FALSE(two.Acquire());
+        EXPECT_EQ(QFileInfo(one.LockPath()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
+                  QFileDevice::Permissions());
+    }
+    // A link planted where the lock file goes is not followed.
+    const std::string target = dir.File("elsewhere");
+    std::filesystem::remove(dir.File("planted.lock"));
+    std::filesystem::create_symlink(target, dir.File("planted.lock"));
+    SingleInstance planted(QStringLiteral("planted"));
+    EXPECT_FALSE(planted.Acquire());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    SingleInstance shared(QStringLiteral("lock-test"));
+    EXPECT_TRUE(shared.LockPath().endsWith("lock-test-" + QString::number(::getuid()) + ".lock"))
+        << shared.LockPath().toStdString();
+}
+
+// Writes what would be shown, so the dying child tells its parent.
+class PrintingOperator : public OperatorInteraction {
+public:
+    Button Message(const MessageRequest& r) override {
+        std::fprintf(stderr, "box [%s] %s\n", r.caption.toUtf8().constData(), r.text.toUtf8().constData());
+        return Button::Ok;
+    }
+    std::optional<QString> Prompt(const PromptRequest&) override { return std::nullopt; }
+    std::optional<QString> OpenFile(const FileRequest&) override { return std::nullopt; }
+    std::optional<QString> SaveFile(const FileRequest&) override { return std::nullopt; }
+    bool Print(QPrinter&, const PrintRequest&) override { return false; }
+    int RunDialog(QDialog&) override { return 0; }
+};
+
+// Nothing above catches what f throws.
+void EscapeEverything(void (*f)()) noexcept { f(); }
+
+TEST(LastChanceDeathTest, MessageOneOnTheWindowThreadStderrElsewhereExitOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RegisterUtilityStrings();
+    SetLastChanceTitle("Corvan\u00AE 21 Utilities");
+    InstallLastChanceHandler();
+    EXPECT_EXIT(
+        {
+            PrintingOperator printing;
+            SetOperator(&printing);
+            EscapeEverything([] { throw OMRScanner::DeviceError(); });
+        },
+        ::testing::ExitedWithCode(1), "box \\[Corvan\u00AE 21 Utilities\\] An unexpected error has occurred.");
+    EXPECT_EXIT(
+        {
+            PrintingOperator printing;
+            SetOperator(&printing);
+            std::thread worker([] { throw 7; });
+            worker.join();
+        },
+        ::testing::ExitedWithCode(1), "Corvan\u00AE 21 Utilities: An unexpected error has occurred.");
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// "/DownloadSoftware" in this process against the virtual USB scanner, through the real USB
+// driver core: what each controller holds afterwards is what its file says.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "HexTestFiles.h"
+#include "ScriptedOperator.h"
+#include "SerialPort.h"
+#include "USBScannerDriver.h"
+#include "USBSimulator.h"
+#include "UtilitiesStartup.h"
+#include "UtilityTestSupport.h"
+
+namespace {
+
+// Model 10USB has no driver module; its program paths are reached with this one.
+class TestCorvan10USB : public USBScannerDriver {
+public:
+    TestCorvan10USB() : USBScannerDriver({ModelCorvan10, 500}) {}
+    int GetBedStatus10(uint8_t* status10) override { return BedStatus(status10); }
+
+protected:
+    int ModelBedStatus(uint8_t* status10) override { return BedStatus(status10); }
+};
+
+std::unique_ptr<OMRScanner> MakeDriver(Model model) {
+    switch (model) {
+    case ModelCorvan10: return std::make_unique<TestCorvan10USB>();
+    case ModelCorvan21USB: return std::make_unique<Corvan21USB>();
+    default: return std::make_unique<Corvan15USB>();
+    }
+}
+
+struct Board {
+    const char* name;
+    const char* model;
+    Model code;
+    bool nZeb;
+    int inBootLoader;  // controller powered up without firmware, or -1
+};
+
+void PrintTo(const Board& b, std::ostream* os) { *os << b.name; }
+
+class SimulatedDownload : public ::testing::TestWithParam<Board> {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        ::unsetenv("CORVAN_SIMULATOR");
+    }
+    void TearDown() override {
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+    }
+
+    static constexpr int FirstPort = 2;  // "COM3"
+    Scratch dir;
+};
+
+TEST_P(SimulatedDownload, EveryControllerHoldsItsImageAndRunsIt) {
+    const Board& b = GetParam();
+    const std::string names[4] = {"util-sim-bed", "util-sim-top", "util-sim-bottom", "util-sim-printer"};
+    USBSimulatorOptions options;
+    options.nZeb = b.nZeb;
+    auto sim = CreateUSBSimulator(b.code, names, "", options);
+    for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "virtual:" + names[i]);
+    if (b.inBootLoader >= 0) sim->SetBootLoader(b.inBootLoader, true);
+
+    // Images of different sizes and places; the top head's starts at 0000h.
+    const uint16_t starts[4] = {0x0100, 0x0000, 0x0800, 0x0040};
+    const size_t sizes[4] = {600, 300, 64, 200};
+    const char* files[4] = {"bed", "top", "bottom", "printer"};
+    StoreContents store = StoreContents::Valid();
+    store.keys[""]["Model"] = StoreContents::Text(b.model);
+    store.keys[""]["SubModel"] = StoreContents::Text("40");
+    for (int i = 0; i < 4; ++i) {
+        const std::string ext = b.nZeb ? ".NZEB_HEX" : ".hex";
+        dir.Write(std::string(files[i]) + ext, HexImageText(starts[i], sizes[i], static_cast<uint8_t>(i * 40 + 1)));
+        // The configured names keep ".hex"; the N-ZEB board takes the ".NZEB_HEX" files beside them.
+        const char* keys[4] = {"Bed", "TopReadHead", "BottomReadHead", "Printer"};
+        store.keys["Files\\Software"][keys[i]] = StoreContents::Text(dir.File(std::string(files[i]) + ".hex"));
+    }
+    store.Use(dir);
+
+    std::unique_ptr<OMRScanner> driver;
+    UtilitiesSeams seams;
+    seams.createDriver = [&](Model m) {
+        driver = MakeDriver(m);
+        return driver.get();
+    };
+    std::vector<int> pauses;
+    seams.pause = [&](int ms) { pauses.push_back(ms); };
+    ScriptedOperator op;
+    char program[] = "CorvanUtilities", option[] = "/DownloadSoftware";
+    char* argv[] = {program, option, nullptr};
+    EXPECT_EQ(RunCorvanUtilities(2, argv, seams), 0) << op.Describe().toStdString();
+    EXPECT_EQ(pauses, std::vector<int>{10000});
+    EXPECT_EQ(op.Count(DialogKind::Message), 0) << op.Describe().toStdString();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sim->Memory(i, starts[i], sizes[i]), ImageBytes(sizes[i], static_cast<uint8_t>(i * 40 + 1)))
+            << "controller " << i;
+        EXPECT_FALSE(sim->InBootLoader(i)) << "controller " << i << " runs its new firmware";
+        const UsbBootLoaderSession session = sim->BootLoaderSession(i);
+        const std::vector<uint8_t> image = ImageBytes(sizes[i], static_cast<uint8_t>(i * 40 + 1));
+        EXPECT_TRUE(session.entered) << i;
+        EXPECT_EQ(session.bytesWritten, sizes[i]) << i;
+        EXPECT_EQ(session.strayBytes, 0u) << "bytes reached controller " << i << "'s boot loader as commands";
+        EXPECT_TRUE(session.running) << i;
+        EXPECT_EQ(session.entry, 0x0100) << i;
+        EXPECT_EQ(session.imageSum, UsbImageSum({{starts[i], image}})) << i;
+        // Contiguous records go out as one stream after one set-address and write command.
+        const std::vector<UsbWriteRecord> writes = sim->Writes(i);
+        ASSERT_FALSE(writes.empty()) << i;
+        EXPECT_TRUE(writes.back().bootLoader && writes.back().toMemory) << i;
+        EXPECT_EQ(writes.back().start, starts[i]) << i;
+        EXPECT_EQ(writes.back().bytes, image) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, SimulatedDownload,
+                         ::testing::Values(Board{"NZeb15", "15USB", ModelCorvan15USB, true, -1},
+                                           Board{"Earlier21", "21USB", ModelCorvan21USB, false, -1},
+                                           Board{"NZebTopInBootLoader", "16USB", ModelCorvan15USB, true, 1},
+                                           Board{"NZebTenBedInBootLoader", "10USB", ModelCorvan10, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

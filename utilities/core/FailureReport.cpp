@@ -1,0 +1,44 @@
+#include "FailureReport.h"
+
+#include <tuple>
+
+#include "OMRFactory.h"
+#include "OMRScanner.h"
+#include "OperatorInteraction.h"
+#include "UtilityStrings.h"
+
+std::string ComposedCaption(const std::string& title, const char* errorText) {
+    return FormatText(1024, "%s - %s", title, errorText ? errorText : "");
+}
+
+FailureRow AnyFailure() {
+    return [](const std::exception_ptr&, const std::string& title) -> std::optional<FailureMessage> {
+        return FailureMessage{Msg::UnexpectedError, StringTable::Load(Msg::UnexpectedError), title};
+    };
+}
+
+const FailureTable& StandardFailureTable() {
+    static const FailureTable table = {
+        FailureOn<OMRFactory::Error>(Msg::ModuleMissing),
+        FailureOn<OMRScanner::DeviceOpenError>(Msg::DeviceOpen, CaptionKind::Title,
+                                               [](const OMRScanner::DeviceOpenError& e) { return std::tuple(e.device); }),
+        FailureOn<OMRScanner::DeviceSetupError>(Msg::DeviceSetup),
+        FailureOn<OMRScanner::DeviceError>(Msg::DeviceCommunication),
+        FailureOn<OMRScanner::UnexpectedError>(Msg::ScannerUnexpected),
+        AnyFailure(),
+    };
+    return table;
+}
+
+FailureMessage MapFailure(const FailureTable& table, const std::exception_ptr& error, const std::string& title) {
+    for (const FailureRow& row : table) {
+        if (auto m = row(error, title)) return *m;
+    }
+    return *AnyFailure()(error, title);
+}
+
+void ReportFailure(QWidget* owner, const FailureTable& table, const std::exception_ptr& error, const std::string& title) {
+    const FailureMessage m = MapFailure(table, error, title);
+    ShowMessage(owner, MessageKind::Ok | MessageKind::IconError, QString::fromStdString(m.caption),
+                QString::fromStdString(m.text));
+}

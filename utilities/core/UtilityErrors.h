@@ -1,0 +1,42 @@
+// The service program's own error classes. They carry data only; the texts an operator sees
+// come from the program's string table.
+#pragma once
+
+#include <string>
+
+#include "RegistryKey.h"
+
+namespace Utilities {
+
+class Error {
+public:
+    virtual ~Error() = default;
+};
+
+class FileError : public Error {};
+
+// The path is kept whole, so a message can name a path that is too long to use.
+class FileOpenError : public FileError {
+public:
+    explicit FileOpenError(std::string path) : path(std::move(path)) {}
+    std::string path;
+};
+class FileReadError : public FileError {};
+class FileCreateError : public FileError {
+public:
+    explicit FileCreateError(std::string path) : path(std::move(path)) {}
+    std::string path;
+};
+class FileWriteError : public FileError {};
+class UnsupportedRecordType : public FileError {
+public:
+    explicit UnsupportedRecordType(std::string path) : path(std::move(path)) {}
+    std::string path;
+};
+
+class CalibrationError : public Error {};
+
+// An invalid setting: handled wherever a missing setting is.
+class ConfigError : public RegistryKey::Error {};
+
+}  // namespace Utilities

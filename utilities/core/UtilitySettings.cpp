@@ -1,0 +1,95 @@
+#include "UtilitySettings.h"
+
+#include <strings.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "RegistryKey.h"
+#include "TextFormat.h"
+#include "UtilityErrors.h"
+
+namespace {
+
+constexpr uint32_t TextSize = 80;
+constexpr uint32_t PathSize = 260;
+
+template <size_t N>
+int IndexOf(const std::array<const char*, N>& names, const char* text) {
+    for (size_t i = 0; i < N; ++i)
+        if (strcasecmp(names[i], text) == 0) return static_cast<int>(i);
+    throw Utilities::ConfigError();
+}
+
+std::string ReadText(const RegistryKey& key, const char* name, uint32_t size) {
+    char buffer[PathSize] = {};
+    key.GetValue(name, buffer, size);
+    return buffer;
+}
+
+std::string ReadPath(const RegistryKey& key, const char* name) { return ReadText(key, name, PathSize); }
+
+std::string SubKey(const char* tail) { return std::string(SystemFilesKey) + "\\" + tail; }
+
+constexpr std::array<const char*, 4> ModelNames = {"10USB", "15USB", "16USB", "21USB"};
+constexpr std::array<Model, 4> ModelCodes = {ModelCorvan10, ModelCorvan15USB, ModelCorvan15USB, ModelCorvan21USB};
+constexpr std::array<const char*, 4> SubModelNames = {"30", "40", "55", "60"};
+constexpr std::array<const char*, 5> ReadHeadTypeNames = {".166", ".200", ".200 Offset", ".200 SPC", ".200 LR"};
+constexpr std::array<const char*, 5> PortNames = {"COM1", "COM2", "COM3", "COM4", "COM5"};
+
+}  // namespace
+
+UtilitySettings LoadUtilitySettings() {
+    UtilitySettings s;
+    {
+        RegistryKey key(HKEY_LOCAL_MACHINE, SystemFilesKey, RegistryKey::ReadAccess);
+        s.model = ModelCodes[IndexOf(ModelNames, ReadText(key, "Model", TextSize).c_str())];
+        s.subModel = s.model == ModelCorvan10 ? IndexOf(SubModelNames, ReadText(key, "SubModel", TextSize).c_str()) : -1;
+        s.readHeadType = IndexOf(ReadHeadTypeNames, ReadText(key, "ReadHeadType", TextSize).c_str());
+        s.transportPrinterInstalled = key.GetValue("TransportPrinterInstalled") != 0;
+        s.port = IndexOf(PortNames, ReadText(key, "Port", TextSize).c_str());
+    }
+    {
+        RegistryKey key(HKEY_LOCAL_MACHINE, SubKey("Files\\Software").c_str(), RegistryKey::ReadAccess);
+        s.bedSoftware = ReadPath(key, "Bed");
+        s.topReadHeadSoftware = ReadPath(key, "TopReadHead");
+        s.bottomReadHeadSoftware = ReadPath(key, "BottomReadHead");
+        if (s.transportPrinterInstalled) s.printerSoftware = ReadPath(key, "Printer");
+    }
+    if (s.NeedsCalibrationFirmware()) {
+        RegistryKey key(HKEY_LOCAL_MACHINE, SubKey("Files\\Software\\Calibration").c_str(), RegistryKey::ReadAccess);
+        s.topReadHeadCalibrationSoftware = ReadPath(key, "TopReadHead");
+        s.bottomReadHeadCalibrationSoftware = ReadPath(key, "BottomReadHead");
+    }
+    {
+        RegistryKey key(HKEY_LOCAL_MACHINE, SubKey("Files\\Calibration Tables").c_str(), RegistryKey::ReadAccess);
+        if (s.IsThicknessCapable()) s.thicknessSensorConversionTable = ReadPath(key, "ThicknessSensorConversion");
+        s.topReadHeadGainTable = ReadPath(key, "TopReadHeadGain");
+        s.topReadHeadConversionTable = ReadPath(key, "TopReadHeadConversion");
+        s.bottomReadHeadGainTable = ReadPath(key, "BottomReadHeadGain");
+        s.bottomReadHeadConversionTable = ReadPath(key, "BottomReadHeadConversion");
+    }
+    return s;
+}
+
+const char* ModelDisplayName(int model) {
+    switch (model) {
+    case ModelCorvan10: return "10";
+    case ModelCorvan15USB: return "15/16";
+    case ModelCorvan21USB: return "21";
+    default: throw Utilities::ConfigError();
+    }
+}
+
+const char* SubModelDisplayName(int subModel) {
+    if (subModel < 0 || subModel >= static_cast<int>(SubModelNames.size())) throw Utilities::ConfigError();
+    return SubModelNames[subModel];
+}
+
+const char* ReadHeadTypeDisplayName(int readHeadType) {
+    if (readHeadType < 0 || readHeadType >= static_cast<int>(ReadHeadTypeNames.size())) throw Utilities::ConfigError();
+    return ReadHeadTypeNames[readHeadType];
+}
+
+std::string ProgramTitleFor(int model) { return FormatText(kFormatBufferSize, "Corvan\u00AE %s Utilities", ModelDisplayName(model)); }

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "FailureReport.h"
+#include "OMRFactory.h"
+#include "OMRScanner.h"
+#include "ScriptedOperator.h"
+#include "UtilityErrors.h"
+#include "UtilityStrings.h"
+
+namespace {
+
+// A driver error with a long text of its own, as a module may raise.
+class LongDeviceError : public OMRScanner::DeviceError {
+public:
+    LongDeviceError() { SetMessage(MessageSize - 1, "%s", std::string(1500, 'e').c_str()); }
+};
+
+template <typename E, typename... A>
+std::exception_ptr Make(A... args) {
+    return std::make_exception_ptr(E(args...));
+}
+
+struct MapCase {
+    const char* name;
+    std::function<std::exception_ptr()> error;
+    unsigned id;
+    std::string text;
+};
+
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardTable : public ::testing::TestWithParam<MapCase> {
+protected:
+    void SetUp() override { RegisterUtilityStrings(); }
+};
+
+TEST_P(StandardTable, FirstMatchingRowGivesTheMessage) {
+    const MapCase& c = GetParam();
+    const FailureMessage m = MapFailure(StandardFailureTable(), c.error(), "Bed Helper");
+    EXPECT_EQ(m.id, c.id);
+    EXPECT_EQ(m.text, c.text);
+    EXPECT_EQ(m.caption, "Bed Helper");
+}
+
+const char* const Unexpected =
+    "An unexpected error has occurred.\nIf the problem persists, please contact Pellam Customer Support for assistance.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StandardTable,
+    ::testing::Values(
+        MapCase{"Factory", [] { return Make<OMRFactory::Error>(); }, 2,
+                "The scanner interface module could not be found or is corrupt."},
+        MapCase{"DeviceOpen", [] { return Make<OMRScanner::DeviceOpenError>("/dev/ttyUSB4"); }, 3,
+                "Unable to open device /dev/ttyUSB4.\nThe device may be improperly installed or may be in use by "
+                "another program."},
+        MapCase{"DeviceSetupBeforeDevice", [] { return Make<OMRScanner::DeviceSetupError>(); }, 4,
+                "Unable to set up device communication characteristics."},
+        MapCase{"EndOfOperationIsDevice", [] { return Make<OMRScanner::EndOfOperationTimeout>("virtual:bed"); }, 5,
+                "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to "
+                "the scanner."},
+        MapCase{"NotOpenIsUnexpected", [] { return Make<OMRScanner::NotOpen>(); }, 6,
+                "An unexpected error has occurred while accessing the scanner.\nIf the problem persists, please "
+                "contact Pellam Customer Support for assistance."},
+        MapCase{"ProtocolFallsToLast", [] { return Make<OMRScanner::ProtocolNAKError>("virtual:bed"); }, 1, Unexpected},
+        MapCase{"HexErrorFallsToLast", [] { return Make<Utilities::UnsupportedRecordType>("a.hex"); }, 1, Unexpected},
+        MapCase{"StandardException", [] { return std::make_exception_ptr(std::runtime_error("x")); }, 1, Unexpected},
+        MapCase{"NotAnException", [] { return std::make_exception_ptr(42); }, 1, Unexpected}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailureReport, ComposedCaptionJoinsTitleAndErrorTextAndStopsAt1023) {
+    RegisterUtilityStrings();
+    const FailureTable table = {FailureOn<OMRScanner::DeviceError>(Msg::BedNotConfirmed, CaptionKind::Composed)};
+    const FailureMessage shortOne =
+        MapFailure(table, Make<OMRScanner::EndOfOperationTimeout>("virtual:bed"), "Download Software");
+    EXPECT_EQ(shortOne.caption, std::string("Download Software - ") + OMRScanner::EndOfOperationTimeout("virtual:bed").message);
+    const FailureMessage longOne = MapFailure(table, Make<LongDeviceError>(), "Download Software");
+    EXPECT_EQ(longOne.caption.size(), 1023u);
+    EXPECT_EQ(longOne.caption.rfind("Download Software - eee", 0), 0u);
+}
+
+TEST(FailureReport, ShownOnceWithTheErrorIconAndOwner) {
+    RegisterUtilityStrings();
+    ScriptedOperator op;
+    QWidget owner;
+    op.ExpectMessage("Unable to set up device communication characteristics.")
+        .Caption("Calibrate Top Read Head")
+        .Icon(MessageIcon::Error)
+        .Owner(&owner);
+    ReportFailure(&owner, StandardFailureTable(), Make<OMRScanner::DeviceSetupError>(), "Calibrate Top Read Head");
+    EXPECT_EQ(op.Count(DialogKind::Message), 1);
+}
+
+TEST(FailureReport, StringTableHoldsEveryTextExactly) {
+    RegisterUtilityStrings();
+    // Spot checks of the placeholders and line breaks the formatter relies on.
+    EXPECT_EQ(StringTable::Load(42), "Unexpected character (0x%02X) in file '%s' line %u.");
+    EXPECT_EQ(StringTable::Load(205), "Sheet format error.\nExpected %u TMs, found %u TMs.");
+    EXPECT_EQ(StringTable::Load(801), "Ready");
+    EXPECT_EQ(StringTable::Load(812), "Display program information and copyright");
+    unsigned previous = 0;
+    for (const auto& [id, text] : UtilityStringEntries()) {
+        EXPECT_GT(id, previous) << "ids in order, once each";
+        EXPECT_GT(std::strlen(text), 0u) << id;
+        previous = id;
+    }
+    EXPECT_EQ(UtilityStringEntries().size(), 44u);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// "Download Software": the four controllers' firmware from the configured HEX files (or the ones
+// chosen in its dialog), the settle time and the check that the new bed firmware answers.
+#pragma once
+
+#include "FailureReport.h"
+#include "FirmwareDownload.h"
+
+struct UtilityContext;
+class QWidget;
+
+inline constexpr const char* DownloadSoftwareTitle = "Download Software";
+inline constexpr int FirmwareSettleMs = 10000;
+
+// The operation's failure table (driver errors captioned with the title and the error's text).
+const FailureTable& DownloadSoftwareFailureTable();
+
+// The dialog: the four paths, each with "Browse..."; the printer row greyed without a transport
+// printer. True on OK (files then holds the four fields), false on Cancel.
+bool RunDownloadSoftwareDialog(QWidget* owner, SoftwareFileSet& files, bool printerInstalled);
+
+// The whole operation; true when every step succeeded. Reports its own failures.
+bool DownloadSoftware(UtilityContext& context, int argument, bool fromCommandLine);

@@ -1,0 +1,88 @@
+#include "FirmwareDownload.h"
+
+#include <optional>
+
+#include "UtilityContext.h"
+
+namespace {
+constexpr uint16_t BootLoaderEntry = 0x0020;
+constexpr uint16_t ProbeAddress = 0x0001;
+constexpr uint8_t WriteMemoryCommand = 5;
+}  // namespace
+
+void SendHexImage(const HexImage& image, ScannerController& link, const std::function<void()>& between) {
+    link.Execute(BootLoaderEntry);
+    link.SetBootLoaderMode(true);
+    // Nothing has been written yet: the first data record always gets its set-address and write
+    // command, or its bytes would reach the boot loader as commands.
+    std::optional<uint16_t> next;
+    for (const HexRecord& record : image.records) {
+        switch (record.type) {
+        case 0:
+            if (!next || *next != record.address) {
+                link.SetAddress(record.address);
+                link.SendCommand(WriteMemoryCommand, false);
+            }
+            link.WriteBytes(record.data.data(), record.data.size());
+            next = static_cast<uint16_t>(record.address + record.data.size());
+            break;
+        case 3:
+            link.Execute(record.address);
+            next.reset();  // the execute ended the write stream
+            break;
+        default: break;  // end of file: later records are still sent
+        }
+        if (between) between();
+    }
+}
+
+void DownloadHexFile(const std::string& path, ScannerController& link) {
+    SendHexImage(ReadHexImage(path), link, KeepWindowAlive);
+}
+
+std::string NZebFileName(const std::string& path) {
+    const size_t nameStart = path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+    const size_t dot = path.find_last_of('.');
+    const std::string stem = dot != std::string::npos && dot >= nameStart ? path.substr(0, dot) : path;
+    return stem + ".NZEB_HEX";
+}
+
+SoftwareImages PrepareDownload(OMRScanner& scanner, SoftwareFileSet& files, DownloadVariant variant) {
+    ScannerController* bed = scanner.GetController(0);
+    if (!bed) throw OMRScanner::UnexpectedError();
+    const bool nZeb = bed->IsNZebInterface();
+    if (nZeb) {
+        for (std::string& path : files)
+            if (!path.empty()) path = NZebFileName(path);
+    }
+    SoftwareImages images;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!files[i].empty()) images[i] = ReadHexImage(files[i]);
+    if (!nZeb) return images;
+
+    const int probed = variant == DownloadVariant::Software ? 4 : 3;
+    for (int i = 0; i < probed; ++i) {
+        ScannerController* link = scanner.GetController(i);
+        if (!link) throw OMRScanner::UnexpectedError();
+        try {
+            link->SetAddress(ProbeAddress);
+        } catch (...) {
+            // No answer: the controller runs its boot loader.
+            link->SetBootLoaderMode(true);
+            if (variant == DownloadVariant::All && i == 0) {
+                ScannerController* printer = scanner.GetController(3);
+                if (!printer) throw OMRScanner::UnexpectedError();
+                printer->SetBootLoaderMode(true);
+            }
+        }
+    }
+    return images;
+}
+
+void ReadBedStatus(OMRScanner& scanner, Model model, uint8_t* status10) {
+    switch (model) {
+    case ModelCorvan10: scanner.GetBedStatus10(status10); break;
+    case ModelCorvan21USB: scanner.GetBedStatus21(status10); break;
+    default: scanner.GetBedStatus15(status10); break;
+    }
+}

@@ -1,0 +1,42 @@
+// Firmware download: sending HEX images into controller memory through the controller links,
+// the preparation that precedes a download of all controllers, and the controller's files.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "HexImage.h"
+#include "OMRScanner.h"
+#include "ScannerController.h"
+
+// Bed, top read head, bottom read head, printer (the order of GetController). Empty: nothing
+// for that controller.
+using SoftwareFileSet = std::array<std::string, 4>;
+using SoftwareImages = std::array<std::optional<HexImage>, 4>;
+
+enum class DownloadVariant { Software, All };
+
+// Sends an image: execute at 0020h (the boot loader), boot-loader framing on, then each data
+// record, a set-address and write command before every record that does not follow on from the
+// bytes just written (and before the first); type 1 is skipped, type 3 executes at its address.
+// between() runs after each record (the window stays alive meanwhile).
+void SendHexImage(const HexImage& image, ScannerController& link, const std::function<void()>& between = {});
+
+// Reads and checks the whole file first, then sends it.
+void DownloadHexFile(const std::string& path, ScannerController& link);
+
+// The file the N-ZEB interface board takes instead: the file name's extension replaced by
+// ".NZEB_HEX" (appended when the name has none). Folders are left alone.
+std::string NZebFileName(const std::string& path);
+
+// On the N-ZEB board: switch every non-empty path to its ".NZEB_HEX" file. Then read and check
+// every file of the set (nothing has been sent yet). Then, on the N-ZEB board only, probe the
+// controllers: a controller whose firmware does not answer a set-address sits in its boot
+// loader and gets boot-loader framing (variant All: a silent bed also sets it on the printer;
+// the printer is not probed). Returns the checked images, one per non-empty path.
+SoftwareImages PrepareDownload(OMRScanner& scanner, SoftwareFileSet& files, DownloadVariant variant);
+
+// Reads the bed status with the configured model's own status operation (10 bytes).
+void ReadBedStatus(OMRScanner& scanner, Model model, uint8_t* status10);

@@ -1,0 +1,28 @@
+#include "HexImage.h"
+
+#include "IntelHexFile.h"
+#include "UtilityErrors.h"
+
+size_t HexImage::DataBytes() const {
+    size_t n = 0;
+    for (const HexRecord& r : records)
+        if (r.type == 0) n += r.data.size();
+    return n;
+}
+
+HexImage ReadHexImage(const std::string& path) {
+    // A path cut to fit could name another file that exists.
+    if (path.size() > MaxPathLength) throw Utilities::FileOpenError(path);
+    HexImage image;
+    image.path = path;
+    IntelHexFile file(path.c_str());
+    uint8_t data[IntelHexFile::MaxDataLength];
+    HexRecord record;
+    unsigned length = 0;
+    while (file.ReadRecord(record.type, record.address, length, data)) {
+        if (record.type != 0 && record.type != 1 && record.type != 3) throw Utilities::UnsupportedRecordType(path);
+        record.data.assign(data, data + (record.type == 0 ? length : 0));
+        image.records.push_back(record);
+    }
+    return image;
+}
