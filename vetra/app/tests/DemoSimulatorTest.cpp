@@ -134,10 +134,8 @@ TEST_F(DemoTest, AMissingReaderIsSwitchedOffInTheFileWrittenAtExit) {
     config.Record().models[9].optionalReader = 1;
     config.Save();
     Attach(9);
-#ifdef VETRA_HAS_RS232_SIMULATOR
     // The demo fits the configured reader: take it out again.
     if (auto* rs232 = dynamic_cast<RS232Simulator*>(&Sim())) rs232->SetReaderBits(0);
-#endif
     op.ExpectMessage("The optional bar code reader was not found.\nThe reader will be disabled.")
         .Icon(MessageIcon::Warning);
     {
