@@ -52,6 +52,10 @@ private:
 
 RS232Simulator::RS232Simulator(Model model, std::unique_ptr<RS232SimLink> link)
     : model(model), link(std::move(link)) {
+    deck.SetCheck([](const SimulatedSheet& sheet) {
+        const std::string problem = OptionTextProblem(sheet.record);
+        if (!problem.empty()) throw std::invalid_argument(problem);
+    });
     server = std::thread([this] { Serve(); });
 }
 
@@ -550,6 +554,21 @@ void RS232Simulator::ResetScanner() {
 }
 
 // ---- reply coding ----
+
+std::string RS232Simulator::OptionTextProblem(const SheetRecord& record) {
+    size_t bytes = 0;
+    for (const std::string& field : record.OptionFields()) {
+        for (char c : field)
+            if (c >= 'a' && c <= 'd')
+                return "an RS-232 sheet reply cannot carry the option text \"" + field + "\": the letter '" +
+                       std::string(1, c) + "' delimits the reply's sections and fields";
+        bytes += field.size() + 1;
+    }
+    if (bytes > SheetRecord::OptionTextSize)
+        return "an RS-232 sheet reply cannot carry " + std::to_string(bytes) +
+               " bytes of option text: its option section holds " + std::to_string(SheetRecord::OptionTextSize);
+    return "";
+}
 
 std::vector<uint8_t> RS232Simulator::SheetReplyText(const SimulatedSheet& sheet) {
     std::vector<uint8_t> text;

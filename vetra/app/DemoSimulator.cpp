@@ -60,6 +60,13 @@ std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& c
 
 DemoSimulator::DemoSimulator(Configuration& configuration) : configuration(configuration) {}
 
+uint8_t DemoSimulator::RS232ReaderBits(int model, int optionalReader) {
+    const bool series8 = model == ModelCorvan6 || model == ModelCorvan8;
+    if (optionalReader == 1) return series8 ? 0x01 : 0x02;
+    if (optionalReader == 2 && model == ModelCorvan8) return 0x04;
+    return 0;
+}
+
 DemoSimulator::~DemoSimulator() { Detach(); }
 
 void DemoSimulator::Detach() {
@@ -77,14 +84,19 @@ bool DemoSimulator::Attach() {
     const ModelSettings& m = configuration.CurrentModelSettings();
     if (!CanSimulate(model)) return false;
     if (!IsUSBModel(model)) {
-        scanner = CreateRS232Simulator(static_cast<Model>(model), "vetra-demo");
+        auto rs232 = CreateRS232Simulator(static_cast<Model>(model), "vetra-demo");
+        rs232->SetReaderBits(RS232ReaderBits(model, m.optionalReader));
+        scanner = std::move(rs232);
         PortTable::SetOverride(m.port, "virtual:vetra-demo");
         overriddenPorts.push_back(m.port);
     }
     if (model == 6 || model == 7) {
         const std::string names[4] = {"vetra-demo-bed", "vetra-demo-top", "vetra-demo-bottom", "vetra-demo-printer"};
         USBSimulatorOptions options;
-        options.reader = m.optionalReader == 1 ? UsbSimReader::KindB : UsbSimReader::None;
+        options.reader = m.optionalReader != 1  ? UsbSimReader::None
+                         : usbReaderKind == 2 ? UsbSimReader::KindA
+                         : usbReaderKind == 4 ? UsbSimReader::KindAWithDtr
+                                              : UsbSimReader::KindB;
         scanner = CreateUSBSimulator(static_cast<Model>(model), names, options.reader == UsbSimReader::None ? "" : "vetra-demo-reader",
                                      options);
         for (int i = 0; i < 4; ++i) {
@@ -234,6 +246,22 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     clears->setCheckable(true);
     clears->setChecked(clearsFaults);
     QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
+    // The USB scanners' bar code reader kind; a change fits the new reader at once.
+    QMenu* readers = menu->addMenu("USB Bar Code &Reader");
+    readers->setObjectName("usbreader");
+    for (const auto& [kind, text] : {std::pair{1, "BCR-&I"}, std::pair{2, "BCR-I&I"}, std::pair{4, "BCR-II&I"}}) {
+        QAction* choice = readers->addAction(text);
+        choice->setCheckable(true);
+        const int chosen = kind;
+        QObject::connect(choice, &QAction::triggered, owner, [this, chosen] {
+            usbReaderKind = chosen;
+            if (IsUSBModel(configuration.ModelIndex())) Attach();
+        });
+    }
+    QObject::connect(readers, &QMenu::aboutToShow, owner, [this, readers] {
+        const int kinds[] = {1, 2, 4};
+        for (int i = 0; i < 3; ++i) readers->actions()[i]->setChecked(kinds[i] == usbReaderKind);
+    });
     menu->addSeparator();
     // Each procedure's decks, as registered in the deck catalogue.
     QMenu* decks = menu->addMenu("Load &Deck");

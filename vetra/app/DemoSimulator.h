@@ -61,6 +61,14 @@ public:
     bool manufacturingMode = false;
     bool clearsFaults = false;
     int clearDelayMs = 1500;
+    // The bar code reader beside a simulated USB scanner, by the reader option it reports
+    // (1, 2 or 4); the "&Simulator" menu switches it.
+    int usbReaderKind = 1;
+
+    // Full status byte 2 of a simulated RS-232 scanner: the configured optional reader is fitted,
+    // of the kind the model reports (series-8: the two-channel reader; the others: the reader
+    // with positions).
+    static uint8_t RS232ReaderBits(int model, int optionalReader);
 
     void AddMenu(QMenuBar* bar, QWidget* owner);
 

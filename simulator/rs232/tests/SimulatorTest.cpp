@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,46 @@ TEST(RS232Simulator, OperatorReadySwitchClearsAJam) {
             EXPECT_EQ(reply, RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(2, 3, 3))));
         else
             EXPECT_EQ(reply, B({0x0D, 0x0A})) << "no sheet while not ready";
+    }
+}
+
+// The sheet reply's letters 'a' to 'd' delimit sections and fields: option text holding them,
+// or more than the option section holds, is refused when the sheet is loaded.
+TEST(RS232Simulator, RefusesOptionTextTheReplyCannotCarry) {
+    Host host(ModelCorvan6);
+    auto withText = [](const std::string& text) {
+        SimulatedSheet sheet = MakeDemoSheet(0, 1, 0);
+        std::memset(sheet.record.optionText, 0, sizeof sheet.record.optionText);
+        std::memcpy(sheet.record.optionText, text.data(), text.size());
+        sheet.record.optionTextLength = static_cast<uint32_t>(text.size() + 1);
+        return sheet;
+    };
+    struct Case {
+        std::string text;
+        bool refused;
+    };
+    const std::string full(127, 'X');
+    const Case cases[] = {
+        {std::string("1 CODE 39\0" "2 A012345B\0", 21), false},
+        {std::string("1 Code 39\0", 10), true},
+        {std::string("1 X\0" "2 abc\0", 10), true},
+        {full + '\0' + full + '\0', false},             // 256 bytes with the field ends
+        {std::string(256, 'X'), true},                 // no room left for its field end
+        {std::string("1 \x01\x7f\xe9\0", 6), false},     // any other byte is carried
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SimulatedSheet sheet = withText(c.text);
+        EXPECT_EQ(RS232Simulator::OptionTextProblem(sheet.record).empty(), !c.refused);
+        if (c.refused) {
+            EXPECT_THROW(host.sim->Deck().Add(sheet), std::invalid_argument);
+            EXPECT_THROW(host.sim->Deck().Set({MakeDemoSheet(1), sheet}), std::invalid_argument);
+            EXPECT_EQ(host.sim->Deck().Size(), 0u);
+        } else {
+            EXPECT_NO_THROW(host.sim->Deck().Add(sheet));
+            EXPECT_EQ(host.sim->Deck().Size(), 1u);
+            host.sim->Deck().Set({});
+        }
     }
 }
 

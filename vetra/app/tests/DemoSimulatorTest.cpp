@@ -137,6 +137,8 @@ TEST_F(DemoTest, AMissingReaderIsSwitchedOffInTheFileWrittenAtExit) {
     config.Record().models[9].optionalReader = 1;
     config.Save();
     Attach(9);
+    // The demo fits the configured reader: take it out again.
+    if (auto* rs232 = dynamic_cast<RS232Simulator*>(&Sim())) rs232->SetReaderBits(0);
     op.ExpectMessage("The optional bar code reader was not found.\nThe reader will be disabled.")
         .Icon(MessageIcon::Warning);
     {
@@ -345,7 +347,7 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
                            "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
                            "Press &Left Panel Button", "Press &Right Panel Button", "&Paced Feeds (4 Sheets a Second)",
-                           "", "Operator &Clears Faults", "", "Load &Deck"}),
+                           "", "Operator &Clears Faults", "USB Bar Code &Reader", "", "Load &Deck"}),
               texts);
     while (Sim().Deck().Take()) {
     }
@@ -417,4 +419,33 @@ TEST_F(DemoTest, LoadDeckMenuListsTheRegisteredDecksAndRefillKeepsTheChoice) {
     EXPECT_FALSE(decks->actions()[names.indexOf("&Read Verification Sheets")]->isChecked());
     EXPECT_FALSE(demo.LoadDeck("no such deck"));
     EXPECT_EQ("&Test Deck", demo.LoadedDeck());
+}
+
+// The configured optional reader is fitted to the simulated scanner, of a kind its model reports,
+// so the reader procedures can be tried in the demo; no "not found" warning comes.
+TEST_F(DemoTest, TheConfiguredReaderIsFitted) {
+    struct Case {
+        int model;
+        int reader;
+        int usbKind;
+        int option;
+    };
+    const Case cases[] = {{9, 1, 1, 2}, {0, 1, 1, 2}, {3, 1, 1, 1}, {4, 1, 1, 1}, {4, 2, 1, 3},
+                          {6, 1, 1, 1}, {6, 1, 2, 2}, {7, 1, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " reader " + std::to_string(c.reader) + " kind " + std::to_string(c.usbKind));
+        if (!DemoSimulator::CanSimulate(c.model)) continue;
+        config.Record().models[c.model].optionalReader = c.reader;
+        demo.usbReaderKind = c.usbKind;
+        Attach(c.model);
+        {
+            Scanner scanner(context);
+            ASSERT_TRUE(scanner.Open(nullptr));
+            EXPECT_EQ(scanner.GetReaderOption(), c.option);
+        }
+        EXPECT_EQ(config.CurrentModelSettings().optionalReader, c.reader) << "still configured";
+    }
+    op.Verify();
+    EXPECT_EQ(DemoSimulator::RS232ReaderBits(9, 0), 0);
+    EXPECT_EQ(DemoSimulator::RS232ReaderBits(9, 2), 0) << "only the series-8 Corvan 8 has the optical reader";
 }
