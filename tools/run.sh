@@ -52,6 +52,12 @@ if [ ! -x "build/release/bin/$program" ]; then
   exit 0
 fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  if [ "$program" = Vetra ]; then
+    # No desktop: Vetra runs a short read verification by itself on the simulated scanner and
+    # leaves its report, statistics file and pictures of its windows in the demo folder.
+    echo "No desktop found: running the unattended demo into $demo"
+    exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 VETRA_UNATTENDED_DEMO="$demo" build/release/bin/Vetra "$@"
+  fi
   echo "No desktop found: starting $program under a virtual X server (xvfb-run)."
   exec xvfb-run -a "build/release/bin/$program" "$@"
 fi

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,8 +39,15 @@ struct SimulatedSheet {
 // The input hopper: sheets the scanner will feed, in order. Thread-safe.
 class SimulatedDeck {
 public:
+    // What the scanner cannot feed: the check throws (std::invalid_argument) for such a sheet,
+    // and Add and Set then refuse it before anything changes.
+    void SetCheck(std::function<void(const SimulatedSheet&)> refuse) {
+        std::lock_guard lock(mutex);
+        check = std::move(refuse);
+    }
     void Add(const SimulatedSheet& sheet) {
         std::lock_guard lock(mutex);
+        if (check) check(sheet);
         sheets.push_back(sheet);
         changed.notify_all();
     }
@@ -47,6 +55,8 @@ public:
     // Replaces the whole deck.
     void Set(std::vector<SimulatedSheet> deck) {
         std::lock_guard lock(mutex);
+        if (check)
+            for (const SimulatedSheet& sheet : deck) check(sheet);
         sheets.assign(deck.begin(), deck.end());
         changed.notify_all();
     }
@@ -76,6 +86,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::deque<SimulatedSheet> sheets;
+    std::function<void(const SimulatedSheet&)> check;
 };
 
 // One thing the scanner did, in the order it did them.

@@ -52,6 +52,10 @@ private:
 
 RS232Simulator::RS232Simulator(Model model, std::unique_ptr<RS232SimLink> link)
     : model(model), link(std::move(link)) {
+    deck.SetCheck([](const SimulatedSheet& sheet) {
+        const std::string problem = OptionTextProblem(sheet.record);
+        if (!problem.empty()) throw std::invalid_argument(problem);
+    });
     server = std::thread([this] { Serve(); });
 }
 
@@ -360,7 +364,7 @@ void RS232Simulator::StartRead() {
     }
     readErrors = 0;
     commandErrors = 0;
-    if (!IsReady()) {
+    if (!OnLine()) {  // an empty hopper is found when the sheet is picked
         commandErrors |= 0x01;
         Reply({});
         return;
@@ -504,7 +508,10 @@ std::vector<uint8_t> RS232Simulator::FullStatus() const {
     s[2] = static_cast<uint8_t>(0x30 | readerBits);
     s[6] = static_cast<uint8_t>(0x30 | readErrors);
     s[7] = static_cast<uint8_t>(0x30 | commandErrors);
-    s[9] = static_cast<uint8_t>(IsReady() ? '0' : '1');
+    const uint8_t bed = BedStatus();
+    s[8] = static_cast<uint8_t>(0x30 | (bed >> 4));
+    s[9] = static_cast<uint8_t>(0x30 | (bed & 0x0F));
+    s[11] = static_cast<uint8_t>(HopperEmpty() ? '1' : '0');  // bed 2: input hopper empty
     s[24] = static_cast<uint8_t>(0x30 | (thickness >> 4));
     s[25] = static_cast<uint8_t>(0x30 | (thickness & 0x0F));
     s[28] = static_cast<uint8_t>(buttons[0] || buttonPresses[0] > 0 ? '2' : '0');
@@ -513,6 +520,18 @@ std::vector<uint8_t> RS232Simulator::FullStatus() const {
     for (int i = 0; i < 4; ++i) s[44 + i] = static_cast<uint8_t>(state.config[i]);
     s[48] = static_cast<uint8_t>(state.scanMode);
     return s;
+}
+
+bool RS232Simulator::HopperEmpty() const {
+    // A hand-fed scanner has no hopper to run empty; its feed that timed out says so all the same.
+    return (commandErrors & 0x02) != 0 || (!HandFed() && deck.Size() == 0);
+}
+
+uint8_t RS232Simulator::BedStatus() const {
+    uint8_t bed = IsReady() ? 0x00 : 0x01;
+    if (HopperEmpty()) bed |= 0x02;
+    if (commandErrors & 0x08) bed |= 0x08;  // the jam stands until the operator clears it
+    return bed;
 }
 
 bool RS232Simulator::HandFed() const {
@@ -535,6 +554,21 @@ void RS232Simulator::ResetScanner() {
 }
 
 // ---- reply coding ----
+
+std::string RS232Simulator::OptionTextProblem(const SheetRecord& record) {
+    size_t bytes = 0;
+    for (const std::string& field : record.OptionFields()) {
+        for (char c : field)
+            if (c >= 'a' && c <= 'd')
+                return "an RS-232 sheet reply cannot carry the option text \"" + field + "\": the letter '" +
+                       std::string(1, c) + "' delimits the reply's sections and fields";
+        bytes += field.size() + 1;
+    }
+    if (bytes > SheetRecord::OptionTextSize)
+        return "an RS-232 sheet reply cannot carry " + std::to_string(bytes) +
+               " bytes of option text: its option section holds " + std::to_string(SheetRecord::OptionTextSize);
+    return "";
+}
 
 std::vector<uint8_t> RS232Simulator::SheetReplyText(const SimulatedSheet& sheet) {
     std::vector<uint8_t> text;

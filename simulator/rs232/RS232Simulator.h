@@ -79,6 +79,10 @@ public:
     void DamageNextReplies(int count);              // line errors on the next replies
     void SilenceNextCommands(int count);            // no reply to the next commands
 
+    // Why the sheet reply cannot carry the record's option text (empty when it can): the
+    // letters 'a' to 'd' delimit the reply's sections and fields, and the section holds 256
+    // bytes. The deck refuses such sheets with this text.
+    static std::string OptionTextProblem(const SheetRecord& record);
     // The reply the scanner sends for a sheet (before the run-length coding).
     static std::vector<uint8_t> SheetReplyText(const SimulatedSheet& sheet);
     // A reply as it goes on the line: runs coded, CR LF at the end.
@@ -104,7 +108,12 @@ private:
     std::vector<uint8_t> FullStatus() const;
     bool HandFed() const;
     bool ModeLetterKnown(char letter) const;
-    bool IsReady() const { return state.ready && operatorReady && standing != SheetFault::NotReady; }
+    bool OnLine() const { return state.ready && operatorReady && standing != SheetFault::NotReady; }
+    // A scanner with an empty input hopper does not go ready (hand-fed models wait for a sheet).
+    bool IsReady() const { return OnLine() && (HandFed() || deck.Size() > 0); }
+    // Bed status bits: not ready, input hopper empty, jam.
+    uint8_t BedStatus() const;
+    bool HopperEmpty() const;
     void ResetScanner();
 
     const Model model;

@@ -12,6 +12,7 @@ namespace {
 constexpr int StCommand = 0, StBed = 1, StHopper = 2, StPick = 3, StPath = 5, StStack = 7, StThick = 9;
 constexpr uint8_t CmdNotReady = 0x01, CmdHopperEmpty = 0x02, CmdStackerFull = 0x04, CmdJam = 0x08,
                   CmdThickness = 0x10, CmdSkew = 0x20;
+constexpr uint8_t BedNotReady = 0x01, BedHopperEmpty = 0x02, BedJam = 0x08;
 constexpr uint8_t PathSheet = 0x10, StackWaiting = 0x01;
 
 // Bed registers.
@@ -30,7 +31,15 @@ void UsbSimulatorImpl::ResetBed() {
 
 std::array<uint8_t, 10> UsbSimulatorImpl::BedStatusBytes() const {
     std::array<uint8_t, 10> s = bedStatus;
-    s[StBed] = static_cast<uint8_t>((s[StBed] & ~0x01) | (BedReady() ? 0 : 0x01));
+    // An empty hopper keeps the scanner from going ready; a jammed sheet stays in the path until
+    // it is fed out.
+    const bool empty = deck.Size() == 0;
+    const bool jammed = (bedStatus[StCommand] & CmdJam) && (bedStatus[StPath] & PathSheet);
+    uint8_t bed = static_cast<uint8_t>(s[StBed] & ~(BedNotReady | BedHopperEmpty | BedJam));
+    if (!BedReady() || empty) bed |= BedNotReady;
+    if (empty) bed |= BedHopperEmpty;
+    if (jammed) bed |= BedJam;
+    s[StBed] = bed;
     s[StHopper] = static_cast<uint8_t>((s[StHopper] & ~0x01) | (deck.Size() == 0 ? 0x01 : 0));
     return s;
 }

@@ -7,6 +7,7 @@
 #include "OperatorInteraction.h"
 #include "Scanner.h"
 #include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 

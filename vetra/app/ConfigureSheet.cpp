@@ -136,7 +136,11 @@ QWidget* ConfigureSheet::BuildScanningPage() {
     prePick = Check(page, "prePick", "&Pre-pick");
     form->addRow("&Feed Mode", feedMode);
     form->addRow("&Thickness Mode", thicknessMode);
-    form->addRow("&Sheet Thickness", thicknessRow);
+    // The field sits in a row with its arrows, so the label names it as buddy itself: Alt+S.
+    auto* thicknessLabel = new QLabel("&Sheet Thickness", page);
+    thicknessLabel->setObjectName("sheetThicknessLabel");
+    thicknessLabel->setBuddy(sheetThickness);
+    form->addRow(thicknessLabel, thicknessRow);
     form->addRow("F&orm Type", formType);
     form->addRow("&Read Mode", readMode);
     form->addRow(prePick);

@@ -5,8 +5,11 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "DemoDeck.h"
 #include "RS232Simulator.h"
@@ -57,10 +60,18 @@ std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& c
 
 DemoSimulator::DemoSimulator(Configuration& configuration) : configuration(configuration) {}
 
+uint8_t DemoSimulator::RS232ReaderBits(int model, int optionalReader) {
+    const bool series8 = model == ModelCorvan6 || model == ModelCorvan8;
+    if (optionalReader == 1) return series8 ? 0x01 : 0x02;
+    if (optionalReader == 2 && model == ModelCorvan8) return 0x04;
+    return 0;
+}
+
 DemoSimulator::~DemoSimulator() { Detach(); }
 
 void DemoSimulator::Detach() {
     watch.reset();
+    hopperWatch.reset();
     scanner.reset();
     for (int port : overriddenPorts) PortTable::SetOverride(port, "");
     overriddenPorts.clear();
@@ -73,14 +84,19 @@ bool DemoSimulator::Attach() {
     const ModelSettings& m = configuration.CurrentModelSettings();
     if (!CanSimulate(model)) return false;
     if (!IsUSBModel(model)) {
-        scanner = CreateRS232Simulator(static_cast<Model>(model), "vetra-demo");
+        auto rs232 = CreateRS232Simulator(static_cast<Model>(model), "vetra-demo");
+        rs232->SetReaderBits(RS232ReaderBits(model, m.optionalReader));
+        scanner = std::move(rs232);
         PortTable::SetOverride(m.port, "virtual:vetra-demo");
         overriddenPorts.push_back(m.port);
     }
     if (model == 6 || model == 7) {
         const std::string names[4] = {"vetra-demo-bed", "vetra-demo-top", "vetra-demo-bottom", "vetra-demo-printer"};
         USBSimulatorOptions options;
-        options.reader = m.optionalReader == 1 ? UsbSimReader::KindB : UsbSimReader::None;
+        options.reader = m.optionalReader != 1  ? UsbSimReader::None
+                         : usbReaderKind == 2 ? UsbSimReader::KindA
+                         : usbReaderKind == 4 ? UsbSimReader::KindAWithDtr
+                                              : UsbSimReader::KindB;
         scanner = CreateUSBSimulator(static_cast<Model>(model), names, options.reader == UsbSimReader::None ? "" : "vetra-demo-reader",
                                      options);
         for (int i = 0; i < 4; ++i) {
@@ -94,7 +110,9 @@ bool DemoSimulator::Attach() {
     }
     if (!scanner) return false;
     description = std::string("Simulated ") + ModelTexts[model] + " on " + PortTable::PortName(m.port);
+    scanner->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
     Refill();
+    WatchTheHopper();
     return true;
 }
 
@@ -117,7 +135,7 @@ bool DemoSimulator::LoadDeck(const std::string& name) {
     return true;
 }
 
-void DemoSimulator::Refill() {
+void DemoSimulator::Refill(int sheets) {
     if (!scanner) return;
     if (const NamedDeck* chosen = DeckCatalogue::Find(deckName)) {
         scanner->Deck().Set(chosen->build(CurrentDeckSetting()));
@@ -126,10 +144,38 @@ void DemoSimulator::Refill() {
     std::vector<SimulatedSheet> deck;
     // Sheets of the sample template, a few with cell errors, so a verification run shows both.
     const ConfigurationRecord& config = configuration.Record();
-    deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), 50,
+    deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), static_cast<uint32_t>(sheets),
                                    static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness));
-    if (deck.empty()) deck = DemoDeck(configuration.Record(), 50);
+    if (deck.empty()) deck = DemoDeck(configuration.Record(), sheets);
     scanner->Deck().Set(std::move(deck));
+}
+
+void DemoSimulator::SetPaced(bool on) {
+    paced = on;
+    if (scanner) scanner->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+}
+
+void DemoSimulator::WatchTheHopper() {
+    // The timer runs in whatever event loop is active, also that of the "Scanning Error" dialog,
+    // whose watcher then sees the scanner go ready and retries by itself.
+    hopperWatch = std::make_unique<QTimer>();
+    hopperWatch->setInterval(250);
+    auto emptySince = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    QObject::connect(hopperWatch.get(), &QTimer::timeout, [this, emptySince] {
+        if (!scanner || refillDelayMs <= 0) return;
+        if (scanner->Deck().Size() > 0) {
+            emptySince->reset();
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!*emptySince) *emptySince = now;
+        if (now - **emptySince < std::chrono::milliseconds(refillDelayMs)) return;
+        emptySince->reset();
+        Refill();
+        scanner->SetOperatorReady(false);
+        scanner->SetOperatorReady(true);
+    });
+    hopperWatch->start();
 }
 
 void DemoSimulator::FaultNextSheet(SheetFault fault) {
@@ -189,17 +235,33 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     QObject::connect(menu->addAction("Press &Right Panel Button"), &QAction::triggered, owner, [this] {
         if (scanner) scanner->PressButton(1);
     });
-    // A scanner that takes its time over each sheet, so the throughput test shows a real rate.
-    QAction* paced = menu->addAction("&Paced Feeds (4 Sheets a Second)");
-    paced->setCheckable(true);
-    QObject::connect(paced, &QAction::toggled, owner, [this](bool on) {
-        if (scanner) scanner->SetFeedInterval(on ? 250 : 0);
-    });
+    // A scanner that takes its time over each sheet, so a run can be watched and the throughput
+    // test shows a real rate; unticked, sheets come as fast as they are asked for.
+    QAction* pacedFeeds = menu->addAction("&Paced Feeds (4 Sheets a Second)");
+    pacedFeeds->setCheckable(true);
+    pacedFeeds->setChecked(paced);
+    QObject::connect(pacedFeeds, &QAction::toggled, owner, [this](bool on) { SetPaced(on); });
     menu->addSeparator();
     QAction* clears = menu->addAction("Operator &Clears Faults");
     clears->setCheckable(true);
     clears->setChecked(clearsFaults);
     QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
+    // The USB scanners' bar code reader kind; a change fits the new reader at once.
+    QMenu* readers = menu->addMenu("USB Bar Code &Reader");
+    readers->setObjectName("usbreader");
+    for (const auto& [kind, text] : {std::pair{1, "BCR-&I"}, std::pair{2, "BCR-I&I"}, std::pair{4, "BCR-II&I"}}) {
+        QAction* choice = readers->addAction(text);
+        choice->setCheckable(true);
+        const int chosen = kind;
+        QObject::connect(choice, &QAction::triggered, owner, [this, chosen] {
+            usbReaderKind = chosen;
+            if (IsUSBModel(configuration.ModelIndex())) Attach();
+        });
+    }
+    QObject::connect(readers, &QMenu::aboutToShow, owner, [this, readers] {
+        const int kinds[] = {1, 2, 4};
+        for (int i = 0; i < 3; ++i) readers->actions()[i]->setChecked(kinds[i] == usbReaderKind);
+    });
     menu->addSeparator();
     // Each procedure's decks, as registered in the deck catalogue.
     QMenu* decks = menu->addMenu("Load &Deck");

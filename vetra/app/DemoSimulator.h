@@ -37,7 +37,16 @@ public:
 
     // Refills the input hopper with the loaded deck (the read verification demo deck until one is
     // chosen from "Load Deck").
-    void Refill();
+    // (`sheets` of the read verification deck; a deck of the catalogue has its own size).
+    void Refill(int sheets = HopperSheets);
+    static constexpr int HopperSheets = 50;
+    // The demo scanner feeds four sheets a second; unpaced it feeds as fast as it is asked.
+    static constexpr int PacedSheetIntervalMs = 250;
+    void SetPaced(bool on);
+    bool Paced() const { return paced; }
+    // Once the hopper has run empty, the demo operator loads it again after this long and readies
+    // the scanner (0: never), so a long run goes on to its hundredth sheet and its statistics file.
+    int refillDelayMs = 3000;
     // Loads a deck of the deck catalogue by name and refills with it; false for an unknown name.
     bool LoadDeck(const std::string& name);
     const std::string& LoadedDeck() const { return deckName; }
@@ -50,20 +59,31 @@ public:
     // Where the sample templates are, so the demo deck matches the read verification template.
     std::string rootDirectory;
     bool manufacturingMode = false;
-    bool clearsFaults = true;
+    bool clearsFaults = false;
     int clearDelayMs = 1500;
+    // The bar code reader beside a simulated USB scanner, by the reader option it reports
+    // (1, 2 or 4); the "&Simulator" menu switches it.
+    int usbReaderKind = 1;
+
+    // Full status byte 2 of a simulated RS-232 scanner: the configured optional reader is fitted,
+    // of the kind the model reports (series-8: the two-channel reader; the others: the reader
+    // with positions).
+    static uint8_t RS232ReaderBits(int model, int optionalReader);
 
     void AddMenu(QMenuBar* bar, QWidget* owner);
 
 private:
     void Detach();
     void WatchForFaultedSheet();
+    void WatchTheHopper();
 
     Configuration& configuration;
     std::unique_ptr<SimulatedScanner> scanner;
     std::vector<int> overriddenPorts;
     std::string description;
     std::unique_ptr<QTimer> watch;
+    std::unique_ptr<QTimer> hopperWatch;
+    bool paced = true;
     size_t sheetsBeforeFault = 0;
     std::string deckName;
 };

@@ -20,6 +20,7 @@
 #include "ConfigureSheet.h"
 #include "DemoSimulator.h"
 #include "OperatorInteraction.h"
+#include "ProgramIcons.h"
 #include "ProgramTitle.h"
 
 namespace {
@@ -46,7 +47,7 @@ QString MainWindowTitle(const Configuration& c) {
 MainWindow::MainWindow(ProcedureContext& context, DemoSimulator* demo) : context(context), demo(demo) {
     setObjectName("ClassVetra");
     setWindowTitle(QString::fromUtf8(ProgramTitle));
-    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
     QPalette p = palette();
     p.setColor(QPalette::Window, p.color(QPalette::Dark));
     setPalette(p);
@@ -158,8 +159,11 @@ void MainWindow::ShowAbout() {
     about.setWindowTitle("About");
     auto* grid = new QGridLayout(&about);
     auto* icon = new QLabel(&about);
+    icon->setObjectName("icon");
     icon->setPixmap(windowIcon().pixmap(32, 32));
-    grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    icon->setFixedSize(32, 32);
+    grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);  // the texts take the width, not the icon's column
     auto* title = new QLabel(QString::fromUtf8(ProgramTitle), &about);
     title->setObjectName("title");
     grid->addWidget(title, 0, 1);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -15,13 +16,66 @@
 #include "MainWindow.h"
 #include "OMRFactory.h"
 #include "OperatorInteraction.h"
+#include "ProgramIcons.h"
 #include "ProgramTitle.h"
+#include "UnattendedDemo.h"
 
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea) {
     const ConfigRect area{workArea.left(), workArea.top(), workArea.left() + workArea.width(),
                           workArea.top() + workArea.height()};
     const ConfigRect r = MainWindowRectangle(configuration.Record().mainWindow, area);
     return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+namespace {
+
+// Watches a window until its frame margins are known, then fits its inner size to the frame.
+class FrameFitter : public QObject {
+public:
+    FrameFitter(QWidget& window, const QRect& frame) : QObject(&window), window(window), frame(frame) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose:
+        case QEvent::WindowStateChange:
+            Fit();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Fit() {
+        if (fitting || !window.isVisible()) return;
+        const QRect outer = window.frameGeometry(), inner = window.geometry();
+        if (outer == inner) return;  // not decorated yet
+        if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+        fitting = true;
+        window.setGeometry(frame.marginsRemoved(m));
+        window.removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget& window;
+    const QRect frame;
+    bool fitting = false;
+};
+
+}  // namespace
+
+void RestoreWindowFrame(QWidget& window, const QRect& frame) {
+    // Until the margins are known: the frame's corner and the inner size of the whole frame.
+    window.move(frame.topLeft());
+    window.resize(frame.size());
+    new FrameFitter(window, frame);
 }
 
 void ReportConfigurationStatus(MainWindow& window, const Configuration& configuration) {
@@ -36,6 +90,7 @@ void ReportConfigurationStatus(MainWindow& window, const Configuration& configur
 int RunVetra(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
 
     // Before any window: the configuration, then the factory.
     Configuration configuration;
@@ -69,10 +124,23 @@ int RunVetra(int argc, char** argv) {
             QScreen* screen = QGuiApplication::primaryScreen();
             const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
             const QRect r = InitialMainWindowRect(configuration, area);
-            window.resize(r.size());
-            window.move(r.topLeft());
+            RestoreWindowFrame(window, r);
             window.show();
-            if (std::getenv("VETRA_STARTUP_TIME")) {
+            const char* unattended = std::getenv("VETRA_UNATTENDED_DEMO");
+            if (unattended && *unattended) {
+                // No desktop: the demo runs by itself, says where its files are, and ends.
+                QTimer::singleShot(0, &window, [&, folder = std::string(unattended)] {
+                    if (!demo) {
+                        std::fprintf(stderr, "The unattended demo needs the simulated scanner (CORVAN_SIMULATOR=1).\n");
+                        QApplication::exit(1);
+                        return;
+                    }
+                    const UnattendedDemoOutcome outcome = RunUnattendedDemo(window, context, *demo, folder);
+                    for (const std::string& line : UnattendedDemoSummary(outcome)) std::printf("%s\n", line.c_str());
+                    std::fflush(stdout);
+                    QApplication::exit(outcome.ok ? 0 : 1);
+                });
+            } else if (std::getenv("VETRA_STARTUP_TIME")) {
                 // Report once the window has been shown and painted, then leave.
                 QTimer::singleShot(0, &window, [&] {
                     const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(

@@ -11,6 +11,13 @@ class MainWindow;
 // The main window's first rectangle from the configuration and the screen work area.
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea);
 
+class QWidget;
+
+// Places a top-level window so that its outer frame (title bar and borders included) covers
+// `frame`, the rectangle that closing the window stored. The frame's margins are known only once
+// the window system has decorated the window, so the inner size is corrected when they appear.
+void RestoreWindowFrame(QWidget& window, const QRect& frame);
+
 // Loaded: sets the title. Otherwise shows the status message (warning icon) and posts
 // "&Configure..." so the sheet opens as soon as the message loop runs.
 void ReportConfigurationStatus(MainWindow& window, const Configuration& configuration);

@@ -9,6 +9,7 @@
 #include "Scanner.h"
 #include "SheetAverageDialogs.h"
 #include "ProcedureContext.h"
+#include "Procedures.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void RunCalibrationSheetAverage(ProcedureContext& context) {
         };
         ScanningWindow window(owner);
         QtSheetAverageViews views(owner);
-        SheetAverageRun run(settings, ProgramSheetAverageKeep(), open, window, views, owner);
+        SheetAverageRun run(settings, context.Kept<SheetAverageKeep>(), open, window, views, owner);
         SheetAverageDialog dialog(owner, run);
         RunDialog(dialog);
     }

@@ -18,11 +18,6 @@ SheetAverageKeep::SheetAverageKeep() {
     errorsView.rangeHigh = 15;
 }
 
-SheetAverageKeep& ProgramSheetAverageKeep() {
-    static SheetAverageKeep keep;
-    return keep;
-}
-
 HeadLayout LayoutOfHeadType(int readHeadType) {
     const ReadHeadType& type = ReadHeadTypes[static_cast<size_t>(std::clamp(readHeadType, 0, 10))];
     HeadLayout layout;

@@ -29,7 +29,6 @@ struct SheetAverageKeep {
     SheetViewState groupView;   // range 3..15 and check boxes off at first
     SheetViewState errorsView;  // range high 15 and check boxes off at first
 };
-SheetAverageKeep& ProgramSheetAverageKeep();
 
 class SheetAverageViews {
 public:

@@ -25,6 +25,13 @@ void SheetImageLayout::SetSide(int newSide, int newCells) {
     cells = std::clamp(newCells, 0, static_cast<int>(SheetSide::CellCount));
 }
 
+int SheetImageLayout::BoxWidth() const {
+    const int pitch = cells == 40 ? cw + 2 : cells == 24 ? cw + 8 : cw;
+    // TM column, the cells, a margin and the one-pixel frame.
+    const int needed = (9 * cw) / 2 + (cells > 0 ? (cells - 1) * pitch + cw : 0) + CellMargin() + 1;
+    return std::max(BoxChars * cw, needed);
+}
+
 int SheetImageLayout::BoxLeft(int viewWidth, int scrollX) const {
     if (viewWidth > ContentWidth()) return (viewWidth - BoxWidth()) / 2;
     return (MarginLabelChars / 2) * lw - scrollX;
@@ -40,7 +47,8 @@ int SheetImageLayout::Pitch() const {
 }
 
 int SheetImageLayout::TMColumn(int boxLeft) const {
-    // 4.5 cw inside the near edge; on the back the column's cell ends there.
+    // 4.5 cw inside the near edge; the first cell starts there and runs away from the edge on the
+    // front, towards it on the back.
     if (side == SheetRecord::Back) return boxLeft + BoxWidth() - (9 * cw) / 2;
     return boxLeft + (9 * cw) / 2;
 }
@@ -49,7 +57,9 @@ QRect SheetImageLayout::TMBar(int boxLeft, int rowTop) const {
     const int column = TMColumn(boxLeft);
     const int height = std::max(1, h / 3);
     const int top = rowTop + (h - height) / 2;
-    if (side == SheetRecord::Back) return QRect(QPoint(column + cw, top), QPoint(column + (5 * cw) / 2 - 1, top + height - 1));
+    // On the back the first cell lies between the column and the bar: keep a margin from its digit.
+    if (side == SheetRecord::Back)
+        return QRect(QPoint(column + cw + CellMargin(), top), QPoint(column + (5 * cw) / 2 - 1, top + height - 1));
     return QRect(QPoint(column - (5 * cw) / 2, top), QPoint(column - cw - 1, top + height - 1));
 }
 

@@ -37,9 +37,13 @@ public:
     int MaxTMs() const { return frontTMs > backTMs ? frontTMs : backTMs; }
     bool HasTMs() const { return frontTMs != 0 || backTMs != 0; }
 
-    int ContentWidth() const { return BoxChars * cw + MarginLabelChars * lw; }
+    int ContentWidth() const { return BoxWidth() + MarginLabelChars * lw; }
     int ContentHeight() const { return (MaxTMs() + 4) * h; }  // a line above and below the box
-    int BoxWidth() const { return BoxChars * cw; }
+    // 55 cw, or the few pixels more that keep the far cell of a wide-pitch side off the frame
+    // when the level font is small.
+    int BoxWidth() const;
+    // Pixels kept clear between a cell and the timing mark bar or the box frame.
+    int CellMargin() const { return cw / 4 > 2 ? cw / 4 : 2; }
     int BoxHeight() const { return (MaxTMs() + 2) * h; }
     // Centred when the view is wider than the content, scrolled otherwise.
     int BoxLeft(int viewWidth, int scrollX) const;

@@ -22,6 +22,7 @@
 #include "ProgramTitle.h"
 #include "SheetImage.h"
 #include "TabStopList.h"
+#include "WindowFit.h"
 
 namespace {
 
@@ -115,6 +116,10 @@ ReadVerificationSetupDialog::ReadVerificationSetupDialog(QWidget* owner, const R
 
     templatePath->setText(QString::fromStdString(settings.templatePath));
     TemplatePathChanged();  // also when the text did not change from empty
+    // Wide enough for the paths as they come in, and for the caption.
+    templatePath->setMinimumWidth(FieldWidthFor(*templatePath, templatePath->text(), 48));
+    reportPath->setMinimumWidth(FieldWidthFor(*reportPath, reportPath->text(), 48));
+    FitCaption(*this);
     resume->setChecked(settings.resume && resume->isEnabled());
     ReportToFileToggled();
 }
@@ -194,6 +199,9 @@ ReadVerificationProgressDialog::ReadVerificationProgressDialog(QWidget* owner, R
     setObjectName("READVERIFICATIONPROGRESS");
     setWindowTitle("Read Verification Progress");
 
+    // Names (of the template and of the sheet) get room for a sheet name like "Desk Test Sheet 1
+    // Face Down" and more; the numbers need less.
+    const int charWidth = QFontMetrics(font()).averageCharWidth();
     auto group = [&](const char* title, std::initializer_list<std::pair<const char*, int>> rows) {
         auto* box = new QGroupBox(title, this);
         auto* grid = new QGridLayout(box);
@@ -202,7 +210,8 @@ ReadVerificationProgressDialog::ReadVerificationProgressDialog(QWidget* owner, R
             auto* value = new QLabel(box);
             value->setObjectName(QString::number(id));
             value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            value->setMinimumWidth(QFontMetrics(font()).averageCharWidth() * 14);
+            const bool name = id == 3100 || id == 3103;
+            value->setMinimumWidth(charWidth * (name ? 36 : 14));
             grid->addWidget(new QLabel(label, box), r, 0);
             grid->addWidget(value, r, 1);
             fields[id] = value;
@@ -230,6 +239,8 @@ ReadVerificationProgressDialog::ReadVerificationProgressDialog(QWidget* owner, R
     layout->addWidget(last);
     layout->addWidget(stats);
     layout->addLayout(buttons);
+
+    FitCaption(*this);
 
     connect(image, &QPushButton::clicked, this, [this] { this->run.RequestImage(); });
     connect(stop, &QPushButton::clicked, this, [this] { this->run.RequestStop(); });

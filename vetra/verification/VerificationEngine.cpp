@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AtomicFile.h"
+
 VerificationEngine::VerificationEngine(const ReadVerificationTemplate& tpl, int sideCount, VerificationLimits limits)
     : tpl(tpl), sideCount(sideCount == 2 ? 2 : 1), limits(limits) {
     errors.reserve(MaxListedErrors);
@@ -202,28 +204,4 @@ bool WriteReport(const std::string& path, const std::string& templatePath, const
                  const VerificationStatistics& stats) {
     const std::string text = FormatReport(templatePath, limits, stats);
     return ReplaceFileAtomically(path, text.data(), text.size());
-}
-
-bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size) {
-    if (path.empty()) return false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    struct stat st;
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    const auto* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    while (ok && done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
 }

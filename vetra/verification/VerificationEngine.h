@@ -113,7 +113,3 @@ std::string FormatReport(const std::string& templatePath, const VerificationLimi
                          const VerificationStatistics& stats);
 bool WriteReport(const std::string& path, const std::string& templatePath, const VerificationLimits& limits,
                  const VerificationStatistics& stats);
-
-// Writes the whole content to a temporary file beside path and renames it over path, so a
-// crash during the write leaves the previous complete file.
-bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size);

@@ -110,6 +110,8 @@ TEST_P(EachBoard, OpensAndTellsTheBoardApart) {
     EXPECT_EQ(s.driver->GetModel(), GetParam().model);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(s.driver->GetController(i)->IsNZebInterface(), GetParam().nZeb) << i;
     EXPECT_EQ(s.driver->GetReaderOption(), NoReader);
+    EXPECT_FALSE(s.driver->IsReady()) << "not ready with an empty input hopper";
+    s.sim->Deck().Add(NumberedSheet(1, 4).record);
     EXPECT_TRUE(s.driver->IsReady());
     s.sim->SetOperatorReady(false);
     EXPECT_FALSE(s.driver->IsReady());
@@ -571,6 +573,7 @@ TEST(UsbDriverOperations, StatusTripleOfEachModel) {
         Scanner s(model, true, UsbSimReader::None);
         s.Open();
         s.sim->Deck().Add(NumberedSheet(5, 4).record, SheetFault::DarkCheck);
+        s.sim->Deck().Add(NumberedSheet(6, 4).record);  // the hopper is not empty afterwards
         s.driver->ReadSheet(nullptr, 1, true);
         uint8_t status[12] = {};
         if (model == ModelCorvan15USB) s.driver->GetStatus15(status);

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,11 +51,14 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
     return a;
 }
 
-std::vector<uint8_t> FullStatusText(char mode, uint8_t byte7, char ready) {
+// bed9 is the low nibble of the bed status (s[9]): 1 not ready, 2 input hopper empty, 8 jam;
+// bed2 the low nibble of bed 2 (s[11]): 1 input hopper empty.
+std::vector<uint8_t> FullStatusText(char mode, uint8_t byte7, char bed9, char bed2 = '0') {
     std::vector<uint8_t> s(50, '0');
     s[0] = 's';
     s[7] = static_cast<uint8_t>(0x30 | byte7);
-    s[9] = static_cast<uint8_t>(ready);
+    s[9] = static_cast<uint8_t>(bed9);
+    s[11] = static_cast<uint8_t>(bed2);
     s[44] = 's';
     s[45] = 'x';
     s[46] = 's';
@@ -109,7 +114,9 @@ TEST(RS232Simulator, StatusPagesPerFamily) {
         SCOPED_TRACE(static_cast<int>(c.model));
         Host host(c.model);
         host.Send(B("s0"));
-        EXPECT_EQ(host.Line(), RS232Simulator::EncodeLine(FullStatusText('i', 0, '1')));
+        // Not ready; the models with a hopper also report it empty (the Lucen 2 is fed by hand).
+        const bool hopper = c.model != ModelCorvanLucen2;
+        EXPECT_EQ(host.Line(), RS232Simulator::EncodeLine(FullStatusText('i', 0, hopper ? '3' : '1', hopper ? '1' : '0')));
         host.Send(B("s1"));
         EXPECT_EQ(host.Line(), B({'s', '0', '1', 0x0D, 0x0A}));
         host.Send(B("s3"));
@@ -125,6 +132,7 @@ TEST(RS232Simulator, StatusPagesPerFamily) {
 
 TEST(RS232Simulator, ConfigurationResetAndReady) {
     Host host(ModelCorvan3);
+    host.sim->Deck().Add(MakeDemoSheet(1, 3, 3));  // an empty hopper would keep it from ready
     host.Send(B({'r'}));
     host.Send(B("e sxh2") + B({0x04, 0x0D, 0x0A}));
     host.Send(B("ed") + B({0x04, 0x0D, 0x0A}));
@@ -205,6 +213,46 @@ TEST(RS232Simulator, OperatorReadySwitchClearsAJam) {
             EXPECT_EQ(reply, RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(2, 3, 3))));
         else
             EXPECT_EQ(reply, B({0x0D, 0x0A})) << "no sheet while not ready";
+    }
+}
+
+// The sheet reply's letters 'a' to 'd' delimit sections and fields: option text holding them,
+// or more than the option section holds, is refused when the sheet is loaded.
+TEST(RS232Simulator, RefusesOptionTextTheReplyCannotCarry) {
+    Host host(ModelCorvan6);
+    auto withText = [](const std::string& text) {
+        SimulatedSheet sheet = MakeDemoSheet(0, 1, 0);
+        std::memset(sheet.record.optionText, 0, sizeof sheet.record.optionText);
+        std::memcpy(sheet.record.optionText, text.data(), text.size());
+        sheet.record.optionTextLength = static_cast<uint32_t>(text.size() + 1);
+        return sheet;
+    };
+    struct Case {
+        std::string text;
+        bool refused;
+    };
+    const std::string full(127, 'X');
+    const Case cases[] = {
+        {std::string("1 CODE 39\0" "2 A012345B\0", 21), false},
+        {std::string("1 Code 39\0", 10), true},
+        {std::string("1 X\0" "2 abc\0", 10), true},
+        {full + '\0' + full + '\0', false},             // 256 bytes with the field ends
+        {std::string(256, 'X'), true},                 // no room left for its field end
+        {std::string("1 \x01\x7f\xe9\0", 6), false},     // any other byte is carried
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SimulatedSheet sheet = withText(c.text);
+        EXPECT_EQ(RS232Simulator::OptionTextProblem(sheet.record).empty(), !c.refused);
+        if (c.refused) {
+            EXPECT_THROW(host.sim->Deck().Add(sheet), std::invalid_argument);
+            EXPECT_THROW(host.sim->Deck().Set({MakeDemoSheet(1), sheet}), std::invalid_argument);
+            EXPECT_EQ(host.sim->Deck().Size(), 0u);
+        } else {
+            EXPECT_NO_THROW(host.sim->Deck().Add(sheet));
+            EXPECT_EQ(host.sim->Deck().Size(), 1u);
+            host.sim->Deck().Set({});
+        }
     }
 }
 
@@ -317,4 +365,41 @@ TEST(SimulatedDecks, VariedThicknessStepsThroughTheWholeRange) {
     EXPECT_EQ(t[30], 0u);
     EXPECT_EQ(deck[5].record.Side(0).tmCount, 3u);
     EXPECT_EQ(deck[5].record.Side(1).tmCount, 3u);
+}
+
+TEST(RS232Simulator, FullStatusShowsJamAndEmptyHopperOnTheBed) {
+    // Full status bytes 7 (command), 9 (bed) and 11 (bed 2) after each step, as nibbles.
+    struct Step {
+        const char* what;
+        char byte7, byte9, byte11;
+    };
+    Host host(ModelCorvan4);
+    auto status = [&] {
+        host.Send(B("s0"));
+        return DecodeLine(host.Line());
+    };
+    auto expect = [&](const Step& s) {
+        SCOPED_TRACE(s.what);
+        const auto text = status();
+        ASSERT_GE(text.size(), 12u);
+        EXPECT_EQ(s.byte7, static_cast<char>(text[7]));
+        EXPECT_EQ(s.byte9, static_cast<char>(text[9]));
+        EXPECT_EQ(s.byte11, static_cast<char>(text[11]));
+    };
+    expect({"empty hopper, not readied", '0', '3', '1'});
+    host.Send(B({'r'}));
+    expect({"readied with an empty hopper: still not ready", '0', '3', '1'});
+    host.sim->Deck().Set({SimulatedSheet{MakeDemoSheet(1, 3, 3).record, SheetFault::Jam}, MakeDemoSheet(2, 3, 3)});
+    expect({"sheets loaded: ready", '0', '0', '0'});
+    host.Send(B({0x11}));
+    host.Line();
+    expect({"jammed: the command and the bed say so", '8', '9', '0'});
+    host.sim->SetOperatorReady(false);
+    host.sim->SetOperatorReady(true);
+    expect({"cleared by the operator", '0', '0', '0'});
+    host.Send(B({0x12, 0x11}));
+    host.Line();
+    host.Send(B({0x12, 0x11}));
+    EXPECT_EQ(host.Line(), B({0x0D, 0x0A}));
+    expect({"fed its last sheet and asked for one more", '2', '3', '1'});
 }

@@ -114,8 +114,13 @@ TEST(UsbSimulatorWire, NZebBedAcknowledgesAnswersAndEndsWithTheEndByte) {
     EXPECT_EQ(rig.Read(0, 1), Bytes{0xCD});
     ASSERT_EQ(rig.Command(0, 0x12), 0xC6);
     status = rig.Read(0, 11);
-    EXPECT_EQ(status[1] & 0x01, 0x00);
+    EXPECT_EQ(status[1] & 0x0B, 0x03) << "readied with an empty hopper: not ready, input hopper is empty";
     EXPECT_EQ(status[2] & 0x01, 0x01) << "the hopper is empty";
+    rig.sim->Deck().Add(Sheet(1));
+    ASSERT_EQ(rig.Command(0, 0x12), 0xC6);
+    status = rig.Read(0, 11);
+    EXPECT_EQ(status[1] & 0x0B, 0x00) << "loaded: ready";
+    EXPECT_EQ(status[2] & 0x01, 0x00);
 }
 
 TEST(UsbSimulatorWire, NZebHeadsStreamPackedLevelsThenTheMarker) {

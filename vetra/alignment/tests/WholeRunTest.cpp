@@ -18,9 +18,8 @@
 #include "SerialPort.h"
 #include "USBSimulator.h"
 #include "ProcedureContext.h"
+#include "Procedures.h"
 #include "testing/ScriptedOperator.h"
-
-void RunLineReadHeadAlignment(ProcedureContext& context);
 
 namespace {
 

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QTabWidget>
+#include <QTest>
 
 #include <fstream>
+#include <memory>
 #include <iterator>
 
 #include "ConfigureRules.h"
@@ -217,4 +220,50 @@ TEST_F(ConfigureSheetTest, ShiftResetThenCancelChangesNothing) {
     EXPECT_FALSE(RunConfigureSheet(nullptr, config, false));
     op.Verify();
     QDir(dir).removeRecursively();
+}
+
+TEST_F(ConfigureSheetTest, EveryLabelWithAnAcceleratorNamesItsField) {
+    // Alt+letter on the "Scanning Options" page: the field named by the label takes the focus
+    // when the model lets it be changed; a greyed field leaves the focus where it was.
+    const struct {
+        int model;
+        Qt::Key key;
+        const char* field;  // nullptr: the focus stays
+    } cases[] = {
+        {9, Qt::Key_S, "sheetThickness"}, {9, Qt::Key_T, "thicknessMode"}, {9, Qt::Key_S, "sheetThickness"},
+        {9, Qt::Key_O, "formType"},       {9, Qt::Key_R, "readMode"},      {9, Qt::Key_F, nullptr},
+        {4, Qt::Key_F, "feedMode"},       {4, Qt::Key_S, "sheetThickness"}, {4, Qt::Key_O, nullptr},
+    };
+    int shownModel = -1;
+    std::unique_ptr<ConfigureSheet> sheet;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " key " << QKeySequence(c.key).toString().toStdString());
+        if (c.model != shownModel) {
+            ConfigurationRecord start = Configuration::Default();
+            start.model = c.model;
+            sheet = std::make_unique<ConfigureSheet>(nullptr, start);
+            shownModel = c.model;
+            // A label without a buddy would show its "&" as it is and Alt+letter would do nothing.
+            for (QLabel* label : sheet->findChildren<QLabel*>()) {
+                if (label->text().contains('&')) {
+                    EXPECT_NE(nullptr, label->buddy()) << label->text().toStdString();
+                }
+            }
+            EXPECT_EQ("&Sheet Thickness", Find<QLabel>(*sheet, "sheetThicknessLabel")->text().toStdString());
+            sheet->show();
+            QApplication::setActiveWindow(sheet.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+            GoTo(*sheet, 1);
+        }
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before ? before : sheet.get(), c.key, Qt::AltModifier);
+        QApplication::processEvents();
+        QWidget* after = QApplication::focusWidget();
+        if (c.field) {
+            ASSERT_NE(nullptr, after);
+            EXPECT_EQ(c.field, after->objectName().toStdString());
+        } else {
+            EXPECT_EQ(before, after);
+        }
+    }
 }

@@ -9,9 +9,12 @@
 #include <QDialog>
 #include <QMenu>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "DemoSimulator.h"
@@ -134,6 +137,8 @@ TEST_F(DemoTest, AMissingReaderIsSwitchedOffInTheFileWrittenAtExit) {
     config.Record().models[9].optionalReader = 1;
     config.Save();
     Attach(9);
+    // The demo fits the configured reader: take it out again.
+    if (auto* rs232 = dynamic_cast<RS232Simulator*>(&Sim())) rs232->SetReaderBits(0);
     op.ExpectMessage("The optional bar code reader was not found.\nThe reader will be disabled.")
         .Icon(MessageIcon::Warning);
     {
@@ -216,6 +221,103 @@ TEST_F(DemoTest, TheDemoOperatorClearsALostDataFaultAndTheDialogRetriesByItself)
     EXPECT_EQ(0u, record.Side(0).dataLost);
 }
 
+namespace {
+
+// The lines of the "Scanning Error" list as shown.
+QStringList ListedLines(QDialog& d) {
+    QStringList lines;
+    auto* list = d.findChild<QListWidget*>("list");
+    if (list)
+        for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text().trimmed();  // indents as shown
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(DemoTest, AJamShowsTheBedsJamBitInTheScanningErrorDialog) {
+    // The RS-232 Lucen 4 goes off line with its jam; the USB Corvan 15/16 keeps the sheet in its path.
+    const struct {
+        int model;
+        QStringList lines;
+    } cases[] = {
+        {9, {"Command = 08", "Feed failed because of a jam", "", "Bed = 09", "Jam", "Scanner is not ready", ""}},
+        {6, {"Command = 08", "Feed failed because of a jam", "", "Bed = 08", "Jam", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        Attach(c.model);
+        demo.SetPaced(false);
+        Scanner scanner(context);
+        ASSERT_TRUE(scanner.Open(nullptr));
+        ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+        demo.FaultNextSheet(SheetFault::Jam);  // as the "Simulator" menu does
+        QStringList lines;
+        op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) {
+            lines = ListedLines(d);
+            d.findChild<QPushButton*>("abort")->click();
+        });
+        SheetRecord record{};
+        EXPECT_FALSE(scanner.ReadSheet(nullptr, record, 1));
+        op.Verify();
+        EXPECT_EQ(c.lines, lines.mid(0, c.lines.size())) << lines.join("|").toStdString();
+    }
+}
+
+TEST_F(DemoTest, AnEmptyHopperAsksForSheetsAndTheDemoOperatorLoadsThem) {
+    for (int model : {9, 6}) {
+        SCOPED_TRACE(model);
+        Attach(model);
+        demo.SetPaced(false);
+        demo.refillDelayMs = 0;  // nobody loads sheets yet
+        Scanner scanner(context);
+        ASSERT_TRUE(scanner.Open(nullptr));
+        while (Sim().Deck().Take()) {
+        }
+        // Not ready with an empty hopper: the ready check asks for sheets.
+        op.ExpectMessage("Load sheets and ready the scanner.").Icon(MessageIcon::Warning).Answer(Button::Cancel);
+        EXPECT_FALSE(scanner.WaitUntilReady(nullptr));
+        op.Verify();
+
+        // A read on the empty hopper: the hopper bits listed; the demo operator then loads the
+        // hopper and readies the scanner, and the dialog retries by itself.
+        demo.refillDelayMs = 300;
+        QStringList lines;
+        op.ExpectDialog("SCANNINGERROR").Within(10000).Do([&](QDialog& d) { lines = ListedLines(d); });
+        SheetRecord record{};
+        EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+        op.Verify();
+        ASSERT_FALSE(op.Record().empty());
+        EXPECT_EQ(ScanningErrorRetry, op.Record().back().result);
+        EXPECT_TRUE(lines.contains("Feed failed because the input hopper is empty")) << lines.join("|").toStdString();
+        EXPECT_TRUE(lines.contains("Input hopper is empty")) << lines.join("|").toStdString();
+        EXPECT_EQ(40u, record.Side(0).tmCount);
+        EXPECT_EQ(static_cast<size_t>(DemoSimulator::HopperSheets - 1), Sim().Deck().Size());
+    }
+}
+
+TEST_F(DemoTest, SheetsComeAtTheScannersPaceUnlessUnpaced) {
+    for (int model : {9, 6}) {
+        SCOPED_TRACE(model);
+        demo.SetPaced(true);
+        Attach(model);
+        Scanner scanner(context);
+        ASSERT_TRUE(scanner.Open(nullptr));
+        ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+        SheetRecord record{};
+        auto timeOf = [&](int sheets) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < sheets; ++i) EXPECT_TRUE(scanner.ReadSheet(nullptr, record, 1));
+            return std::chrono::steady_clock::now() - start;
+        };
+        timeOf(1);  // the first sheet comes at once
+        // Three more sheets: at least two whole intervals after the first one was taken in.
+        EXPECT_GE(timeOf(3), std::chrono::milliseconds(2 * DemoSimulator::PacedSheetIntervalMs));
+        demo.SetPaced(false);
+        EXPECT_LT(timeOf(8), std::chrono::milliseconds(8 * DemoSimulator::PacedSheetIntervalMs)) << "unpaced";
+        op.Verify();
+    }
+}
+
 TEST_F(DemoTest, OpenSetsUpTheUSBScannerAsConfigured) {
     config.Record().models[6].sheetThickness = 9;
     Attach(6);
@@ -245,13 +347,19 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
                            "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
                            "Press &Left Panel Button", "Press &Right Panel Button", "&Paced Feeds (4 Sheets a Second)",
-                           "", "Operator &Clears Faults", "", "Load &Deck"}),
+                           "", "Operator &Clears Faults", "USB Bar Code &Reader", "", "Load &Deck"}),
               texts);
     while (Sim().Deck().Take()) {
     }
     menu->actions()[2]->trigger();
     EXPECT_EQ(50u, Sim().Deck().Size());
-    menu->actions()[12]->trigger();  // unchecks
+    // The operator clears faults by hand, and the sheets come at a scanner's pace.
+    EXPECT_FALSE(menu->actions()[12]->isChecked());
+    EXPECT_TRUE(menu->actions()[10]->isChecked());
+    EXPECT_TRUE(demo.Paced());
+    menu->actions()[12]->trigger();  // ticks
+    EXPECT_TRUE(demo.clearsFaults);
+    menu->actions()[12]->trigger();  // unticks
     EXPECT_FALSE(demo.clearsFaults);
 
     // The panel buttons: a press is seen by the next look at the scanner, then released.
@@ -265,13 +373,14 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
         EXPECT_FALSE(scanner.IsDisplayButtonPressed(button)) << button;
     }
     // Paced feeds: a sheet takes its quarter second.
-    menu->actions()[10]->trigger();
     ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
     auto record = std::make_unique<SheetRecord>();
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(scanner.ReadSheet(nullptr, *record, 1));
     EXPECT_GE(clock.elapsed(), 250);
+    menu->actions()[10]->trigger();  // unpaced
+    EXPECT_FALSE(demo.Paced());
 }
 
 // A deck of three sheets whose front TM counts tell the model and cell count the builder was given.
@@ -310,4 +419,33 @@ TEST_F(DemoTest, LoadDeckMenuListsTheRegisteredDecksAndRefillKeepsTheChoice) {
     EXPECT_FALSE(decks->actions()[names.indexOf("&Read Verification Sheets")]->isChecked());
     EXPECT_FALSE(demo.LoadDeck("no such deck"));
     EXPECT_EQ("&Test Deck", demo.LoadedDeck());
+}
+
+// The configured optional reader is fitted to the simulated scanner, of a kind its model reports,
+// so the reader procedures can be tried in the demo; no "not found" warning comes.
+TEST_F(DemoTest, TheConfiguredReaderIsFitted) {
+    struct Case {
+        int model;
+        int reader;
+        int usbKind;
+        int option;
+    };
+    const Case cases[] = {{9, 1, 1, 2}, {0, 1, 1, 2}, {3, 1, 1, 1}, {4, 1, 1, 1}, {4, 2, 1, 3},
+                          {6, 1, 1, 1}, {6, 1, 2, 2}, {7, 1, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " reader " + std::to_string(c.reader) + " kind " + std::to_string(c.usbKind));
+        if (!DemoSimulator::CanSimulate(c.model)) continue;
+        config.Record().models[c.model].optionalReader = c.reader;
+        demo.usbReaderKind = c.usbKind;
+        Attach(c.model);
+        {
+            Scanner scanner(context);
+            ASSERT_TRUE(scanner.Open(nullptr));
+            EXPECT_EQ(scanner.GetReaderOption(), c.option);
+        }
+        EXPECT_EQ(config.CurrentModelSettings().optionalReader, c.reader) << "still configured";
+    }
+    op.Verify();
+    EXPECT_EQ(DemoSimulator::RS232ReaderBits(9, 0), 0);
+    EXPECT_EQ(DemoSimulator::RS232ReaderBits(9, 2), 0) << "only the series-8 Corvan 8 has the optical reader";
 }

@@ -8,9 +8,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
 
 #include "ConfigureRules.h"
 #include "MainWindow.h"
+#include "ProgramIcons.h"
 #include "ProgramTitle.h"
 #include "ScriptedOperator.h"
 #include "Startup.h"
@@ -230,6 +232,38 @@ TEST_F(MainWindowTest, ClosingStoresTheRectangleAndExitDoesNot) {
     EXPECT_EQ(window.frameGeometry().left(), r.left);
 }
 
+TEST_F(MainWindowTest, TheStoredFrameComesBackAsTheFrameAtEveryStart) {
+    const QRect area(0, 0, 1920, 1040);
+    const struct {
+        const char* name;
+        ConfigRect stored;
+        QRect frame;
+    } cases[] = {
+        {"first start", {0, 0, 0, 0}, QRect(100, 100, 600, 400)},
+        {"stored", {150, 120, 790, 540}, QRect(150, 120, 640, 420)},
+        {"moved into the work area", {-50, 200, 550, 600}, QRect(0, 200, 600, 400)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.Record().mainWindow = c.stored;
+        // Three starts in a row: each restores what the close before it stored.
+        for (int start = 0; start < 3; ++start) {
+            MainWindow window(context);
+            window.quit = [] {};
+            RestoreWindowFrame(window, InitialMainWindowRect(config, area));
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            QApplication::processEvents();
+            EXPECT_EQ(c.frame, window.frameGeometry()) << "start " << start;
+            // Decorated: the inner rectangle is smaller than the frame.
+            EXPECT_LT(window.geometry().width(), c.frame.width());
+            window.close();
+            const ConfigRect saved = config.Record().mainWindow;
+            EXPECT_EQ(c.frame, QRect(saved.left, saved.top, saved.Width(), saved.Height())) << "start " << start;
+        }
+    }
+}
+
 TEST_F(MainWindowTest, AboutBoxAndCommandsNotYetAvailable) {
     MainWindow window(context);
     ScriptedOperator op;
@@ -282,6 +316,30 @@ TEST_F(MainWindowTest, MenuLayoutComesFromTheTable) {
         EXPECT_STREQ(entry.helpText, CommandHelpText(entry.number));
     }
     EXPECT_EQ(18u, VetraCommands().size());
+}
+
+TEST_F(MainWindowTest, TheProgramsOwnIconInTheWindowAndTheAboutBox) {
+    const QImage own = ProgramIconImage(ProgramIconKind::Vetra, 32).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_NE(own, ProgramIconImage(ProgramIconKind::CorvanUtilities, 32).convertToFormat(QImage::Format_ARGB32));
+    MainWindow window(context);
+    EXPECT_EQ(own, window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32));
+    ScriptedOperator op;
+    op.ExpectDialog("ABOUT").Do([&](QDialog& d) {
+        auto* icon = d.findChild<QLabel*>("icon");
+        auto* title = d.findChild<QLabel*>("title");
+        ASSERT_NE(nullptr, icon);
+        EXPECT_EQ(own, icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32));
+        // The texts start right after the icon, not after a gap as wide as the notices.
+        const int gap = title->geometry().left() - icon->geometry().right();
+        EXPECT_GT(gap, 0);
+        EXPECT_LE(gap, 24);
+        const QString shots = QString(VETRA_SCREENSHOT_DIR);
+        QDir().mkpath(shots);
+        d.grab().save(shots + "/about.png");
+        d.accept();
+    });
+    window.RunCommand(Command::About);
+    op.Verify();
 }
 
 TEST_F(MainWindowTest, Screenshot) {

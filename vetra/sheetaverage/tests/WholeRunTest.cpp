@@ -16,9 +16,8 @@
 #include "SerialPort.h"
 #include "SheetAverageRun.h"
 #include "ProcedureContext.h"
+#include "Procedures.h"
 #include "testing/ScriptedOperator.h"
-
-void RunCalibrationSheetAverage(ProcedureContext& context);
 
 namespace {
 
@@ -85,7 +84,7 @@ TEST_F(SheetAverageWholeRun, ScanBothGroupsAndCompare) {
     RunCalibrationSheetAverage(context);
     op.Verify();
     EXPECT_EQ(0u, sim->Deck().Size());
-    EXPECT_EQ(27u, ProgramSheetAverageKeep().groups[1]->Side(1).tmCount);
+    EXPECT_EQ(27u, context.Kept<SheetAverageKeep>().groups[1]->Side(1).tmCount);
 }
 
 }  // namespace

@@ -137,6 +137,50 @@ TEST_F(ViewFixture, DraggingTheSplitterBarResizesTheRuler) {
     EXPECT_EQ(bar->y() + ImageView::SplitterThickness, Sheet()->y());
 }
 
+TEST_F(ViewFixture, DigitsKeepClearOfTheTimingMarkBarAndTheFrameInTheDefaultFont) {
+    // Every cell reads 8, a digit with ink close to both sides of its cell.
+    for (int s = 0; s < 2; ++s)
+        for (int t = 0; t < 200; ++t)
+            for (int c = 0; c < 47; ++c) record->Side(s).rows[t][c] = 8;
+    view.resize(900, 300);  // the whole sheet in view
+    view.SetRecords(record.get(), nullptr);
+    for (int side : {0, 1}) {
+        for (int cells : {24, 40, 47}) {
+            SCOPED_TRACE(testing::Message() << "side " << side << " cells " << cells);
+            view.SetSide(side, cells);
+            QApplication::processEvents();
+            const SheetImageLayout& layout = Sheet()->Layout();
+            ASSERT_EQ(0, H()->value());
+            const QImage image = Sheet()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const int boxLeft = layout.BoxLeft(Sheet()->viewport()->width(), 0);
+            const int top = layout.RowTop(V()->value(), 0);
+            const QRect bar = layout.TMBar(boxLeft, top);
+            const QRect first = layout.CellRect(boxLeft, top, 0), last = layout.CellRect(boxLeft, top, cells - 1);
+            // Ink of a row: the columns with any dark pixel within the row.
+            auto inked = [&](int x) {
+                for (int y = top; y < top + layout.LineHeight(); ++y)
+                    if (qGray(image.pixel(x, y)) < 128) return true;
+                return false;
+            };
+            // Between the first cell's digit and the bar, and between the far cell's digit and the
+            // frame, a white column at least.
+            const int barNear = side == 0 ? bar.right() : bar.left();
+            const int digitNear = side == 0 ? first.left() : first.right();
+            bool clearToBar = false;
+            for (int x = std::min(barNear, digitNear) + 1; x < std::max(barNear, digitNear); ++x)
+                clearToBar = clearToBar || !inked(x);
+            EXPECT_TRUE(clearToBar) << "bar " << barNear << " digit " << digitNear;
+            const int frame = side == 0 ? boxLeft + layout.BoxWidth() - 1 : boxLeft;
+            const int farEdge = side == 0 ? last.right() : last.left();
+            ASSERT_TRUE(inked(frame)) << "the frame";
+            bool clearToFrame = false;
+            for (int x = std::min(frame, farEdge) + 1; x < std::max(frame, farEdge); ++x)
+                clearToFrame = clearToFrame || !inked(x);
+            EXPECT_TRUE(clearToFrame) << "frame " << frame << " far cell " << farEdge;
+        }
+    }
+}
+
 TEST_F(ViewFixture, FocusGoesToTheSheet) {
     view.activateWindow();
     view.setFocus();

@@ -52,8 +52,9 @@ TEST(SheetImageLayout, TimingMarkBarValueAndNumberSitTowardsTheNearEdge) {
     EXPECT_EQ(127, front.TMBar(100, 40).right());
     EXPECT_EQ(118, front.TMValueX(100));
     EXPECT_EQ(88, front.TMNumberX(100));
-    // Back: TM column 504; bar from 1 cw to 2.5 cw after it, value 1.25 cw after it.
-    EXPECT_EQ(512, back.TMBar(100, 40).left());
+    // Back: TM column 504; bar from 1 cw (and a 2-pixel margin from cell 1) to 2.5 cw after it,
+    // value 1.25 cw after it.
+    EXPECT_EQ(514, back.TMBar(100, 40).left());
     EXPECT_EQ(523, back.TMBar(100, 40).right());
     EXPECT_EQ(514, back.TMValueX(100));
     EXPECT_EQ(552, back.TMNumberX(100));
@@ -61,6 +62,35 @@ TEST(SheetImageLayout, TimingMarkBarValueAndNumberSitTowardsTheNearEdge) {
     EXPECT_EQ(5, front.TMBar(100, 40).height());
     EXPECT_GE(front.TMBar(100, 40).top(), 40);
     EXPECT_LE(front.TMBar(100, 40).bottom(), 40 + 16);
+}
+
+TEST(SheetImageLayout, CellsKeepClearOfTheTimingMarkBarAndTheFrameAtEveryFontSize) {
+    for (int cw = 5; cw <= 14; ++cw) {
+        for (int side : {0, 1}) {
+            for (int cells : {24, 40, 47}) {
+                SCOPED_TRACE(testing::Message() << "cw " << cw << " side " << side << " cells " << cells);
+                SheetImageLayout layout;
+                layout.SetMetrics(cw, 6, 2 * cw, 14);
+                layout.SetTMCounts(10, 10);
+                layout.SetSide(side, cells);
+                const QRect bar = layout.TMBar(100, 40);
+                const QRect first = layout.CellRect(100, 40, 0);
+                const QRect last = layout.CellRect(100, 40, cells - 1);
+                // The frame is the box's outermost pixel column on either side.
+                const int frameLeft = 100, frameRight = 100 + layout.BoxWidth() - 1;
+                const int gapToBar = side == 0 ? first.left() - bar.right() - 1 : bar.left() - first.right() - 1;
+                EXPECT_GE(gapToBar, 2);
+                EXPECT_GE(bar.width(), 1);
+                EXPECT_GE(std::min(first.left(), last.left()) - frameLeft - 1, 2);
+                EXPECT_GE(frameRight - std::max(first.right(), last.right()) - 1, 2);
+                // From the usual font sizes on, only a few pixels beyond the 55 characters, if any.
+                if (cw >= 7) {
+                    EXPECT_LE(layout.BoxWidth() - 55 * cw, 8);
+                }
+                EXPECT_EQ(layout.ContentWidth(), layout.BoxWidth() + 14 * 6);
+            }
+        }
+    }
 }
 
 TEST(SheetImageLayout, BoxIsCentredOnlyWhenTheViewIsWiderThanTheContent) {

@@ -10,10 +10,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "Configuration.h"
 #include "DemoDeck.h"
@@ -24,6 +27,7 @@
 #include "ScratchDirectory.h"
 #include "ProcedureContext.h"
 #include "Procedures.h"
+#include "WindowFit.h"
 #include "testing/ScriptedOperator.h"
 
 namespace {
@@ -268,6 +272,56 @@ TEST_F(WholeRun, ProgressButtonsActAfterTheCurrentSheet) {
     op.Verify();
     EXPECT_GE(sim->Deck().Size(), 4u) << "the run ended after the sheet in hand";
     EXPECT_FALSE(std::filesystem::exists(root + "Vetra Templates/Desktst.sts")) << "fewer than 100 sheets";
+}
+
+TEST_F(WholeRun, DialogsShowTheirCaptionsPathsAndNamesWhole) {
+    // The sample template's sheet names and a path as long as a demo root gives.
+    std::string text = TemplateText();
+    for (const char* n : {"1", "2"}) {
+        const std::string from = std::string("\"Test Sheet ") + n + "\"";
+        text.replace(text.find(from), from.size(), std::string("\"Desk Test Sheet ") + n + " Face Down\"");
+    }
+    // As long as the demo's "/home/<user>/.local/share/corvan-demo/Vetra Templates/Desktst.tpl".
+    const std::filesystem::path top =
+        std::filesystem::temp_directory_path() / ("home-technician-local-share-corvan-demo-" + std::to_string(::getpid()));
+    const std::string deep = (top / "Vetra Templates").string() + "/";
+    std::filesystem::create_directories(deep);
+    struct Cleanup {
+        std::filesystem::path path;
+        ~Cleanup() { std::filesystem::remove_all(path); }
+    } cleanup{top};
+    const std::string longPath = deep + "Desktst.tpl";
+    std::ofstream(longPath, std::ios::binary) << text;
+    sim->Deck().Set(Sheets(4, {}));
+
+    auto wholeIn = [](const QWidget* w, const QString& shown) {
+        return w->contentsRect().width() >= QFontMetrics(w->font()).horizontalAdvance(shown);
+    };
+    op.ExpectDialog("READVERIFICATIONSETUP").Do([&](QDialog& d) {
+        EXPECT_GE(d.width(), CaptionWidth(d)) << "the caption fits the title bar";
+        auto* path = d.findChild<QLineEdit*>("3000");
+        path->setText(QString::fromStdString(longPath));
+        d.findChild<QPushButton*>("1")->click();
+    });
+    op.ExpectDialog("READVERIFICATIONPROGRESS").Do([&](QDialog& d) {
+        EXPECT_GE(d.width(), CaptionWidth(d));
+        auto* name = d.findChild<QLabel*>("3103");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() != "<NONE>"; }, 20000));
+        EXPECT_EQ(name->text(), "Desk Test Sheet 1 Face Down");
+        const int width = d.width();
+        QApplication::processEvents();
+        EXPECT_TRUE(wholeIn(name, name->text())) << name->contentsRect().width();
+        EXPECT_EQ(d.width(), width) << "the name fits without the dialog growing";
+        d.findChild<QPushButton*>("2")->click();
+    }).Within(60000);
+    op.ExpectDialog("READVERIFICATIONSETUP").Do([&](QDialog& d) {
+        auto* path = d.findChild<QLineEdit*>("3000");
+        EXPECT_EQ(path->text().toStdString(), longPath) << "the path entered stays";
+        EXPECT_TRUE(wholeIn(path, path->text())) << path->width() << " for " << path->text().size() << " characters";
+        d.reject();
+    });
+    RunReadVerification(context);
+    op.Verify();
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include "TemplateCreationDialogs.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "NumberField.h"
+#include "OperatorInteraction.h"
+#include "ProgramTitle.h"
+#include "ScanningDialogs.h"
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+TemplateCreationSetupDialog::TemplateCreationSetupDialog(QWidget* owner, const TemplateCreationSettings& initial)
+    : QDialog(owner), settings(initial) {
+    setObjectName("CREATETEMPLATESETUP");
+    setWindowTitle("Create Template Setup");
+    auto* fileGroup = new QGroupBox("Template &File", this);
+    path = new QLineEdit(fileGroup);
+    path->setObjectName("4600");
+    path->setMaxLength(259);
+    path->setText(QString::fromStdString(settings.templatePath));
+    auto* browse = MakeButton(fileGroup, "&Browse...", 4601);
+    auto* fileRow = new QHBoxLayout(fileGroup);
+    fileRow->addWidget(path, 1);
+    fileRow->addWidget(browse);
+
+    // The field and its arrows are one control: 4603 is the spin part, 4602 its edit.
+    sheets = new NumberField(this, 1, TemplateCreationMaxSheets, 2);
+    sheets->setObjectName("4603");
+    sheets->Edit()->setObjectName("4602");
+    sheets->SetValue(settings.sheets);
+    auto* sheetsLabel = new QLabel("&Number of Sheets", this);
+    sheetsLabel->setBuddy(sheets);
+    auto* sheetsRow = new QHBoxLayout;
+    sheetsRow->addWidget(sheetsLabel);
+    sheetsRow->addWidget(sheets);
+    sheetsRow->addStretch(1);
+
+    auto* scan = MakeButton(this, "&Scan", 1);
+    scan->setDefault(true);
+    auto* cancel = MakeButton(this, "Cancel", 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(scan);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fileGroup);
+    layout->addLayout(sheetsRow);
+    layout->addWidget(new QLabel("Note: Face-up and face-down are separate sheets.", this));
+    layout->addLayout(buttons);
+
+    connect(browse, &QPushButton::clicked, this, &TemplateCreationSetupDialog::Browse);
+    connect(scan, &QPushButton::clicked, this, &TemplateCreationSetupDialog::Scan);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TemplateCreationSetupDialog::Browse() {
+    FileRequest request;
+    request.owner = this;
+    request.caption = "Browse For Template File";
+    request.directory = QDir::currentPath();
+    request.filter = "Template Files (*.tpl)";
+    request.defaultSuffix = "tpl";
+    request.confirmOverwrite = false;  // asked on "&Scan"
+    if (const auto chosen = Operator().SaveFile(request)) {
+        path->setText(*chosen);
+        path->selectAll();
+        path->setFocus();
+    }
+}
+
+void TemplateCreationSetupDialog::Scan() {
+    char text[260];
+    if (!ReadTextField(path, text, sizeof text)) return;
+    uint32_t count = 0;
+    if (!ReadNumberField(sheets->Edit(), count, 1, TemplateCreationMaxSheets)) return;
+    const std::string chosen = text;
+    if (IsExistingFile(chosen) &&
+        !AskYesNo(this, "Template file \"" + chosen + "\"already exists.  Overwrite it?", CreateTemplateCaption)) {
+        path->selectAll();
+        path->setFocus();
+        return;
+    }
+    settings.templatePath = chosen;
+    settings.sheets = count;
+    accept();
+}
+
+QtTemplateCreationOperator::QtTemplateCreationOperator(QWidget* owner) : owner(owner) {}
+QtTemplateCreationOperator::~QtTemplateCreationOperator() = default;
+
+bool QtTemplateCreationOperator::Setup(TemplateCreationSettings& settings) {
+    TemplateCreationSetupDialog dialog(owner, settings);
+    if (RunDialog(dialog) != QDialog::Accepted) return false;
+    settings = dialog.Settings();
+    return true;
+}
+
+void QtTemplateCreationOperator::ShowError(const std::string& text) { ::ShowError(owner, text, CreateTemplateCaption); }
+
+void QtTemplateCreationOperator::ShowInformation(const std::string& text) {
+    ShowMessage(owner, MessageKind::Ok, CreateTemplateCaption, QString::fromStdString(text));
+}
+
+void QtTemplateCreationOperator::BeginProgress(uint32_t total) { progress = std::make_unique<ScanningProgress>(owner, total); }
+
+void QtTemplateCreationOperator::ShowProgress(uint32_t index) {
+    if (progress) progress->Update(index);
+}
+
+bool QtTemplateCreationOperator::StopRequested() { return progress && progress->Poll(); }
+
+void QtTemplateCreationOperator::EndProgress() {
+    if (progress) progress->Complete();
+    progress.reset();
+}

@@ -1,0 +1,53 @@
+// Files that are replaced whole or not at all: the new content goes to a temporary file beside
+// the target and is renamed over it only after every write, the flush and the close succeeded.
+// A crash, a full disk or an abandoned write leaves the previous file as it was.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "WinkitCoreExport.h"
+
+// Streaming form: open, write any number of pieces, then Commit (or Abort). Every call reports
+// failure as false; the first failure sticks, so a caller may check each call or only Commit.
+// Destroying an open writer that was not committed aborts it.
+class WINKIT_EXPORT AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    virtual ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the temporary file beside path (an open writer is aborted first). The target is
+    // not touched until Commit. A replaced file keeps its permission bits; a new one gets 0644.
+    bool Open(const std::string& path);
+    bool Write(const void* data, size_t size);
+    bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+    // Writes what is buffered, syncs and closes the temporary file and renames it over the
+    // target. On any failure the temporary file is removed and the target is left alone.
+    bool Commit();
+    // Closes and removes the temporary file; the target is left alone.
+    void Abort();
+
+    bool IsOpen() const { return fd >= 0; }
+    bool Failed() const { return failed; }
+    const std::string& Path() const { return target; }
+
+protected:
+    // The one place bytes leave the process (tests put a failing device here): writes all of
+    // size bytes or returns false.
+    virtual bool WriteAll(int fd, const char* data, size_t size);
+
+private:
+    bool Flush();
+
+    std::string target;
+    std::string temporary;
+    std::string buffer;
+    int fd = -1;
+    bool failed = false;
+};
+
+// Whole-file form: the content in one piece.
+WINKIT_EXPORT bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size);

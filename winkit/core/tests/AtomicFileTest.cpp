@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "AtomicFile.h"
+#include "ScratchDirectory.h"
+
+namespace {
+
+// Files in the folder other than the given one (a leftover temporary shows up here).
+size_t OtherFiles(const ScratchDirectory& folder, const std::string& keep) {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Dir()))
+        if (entry.path().filename() != keep) ++n;
+    return n;
+}
+
+// A device that takes `room` bytes and then refuses every write.
+class FullDeviceWriter : public AtomicFileWriter {
+public:
+    explicit FullDeviceWriter(size_t room) : room(room) {}
+
+protected:
+    bool WriteAll(int fd, const char* data, size_t size) override {
+        if (size > room) return false;
+        room -= size;
+        return AtomicFileWriter::WriteAll(fd, data, size);
+    }
+
+private:
+    size_t room;
+};
+
+TEST(AtomicFileWriter, StreamsPiecesAndReplacesOnlyOnCommit) {
+    ScratchDirectory folder;
+    const std::string path = folder.Write("out.txt", "previous");
+    AtomicFileWriter file;
+    ASSERT_TRUE(file.Open(path));
+    std::string expected;
+    // Enough pieces to pass the gathering buffer several times, one larger than it.
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\r\n";
+        ASSERT_TRUE(file.Write(line));
+        expected += line;
+    }
+    const std::string big(200000, 'x');
+    ASSERT_TRUE(file.Write(big.data(), big.size()));
+    expected += big;
+    EXPECT_EQ(ScratchDirectory::Read(path), "previous");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_FALSE(file.Failed());
+    EXPECT_EQ(ScratchDirectory::Read(path), expected);
+    EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
+}
+
+TEST(AtomicFileWriter, AbortAndDestructionLeaveThePreviousFile) {
+    ScratchDirectory folder;
+    const std::string path = folder.Write("out.txt", "previous");
+    {
+        AtomicFileWriter file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.Write("new"));
+        file.Abort();
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(file.Write("more"));
+        EXPECT_FALSE(file.Commit());
+    }
+    {
+        AtomicFileWriter file;
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.Write(std::string(100000, 'y')));
+    }
+    EXPECT_EQ(ScratchDirectory::Read(path), "previous");
+    EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
+}
+
+TEST(AtomicFileWriter, FailedWriteSticksAndCommitKeepsThePreviousFile) {
+    ScratchDirectory folder;
+    const std::string path = folder.Write("out.txt", "previous");
+    // Fails at the flush inside Commit, and at a write larger than the buffer.
+    struct Case {
+        size_t room;
+        size_t pieceSize;
+        int pieces;
+    };
+    for (const Case c : {Case{10, 4, 3}, Case{0, 1, 1}, Case{1000, 70000, 1}}) {
+        FullDeviceWriter file(c.room);
+        ASSERT_TRUE(file.Open(path));
+        bool allWritten = true;
+        for (int i = 0; i < c.pieces; ++i) allWritten = file.Write(std::string(c.pieceSize, 'z')) && allWritten;
+        EXPECT_FALSE(file.Commit()) << c.room;
+        EXPECT_TRUE(file.Failed());
+        EXPECT_FALSE(file.Write("after"));
+        EXPECT_EQ(ScratchDirectory::Read(path), "previous");
+        EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
+        if (c.pieceSize > 65536) {
+            EXPECT_FALSE(allWritten);
+        }
+    }
+}
+
+// A real refused write: the file size limit makes write() fail with EFBIG, even for root.
+TEST(AtomicFileWriter, FileSizeLimitFailsTheCommit) {
+    ScratchDirectory folder;
+    const std::string path = folder.Write("out.txt", "previous");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    AtomicFileWriter file;
+    const bool opened = file.Open(path);
+    const bool written = file.Write(std::string(5000, 'a'));
+    const bool committed = file.Commit();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(written);  // still gathered in memory
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(ScratchDirectory::Read(path), "previous");
+    EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
+}
+
+TEST(AtomicFileWriter, OpenAndRenameFailures) {
+    ScratchDirectory folder;
+    AtomicFileWriter file;
+    EXPECT_FALSE(file.Open(""));
+    EXPECT_FALSE(file.Open(folder.File("missing/out.txt")));
+    EXPECT_FALSE(file.Write("x"));
+    // A folder in the target's place cannot be renamed over: nothing is left behind.
+    std::filesystem::create_directory(folder.File("taken"));
+    ASSERT_TRUE(file.Open(folder.File("taken")));
+    ASSERT_TRUE(file.Write("x"));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken")));
+    EXPECT_EQ(OtherFiles(folder, "taken"), 0u);
+}
+
+TEST(AtomicFileWriter, KeepsPermissionsOfAReplacedFile) {
+    ScratchDirectory folder;
+    const std::string kept = folder.Write("kept.dat", "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+    ASSERT_TRUE(ReplaceFileAtomically(kept, "new", 3));
+    const std::string fresh = folder.File("fresh.dat");
+    ASSERT_TRUE(ReplaceFileAtomically(fresh, "", 0));
+    struct stat st;
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(ScratchDirectory::Read(kept), "new");
+    EXPECT_EQ(ScratchDirectory::Read(fresh), "");
+}
+
+}  // namespace
