@@ -39,20 +39,23 @@ void SimulatorAttachment::Detach() {
     overriddenPorts.clear();
 }
 
-bool SimulatorAttachment::Attach(Model attached, int port, bool barCodeReader) {
+bool SimulatorAttachment::Attach(Model attached, int port, const SimulatedReaders& readers) {
     Detach();
     if (!CanSimulate(attached)) return false;
     model = attached;
     if (attached == ModelCorvan15USB || attached == ModelCorvan21USB) {
         const std::string names[4] = {prefix + "-bed", prefix + "-top", prefix + "-bottom", prefix + "-printer"};
         USBSimulatorOptions options;
-        options.reader = barCodeReader ? UsbSimReader::KindB : UsbSimReader::None;
-        const std::string readerLine = barCodeReader ? prefix + "-reader" : "";
+        options.reader = readers.usb;
+        const bool fitted = readers.usb != UsbSimReader::None;
+        const std::string readerLine = fitted ? prefix + "-reader" : "";
         scanner = CreateUSBSimulator(attached, names, readerLine, options);
         for (int i = 0; i < 4; ++i) Override(port + i, names[i]);
-        if (barCodeReader) Override(0, readerLine);
+        if (fitted) Override(0, readerLine);
     } else {
-        scanner = CreateRS232Simulator(attached, prefix);
+        auto rs232 = CreateRS232Simulator(attached, prefix);
+        rs232->SetReaderBits(readers.rs232Bits);
+        scanner = std::move(rs232);
         Override(port, prefix);
     }
     return scanner != nullptr;

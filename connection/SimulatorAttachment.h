@@ -9,6 +9,15 @@
 
 #include "OMRScanner.h"
 #include "SimulatedScanner.h"
+#include "USBSimulator.h"
+
+// The readers fitted to the simulated scanner.
+struct SimulatedReaders {
+    // The bar code reader beside a USB scanner, on COM1 (None: no reader).
+    UsbSimReader usb = UsbSimReader::None;
+    // An RS-232 scanner's full status byte 2, bits 0..2 (the fitted reader it reports).
+    uint8_t rs232Bits = 0;
+};
 
 class SimulatorAttachment {
 public:
@@ -24,9 +33,9 @@ public:
     SimulatorAttachment& operator=(const SimulatorAttachment&) = delete;
 
     // (Re)creates the simulated scanner on the port (RS-232) or on the four ports from `port`
-    // (USB, with its bar code reader on COM1 when asked); false, and no scanner, for a model
-    // without a simulator.
-    bool Attach(Model model, int port, bool barCodeReader);
+    // (USB, with its bar code reader on COM1 when one is fitted); false, and no scanner, for a
+    // model without a simulator.
+    bool Attach(Model model, int port, const SimulatedReaders& readers = {});
     void Detach();
     SimulatedScanner* Scanner() const { return scanner.get(); }
     Model AttachedModel() const { return model; }

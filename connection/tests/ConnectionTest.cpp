@@ -312,23 +312,23 @@ TEST(SimulatorAttachment, PointsThePortsAtTheSimulatorAndGivesThemBack) {
     OMRFactory factory;
     {
         SimulatorAttachment attachment("attach-test");
-        ASSERT_TRUE(attachment.Attach(ModelCorvan3, 1, false));
+        ASSERT_TRUE(attachment.Attach(ModelCorvan3, 1));
         EXPECT_EQ(PortTable::DevicePath(1), "virtual:attach-test");
         OMRScanner* driver = factory.Create(ModelCorvan3);
         EXPECT_NO_THROW(driver->Open(1, PortSettings{})) << "the driver reaches the simulated scanner";
         driver->Close();
 
-        ASSERT_TRUE(attachment.Attach(ModelCorvan21USB, 4, true));
+        ASSERT_TRUE(attachment.Attach(ModelCorvan21USB, 4, {UsbSimReader::KindB}));
         EXPECT_EQ(PortTable::DevicePath(1), com2) << "the RS-232 port was given back";
         EXPECT_EQ(PortTable::DevicePath(4), "virtual:attach-test-bed");
         EXPECT_EQ(PortTable::DevicePath(7), "virtual:attach-test-printer");
         EXPECT_EQ(PortTable::DevicePath(0), "virtual:attach-test-reader");
         EXPECT_EQ(attachment.Ports(), (std::vector<int>{4, 5, 6, 7, 0}));
 
-        EXPECT_FALSE(attachment.Attach(ModelCorvan10, 4, false));
+        EXPECT_FALSE(attachment.Attach(ModelCorvan10, 4));
         EXPECT_EQ(attachment.Scanner(), nullptr);
         EXPECT_EQ(PortTable::DevicePath(4), com5);
-        ASSERT_TRUE(attachment.Attach(ModelCorvan15USB, 4, false));
+        ASSERT_TRUE(attachment.Attach(ModelCorvan15USB, 4));
     }
     EXPECT_EQ(PortTable::DevicePath(0), com1);
     EXPECT_EQ(PortTable::DevicePath(4), com5) << "detaching gives every port back";
