@@ -64,12 +64,13 @@ SheetReadResult ReadSheetWithRecovery(OMRScanner& driver, SheetRecord& record, i
                 inWindow([&options] { WaitingForSheet::SetOwner(options.owner, options.title); });
                 waiting.close = [&inWindow] { inWindow([] { WaitingForSheet::Close(); }); };
                 if (options.windowRunner) {
-                    driver.SetWaitCallback([runner = options.windowRunner, stop = options.stopRequested](int32_t* state) {
-                        if (state && *state == WaitGoesOn && stop && stop()) return false;
-                        bool goOn = true;
-                        runner([&] { goOn = WaitingForSheet::Callback(state); });
-                        return goOn;
-                    });
+                    driver.SetWaitCallback(
+                        [runner = options.windowRunner, stop = options.stopRequested](int32_t* state) {
+                            if (state && *state == WaitGoesOn && stop && stop()) return false;
+                            bool goOn = true;
+                            runner([&] { goOn = WaitingForSheet::Callback(state); });
+                            return goOn;
+                        });
                 } else {
                     driver.SetWaitCallback(&WaitingForSheet::Callback);
                 }

@@ -35,11 +35,11 @@ private:
 
 // How the program reads a sheet.
 struct SheetReadOptions {
-    bool handFed = false;           // show "Waiting for sheet..." through the wait callback
-    QWidget* owner = nullptr;       // over this window
-    QString title;                  // captioned with the program's title
-    bool noReadHeadCheck = false;   // passed to the driver
-    bool checkDataLost = true;      // a data-lost count makes the read a document read error
+    bool handFed = false;          // show "Waiting for sheet..." through the wait callback
+    QWidget* owner = nullptr;      // over this window
+    QString title;                 // captioned with the program's title
+    bool noReadHeadCheck = false;  // passed to the driver
+    bool checkDataLost = true;     // a data-lost count makes the read a document read error
     // Where the read's windows run (the waiting window, the messages, "Scanning Error"): in
     // place when empty. A read on a worker thread hands in a runner that runs each on the
     // user-interface thread and returns once it has ended.
@@ -50,9 +50,9 @@ struct SheetReadOptions {
 
 // What the program says when a read ends without a sheet (other than through Abort).
 struct SheetReadTexts {
-    std::string unsupportedMode;   // SetReadModeError
-    std::string driverErrorFormat; // any other OMRScanner::Error; "%s" takes its message
-    std::string unexpected;        // anything else
+    std::string unsupportedMode;    // SetReadModeError
+    std::string driverErrorFormat;  // any other OMRScanner::Error; "%s" takes its message
+    std::string unexpected;         // anything else
 };
 
 // The program's parts of a read: its "Scanning Error" window (the choice for a record) and its

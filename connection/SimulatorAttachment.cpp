@@ -14,13 +14,10 @@ bool SimulatorAttachment::Requested() {
 
 bool SimulatorAttachment::CanSimulate(Model model) {
     switch (model) {
-    case ModelCorvan10:
-        return false;  // no simulator of its controllers
+    case ModelCorvan10: return false;  // no simulator of its controllers
     case ModelCorvan15USB:
-    case ModelCorvan21USB:
-        return true;
-    default:
-        return model >= 0 && model < ModelCount;
+    case ModelCorvan21USB: return true;
+    default: return model >= 0 && model < ModelCount;
     }
 }
 

@@ -45,9 +45,9 @@ protected:
 // the reads in progress, so a read started from inside another one is seen.
 class ScriptedReadDriver : public OMRScanner {
 public:
-    std::vector<int32_t> waitStates;             // handed to the wait callback, in order
-    std::function<void()> duringWait;            // run once, after the first WaitGoesOn
-    std::function<void()> outcome = [] {};       // throws to end the read with an error
+    std::vector<int32_t> waitStates;        // handed to the wait callback, in order
+    std::function<void()> duringWait;       // run once, after the first WaitGoesOn
+    std::function<void()> outcome = [] {};  // throws to end the read with an error
     int reads = 0, depth = 0, deepest = 0, readies = 0;
 
     void SetWaitCallback(WaitCallback c) override { callback = std::move(c); }
@@ -71,9 +71,7 @@ private:
     WaitCallback callback;
 };
 
-SheetReadTexts Texts() {
-    return {"unsupported", "driver error: %s", "unexpected"};
-}
+SheetReadTexts Texts() { return {"unsupported", "driver error: %s", "unexpected"}; }
 
 }  // namespace
 
@@ -98,9 +96,9 @@ TEST(WindowPlacement, ShiftAndCentreMeasureFromTheWorkAreasOwnEdges) {
     };
     const Centre centres[] = {
         {QRect(0, 0, 1024, 768), QRect(0, 0, 400, 300), QPoint(312, 234)},
-        {area, QRect(0, 0, 400, 300), QPoint(1464, 420)},      // from anywhere into the second screen
+        {area, QRect(0, 0, 400, 300), QPoint(1464, 420)},                    // from anywhere into the second screen
         {QRect(0, 32, 1024, 736), QRect(5, 5, 400, 300), QPoint(312, 250)},  // under a top panel
-        {area, QRect(0, 0, 401, 301), QPoint(1463, 419)},      // odd leftovers round towards the edge
+        {area, QRect(0, 0, 401, 301), QPoint(1463, 419)},                    // odd leftovers round towards the edge
     };
     for (const Centre& c : centres) EXPECT_EQ(CentredInWorkArea(c.area, c.frame), c.expected) << c.area.x();
 }
@@ -136,9 +134,13 @@ TEST_F(ConnectionTest, WaitingWindowIsModalWhileUpAndGoesWhenTheReadEnds) {
     };
     const Case cases[] = {
         {"sheet read", {WaitBegins, WaitGoesOn, WaitEnds}, [] {}, SheetReadResult::Read},
-        {"device error in the wait", {WaitBegins, WaitGoesOn}, [] { throw OMRScanner::DeviceReadTimeout("/dev/ttyS0"); },
+        {"device error in the wait",
+         {WaitBegins, WaitGoesOn},
+         [] { throw OMRScanner::DeviceReadTimeout("/dev/ttyS0"); },
          SheetReadResult::Failed},
-        {"document error in the wait", {WaitBegins, WaitGoesOn}, [] { throw OMRScanner::CommandJamError(); },
+        {"document error in the wait",
+         {WaitBegins, WaitGoesOn},
+         [] { throw OMRScanner::CommandJamError(); },
          SheetReadResult::Aborted},
     };
     QWidget owner;
@@ -165,13 +167,13 @@ TEST_F(ConnectionTest, WaitingWindowIsModalWhileUpAndGoesWhenTheReadEnds) {
         options.owner = &owner;
         options.title = "Program Title";
         SheetRecord record{};
-        const SheetReadResult result = ReadSheetWithRecovery(
-            driver, record, 1, options, Texts(),
-            {[&](const SheetRecord&) {
-                 errorWindowSawWaiting = WaitingForSheet::Dialog() != nullptr;
-                 return ScanningErrorAbort;
-             },
-             [&](const std::string& text) { shown.push_back(text); }});
+        const SheetReadResult result = ReadSheetWithRecovery(driver, record, 1, options, Texts(),
+                                                             {[&](const SheetRecord&) {
+                                                                  errorWindowSawWaiting =
+                                                                      WaitingForSheet::Dialog() != nullptr;
+                                                                  return ScanningErrorAbort;
+                                                              },
+                                                              [&](const std::string& text) { shown.push_back(text); }});
         EXPECT_EQ(result, c.result);
         EXPECT_TRUE(seenModal);
         EXPECT_EQ(WaitingForSheet::Dialog(), nullptr) << "the waiting window outlived the read";
@@ -195,9 +197,8 @@ TEST_F(ConnectionTest, AScanCommandDuringAReadDoesNotReEnterTheDriver) {
     QWidget window;
     auto* scan = new QPushButton("&Scan", &window);
     SheetRecord record{};
-    QObject::connect(scan, &QPushButton::clicked, &window, [&] {
-        results.push_back(ReadSheetWithRecovery(driver, record, 1, options, Texts(), {}));
-    });
+    QObject::connect(scan, &QPushButton::clicked, &window,
+                     [&] { results.push_back(ReadSheetWithRecovery(driver, record, 1, options, Texts(), {})); });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -233,9 +234,19 @@ TEST_F(ConnectionTest, RetryIgnoreAbortAndFailureTexts) {
     const auto jam = [] { throw OMRScanner::CommandJamError(); };
     const Case cases[] = {
         {"ignore", {ScanningErrorIgnore}, jam, SheetReadResult::Ignored, 1, 0, ""},
-        {"retry twice then abort", {ScanningErrorRetry, ScanningErrorRetry, ScanningErrorAbort}, jam,
-         SheetReadResult::Aborted, 3, 2, ""},
-        {"unsupported read mode", {}, [] { throw OMRScanner::SetReadModeError(); }, SheetReadResult::Failed, 1, 0,
+        {"retry twice then abort",
+         {ScanningErrorRetry, ScanningErrorRetry, ScanningErrorAbort},
+         jam,
+         SheetReadResult::Aborted,
+         3,
+         2,
+         ""},
+        {"unsupported read mode",
+         {},
+         [] { throw OMRScanner::SetReadModeError(); },
+         SheetReadResult::Failed,
+         1,
+         0,
          "unsupported"},
         {"anything else", {}, [] { throw 7; }, SheetReadResult::Failed, 1, 0, "unexpected"},
     };
@@ -302,13 +313,16 @@ TEST(SimulatorAttachment, PointsThePortsAtTheSimulatorAndGivesThemBack) {
         Model model;
         bool can;
     };
-    const Simulates models[] = {{ModelCorvan2, true},      {ModelCorvan8, true},  {ModelCorvan10, false},
-                                {ModelCorvan15USB, true},  {ModelCorvan21USB, true}, {ModelPellamScore, true},
+    const Simulates models[] = {{ModelCorvan2, true},
+                                {ModelCorvan8, true},
+                                {ModelCorvan10, false},
+                                {ModelCorvan15USB, true},
+                                {ModelCorvan21USB, true},
+                                {ModelPellamScore, true},
                                 {static_cast<Model>(ModelCount), false}};
     for (const Simulates& m : models) EXPECT_EQ(SimulatorAttachment::CanSimulate(m.model), m.can) << m.model;
 
-    const std::string com1 = PortTable::DevicePath(0), com2 = PortTable::DevicePath(1),
-                      com5 = PortTable::DevicePath(4);
+    const std::string com1 = PortTable::DevicePath(0), com2 = PortTable::DevicePath(1), com5 = PortTable::DevicePath(4);
     OMRFactory factory;
     {
         SimulatorAttachment attachment("attach-test");

@@ -74,10 +74,10 @@ bool DemoSimulator::Attach() {
     const ModelSettings& m = configuration.CurrentModelSettings();
     SimulatedReaders readers;
     if (IsUSBModel(model)) {
-        readers.usb = m.optionalReader != 1  ? UsbSimReader::None
-                      : usbReaderKind == 2 ? UsbSimReader::KindA
-                      : usbReaderKind == 4 ? UsbSimReader::KindAWithDtr
-                                           : UsbSimReader::KindB;
+        readers.usb = m.optionalReader != 1 ? UsbSimReader::None
+                      : usbReaderKind == 2  ? UsbSimReader::KindA
+                      : usbReaderKind == 4  ? UsbSimReader::KindAWithDtr
+                                            : UsbSimReader::KindB;
     } else {
         readers.rs232Bits = RS232ReaderBits(model, m.optionalReader);
     }
@@ -189,7 +189,7 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     what->setEnabled(false);
     QObject::connect(menu, &QMenu::aboutToShow, owner, [this, what] {
         what->setText(QString::fromStdString(description.empty() ? std::string("No simulated scanner for this model")
-                                                                  : description));
+                                                                 : description));
     });
     menu->addSeparator();
     QObject::connect(menu->addAction("&Refill Input Hopper"), &QAction::triggered, owner, [this] { Refill(); });

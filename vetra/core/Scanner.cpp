@@ -77,8 +77,7 @@ void Scanner::OpenAndSetUp() {
         driver->SetFormType(m.formType);
         driver->SetPrintInverted(0);
         break;
-    default:
-        throw OMRScanner::InvalidArgument();
+    default: throw OMRScanner::InvalidArgument();
     }
 }
 
@@ -95,8 +94,9 @@ void Scanner::CheckOptionalReader(QWidget* owner) {
                 warning = "The optional bar code reader was not found.\nThe reader will be disabled.";
         } else if (IsUSBModel(model)) {
             if (option == 0)
-                warning = "The optional bar code reader was not found or failed to initialize.\n"
-                          "The reader will be disabled.";
+                warning =
+                    "The optional bar code reader was not found or failed to initialize.\n"
+                    "The reader will be disabled.";
         } else if (model != 4 && option == 0) {
             warning = "The optional bar code reader was not found.\nThe reader will be disabled.";
         }
@@ -107,8 +107,9 @@ void Scanner::CheckOptionalReader(QWidget* owner) {
             try {
                 driver->SetOpticalCharacterReaderMode(m.characterFont, m.spaces != 0, m.inverted != 0);
             } catch (const OMRScanner::SetOpticalCharacterReaderModeError&) {
-                error = "Unable to set up the optional optical character reader characteristics.\n"
-                        "The reader will be disabled.";
+                error =
+                    "Unable to set up the optional optical character reader characteristics.\n"
+                    "The reader will be disabled.";
             }
         }
     }
@@ -233,12 +234,12 @@ bool Scanner::WaitUntilReady(QWidget* owner) {
 }
 
 // Wrappers: any error at all becomes false (or 0).
-#define SCANNER_WRAP(expr, onError) \
-    try {                           \
+#define SCANNER_WRAP(expr, onError)  \
+    try {                            \
         if (!driver) return onError; \
-        expr;                       \
-    } catch (...) {                 \
-        return onError;             \
+        expr;                        \
+    } catch (...) {                  \
+        return onError;              \
     }
 
 int Scanner::GetReaderOption() { SCANNER_WRAP(return driver->GetReaderOption(), 0) }
