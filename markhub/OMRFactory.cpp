@@ -15,8 +15,8 @@ namespace {
 
 // Module file stem of each model; model 5 is served only when someone installs its module.
 constexpr std::array<const char*, ModelCount> moduleNames = {
-    "Corvan2",      "Corvan3",      "Corvan4",      "Corvan6",     "Corvan8",    "Corvan10USB",
-    "Corvan15USB",  "Corvan21USB",  "CorvanLucen2", "CorvanLucen4", "PellamScore",
+    "Corvan2",     "Corvan3",     "Corvan4",      "Corvan6",      "Corvan8",     "Corvan10USB",
+    "Corvan15USB", "Corvan21USB", "CorvanLucen2", "CorvanLucen4", "PellamScore",
 };
 
 bool IsFile(const std::string& path) {
@@ -143,10 +143,12 @@ OMRScanner* OMRFactory::Create(Model model) {
     }
 
     auto create = reinterpret_cast<OMRScannerCreateFunction>(::dlsym(slot.handle, "Create"));
-    if (create == nullptr) state->Fail(Failure::NoEntryPoint, std::string(moduleNames[index]) + " lost its Create entry point");
+    if (create == nullptr)
+        state->Fail(Failure::NoEntryPoint, std::string(moduleNames[index]) + " lost its Create entry point");
     OMRScanner* driver = create();
     if (driver == nullptr)
-        state->Fail(Failure::CreateFailed, std::string("Create of ") + moduleNames[index] + " made no driver (out of memory)");
+        state->Fail(Failure::CreateFailed,
+                    std::string("Create of ") + moduleNames[index] + " made no driver (out of memory)");
     slot.driver = driver;
     return driver;
 }

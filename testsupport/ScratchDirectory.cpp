@@ -21,8 +21,10 @@ ScratchDirectory::ScratchDirectory() {
 
 ScratchDirectory::~ScratchDirectory() {
     if (storeSet) {
-        if (storeBefore) ::setenv(StoreVariable, storeBefore->c_str(), 1);
-        else ::unsetenv(StoreVariable);
+        if (storeBefore)
+            ::setenv(StoreVariable, storeBefore->c_str(), 1);
+        else
+            ::unsetenv(StoreVariable);
     }
     std::error_code ec;
     std::filesystem::remove_all(path, ec);

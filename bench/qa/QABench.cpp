@@ -30,8 +30,7 @@ void Composite(benchmark::State& state) {
     for (uint32_t i = 0; i < 4; ++i) sheets[i] = RandomRecord(i + 1);
     auto composite = std::make_unique<SheetRecord>();
     for (auto _ : state) {
-        ReadQAEngine::BuildComposite({sheets[0].get(), sheets[1].get(), sheets[2].get(), sheets[3].get()},
-                                     *composite);
+        ReadQAEngine::BuildComposite({sheets[0].get(), sheets[1].get(), sheets[2].get(), sheets[3].get()}, *composite);
         benchmark::DoNotOptimize(composite->sides[1].rows[26][47]);
     }
 }

@@ -29,8 +29,10 @@ std::vector<uint8_t> Line(const std::vector<uint8_t>& text) {
     while (i < text.size()) {
         size_t run = 1;
         while (i + run < text.size() && text[i + run] == text[i] && run < 63) ++run;
-        if (run >= 4) line.insert(line.end(), {0x15, static_cast<uint8_t>(0x40 | run), text[i]});
-        else line.insert(line.end(), run, text[i]);
+        if (run >= 4)
+            line.insert(line.end(), {0x15, static_cast<uint8_t>(0x40 | run), text[i]});
+        else
+            line.insert(line.end(), run, text[i]);
         i += run;
     }
     line.push_back(0x0D);

@@ -83,7 +83,12 @@ void BM_PacedSheetRead(benchmark::State& state) {
     state.counters["cpu_ms_per_sheet"] = cpu / n * 1e3;
     state.counters["cpu_pct_of_wall"] = 100.0 * cpu / wall;
 }
-BENCHMARK(BM_PacedSheetRead)->Args({1, 60})->Args({1, 256})->Args({0, 60})->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PacedSheetRead)
+    ->Args({1, 60})
+    ->Args({1, 256})
+    ->Args({0, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Unpaced: how much of a core one sheet costs the host (driver, links, decoding).
 void BM_UnpacedHostOverhead(benchmark::State& state) {

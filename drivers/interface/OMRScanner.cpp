@@ -39,7 +39,7 @@ const char* Text(const char* text) { return text != nullptr ? text : ""; }
 OMRScanner::Error::Error() { SetMessage(MessageSize - 1, "%s", "Unknown Error"); }
 OMRScanner::Error::~Error() = default;
 
-#define CORVAN_DEFINE_ERROR(Name, Text) \
+#define CORVAN_DEFINE_ERROR(Name, Text)                                   \
     OMRScanner::Name::Name() { SetMessage(MessageSize - 1, "%s", Text); } \
     OMRScanner::Name::~Name() = default;
 
@@ -140,8 +140,13 @@ OMRScanner::ProtocolACKExpectedError::~ProtocolACKExpectedError() = default;
 int OMRScanner::Close() { return 0; }
 void OMRScanner::Display(const char*, int) { NotImplemented(); }
 bool OMRScanner::IsDisplayButtonPressed(int) { NotImplemented(); }
-void OMRScanner::DownloadApplication(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*, DownloadProgressCallback) { NotImplemented(); }
-void OMRScanner::DownloadRuntimeParameters(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*, bool) { NotImplemented(); }
+void OMRScanner::DownloadApplication(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*,
+                                     DownloadProgressCallback) {
+    NotImplemented();
+}
+void OMRScanner::DownloadRuntimeParameters(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*, bool) {
+    NotImplemented();
+}
 void OMRScanner::FlushTransport(int) { NotImplemented(); }
 ScannerController* OMRScanner::GetController(int) { NotImplemented(); }
 bool OMRScanner::IsManualFeed() { NotImplemented(); }

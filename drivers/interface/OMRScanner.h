@@ -65,6 +65,7 @@ public:
         // the failing call with its system text. Kept in `message` after the text's own
         // terminator, so the class and its text stay as they are; empty when none was given.
         const char* Detail() const;
+
     protected:
         // Writes message, cut to at most `limit` characters (and always to the buffer); the
         // rest of the buffer is cleared, which also clears the detail.
@@ -73,11 +74,11 @@ public:
         void SetDetail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     };
 
-#define CORVAN_DECLARE_ERROR(Name, Base) \
+#define CORVAN_DECLARE_ERROR(Name, Base)     \
     class CORVAN_EXPORT Name : public Base { \
-    public: \
-        Name(); \
-        ~Name() override; \
+    public:                                  \
+        Name();                              \
+        ~Name() override;                    \
     }
 
     CORVAN_DECLARE_ERROR(UnexpectedError, Error);
@@ -183,13 +184,11 @@ public:
     /* 0 */ virtual int Close();  // nonzero when a port was closed; never throws
     /* 1 */ virtual void Display(const char* text, int length);
     /* 2 */ virtual bool IsDisplayButtonPressed(int button);
-    /* 3 */ virtual void DownloadApplication(const uint8_t* image, uint32_t length, uint8_t* reply,
-                                             uint32_t replySize, uint32_t* replyCount,
-                                             DownloadProgressCallback progress);
+    /* 3 */ virtual void DownloadApplication(const uint8_t* image, uint32_t length, uint8_t* reply, uint32_t replySize,
+                                             uint32_t* replyCount, DownloadProgressCallback progress);
     /* 4 */ virtual void DownloadRuntimeParameters(const uint8_t* data, uint32_t length, uint8_t* reply,
-                                                   uint32_t replySize, uint32_t* replyCount,
-                                                   bool proceedAfter);
-    /* 5 */ virtual void FlushTransport(int stacker);  // -1: the model's last stacker
+                                                   uint32_t replySize, uint32_t* replyCount, bool proceedAfter);
+    /* 5 */ virtual void FlushTransport(int stacker);             // -1: the model's last stacker
     /* 6 */ virtual ScannerController* GetController(int which);  // 0 bed, 1 top, 2 bottom, 3 printer
     /* 7 */ virtual bool IsManualFeed();
     /* 8 */ virtual Model GetModel();
@@ -205,8 +204,7 @@ public:
     /* 18 */ virtual void OpenUSB(int firstPort, bool detectReader);
     /* 19 */ virtual int Open(int port, const PortSettings& settings);
     /* 20 */ virtual void Print(const char* text, int length, int position);
-    /* 21 */ virtual int ReadSheetRaw(uint8_t* buffer, uint32_t size, uint32_t* count, int timeoutMs,
-                                      int stacker);
+    /* 21 */ virtual int ReadSheetRaw(uint8_t* buffer, uint32_t size, uint32_t* count, int timeoutMs, int stacker);
     /* 22 */ virtual int ReadSheet(SheetRecord* record, int stacker, bool noHeadCheck);
     /* 23 */ virtual void GetReadModeStatus(uint8_t* status6);
     /* 24 */ virtual void GetShortStatus6(uint8_t* status3);

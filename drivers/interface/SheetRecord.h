@@ -12,12 +12,12 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "sheet records are stor
 
 struct SheetSide {
     static constexpr int MaxTMs = 256;
-    static constexpr int RowBytes = 48;   // cells 1..47, then the TM track
+    static constexpr int RowBytes = 48;  // cells 1..47, then the TM track
     static constexpr int CellCount = 47;
-    static constexpr int TMTrack = 47;    // byte of a row that holds the TM level
+    static constexpr int TMTrack = 47;  // byte of a row that holds the TM level
 
     uint32_t tmCount;
-    uint32_t dataLost;                    // levels after the last complete row
+    uint32_t dataLost;  // levels after the last complete row
     uint8_t rows[MaxTMs][RowBytes];
 
     // cell is 0-based (cell 1 is index 0).

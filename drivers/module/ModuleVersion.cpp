@@ -18,8 +18,7 @@ bool FindSection(std::ifstream& file, std::string& version) {
     Ehdr header{};
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) return false;
-    if (header.e_shentsize != sizeof(Shdr) || header.e_shnum == 0 || header.e_shstrndx >= header.e_shnum)
-        return false;
+    if (header.e_shentsize != sizeof(Shdr) || header.e_shnum == 0 || header.e_shstrndx >= header.e_shnum) return false;
     std::vector<Shdr> sections(header.e_shnum);
     file.seekg(static_cast<std::streamoff>(header.e_shoff));
     if (!file.read(reinterpret_cast<char*>(sections.data()),

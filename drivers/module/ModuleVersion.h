@@ -30,6 +30,6 @@ __attribute__((visibility("hidden"))) void CopyOwnModuleVersion(char* buffer, si
 }  // namespace corvan
 
 // Put once in a module's source: CORVAN_MODULE_VERSION("1.0.0");
-#define CORVAN_MODULE_VERSION(text)                                                              \
-    extern "C" __attribute__((section(".corvan_version"), used, visibility("hidden")))           \
+#define CORVAN_MODULE_VERSION(text)                                                    \
+    extern "C" __attribute__((section(".corvan_version"), used, visibility("hidden"))) \
     const corvan::ModuleVersionRecord corvanModuleVersion = {"CorvanVersion:", text}

@@ -38,8 +38,7 @@ Mapping Lookup(int index) {
         auto it = Overrides().find(index);
         if (it != Overrides().end()) return {it->second, "override"};
     }
-    if (const char* value = std::getenv(EnvironmentName(index).c_str()); value && *value)
-        return {value, "environment"};
+    if (const char* value = std::getenv(EnvironmentName(index).c_str()); value && *value) return {value, "environment"};
     if (std::optional<std::string> stored = SerialStoreSettings::Read(PortName(index).c_str()))
         return {*stored, "settings"};
     return {DefaultDevicePath(index), "default"};

@@ -36,7 +36,8 @@ std::vector<std::string> LinksTo(const fs::path& folder, const fs::path& target)
     const fs::path wanted = fs::weakly_canonical(target, ec);
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         std::error_code linkError;
-        if (fs::weakly_canonical(entry.path(), linkError) == wanted && !linkError) links.push_back(entry.path().string());
+        if (fs::weakly_canonical(entry.path(), linkError) == wanted && !linkError)
+            links.push_back(entry.path().string());
     }
     std::sort(links.begin(), links.end());
     return links;
@@ -77,7 +78,8 @@ void ReadUsb(const fs::path& device, SerialDeviceInfo& info) {
 
 }  // namespace
 
-std::vector<SerialDeviceInfo> ListSerialDevices(bool placeholders, const std::string& sysRoot, const std::string& devRoot) {
+std::vector<SerialDeviceInfo> ListSerialDevices(bool placeholders, const std::string& sysRoot,
+                                                const std::string& devRoot) {
     std::vector<SerialDeviceInfo> devices;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::path(sysRoot) / "class" / "tty", ec)) {

@@ -6,9 +6,9 @@
 #include <vector>
 
 struct SerialDeviceInfo {
-    std::string name;        // "ttyUSB0"
-    std::string devicePath;  // "/dev/ttyUSB0"
-    std::string driver;      // "ftdi_sio", "serial8250", ...
+    std::string name;                 // "ttyUSB0"
+    std::string devicePath;           // "/dev/ttyUSB0"
+    std::string driver;               // "ftdi_sio", "serial8250", ...
     std::vector<std::string> byId;    // links under /dev/serial/by-id/ that lead to it
     std::vector<std::string> byPath;  // and under /dev/serial/by-path/
     bool usb = false;

@@ -185,10 +185,11 @@ uint8_t SerialPort::ReadByte(int timeoutMs) {
 void SerialPort::NoteLineErrors(uint8_t errors) {
     if (errors == 0) return;
     lineErrors |= errors;
-    if (trace) trace->Event("line errors 0x%02X%s%s%s%s%s%s", errors, errors & LineInputOverflow ? " input-overflow" : "",
-                            errors & LineOverrun ? " overrun" : "", errors & LineParity ? " parity" : "",
-                            errors & LineFraming ? " framing" : "", errors & LineBreak ? " break" : "",
-                            errors & LineTxWaitingForDsr ? " tx-waiting-for-dsr" : "");
+    if (trace)
+        trace->Event("line errors 0x%02X%s%s%s%s%s%s", errors, errors & LineInputOverflow ? " input-overflow" : "",
+                     errors & LineOverrun ? " overrun" : "", errors & LineParity ? " parity" : "",
+                     errors & LineFraming ? " framing" : "", errors & LineBreak ? " break" : "",
+                     errors & LineTxWaitingForDsr ? " tx-waiting-for-dsr" : "");
 }
 
 SerialPort::LineStatus SerialPort::GetLineStatus() {
@@ -269,7 +270,8 @@ bool SerialPort::IsDsrLoopedToDtr() {
     const std::optional<bool> after = device->Dsr();
     device->SetDtr(true);
     const bool looped = after && !*after;
-    if (trace) trace->Event("DTR off/on, DSR %s: %s", after ? (*after ? "stayed on" : "followed") : "unknown",
-                            looped ? "looped to DTR" : "not looped");
+    if (trace)
+        trace->Event("DTR off/on, DSR %s: %s", after ? (*after ? "stayed on" : "followed") : "unknown",
+                     looped ? "looped to DTR" : "not looped");
     return looped;
 }

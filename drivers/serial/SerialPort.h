@@ -119,8 +119,9 @@ private:
 
 // The port table: index 0..19 <-> "COM1".."COM20" <-> device path.
 namespace PortTable {
-std::string PortName(int index);     // "COM1".."COM20"
-std::string DevicePath(int index);   // in-process override, else the environment, else the settings store, else the default
+std::string PortName(int index);  // "COM1".."COM20"
+std::string DevicePath(
+    int index);  // in-process override, else the environment, else the settings store, else the default
 // In-process override (the built-in simulator maps ports to "virtual:NAME" this way);
 // an empty path removes it.
 void SetOverride(int index, const std::string& devicePath);
@@ -134,4 +135,4 @@ Mapping Lookup(int index);
 std::string DefaultDevicePath(int index);
 // The environment variable that maps a port, "CORVAN_SERIAL_COM1".."CORVAN_SERIAL_COM20".
 std::string EnvironmentName(int index);
-}
+}  // namespace PortTable

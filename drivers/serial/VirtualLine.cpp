@@ -404,7 +404,8 @@ private:
             return;
         }
         box.ready.push_back(byte);
-        if (box.segments.empty() || box.segments.back().first != box.breakCount) box.segments.push_back({box.breakCount, 0});
+        if (box.segments.empty() || box.segments.back().first != box.breakCount)
+            box.segments.push_back({box.breakCount, 0});
         ++box.segments.back().second;
     }
 
@@ -435,8 +436,10 @@ private:
         Inbox& box = inbox[DeviceSide];
         std::deque<Item> kept;
         for (const Item& item : box.inflight) {
-            if (item.kind == Item::Byte) ++bytesCut;
-            else kept.push_back(item);
+            if (item.kind == Item::Byte)
+                ++bytesCut;
+            else
+                kept.push_back(item);
         }
         box.inflight.swap(kept);
         box.lastDue = std::min(box.lastDue, Clock::now());

@@ -11,7 +11,6 @@
 #include "SerialPort.h"
 #include "UsbLinkBytes.h"
 
-
 class USBScannerController : public ScannerController {
 public:
     USBScannerController() = default;

@@ -145,7 +145,10 @@ bool USBScannerDriver::TryReaderKindA() {
     reader.Open(ReaderPortIndex, settings, SerialTimeouts{});
     Pause(40);
     reader.PurgeInput();
-    WriteText(reader, "\x11" "2423" "\x1A");
+    WriteText(reader,
+              "\x11"
+              "2423"
+              "\x1A");
     char reply[40] = {};
     size_t got = 0;
     reader.Read(reply, 39, &got, 1000);
@@ -153,8 +156,30 @@ bool USBScannerDriver::TryReaderKindA() {
         reader.Close();
         return false;
     }
-    WriteText(reader, "\x11" "2880" "\x1A" "8C" "\x1A" "80" "\x1A" "80" "\x1A" "EF" "\x1A" "EF" "\x1A" "E0" "\x1A"
-                      "00" "\x1A" "4431" "\x1A" "20" "\x1A" "4A0D" "\x1A");
+    WriteText(reader,
+              "\x11"
+              "2880"
+              "\x1A"
+              "8C"
+              "\x1A"
+              "80"
+              "\x1A"
+              "80"
+              "\x1A"
+              "EF"
+              "\x1A"
+              "EF"
+              "\x1A"
+              "E0"
+              "\x1A"
+              "00"
+              "\x1A"
+              "4431"
+              "\x1A"
+              "20"
+              "\x1A"
+              "4A0D"
+              "\x1A");
     reader.SetDtr(true);
     Pause(10);
     reader.SetDtr(false);
@@ -164,8 +189,9 @@ bool USBScannerDriver::TryReaderKindA() {
     char answer[8] = {};
     got = 0;
     reader.Read(answer, 6, &got, 1000);
-    const bool dtrAnswer = got == 6 && (std::memcmp(answer, "1 <>\r\n", 6) == 0 || std::memcmp(answer, "1 <<\r\n", 6) == 0 ||
-                                        std::memcmp(answer, "1 >>\r\n", 6) == 0);
+    const bool dtrAnswer =
+        got == 6 && (std::memcmp(answer, "1 <>\r\n", 6) == 0 || std::memcmp(answer, "1 <<\r\n", 6) == 0 ||
+                     std::memcmp(answer, "1 >>\r\n", 6) == 0);
     readerOption = dtrAnswer ? ReaderKindAWithDtr : ReaderKindA;
     return true;
 }
@@ -189,7 +215,11 @@ bool USBScannerDriver::TryReaderKindB() {
         reader.Close();
         return false;
     }
-    WriteText(reader, "\x1B" "-y31f" "\x1B" "-y88h");
+    WriteText(reader,
+              "\x1B"
+              "-y31f"
+              "\x1B"
+              "-y88h");
     readerOption = ReaderKindB;
     return true;
 }

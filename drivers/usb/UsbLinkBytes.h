@@ -10,7 +10,7 @@ inline constexpr uint8_t CommandPrefix = 0x1E;
 inline constexpr uint8_t Ack = 0xC6;
 inline constexpr uint8_t Nak = 0xD5;
 inline constexpr uint8_t EndOfOperation = 0xCD;
-inline constexpr size_t EndOfDataZeros = 24;     // the end-of-data marker: 24 zero bytes, then 0xCD
+inline constexpr size_t EndOfDataZeros = 24;  // the end-of-data marker: 24 zero bytes, then 0xCD
 inline constexpr size_t EndOfDataLength = EndOfDataZeros + 1;
 
 inline constexpr uint8_t SetAddressCommand = 1;

@@ -54,8 +54,8 @@ void DecodeHeadStream(const uint8_t* data, size_t count, int readMode, SheetSide
 void DecodeOptionText(const uint8_t* data, size_t count, SheetRecord& record) {
     char* out = record.optionText;
     const size_t capacity = SheetRecord::OptionTextSize;
-    size_t written = 0;    // bytes placed in the text
-    size_t kept = 0;       // bytes up to and including the NUL of the last complete field
+    size_t written = 0;  // bytes placed in the text
+    size_t kept = 0;     // bytes up to and including the NUL of the last complete field
     for (size_t i = 0; i < count && written < capacity - 1; ++i) {
         if (data[i] == '\r' && i + 1 < count && data[i + 1] == '\n') {
             out[written++] = '\0';

@@ -12,8 +12,8 @@ namespace UsbSheet {
 // Read modes of the USB family.
 enum ReadMode : int {
     NoHeads = 0,
-    Packed = 1,      // both heads, two 4-bit levels per byte
-    OneByte = 2,     // both heads, one byte per cell
+    Packed = 1,   // both heads, two 4-bit levels per byte
+    OneByte = 2,  // both heads, one byte per cell
     TopOnly = 3,
     BottomOnly = 4,
 };

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record->Clear();
     std::memcpy(record.get(), data, std::min(size, sizeof(SheetRecord)));
     for (int sides = 1; sides <= 2; ++sides) {
-        VerificationEngine engine(tpl, sides, {static_cast<uint32_t>(size % 16), static_cast<uint32_t>(size / 16 % 16)});
+        VerificationEngine engine(tpl, sides,
+                                  {static_cast<uint32_t>(size % 16), static_cast<uint32_t>(size / 16 % 16)});
         for (uint32_t i = 0; i < tpl.SheetCount(); ++i) {
             record->sides[0].tmCount = tpl.TMCount(i, 0);
             record->sides[1].tmCount = tpl.TMCount(i, 1);

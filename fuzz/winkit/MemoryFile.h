@@ -20,13 +20,11 @@ public:
         path_ = "/proc/self/fd/" + std::to_string(fd_);
     }
     void Fill(const uint8_t* data, size_t size) {
-        if (::ftruncate(fd_, 0) != 0)
-            std::abort();
+        if (::ftruncate(fd_, 0) != 0) std::abort();
         size_t done = 0;
         while (done < size) {
             const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
-            if (n <= 0)
-                std::abort();
+            if (n <= 0) std::abort();
             done += static_cast<size_t>(n);
         }
     }

@@ -23,8 +23,7 @@ std::vector<int> ReadAll(CommentFile& reader, size_t size) {
             out.push_back(Thrown);
         }
     }
-    if (out[reads - 1] != CommentFile::EndOfFile || out[reads - 2] != CommentFile::EndOfFile)
-        std::abort();
+    if (out[reads - 1] != CommentFile::EndOfFile || out[reads - 2] != CommentFile::EndOfFile) std::abort();
     return out;
 }
 
@@ -37,12 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<int> first = ReadAll(reader, size);
     size_t produced = 0;
     for (int c : first)
-        if (c != CommentFile::EndOfFile && c != Thrown)
-            ++produced;
-    if (produced > size)
-        std::abort();
+        if (c != CommentFile::EndOfFile && c != Thrown) ++produced;
+    if (produced > size) std::abort();
     reader.Rewind();
-    if (ReadAll(reader, size) != first)
-        std::abort();
+    if (ReadAll(reader, size) != first) std::abort();
     return 0;
 }

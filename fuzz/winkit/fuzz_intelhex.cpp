@@ -18,12 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         while (hex.ReadRecord(type, address, length, record)) {
             // Each record needs a colon and at least ten hexadecimal digits.
-            if (length > IntelHexFile::MaxDataLength || type > 0xFF || ++records * 11 > size)
-                std::abort();
+            if (length > IntelHexFile::MaxDataLength || type > 0xFF || ++records * 11 > size) std::abort();
         }
     } catch (const IntelHexFile::UnexpectedCharacter& e) {
-        if (std::memchr(e.path, 0, sizeof e.path) == nullptr || e.line == 0)
-            std::abort();
+        if (std::memchr(e.path, 0, sizeof e.path) == nullptr || e.line == 0) std::abort();
     } catch (const IntelHexFile::HexFileError&) {
     }
     return 0;

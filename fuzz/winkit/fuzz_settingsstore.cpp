@@ -12,22 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsStore store;
     std::string diagnostic;
     if (!store.Parse(text, &diagnostic, "fuzz")) {
-        if (diagnostic.rfind("fuzz line ", 0) != 0)
-            std::abort();
-        if (store.KeyPaths().size() != 1)
-            std::abort();
+        if (diagnostic.rfind("fuzz line ", 0) != 0) std::abort();
+        if (store.KeyPaths().size() != 1) std::abort();
         return 0;
     }
     const std::string written = store.Serialise();
     SettingsStore again;
-    if (!again.Parse(written, &diagnostic, "fuzz"))
-        std::abort();
-    if (again.Serialise() != written || again.KeyPaths() != store.KeyPaths())
-        std::abort();
+    if (!again.Parse(written, &diagnostic, "fuzz")) std::abort();
+    if (again.Serialise() != written || again.KeyPaths() != store.KeyPaths()) std::abort();
     for (const std::string& path : store.KeyPaths()) {
         const auto* values = store.Values(path);
-        if (!values)
-            std::abort();
+        if (!values) std::abort();
         for (const auto& v : *values) {
             const auto* copy = again.FindValue(path, v.name);
             if (!copy || copy->type != v.type || copy->text != v.text || copy->number != v.number ||
@@ -39,10 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // and empties the store down to its root.
     const auto paths = again.KeyPaths();
     for (size_t i = paths.size(); i-- > 1;) {
-        if (!again.DeleteKey(paths[i]))
-            std::abort();
+        if (!again.DeleteKey(paths[i])) std::abort();
     }
-    if (again.KeyPaths().size() != 1)
-        std::abort();
+    if (again.KeyPaths().size() != 1) std::abort();
     return 0;
 }

@@ -21,8 +21,10 @@ public:
         ::setenv("CORVAN_MODULE_DIR", dir.c_str(), 1);
     }
     ~ModuleDirectory() {
-        if (hadOld) ::setenv("CORVAN_MODULE_DIR", saved.c_str(), 1);
-        else ::unsetenv("CORVAN_MODULE_DIR");
+        if (hadOld)
+            ::setenv("CORVAN_MODULE_DIR", saved.c_str(), 1);
+        else
+            ::unsetenv("CORVAN_MODULE_DIR");
     }
 
 private:
@@ -89,14 +91,26 @@ TEST(OMRFactory, ErrorCases) {
     const std::string corrupt = (scratch / "corrupt" / "libCorvan4.so").string();
     const std::string empty = (scratch / "empty").string();
     const Case cases[] = {
-        {"module without Create", FakeDir("nocreate"), ModelCorvan3, OMRFactory::Failure::NoEntryPoint,
+        {"module without Create",
+         FakeDir("nocreate"),
+         ModelCorvan3,
+         OMRFactory::Failure::NoEntryPoint,
          {FakeDir("nocreate") + "/libCorvan3.so", "Create"}},
-        {"file that does not load", (scratch / "corrupt").string(), ModelCorvan4, OMRFactory::Failure::LoadFailed,
+        {"file that does not load",
+         (scratch / "corrupt").string(),
+         ModelCorvan4,
+         OMRFactory::Failure::LoadFailed,
          {corrupt + " does not load: ", "libCorvan4.so: "}},
-        {"model 5 has no module", empty, ModelCorvan10, OMRFactory::Failure::ModuleMissing,
+        {"model 5 has no module",
+         empty,
+         ModelCorvan10,
+         OMRFactory::Failure::ModuleMissing,
          {"libCorvan10USB.so not found in ", empty + ":"}},
         {"model value below the table", empty, -1, OMRFactory::Failure::UnknownModel, {"-1"}},
-        {"model value above the table", empty, ModelCount, OMRFactory::Failure::UnknownModel,
+        {"model value above the table",
+         empty,
+         ModelCount,
+         OMRFactory::Failure::UnknownModel,
          {std::to_string(ModelCount)}},
     };
     for (const Case& c : cases) {

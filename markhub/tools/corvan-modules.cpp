@@ -25,11 +25,12 @@ const char* FailureName(OMRFactory::Failure failure) {
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        printf("Usage: corvan-modules\n"
-               "  For each model value 0..%d: whether its driver module is found and loads, its\n"
-               "  driver version, or the reason it is missing or broken. CORVAN_MODULE_DIR (a\n"
-               "  ':'-separated list) is searched first.\n",
-               ModelCount - 1);
+        printf(
+            "Usage: corvan-modules\n"
+            "  For each model value 0..%d: whether its driver module is found and loads, its\n"
+            "  driver version, or the reason it is missing or broken. CORVAN_MODULE_DIR (a\n"
+            "  ':'-separated list) is searched first.\n",
+            ModelCount - 1);
         return !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h") ? 0 : 2;
     }
     int broken = 0;

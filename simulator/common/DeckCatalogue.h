@@ -16,10 +16,10 @@
 // What a deck builder knows of the scanner it fills.
 struct DeckSetting {
     int model = 0;
-    int sideCount = 1;                  // 1: the back head is missing
+    int sideCount = 1;  // 1: the back head is missing
     int cellsOnSide[2] = {47, 47};
-    uint32_t thickness = 4;             // sheet thickness reported with every sheet
-    std::string rootDirectory;          // the programs' root directory, ending in '/'
+    uint32_t thickness = 4;     // sheet thickness reported with every sheet
+    std::string rootDirectory;  // the programs' root directory, ending in '/'
     bool manufacturingMode = false;
 };
 
@@ -42,8 +42,8 @@ public:
                 if (c != '&') k += c;
             return k;
         };
-        const auto at = std::find_if(list.begin(), list.end(),
-                                     [&](const NamedDeck& d) { return key(name) < key(d.name); });
+        const auto at =
+            std::find_if(list.begin(), list.end(), [&](const NamedDeck& d) { return key(name) < key(d.name); });
         list.insert(at, NamedDeck{std::move(name), std::move(build)});
     }
     // The deck of that name, or null.

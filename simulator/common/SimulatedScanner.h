@@ -19,9 +19,9 @@ enum class SheetFault {
     Jam,
     Skew,
     Thickness,
-    ReadHead,      // RS-232 read head check / USB head failure
-    LightCheck,    // USB read head light check
-    DarkCheck,     // USB read head dark check
+    ReadHead,    // RS-232 read head check / USB head failure
+    LightCheck,  // USB read head light check
+    DarkCheck,   // USB read head dark check
     StackerFull,
     NotReady,      // the scanner drops out of ready before the sheet
     DataLost,      // a side arrives with a number of levels that is not a whole number of rows
@@ -93,10 +93,10 @@ private:
 struct SimulatorEvent {
     enum class Kind { Fed, Printed, Stacked, Displayed };
     Kind kind = Kind::Fed;
-    std::string text;       // printed or displayed text (empty display = cleared)
-    int value = 0;          // fed: sheet number from 1; printed: position (0 none); stacked: stacker
-    bool inverted = false;  // printed: upside-down print orientation
-    uint32_t thickness = 0; // fed: the thickness the scanner measured
+    std::string text;        // printed or displayed text (empty display = cleared)
+    int value = 0;           // fed: sheet number from 1; printed: position (0 none); stacked: stacker
+    bool inverted = false;   // printed: upside-down print orientation
+    uint32_t thickness = 0;  // fed: the thickness the scanner measured
     bool operator==(const SimulatorEvent&) const = default;
 };
 
@@ -147,7 +147,8 @@ inline std::vector<SimulatedSheet> MakeVariedThicknessDeck(int count, int tms = 
         for (int s = 0; s < 2; ++s) {
             r.Side(s).tmCount = static_cast<uint32_t>(rows);
             for (int t = 0; t < rows; ++t) {
-                for (int c = 0; c < SheetSide::CellCount; ++c) r.Side(s).rows[t][c] = static_cast<uint8_t>((t + c + n) % 3);
+                for (int c = 0; c < SheetSide::CellCount; ++c)
+                    r.Side(s).rows[t][c] = static_cast<uint8_t>((t + c + n) % 3);
                 r.Side(s).rows[t][SheetSide::TMTrack] = 15;
             }
         }

@@ -18,10 +18,22 @@ uint8_t LevelOnSheet(double average, int k) {
 
 AlignmentRow AlignmentRowKind(int tm) {
     switch (tm) {
-    case 3: case 8: case 13: case 18: return AlignmentRow::Distance;
-    case 1: case 6: case 14: case 19: return AlignmentRow::SkewTop;
-    case 2: case 7: case 15: case 20: return AlignmentRow::SkewBottom;
-    case 4: case 9: case 11: case 16: return AlignmentRow::Thick;
+    case 3:
+    case 8:
+    case 13:
+    case 18: return AlignmentRow::Distance;
+    case 1:
+    case 6:
+    case 14:
+    case 19: return AlignmentRow::SkewTop;
+    case 2:
+    case 7:
+    case 15:
+    case 20: return AlignmentRow::SkewBottom;
+    case 4:
+    case 9:
+    case 11:
+    case 16: return AlignmentRow::Thick;
     default: return AlignmentRow::Thin;  // 5, 10, 12, 17
     }
 }

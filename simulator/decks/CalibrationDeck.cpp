@@ -14,7 +14,7 @@ int Noisy(uint32_t seed, int sheet, int side, int tm, int cell, PrintedCell p) {
     return p.low + static_cast<int>(h % static_cast<uint32_t>(p.high - p.low + 1));
 }
 
-constexpr PrintedCell Paper{0, 1};   // bare white paper
+constexpr PrintedCell Paper{0, 1};  // bare white paper
 constexpr PrintedCell Black{15, 15};
 
 }  // namespace
@@ -22,11 +22,12 @@ constexpr PrintedCell Black{15, 15};
 PrintedCell CalibrationFace(int row, int cell, uint32_t qaNumber) {
     const bool odd = cell % 2 == 1;
     switch (row) {
-    case 2: return odd ? Paper : Black;   // a comb of marks on the even cells
-    case 3: return odd ? Black : Paper;   // and on the odd cells
-    case 5: return {13, 14};              // dark grey band
-    case 16: return Black;                // solid black bar
-    case 17: case 18:
+    case 2: return odd ? Paper : Black;  // a comb of marks on the even cells
+    case 3: return odd ? Black : Paper;  // and on the odd cells
+    case 5: return {13, 14};             // dark grey band
+    case 16: return Black;               // solid black bar
+    case 17:
+    case 18:
         // The QA number in binary, one digit per cell, repeated across the sheet.
         return (qaNumber >> ((cell - 1) % 16)) & 1u ? Black : Paper;
     // The grey ladder, darkest first.

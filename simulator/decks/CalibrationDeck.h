@@ -11,21 +11,21 @@
 #include "SimulatedScanner.h"
 
 struct CalibrationCellOverride {
-    int sheet = -1;   // deck sheet index from 0, -1 every sheet
-    int side = 0;     // as read: 0 top head (front of the record), 1 bottom head
-    int tm = 1;       // as read, from 1
-    int cell = 1;     // from 1
+    int sheet = -1;  // deck sheet index from 0, -1 every sheet
+    int side = 0;    // as read: 0 top head (front of the record), 1 bottom head
+    int tm = 1;      // as read, from 1
+    int cell = 1;    // from 1
     uint8_t level = 0;
 };
 
 struct CalibrationDeckOptions {
-    int firstSheet = 2;              // printed sheet numbers firstSheet .. firstSheet + count - 1
+    int firstSheet = 2;  // printed sheet numbers firstSheet .. firstSheet + count - 1
     int count = 4;
     bool faceDown = false;
-    int sideCount = 2;               // 1: no bottom head, the back reads nothing
-    int cells = 47;                  // cells printed across the sheet (47, 40 or 24)
-    uint32_t qaNumber = 31;          // printed on the edge (and in rows 17 and 18)
-    uint32_t seed = 1;               // the small noise of each read
+    int sideCount = 2;       // 1: no bottom head, the back reads nothing
+    int cells = 47;          // cells printed across the sheet (47, 40 or 24)
+    uint32_t qaNumber = 31;  // printed on the edge (and in rows 17 and 18)
+    uint32_t seed = 1;       // the small noise of each read
     bool noise = true;
     uint32_t thickness = 4;
     std::vector<CalibrationCellOverride> overrides;

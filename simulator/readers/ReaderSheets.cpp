@@ -16,8 +16,8 @@ struct PrintedForm {
 
 const std::vector<PrintedForm>& PrintedForms() {
     static const std::vector<std::string> twoChannel = {"A012345678905", "A012345B", "012345", "CODE 39"};
-    static const std::vector<std::string> six = {"012345678905",   "7012345678908", "CODE 128A",
-                                                 "A012345B",       "25012345678925", "CODE 39"};
+    static const std::vector<std::string> six = {"012345678905", "7012345678908",  "CODE 128A",
+                                                 "A012345B",     "25012345678925", "CODE 39"};
     static const std::vector<std::string> four = {"012345678905", "A012345B", "012345", "CODE 39"};
     static const std::vector<std::string> small = {"40123455", "00166690", "12801234567128", "Z9Y8X7W6V5"};
     static const std::vector<PrintedForm> forms = [] {
@@ -126,8 +126,8 @@ std::vector<SimulatedSheet> MakeBarCodeSheets(const BarCodeSheetPlan& plan) {
     return sheets;
 }
 
-std::vector<SimulatedSheet> MakeOpticalCharacterSheets(const std::vector<std::string>& texts, int frontTMs,
-                                                       int backTMs, int thickness) {
+std::vector<SimulatedSheet> MakeOpticalCharacterSheets(const std::vector<std::string>& texts, int frontTMs, int backTMs,
+                                                       int thickness) {
     std::vector<SimulatedSheet> sheets;
     for (const std::string& t : texts) sheets.push_back(MakeReaderSheet({"1 " + t}, frontTMs, backTMs, thickness));
     return sheets;

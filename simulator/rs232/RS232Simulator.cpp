@@ -13,7 +13,7 @@ constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
 constexpr uint8_t RunEscape = 0x15;
 constexpr uint8_t ParityError = 0x04;  // line error bit the host sees on a damaged reply
-constexpr size_t MaxTextBody = 4096;    // display, print, option data and set-up texts
+constexpr size_t MaxTextBody = 4096;   // display, print, option data and set-up texts
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -50,8 +50,7 @@ private:
 
 }  // namespace
 
-RS232Simulator::RS232Simulator(Model model, std::unique_ptr<RS232SimLink> link)
-    : model(model), link(std::move(link)) {
+RS232Simulator::RS232Simulator(Model model, std::unique_ptr<RS232SimLink> link) : model(model), link(std::move(link)) {
     deck.SetCheck([](const SimulatedSheet& sheet) {
         const std::string problem = OptionTextProblem(sheet.record);
         if (!problem.empty()) throw std::invalid_argument(problem);
@@ -176,7 +175,8 @@ void RS232Simulator::Serve() {
             // and while a paced feed is due.
             if (readPending) slice = 20;
             if (feedDelayed) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(feedAt - std::chrono::steady_clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(feedAt - std::chrono::steady_clock::now());
                 slice = static_cast<int>(std::clamp<int64_t>(left.count(), 0, slice));
             }
         }
@@ -199,8 +199,7 @@ void RS232Simulator::Serve() {
 void RS232Simulator::Feed(uint8_t byte) {
     received.push_back(byte);
     switch (collecting) {
-    case Collect::None:
-        break;
+    case Collect::None: break;
     case Collect::Status:
         collecting = Collect::None;
         StatusReply(byte);
@@ -271,8 +270,7 @@ void RS232Simulator::Feed(uint8_t byte) {
             SendEncoded(lastLine, damage);
         }
         break;
-    default:
-        break;  // trailer bytes and noise
+    default: break;  // trailer bytes and noise
     }
 }
 
@@ -283,9 +281,7 @@ void RS232Simulator::Finish(Collect what, const std::vector<uint8_t>& text) {
         log.displayed.push_back(s == "`" ? std::string() : s);
         log.events.push_back({SimulatorEvent::Kind::Displayed, log.displayed.back()});
         break;
-    case Collect::OptionData:
-        optionData.push_back(text);
-        break;
+    case Collect::OptionData: optionData.push_back(text); break;
     case Collect::PrintText: {
         const bool inverted = state.config[3] == '2';
         log.printed.push_back(s);
@@ -308,7 +304,8 @@ void RS232Simulator::Finish(Collect what, const std::vector<uint8_t>& text) {
     }
     case Collect::Mode:
         if (text.size() == 1) {
-            if (!refuseModeSwitch && ModeLetterKnown(static_cast<char>(text[0]))) state.scanMode = static_cast<char>(text[0]);
+            if (!refuseModeSwitch && ModeLetterKnown(static_cast<char>(text[0])))
+                state.scanMode = static_cast<char>(text[0]);
             goOnExpected = holdAfterSwitch;
         } else if (text.size() == 5) {
             for (int i = 0; i < 4; ++i) state.config[i] = static_cast<char>(text[1 + i]);
@@ -324,7 +321,8 @@ void RS232Simulator::Finish(Collect what, const std::vector<uint8_t>& text) {
         break;
     case Collect::SetUp:
         if (IsLucen(model) && text.size() == 4 && text[0] == '0') {
-            if (readModes.find(static_cast<char>(text[1])) != std::string::npos) state.readMode = static_cast<char>(text[1]);
+            if (readModes.find(static_cast<char>(text[1])) != std::string::npos)
+                state.readMode = static_cast<char>(text[1]);
             if (text[2] == text[3] && std::strchr("012", text[2]) != nullptr && text[2] != 0) {
                 state.formType[0] = static_cast<char>(text[2]);
                 state.formType[1] = static_cast<char>(text[3]);
@@ -334,8 +332,7 @@ void RS232Simulator::Finish(Collect what, const std::vector<uint8_t>& text) {
             pending = Pending::ReaderSetUp;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -489,16 +486,13 @@ void RS232Simulator::StatusReply(uint8_t page) {
     case '1':
         Reply({'s', static_cast<uint8_t>(0x30 | commandErrors), static_cast<uint8_t>(IsReady() ? '0' : '1')});
         break;
-    case '3':
-        Reply({'s', '0', '0', '0'});
-        break;
+    case '3': Reply({'s', '0', '0', '0'}); break;
     case '8':
         if (IsLucen(model))
             Reply({'s', static_cast<uint8_t>(state.readMode), static_cast<uint8_t>(state.formType[0]),
                    static_cast<uint8_t>(state.formType[1]), '0', '0'});
         break;
-    default:
-        break;  // pages this scanner does not have go unanswered
+    default: break;  // pages this scanner does not have go unanswered
     }
 }
 
@@ -534,9 +528,7 @@ uint8_t RS232Simulator::BedStatus() const {
     return bed;
 }
 
-bool RS232Simulator::HandFed() const {
-    return AlwaysHandFed(model) || (IsSeries8(model) && state.config[0] == 'm');
-}
+bool RS232Simulator::HandFed() const { return AlwaysHandFed(model) || (IsSeries8(model) && state.config[0] == 'm'); }
 
 bool RS232Simulator::ModeLetterKnown(char letter) const {
     if (letter == 'o') return model == ModelCorvan8;
@@ -628,7 +620,8 @@ SimulatedSheet MakeDemoSheet(int n, int frontTMs, int backTMs, bool optionText) 
         SheetSide& side = r.Side(s);
         side.tmCount = static_cast<uint32_t>(tms[s]);
         for (int t = 0; t < tms[s]; ++t) {
-            for (int c = 0; c < SheetSide::CellCount; ++c) side.rows[t][c] = static_cast<uint8_t>((n * 7 + t * 3 + c * 5 + s * 11) % 16);
+            for (int c = 0; c < SheetSide::CellCount; ++c)
+                side.rows[t][c] = static_cast<uint8_t>((n * 7 + t * 3 + c * 5 + s * 11) % 16);
             side.rows[t][SheetSide::TMTrack] = 15;
         }
     }

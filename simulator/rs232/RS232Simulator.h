@@ -33,10 +33,10 @@ public:
 struct RS232SimState {
     char scanMode = 'i';
     char config[4] = {'s', 'x', 's', '1'};  // feed, letter 2, thickness mode, print orientation
-    bool ready = false;                      // as the host and the operator left it
-    char readMode = '0';                     // Lucen: read mode character of status page 8
-    char formType[2] = {'0', '0'};           // Lucen: form type characters of status page 8
-    std::string readerSetUp;                 // Corvan8: last "F?S?M?" set-up
+    bool ready = false;                     // as the host and the operator left it
+    char readMode = '0';                    // Lucen: read mode character of status page 8
+    char formType[2] = {'0', '0'};          // Lucen: form type characters of status page 8
+    std::string readerSetUp;                // Corvan8: last "F?S?M?" set-up
     bool sheetInTransport = false;
     uint32_t sheetsFed = 0;
 };
@@ -63,21 +63,21 @@ public:
     std::vector<std::vector<uint8_t>> OptionData() const;
 
     // Scanner set-up and per-command faults.
-    void SetReaderBits(uint8_t bits);               // full status byte 2, bits 0..2
-    void SetButton(int button, bool pressed);       // display panel buttons 0 and 1
-    void SetScanModeLetter(char letter);            // as if switched at the panel
-    void SetConfigLetter(int index, char letter);   // configuration letters 1..4 (index 0..3)
-    void SetHoldAfterModeSwitch(bool hold);         // status byte 34 'I': a proceed follows a switch
-    void SetRefuseModeSwitch(bool refuse);          // mode switches are ignored
-    void SetRefuseDownloads(bool refuse);           // downloads and reader set-up answer "E"
+    void SetReaderBits(uint8_t bits);                           // full status byte 2, bits 0..2
+    void SetButton(int button, bool pressed);                   // display panel buttons 0 and 1
+    void SetScanModeLetter(char letter);                        // as if switched at the panel
+    void SetConfigLetter(int index, char letter);               // configuration letters 1..4 (index 0..3)
+    void SetHoldAfterModeSwitch(bool hold);                     // status byte 34 'I': a proceed follows a switch
+    void SetRefuseModeSwitch(bool refuse);                      // mode switches are ignored
+    void SetRefuseDownloads(bool refuse);                       // downloads and reader set-up answer "E"
     void SetSupportedReadModes(const std::string& characters);  // Lucen: page 8 characters it takes
-    void SetManualFeedTimeout(int ms);              // hand feed: give up after this long
-    void SetThicknessOfNextSheets(int thickness);   // -1: each sheet's own
+    void SetManualFeedTimeout(int ms);                          // hand feed: give up after this long
+    void SetThicknessOfNextSheets(int thickness);               // -1: each sheet's own
     // In scanner thickness mode, a sheet measured outside low..high fails with a thickness
     // error; host mode leaves the judgement to the host. low -1: no check (the default).
     void SetScannerThicknessCheck(int low, int high);
-    void DamageNextReplies(int count);              // line errors on the next replies
-    void SilenceNextCommands(int count);            // no reply to the next commands
+    void DamageNextReplies(int count);    // line errors on the next replies
+    void SilenceNextCommands(int count);  // no reply to the next commands
 
     // Why the sheet reply cannot carry the record's option text (empty when it can): the
     // letters 'a' to 'd' delimit the reply's sections and fields, and the section holds 256
@@ -89,7 +89,19 @@ public:
     static std::vector<uint8_t> EncodeLine(const std::vector<uint8_t>& text);
 
 private:
-    enum class Collect { None, Display, OptionData, PrintPosition, PrintText, Mode, Application, Runtime, SetUp, Status, Escape };
+    enum class Collect {
+        None,
+        Display,
+        OptionData,
+        PrintPosition,
+        PrintText,
+        Mode,
+        Application,
+        Runtime,
+        SetUp,
+        Status,
+        Escape
+    };
     enum class Pending { None, Application, Runtime, ReaderSetUp };
 
     void Serve();
@@ -131,9 +143,9 @@ private:
     bool buttons[2] = {false, false};
     int buttonPresses[2] = {0, 0};  // full status replies that still report a momentary press
     int feedIntervalMs = 0;
-    bool feedDelayed = false;       // a feed waits for its interval to pass
+    bool feedDelayed = false;  // a feed waits for its interval to pass
     std::chrono::steady_clock::time_point feedAt{};
-    int printPosition = 0;          // for the next print text
+    int printPosition = 0;  // for the next print text
     int thicknessCheckLow = -1, thicknessCheckHigh = 255;
     bool holdAfterSwitch = false;
     bool refuseModeSwitch = false;

@@ -9,7 +9,7 @@
 namespace usbsim {
 
 UsbSimulatorImpl::UsbSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
-                 const USBSimulatorOptions& options)
+                                   const USBSimulatorOptions& options)
     : model(model), options(options) {
     for (int i = 0; i < 4; ++i) {
         auto& c = controllers[i];
@@ -62,8 +62,10 @@ void UsbSimulatorImpl::InjectLinkFault(int controller, UsbLinkFault fault, int c
 }
 void UsbSimulatorImpl::SetSilent(int controller, bool silent) {
     std::lock_guard lock(mutex);
-    if (controller == Reader) readerSilent = silent;
-    else At(controller).silent = silent;
+    if (controller == Reader)
+        readerSilent = silent;
+    else
+        At(controller).silent = silent;
 }
 void UsbSimulatorImpl::Unplug(int controller) {
     if (controller == Reader) {
@@ -92,8 +94,10 @@ bool UsbSimulatorImpl::InBootLoader(int controller) const {
 }
 void UsbSimulatorImpl::SetBootLoader(int controller, bool on) {
     std::lock_guard lock(mutex);
-    if (on) EnterBootLoader(At(controller));
-    else At(controller).bootLoader = false;
+    if (on)
+        EnterBootLoader(At(controller));
+    else
+        At(controller).bootLoader = false;
     At(controller).state = State::Idle;
 }
 std::vector<UsbWriteRecord> UsbSimulatorImpl::Writes(int controller) const {

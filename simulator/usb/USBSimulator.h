@@ -27,8 +27,8 @@ enum class UsbLinkFault {
 };
 
 struct USBSimulatorOptions {
-    bool nZeb = true;          // N-ZEB interface board (DSR looped to DTR); else the earlier board
-    bool paced = false;        // bytes take the time the wire would take
+    bool nZeb = true;    // N-ZEB interface board (DSR looped to DTR); else the earlier board
+    bool paced = false;  // bytes take the time the wire would take
     UsbSimReader reader = UsbSimReader::None;
     uint8_t thicknessBaseline = 8;  // bed register 138 with no sheet
     int sheetExitMs = 10;           // from the last head byte to the bed's end of operation
@@ -36,8 +36,8 @@ struct USBSimulatorOptions {
 
 // One register write or memory write stream as a controller took it.
 struct UsbWriteRecord {
-    bool toMemory = true;     // command 5; command 4 writes registers
-    uint16_t start = 0;       // address of the first byte
+    bool toMemory = true;  // command 5; command 4 writes registers
+    uint16_t start = 0;    // address of the first byte
     std::vector<uint8_t> bytes;
     bool bootLoader = false;  // taken by the boot loader (bare framing), else by the firmware
 };
@@ -46,11 +46,11 @@ struct UsbWriteRecord {
 // without firmware). Entering it again starts a new session.
 struct UsbBootLoaderSession {
     bool entered = false;
-    size_t bytesWritten = 0;   // bytes written into memory during the session
-    size_t strayBytes = 0;     // bytes it took outside a write: commands it does not know
-    bool running = false;      // an execute elsewhere has started the downloaded image
-    uint16_t entry = 0;        // where it started
-    uint32_t imageSum = 0;     // identity of the image: sum of address * 257 + byte over the session's writes
+    size_t bytesWritten = 0;  // bytes written into memory during the session
+    size_t strayBytes = 0;    // bytes it took outside a write: commands it does not know
+    bool running = false;     // an execute elsewhere has started the downloaded image
+    uint16_t entry = 0;       // where it started
+    uint32_t imageSum = 0;    // identity of the image: sum of address * 257 + byte over the session's writes
 };
 
 // The same identity computed from an image's (address, bytes) blocks.
@@ -75,9 +75,9 @@ public:
     // Command bytes each controller received, in order (the bytes after the N-ZEB prefix).
     virtual std::vector<uint8_t> Commands(int controller) const = 0;
     virtual std::vector<bool> PrintedInverted() const = 0;  // one entry per printed text
-    virtual bool Folded() const = 0;                         // bed commands 25/26
+    virtual bool Folded() const = 0;                        // bed commands 25/26
     virtual std::pair<int, int> ThicknessLimits() const = 0;
-    virtual size_t HostBreaks(int controller) const = 0;      // breaks the host sent
+    virtual size_t HostBreaks(int controller) const = 0;  // breaks the host sent
     // Register writes and memory streams each controller took, in order (finished ones).
     virtual std::vector<UsbWriteRecord> Writes(int controller) const = 0;
     virtual UsbBootLoaderSession BootLoaderSession(int controller) const = 0;

@@ -10,8 +10,8 @@ namespace {
 
 // Bed status bytes.
 constexpr int StCommand = 0, StBed = 1, StHopper = 2, StPick = 3, StPath = 5, StStack = 7, StThick = 9;
-constexpr uint8_t CmdNotReady = 0x01, CmdHopperEmpty = 0x02, CmdStackerFull = 0x04, CmdJam = 0x08,
-                  CmdThickness = 0x10, CmdSkew = 0x20;
+constexpr uint8_t CmdNotReady = 0x01, CmdHopperEmpty = 0x02, CmdStackerFull = 0x04, CmdJam = 0x08, CmdThickness = 0x10,
+                  CmdSkew = 0x20;
 constexpr uint8_t BedNotReady = 0x01, BedHopperEmpty = 0x02, BedJam = 0x08;
 constexpr uint8_t PathSheet = 0x10, StackWaiting = 0x01;
 
@@ -70,7 +70,10 @@ void UsbSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vect
             log.events.push_back({SimulatorEvent::Kind::Stacked, {}, stacker});
         }
         break;
-    case 0x18: c.want = 2; c.state = State::Params; return;  // thickness limits follow
+    case 0x18:
+        c.want = 2;
+        c.state = State::Params;
+        return;  // thickness limits follow
     default: break;
     }
     EndOperation(c, out);
@@ -130,7 +133,10 @@ void UsbSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
             bedStatus[StCommand] |= CmdNotReady;
             return FinishFeed(bed);
         }
-        log.events.push_back({SimulatorEvent::Kind::Fed, {}, ++sheetsFed, false,
+        log.events.push_back({SimulatorEvent::Kind::Fed,
+                              {},
+                              ++sheetsFed,
+                              false,
                               static_cast<uint32_t>(std::min<uint32_t>(sheet->record.thickness, 255))});
         if (fault == SheetFault::Silence || Mute(bed)) return;  // nobody answers for this sheet
         bedStatus[StPath] |= PathSheet;
@@ -180,8 +186,10 @@ void UsbSimulatorImpl::FinishFeed(ControllerState& bed) {
     EndOperation(bed, out);
     // Sent from here: the line end is safe to write from the bed's own thread.
     for (auto& a : out) {
-        if (a.kind == Action::Write) bed.line->DeviceEnd().Write(a.bytes.data(), a.bytes.size());
-        else if (a.kind == Action::Break) SendBreak(bed.line->DeviceEnd());
+        if (a.kind == Action::Write)
+            bed.line->DeviceEnd().Write(a.bytes.data(), a.bytes.size());
+        else if (a.kind == Action::Break)
+            SendBreak(bed.line->DeviceEnd());
     }
 }
 

@@ -76,7 +76,8 @@ void UsbSimulatorImpl::MeasureGain(ControllerState& c) {
     for (int i = 0; i < 48; ++i) c.regs[i] = static_cast<uint8_t>(0x20 + (i * 5 + c.index) % 24);
 }
 
-bool UsbSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedSheet& sheet, SheetFault fault, HeadJob& job) {
+bool UsbSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedSheet& sheet, SheetFault fault,
+                                      HeadJob& job) {
     if (head.armedMode == 0 || Mute(head)) return false;
     const bool top = head.index == TopHead;
     const int mode = head.armedMode;

@@ -21,8 +21,10 @@ void UsbSimulatorImpl::EndOperation(ControllerState& c, std::vector<Action>& out
         c.suppressEnd = false;
         return;
     }
-    if (Framed(c)) Reply(out, {EndByte});
-    else out.push_back({Action::Break, {}});
+    if (Framed(c))
+        Reply(out, {EndByte});
+    else
+        out.push_back({Action::Break, {}});
 }
 
 void UsbSimulatorImpl::Reply(std::vector<Action>& out, std::initializer_list<uint8_t> bytes) {
@@ -126,8 +128,10 @@ void UsbSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action
         }
         break;
     case State::Data:
-        if (c.toMemory) c.memory[c.address] = byte;
-        else c.regs[c.address & 0xFF] = byte;
+        if (c.toMemory)
+            c.memory[c.address] = byte;
+        else
+            c.regs[c.address & 0xFF] = byte;
         if (c.bootLoader && c.toMemory) {
             ++c.session.bytesWritten;
             c.session.imageSum += static_cast<uint32_t>(c.address) * 257u + byte;
@@ -181,7 +185,10 @@ void UsbSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Ac
     c.params.clear();
     switch (command) {
     case 0x00: return;  // wake-up
-    case 0x01: c.want = 2; c.state = State::Params; return;
+    case 0x01:
+        c.want = 2;
+        c.state = State::Params;
+        return;
     case 0x02:
         Reply(out, {c.regs[c.address & 0xFF]});
         c.address = static_cast<uint16_t>(c.address + 1);

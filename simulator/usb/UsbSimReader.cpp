@@ -59,10 +59,17 @@ void UsbSimulatorImpl::RunReader() {
             if (baud != ownBaud) {
                 input.clear();  // at another rate the reader sees only noise
             } else if (options.reader == UsbSimReader::KindB) {
-                if (consume("\x1B" "E")) send += "ready 02.7\r\nready 02.7\r\n";
+                if (consume("\x1B"
+                            "E"))
+                    send += "ready 02.7\r\nready 02.7\r\n";
             } else {
-                if (consume("\x11" "2423" "\x1A")) send += "AA8B0000";
-                if (consume("\x11" "2880")) answerDtr = true;
+                if (consume("\x11"
+                            "2423"
+                            "\x1A"))
+                    send += "AA8B0000";
+                if (consume("\x11"
+                            "2880"))
+                    answerDtr = true;
             }
             if (input.size() > 64) input.erase(0, input.size() - 64);
             std::lock_guard lock(readerMutex);

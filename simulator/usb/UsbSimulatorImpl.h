@@ -29,7 +29,7 @@ namespace usbsim {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t EndByte = 0xCD;  // end of operation (and of a head stream) on the N-ZEB board
-constexpr int WakeSliceMs = 20;  // how long a controller sleeps on its line between looks at shutdown
+constexpr int WakeSliceMs = 20;    // how long a controller sleeps on its line between looks at shutdown
 
 void Sleep(int ms);
 inline uint8_t Nibble(uint8_t v) { return v > 15 ? 15 : v; }

@@ -136,7 +136,8 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
             if (std::getenv("CORVAN_UTILITIES_STARTUP_TIME")) {
                 // For a headless check: report once the window is up, then leave.
                 QTimer::singleShot(0, &window, [started] {
-                    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
                     std::fprintf(stderr, "main window shown %.1f ms after start\n", ms);
                     QApplication::exit(0);
                 });

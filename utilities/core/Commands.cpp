@@ -50,8 +50,8 @@ int RunCommandLine(UtilityContext& context, const std::vector<CommandLineOption>
     const CommandLineMatch match = MatchCommandLine(table, text, context.settings);
     const QString caption = QString::fromStdString(context.programTitle);
     if (!match.option) {
-        FormatMessageBox(context.parent, MessageKind::Ok | MessageKind::IconError, caption, unsigned{Msg::InvalidOption},
-                         text);
+        FormatMessageBox(context.parent, MessageKind::Ok | MessageKind::IconError, caption,
+                         unsigned{Msg::InvalidOption}, text);
         return 1;
     }
     if (match.option->kind == CommandLineOption::Help) {
@@ -60,7 +60,6 @@ int RunCommandLine(UtilityContext& context, const std::vector<CommandLineOption>
         return 0;
     }
     const FailureTable& failures = match.option->failures ? match.option->failures() : StandardFailureTable();
-    const bool ok = RunGuarded(context, match.option->title, failures, match.option->run,
-                               match.option->argument, true);
+    const bool ok = RunGuarded(context, match.option->title, failures, match.option->run, match.option->argument, true);
     return ok ? 0 : 1;
 }

@@ -20,15 +20,15 @@ enum class Gate { Always, ThicknessCapable };
 bool GateOpen(Gate gate, const UtilitySettings& settings);
 
 struct MenuCommand {
-    int id;                  // command number
-    const char* menu;        // top-level menu caption
-    const char* subMenu;     // sub-menu caption or nullptr
-    const char* text;        // item caption
-    unsigned help;           // string id shown in the status bar while highlighted
-    Gate gate;               // greyed when closed
+    int id;               // command number
+    const char* menu;     // top-level menu caption
+    const char* subMenu;  // sub-menu caption or nullptr
+    const char* text;     // item caption
+    unsigned help;        // string id shown in the status bar while highlighted
+    Gate gate;            // greyed when closed
     bool separatorBefore;
-    const char* title;       // caption of the operation's messages
-    OperationFn run;         // nullptr: not built yet (shown greyed)
+    const char* title;  // caption of the operation's messages
+    OperationFn run;    // nullptr: not built yet (shown greyed)
     int argument;
     // What escapes the operation is reported with this table (the standard one when empty).
     const FailureTable& (*failures)() = nullptr;
@@ -36,11 +36,11 @@ struct MenuCommand {
 
 struct CommandLineOption {
     enum Kind { Run, Help };
-    const char* option;   // compared without regard to case, whole text
+    const char* option;  // compared without regard to case, whole text
     Gate gate;
     Kind kind;
     const char* title;
-    OperationFn run;      // nullptr: not built yet (falls through, like a closed gate)
+    OperationFn run;  // nullptr: not built yet (falls through, like a closed gate)
     int argument;
     const FailureTable& (*failures)() = nullptr;
 };

@@ -20,8 +20,9 @@ FailureRow AnyFailure() {
 const FailureTable& StandardFailureTable() {
     static const FailureTable table = {
         FailureOn<OMRFactory::Error>(Msg::ModuleMissing),
-        FailureOn<OMRScanner::DeviceOpenError>(Msg::DeviceOpen, CaptionKind::Title,
-                                               [](const OMRScanner::DeviceOpenError& e) { return std::tuple(e.device); }),
+        FailureOn<OMRScanner::DeviceOpenError>(
+            Msg::DeviceOpen, CaptionKind::Title,
+            [](const OMRScanner::DeviceOpenError& e) { return std::tuple(e.device); }),
         FailureOn<OMRScanner::DeviceSetupError>(Msg::DeviceSetup),
         FailureOn<OMRScanner::DeviceError>(Msg::DeviceCommunication),
         FailureOn<OMRScanner::UnexpectedError>(Msg::ScannerUnexpected),
@@ -37,7 +38,8 @@ FailureMessage MapFailure(const FailureTable& table, const std::exception_ptr& e
     return *AnyFailure()(error, title);
 }
 
-void ReportFailure(QWidget* owner, const FailureTable& table, const std::exception_ptr& error, const std::string& title) {
+void ReportFailure(QWidget* owner, const FailureTable& table, const std::exception_ptr& error,
+                   const std::string& title) {
     const FailureMessage m = MapFailure(table, error, title);
     ShowMessage(owner, MessageKind::Ok | MessageKind::IconError, QString::fromStdString(m.caption),
                 QString::fromStdString(m.text));

@@ -15,8 +15,8 @@
 class QWidget;
 
 struct FailureMessage {
-    unsigned id = 0;       // string table id
-    std::string text;      // formatted
+    unsigned id = 0;   // string table id
+    std::string text;  // formatted
     std::string caption;
 };
 
@@ -33,14 +33,15 @@ enum class CaptionKind { Title, Composed };
 
 template <typename E, typename Args>
 FailureRow FailureOn(unsigned id, CaptionKind caption, Args args) {
-    return [id, caption, args](const std::exception_ptr& error, const std::string& title) -> std::optional<FailureMessage> {
+    return [id, caption, args](const std::exception_ptr& error,
+                               const std::string& title) -> std::optional<FailureMessage> {
         try {
             std::rethrow_exception(error);
         } catch (const E& e) {
             FailureMessage m;
             m.id = id;
-            m.text = std::apply([&](const auto&... a) { return FormatText(kFormatBufferSize, StringTable::Load(id), a...); },
-                                args(e));
+            m.text = std::apply(
+                [&](const auto&... a) { return FormatText(kFormatBufferSize, StringTable::Load(id), a...); }, args(e));
             if constexpr (requires { e.message; }) {
                 m.caption = caption == CaptionKind::Composed ? ComposedCaption(title, e.message) : title;
             } else {
@@ -69,4 +70,5 @@ const FailureTable& StandardFailureTable();
 FailureMessage MapFailure(const FailureTable& table, const std::exception_ptr& error, const std::string& title);
 
 // Shows the mapped message with the error icon through the operator-interaction service.
-void ReportFailure(QWidget* owner, const FailureTable& table, const std::exception_ptr& error, const std::string& title);
+void ReportFailure(QWidget* owner, const FailureTable& table, const std::exception_ptr& error,
+                   const std::string& title);

@@ -25,8 +25,10 @@ OMRScanner* UtilityContext::CreateDriver(Model model) {
 }
 
 void UtilityContext::Pause(int ms) {
-    if (pause) pause(ms);
-    else WaitResponsively(ms);
+    if (pause)
+        pause(ms);
+    else
+        WaitResponsively(ms);
 }
 
 void KeepWindowAlive() {

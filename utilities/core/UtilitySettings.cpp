@@ -45,7 +45,8 @@ UtilitySettings LoadUtilitySettings() {
     {
         RegistryKey key(HKEY_LOCAL_MACHINE, SystemFilesKey, RegistryKey::ReadAccess);
         s.model = ModelCodes[IndexOf(ModelNames, ReadText(key, "Model", TextSize).c_str())];
-        s.subModel = s.model == ModelCorvan10 ? IndexOf(SubModelNames, ReadText(key, "SubModel", TextSize).c_str()) : -1;
+        s.subModel =
+            s.model == ModelCorvan10 ? IndexOf(SubModelNames, ReadText(key, "SubModel", TextSize).c_str()) : -1;
         s.readHeadType = IndexOf(ReadHeadTypeNames, ReadText(key, "ReadHeadType", TextSize).c_str());
         s.transportPrinterInstalled = key.GetValue("TransportPrinterInstalled") != 0;
         s.port = IndexOf(PortNames, ReadText(key, "Port", TextSize).c_str());
@@ -92,4 +93,6 @@ const char* ReadHeadTypeDisplayName(int readHeadType) {
     return ReadHeadTypeNames[readHeadType];
 }
 
-std::string ProgramTitleFor(int model) { return FormatText(kFormatBufferSize, "Corvan\u00AE %s Utilities", ModelDisplayName(model)); }
+std::string ProgramTitleFor(int model) {
+    return FormatText(kFormatBufferSize, "Corvan\u00AE %s Utilities", ModelDisplayName(model));
+}

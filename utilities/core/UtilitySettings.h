@@ -10,10 +10,10 @@ inline constexpr const char* SystemFilesKey = "Software\\Pellam\\Corvan System F
 
 struct UtilitySettings {
     Model model = ModelCorvan15USB;
-    int subModel = -1;      // model 10USB only: 0 "30", 1 "40", 2 "55", 3 "60"
-    int readHeadType = 0;   // 0 ".166", 1 ".200", 2 ".200 Offset", 3 ".200 SPC", 4 ".200 LR"
+    int subModel = -1;     // model 10USB only: 0 "30", 1 "40", 2 "55", 3 "60"
+    int readHeadType = 0;  // 0 ".166", 1 ".200", 2 ".200 Offset", 3 ".200 SPC", 4 ".200 LR"
     bool transportPrinterInstalled = false;
-    int port = 0;           // first of the scanner's four ports, COM1..COM5 → 0..4
+    int port = 0;  // first of the scanner's four ports, COM1..COM5 → 0..4
 
     // "Files\Software"
     std::string bedSoftware;
@@ -41,7 +41,7 @@ struct UtilitySettings {
 UtilitySettings LoadUtilitySettings();
 
 // Display names; a value outside the lists throws Utilities::ConfigError.
-const char* ModelDisplayName(int model);          // 5 "10", 6 "15/16", 7 "21"
+const char* ModelDisplayName(int model);  // 5 "10", 6 "15/16", 7 "21"
 const char* SubModelDisplayName(int subModel);
 const char* ReadHeadTypeDisplayName(int readHeadType);
 

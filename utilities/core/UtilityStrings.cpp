@@ -4,17 +4,21 @@
 
 const std::vector<std::pair<unsigned, const char*>>& UtilityStringEntries() {
     static const std::vector<std::pair<unsigned, const char*>> entries = {
-        {1, "An unexpected error has occurred.\nIf the problem persists, please contact Pellam Customer Support for "
-            "assistance."},
+        {1,
+         "An unexpected error has occurred.\nIf the problem persists, please contact Pellam Customer Support for "
+         "assistance."},
         {2, "The scanner interface module could not be found or is corrupt."},
         {3, "Unable to open device %s.\nThe device may be improperly installed or may be in use by another program."},
         {4, "Unable to set up device communication characteristics."},
-        {5, "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to the "
-            "scanner."},
-        {6, "An unexpected error has occurred while accessing the scanner.\nIf the problem persists, please contact "
-            "Pellam Customer Support for assistance."},
-        {7, "Communication error confirming the bed software was properly downloaded.  Make sure your scanner is "
-            "powered-on and that you have selected the proper firmware files."},
+        {5,
+         "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to the "
+         "scanner."},
+        {6,
+         "An unexpected error has occurred while accessing the scanner.\nIf the problem persists, please contact "
+         "Pellam Customer Support for assistance."},
+        {7,
+         "Communication error confirming the bed software was properly downloaded.  Make sure your scanner is "
+         "powered-on and that you have selected the proper firmware files."},
         {21, "Configuration information is missing or invalid.\nPlease re-run Setup."},
         {22, "Error reading sheet."},
         {23, "Unable to create file '%s'."},
@@ -39,9 +43,10 @@ const std::vector<std::pair<unsigned, const char*>>& UtilityStringEntries() {
         {301, "Folded sheet operation has been enabled."},
         {302, "Folded sheet operation has been disabled."},
         {701, "Invalid command-line option '%s'."},
-        {702, "Valid command-line options are:\n\n/CalibrateThicknessSensor\n/CalibrateTopReadHead\n"
-              "/CalibrateBottomReadHead\n/Download\n/DownloadSoftware\n/DownloadCalibrationTables\n/EnableFoldedSheet\n"
-              "/DisableFoldedSheet\n/Help"},
+        {702,
+         "Valid command-line options are:\n\n/CalibrateThicknessSensor\n/CalibrateTopReadHead\n"
+         "/CalibrateBottomReadHead\n/Download\n/DownloadSoftware\n/DownloadCalibrationTables\n/EnableFoldedSheet\n"
+         "/DisableFoldedSheet\n/Help"},
         {801, "Ready"},
         {802, "Exit program"},
         {803, "Download operating software to the scanner controllers"},

@@ -40,10 +40,9 @@ const FailureTable& DownloadSoftwareFailureTable() {
                                             [](const Utilities::FileOpenError& e) { return std::tuple(e.path); }),
         FailureOn<H::ChecksumError>(Msg::Checksum, CaptionKind::Title,
                                     [](const H::ChecksumError& e) { return std::tuple(e.path, e.line); }),
-        FailureOn<H::UnexpectedCharacter>(Msg::UnexpectedCharacter, CaptionKind::Title,
-                                          [](const H::UnexpectedCharacter& e) {
-                                              return std::tuple(unsigned{e.character}, e.path, e.line);
-                                          }),
+        FailureOn<H::UnexpectedCharacter>(
+            Msg::UnexpectedCharacter, CaptionKind::Title,
+            [](const H::UnexpectedCharacter& e) { return std::tuple(unsigned{e.character}, e.path, e.line); }),
         FailureOn<H::UnexpectedEndOfFile>(Msg::UnexpectedEnd, CaptionKind::Title,
                                           [](const H::UnexpectedEndOfFile& e) { return std::tuple(e.path); }),
         FailureOn<Utilities::UnsupportedRecordType>(
@@ -133,7 +132,8 @@ bool RunDownloadSoftwareDialog(QWidget* owner, SoftwareFileSet& files, bool prin
 bool DownloadSoftware(UtilityContext& context, int, bool fromCommandLine) {
     const UtilitySettings& s = context.settings;
     SoftwareFileSet files = {s.bedSoftware, s.topReadHeadSoftware, s.bottomReadHeadSoftware, s.printerSoftware};
-    if (!fromCommandLine && !RunDownloadSoftwareDialog(context.parent, files, s.transportPrinterInstalled)) return false;
+    if (!fromCommandLine && !RunDownloadSoftwareDialog(context.parent, files, s.transportPrinterInstalled))
+        return false;
     try {
         // The cursor and the connection are gone before any message appears.
         WaitCursor cursor;

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct HexRecord {
-    unsigned type = 0;     // 0 data, 1 end of file, 3 start address
+    unsigned type = 0;  // 0 data, 1 end of file, 3 start address
     uint16_t address = 0;
     std::vector<uint8_t> data;
 };

@@ -65,8 +65,11 @@ const char* ThinVerdict(float average) {
 int AlignmentModelGroup(int model) { return model >= 5 && model <= 7 ? 1 : 0; }
 
 AlignmentEngine::AlignmentEngine(std::array<int, 2> cells, int sides, int modelGroup)
-    : cells(cells), sides(std::clamp(sides, 1, 2)), modelGroup(modelGroup),
-      averageStore(std::make_unique<std::array<Rows, 2>>()), average(*averageStore) {
+    : cells(cells),
+      sides(std::clamp(sides, 1, 2)),
+      modelGroup(modelGroup),
+      averageStore(std::make_unique<std::array<Rows, 2>>()),
+      average(*averageStore) {
     for (int& n : this->cells) n = std::clamp(n, 1, SheetSide::CellCount);
     for (Rows& rows : average)
         for (auto& row : rows) row.fill(0.0f);

@@ -138,13 +138,14 @@ void AlignmentPlot::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(HistoryHalf(skew));
         p.setPen(text);
-        p.drawText(HistoryHalf(skew).adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                   skew ? "skew" : "distance");
+        p.drawText(HistoryHalf(skew).adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, skew ? "skew" : "distance");
         QPainterPath path;
         for (int k = 0; k < static_cast<int>(run.History().size()); ++k) {
             const QPointF point = HistoryPoint(k, skew);
-            if (k == 0) path.moveTo(point);
-            else path.lineTo(point);
+            if (k == 0)
+                path.moveTo(point);
+            else
+                path.lineTo(point);
         }
         p.setPen(QPen(text, 1));
         p.drawPath(path);

@@ -6,7 +6,10 @@
 
 AlignmentRun::AlignmentRun(AlignmentEnvironment environment, BatchScanner& scanner, BatchProgress& progress,
                            QWidget* owner)
-    : environment(environment), scanner(scanner), progress(progress), owner(owner),
+    : environment(environment),
+      scanner(scanner),
+      progress(progress),
+      owner(owner),
       engine(environment.cells, environment.twoSided ? 2 : 1, environment.modelGroup),
       sheets(std::make_unique<std::array<SheetRecord, AlignmentEngine::Sheets>>()) {}
 
@@ -48,7 +51,8 @@ AlignmentScanSummary Summarize(const AlignmentEngine& engine) {
     for (int s = 0; s < engine.Sides(); ++s) {
         const int n = engine.Cells(s);
         float distance = 0, skew = 0;
-        for (int tm : DistanceTMs) distance += engine.RunAverage(s, tm, OddCells(n)) - engine.RunAverage(s, tm, EvenCells(n));
+        for (int tm : DistanceTMs)
+            distance += engine.RunAverage(s, tm, OddCells(n)) - engine.RunAverage(s, tm, EvenCells(n));
         for (const auto& tms : {SkewTopTMs, SkewBottomTMs})
             for (int tm : tms)
                 skew += engine.RunAverage(s, tm, InboardCells(n)) - engine.RunAverage(s, tm, OutboardCells(n));

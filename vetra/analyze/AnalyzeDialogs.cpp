@@ -73,8 +73,9 @@ AnalyzeSetupDialog::AnalyzeSetupDialog(QWidget* owner, const AnalyzeSettings& st
             labels[side][f] = new QLabel(fieldText[f], group);
             // The front's first cell keeps its setting; the other cell fields are held to the count.
             const uint32_t value = side == 0 && f == 1 ? r.firstCell : values[f];
-            fields[side][f] = MakeNumber(group, AnalyzeControl::SideFields[side][f], 1,
-                                         tm ? SheetSide::MaxTMs : std::max<uint32_t>(cells[side], 1), tm ? 3 : 2, value);
+            fields[side][f] =
+                MakeNumber(group, AnalyzeControl::SideFields[side][f], 1,
+                           tm ? SheetSide::MaxTMs : std::max<uint32_t>(cells[side], 1), tm ? 3 : 2, value);
             labels[side][f]->setBuddy(fields[side][f]);
             grid->addWidget(labels[side][f], 1 + f / 2, (f % 2) * 2);
             grid->addWidget(fields[side][f], 1 + f / 2, (f % 2) * 2 + 1);
@@ -231,8 +232,8 @@ void AnalyzeChart::paintEvent(QPaintEvent*) {
         ++panel;
         p.setPen(palette().text().color());
         p.drawText(area.left(), area.top() + fm.ascent(), title[side]);
-        const int top = area.top() + fm.height() * 2 + 4;        // room for the title and the percentages
-        const int bottom = area.bottom() - fm.height() - 2;      // room for the level names
+        const int top = area.top() + fm.height() * 2 + 4;    // room for the title and the percentages
+        const int bottom = area.bottom() - fm.height() - 2;  // room for the level names
         const double barSlot = area.width() / 16.0;
         double highest = 0;
         for (int level = 0; level < 16; ++level) highest = std::max(highest, tallies.Percent(side, level));

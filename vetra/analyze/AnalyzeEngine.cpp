@@ -61,7 +61,8 @@ std::string NumberRangeMessage(uint32_t lowest, uint32_t highest) {
 
 std::string NotEnoughTimingMarksQuestion(int side) {
     char text[96];
-    std::snprintf(text, sizeof text, "Not enough timing marks on %s side of sheet.  Retry?", side == 0 ? "front" : "back");
+    std::snprintf(text, sizeof text, "Not enough timing marks on %s side of sheet.  Retry?",
+                  side == 0 ? "front" : "back");
     return text;
 }
 

@@ -22,7 +22,7 @@ struct AnalyzeRectangle {
 };
 
 struct AnalyzeSettings {
-    bool side[2] = {true, false};   // analyze front, analyze back
+    bool side[2] = {true, false};  // analyze front, analyze back
     AnalyzeRectangle rect[2];
     uint32_t sheets = 10;
 };
@@ -52,8 +52,7 @@ std::string SheetsScannedText(uint32_t sheets);
 namespace AnalyzeControl {
 inline constexpr int FrontCheck = 2600, FrontFirstTM = 2602, FrontFirstCell = 2605, FrontLastTM = 2608,
                      FrontLastCell = 2611;
-inline constexpr int BackCheck = 2613, BackFirstTM = 2615, BackFirstCell = 2618, BackLastTM = 2621,
-                     BackLastCell = 2624;
+inline constexpr int BackCheck = 2613, BackFirstTM = 2615, BackFirstCell = 2618, BackLastTM = 2621, BackLastCell = 2624;
 inline constexpr int Sheets = 2626;
 // The four fields of a side, in the order first TM, first cell, last TM, last cell.
 inline constexpr int SideFields[2][4] = {{FrontFirstTM, FrontFirstCell, FrontLastTM, FrontLastCell},
@@ -73,7 +72,7 @@ struct AnalyzeFieldValues {
 };
 
 struct ValidationFailure {
-    int field = 0;          // the control that gets the focus
+    int field = 0;  // the control that gets the focus
     std::string message;
     bool numberRange = false;  // the program-wide "Please enter a number" message (else captioned "Analyze")
 };

@@ -182,7 +182,8 @@ QWidget* ConfigureSheet::BuildPortPage() {
     lineSettings->setObjectName("lineSettings");
     auto* form = new QFormLayout(lineSettings);
     form->setContentsMargins(0, 0, 0, 0);
-    baudRate = List(lineSettings, "baudRate", {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "76800", "115200"});
+    baudRate =
+        List(lineSettings, "baudRate", {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "76800", "115200"});
     dataBits = List(lineSettings, "dataBits", {"7", "8"});
     parity = List(lineSettings, "parity", {"None", "Odd", "Even"});
     stopBits = List(lineSettings, "stopBits", {"1", "2"});
@@ -198,11 +199,13 @@ QWidget* ConfigureSheet::BuildPortPage() {
 QWidget* ConfigureSheet::BuildAdvancedPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(RedNote(page, "Note:  Do not change these settings unless instructed to do so by Support Personnel."));
+    layout->addWidget(
+        RedNote(page, "Note:  Do not change these settings unless instructed to do so by Support Personnel."));
     noReadHeadCheck = Check(page, "noReadHeadCheck", "No Read &Head Check");
     layout->addWidget(noReadHeadCheck);
-    layout->addWidget(RedNote(page, "This setting affects the operation of Corvan 10/15/21 scanners only.  It has no "
-                                    "effect on RS-232 scanners."));
+    layout->addWidget(RedNote(page,
+                              "This setting affects the operation of Corvan 10/15/21 scanners only.  It has no "
+                              "effect on RS-232 scanners."));
     noDataLostCheck = Check(page, "noDataLostCheck", "No &Data Lost Check");
     layout->addWidget(noDataLostCheck);
     layout->addStretch(1);
@@ -300,9 +303,7 @@ void ConfigureSheet::LoadPage(int page) {
 void ConfigureSheet::StorePage(int page) {
     ModelSettings& m = Block();
     switch (page) {
-    case ScannerPage:
-        StoreScannerModelControls(working.model);
-        break;
+    case ScannerPage: StoreScannerModelControls(working.model); break;
     case ScanningPage:
         Take(feedMode, m.feedMode);
         Take(thicknessMode, m.thicknessMode);

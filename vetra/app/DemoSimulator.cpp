@@ -93,12 +93,12 @@ bool DemoSimulator::Attach() {
     if (model == 6 || model == 7) {
         const std::string names[4] = {"vetra-demo-bed", "vetra-demo-top", "vetra-demo-bottom", "vetra-demo-printer"};
         USBSimulatorOptions options;
-        options.reader = m.optionalReader != 1  ? UsbSimReader::None
-                         : usbReaderKind == 2 ? UsbSimReader::KindA
-                         : usbReaderKind == 4 ? UsbSimReader::KindAWithDtr
-                                              : UsbSimReader::KindB;
-        scanner = CreateUSBSimulator(static_cast<Model>(model), names, options.reader == UsbSimReader::None ? "" : "vetra-demo-reader",
-                                     options);
+        options.reader = m.optionalReader != 1 ? UsbSimReader::None
+                         : usbReaderKind == 2  ? UsbSimReader::KindA
+                         : usbReaderKind == 4  ? UsbSimReader::KindAWithDtr
+                                               : UsbSimReader::KindB;
+        scanner = CreateUSBSimulator(static_cast<Model>(model), names,
+                                     options.reader == UsbSimReader::None ? "" : "vetra-demo-reader", options);
         for (int i = 0; i < 4; ++i) {
             PortTable::SetOverride(m.port + i, "virtual:" + names[i]);
             overriddenPorts.push_back(m.port + i);
@@ -216,7 +216,7 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     what->setEnabled(false);
     QObject::connect(menu, &QMenu::aboutToShow, owner, [this, what] {
         what->setText(QString::fromStdString(description.empty() ? std::string("No simulated scanner for this model")
-                                                                  : description));
+                                                                 : description));
     });
     menu->addSeparator();
     QObject::connect(menu->addAction("&Refill Input Hopper"), &QAction::triggered, owner, [this] { Refill(); });

@@ -41,7 +41,8 @@ bool IsCommandEnabled(int command, const Configuration& c) {
 }
 
 QString MainWindowTitle(const Configuration& c) {
-    return QStringLiteral("%1 - %2").arg(QString::fromUtf8(ModelTexts[c.ModelIndex()]), QString::fromUtf8(ProgramTitle));
+    return QStringLiteral("%1 - %2").arg(QString::fromUtf8(ModelTexts[c.ModelIndex()]),
+                                         QString::fromUtf8(ProgramTitle));
 }
 
 MainWindow::MainWindow(ProcedureContext& context, DemoSimulator* demo) : context(context), demo(demo) {
@@ -124,7 +125,8 @@ void MainWindow::UpdateTitle() { setWindowTitle(MainWindowTitle(*context.configu
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Only closing the window keeps its place for the next start; "E&xit" does not.
     const QRect r = frameGeometry();
-    context.configuration->Record().mainWindow = ConfigRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    context.configuration->Record().mainWindow =
+        ConfigRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     event->accept();
     quit();
 }
@@ -148,9 +150,12 @@ void MainWindow::RunCommand(int command) {
     }
     context.parent = this;
     const CommandEntry* entry = FindCommand(command);
-    if (entry && entry->frame) (this->*entry->frame)();
-    else if (entry && entry->run) entry->run(context);
-    else NotYetAvailable();
+    if (entry && entry->frame)
+        (this->*entry->frame)();
+    else if (entry && entry->run)
+        entry->run(context);
+    else
+        NotYetAvailable();
 }
 
 void MainWindow::ShowAbout() {

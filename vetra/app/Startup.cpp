@@ -41,11 +41,8 @@ public:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Expose:
-        case QEvent::WindowStateChange:
-            Fit();
-            break;
-        default:
-            break;
+        case QEvent::WindowStateChange: Fit(); break;
+        default: break;
         }
         return false;
     }

@@ -166,7 +166,8 @@ std::vector<std::string> UnattendedDemoSummary(const UnattendedDemoOutcome& outc
     lines.push_back("Unattended demo: read verification of " + std::to_string(UnattendedDemoSheets) +
                     " sheets on the simulated scanner.");
     lines.push_back("Report:      " + outcome.reportPath);
-    lines.push_back("Statistics:  " + (outcome.statisticsPath.empty() ? std::string("(none)") : outcome.statisticsPath));
+    lines.push_back("Statistics:  " +
+                    (outcome.statisticsPath.empty() ? std::string("(none)") : outcome.statisticsPath));
     lines.push_back("Screenshots: " + outcome.screenshotFolder + " (" + std::to_string(outcome.screenshots.size()) +
                     " pictures)");
     if (!outcome.ok) lines.push_back("The demo did not finish: " + outcome.failure + ".");

@@ -25,10 +25,17 @@ const std::array<ReadHeadType, 11> ReadHeadTypes = {{
 }};
 
 const std::array<const char*, 11> ModelTexts = {
-    "Corvan 2",        "Corvan 3",           "Corvan 4/4U",
-    "Corvan 5/6",      "Corvan 7/8",         "Corvan 10 (USB)",
-    "Corvan 15/16 (USB)", "Corvan 21 (USB)", "Corvan Lucen 2 (RS-232)",
-    "Corvan Lucen 4 (RS-232)", "Pellam Score",
+    "Corvan 2",
+    "Corvan 3",
+    "Corvan 4/4U",
+    "Corvan 5/6",
+    "Corvan 7/8",
+    "Corvan 10 (USB)",
+    "Corvan 15/16 (USB)",
+    "Corvan 21 (USB)",
+    "Corvan Lucen 2 (RS-232)",
+    "Corvan Lucen 4 (RS-232)",
+    "Pellam Score",
 };
 
 const char* const DefaultRootDirectory = "/var/lib/corvan/Scanner";
@@ -214,8 +221,7 @@ const char* ConfigurationStatusMessage(ConfigurationStatus status) {
     case ConfigurationStatus::Incompatible:
         return "The configuration file is incompatible with this version of the program.\nA new "
                "configuration file has been created.  Check configuration settings.";
-    case ConfigurationStatus::Loaded:
-        break;
+    case ConfigurationStatus::Loaded: break;
     }
     return "";
 }

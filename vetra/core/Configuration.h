@@ -22,23 +22,23 @@ struct ConfigRect {
 
 // One block per model: 59 bytes in the file, with 32-bit fields at odd offsets.
 struct ModelSettings {
-    int32_t readHeadType;          // 0..10 into ReadHeadTypes
-    int32_t optionalReader;        // 0 none, 1 bar code, 2 optical character
+    int32_t readHeadType;    // 0..10 into ReadHeadTypes
+    int32_t optionalReader;  // 0 none, 1 bar code, 2 optical character
     uint8_t transportPrinter;
     uint8_t selectStacker;
     uint8_t secondarySelectStacker;
     uint8_t displayPanel;
-    int32_t feedMode;              // 0 automatic, 1 manual
+    int32_t feedMode;  // 0 automatic, 1 manual
     uint8_t prePick;
-    int32_t thicknessMode;         // 0 scanner, 1 host
-    int32_t sheetThickness;        // 1..15
-    int32_t characterFont;         // 0 OCR A alphanumeric, 1 OCR B, 2 OCR A numeric, 3 MICR
+    int32_t thicknessMode;   // 0 scanner, 1 host
+    int32_t sheetThickness;  // 1..15
+    int32_t characterFont;   // 0 OCR A alphanumeric, 1 OCR B, 2 OCR A numeric, 3 MICR
     uint8_t spaces;
     uint8_t inverted;
-    int32_t formType;              // 0 default, 1 pencil, 2 ink
-    int32_t readMode;              // 5..10
-    int32_t port;                  // 0..19 for COM1..COM20
-    int32_t baudRate;              // the four line setting indices, in PortSettings order
+    int32_t formType;  // 0 default, 1 pencil, 2 ink
+    int32_t readMode;  // 5..10
+    int32_t port;      // 0..19 for COM1..COM20
+    int32_t baudRate;  // the four line setting indices, in PortSettings order
     int32_t dataBits;
     int32_t parity;
     int32_t stopBits;
@@ -51,15 +51,15 @@ struct ConfigurationRecord {
     static constexpr size_t FileSize = 699;
     static constexpr size_t ModelSettingsSize = 59;
     static constexpr size_t CRCOffset = 695;
-    char signature[4];             // "VTII"
-    uint32_t version;              // 5
+    char signature[4];  // "VTII"
+    uint32_t version;   // 5
     ConfigRect mainWindow;
     ConfigRect scanningErrorDialog;
-    int32_t model;                 // 0..10
+    int32_t model;  // 0..10
     ModelSettings models[ModelCount];
     uint8_t noReadHeadCheck;
     uint8_t noDataLostCheck;
-    uint32_t crc;                  // CRC-32 of bytes 0..694
+    uint32_t crc;  // CRC-32 of bytes 0..694
 
     ModelSettings& CurrentModelSettings() { return models[model]; }
     const ModelSettings& CurrentModelSettings() const { return models[model]; }
@@ -86,7 +86,7 @@ struct ReadHeadType {
     const char* name;
     int frontKind;  // 1 bubble, 2 line
     int frontCells;
-    int backKind;   // 0 none, 1 bubble, 2 line
+    int backKind;  // 0 none, 1 bubble, 2 line
     int backCells;
 };
 extern const std::array<ReadHeadType, 11> ReadHeadTypes;

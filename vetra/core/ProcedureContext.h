@@ -43,8 +43,7 @@ public:
     std::function<OMRScanner*(Model)> createDriver;
 
     // The "Scanning Error" dialog; empty means the real dialog. Tests script the choice here.
-    std::function<ScanningErrorChoice(QWidget* owner, OMRScanner* driver, const SheetRecord& record)>
-        scanningError;
+    std::function<ScanningErrorChoice(QWidget* owner, OMRScanner* driver, const SheetRecord& record)> scanningError;
 
     // Every message box, question, file and print dialog of a procedure goes through this
     // service (tests install a scripted one).

@@ -18,13 +18,11 @@ const char* const ProgramTitle = "Vetra\u00AE II";
 namespace {
 
 Button Show(QWidget* owner, unsigned style, const std::string& text, const char* caption) {
-    return ShowMessage(owner, style, QString::fromUtf8(caption ? caption : ProgramTitle),
-                       QString::fromStdString(text));
+    return ShowMessage(owner, style, QString::fromUtf8(caption ? caption : ProgramTitle), QString::fromStdString(text));
 }
 
 // The field's text, at most 255 characters, as the program's 8-bit text.
 std::string FieldText(QLineEdit* field) { return field->text().left(255).toStdString(); }
-
 
 }  // namespace
 

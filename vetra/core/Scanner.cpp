@@ -85,8 +85,7 @@ void Scanner::OpenAndSetUp() {
         driver->SetFormType(m.formType);
         driver->SetPrintInverted(0);
         break;
-    default:
-        throw OMRScanner::InvalidArgument();
+    default: throw OMRScanner::InvalidArgument();
     }
 }
 
@@ -103,8 +102,9 @@ void Scanner::CheckOptionalReader(QWidget* owner) {
                 warning = "The optional bar code reader was not found.\nThe reader will be disabled.";
         } else if (IsUSBModel(model)) {
             if (option == 0)
-                warning = "The optional bar code reader was not found or failed to initialize.\n"
-                          "The reader will be disabled.";
+                warning =
+                    "The optional bar code reader was not found or failed to initialize.\n"
+                    "The reader will be disabled.";
         } else if (model != 4 && option == 0) {
             warning = "The optional bar code reader was not found.\nThe reader will be disabled.";
         }
@@ -115,8 +115,9 @@ void Scanner::CheckOptionalReader(QWidget* owner) {
             try {
                 driver->SetOpticalCharacterReaderMode(m.characterFont, m.spaces != 0, m.inverted != 0);
             } catch (const OMRScanner::SetOpticalCharacterReaderModeError&) {
-                error = "Unable to set up the optional optical character reader characteristics.\n"
-                        "The reader will be disabled.";
+                error =
+                    "Unable to set up the optional optical character reader characteristics.\n"
+                    "The reader will be disabled.";
             }
         }
     }
@@ -136,9 +137,10 @@ bool Scanner::Open(QWidget* owner) {
     } catch (const OMRFactory::Error&) {
         failure = "The scanner interface module could not be found or is corrupt. (Open Error Scanner)";
     } catch (const OMRScanner::DeviceOpenError& e) {
-        failure = Formatted("Unable to open device %s.\nThe device may not be properly installed or may be in "
-                            "use by another program.",
-                            e.device);
+        failure = Formatted(
+            "Unable to open device %s.\nThe device may not be properly installed or may be in "
+            "use by another program.",
+            e.device);
     } catch (const OMRScanner::DeviceSetupError&) {
         failure = "Unable to set up device communication characteristics. (Open DeviceSetupError Scanner)";
     } catch (const OMRScanner::DeviceError&) {
@@ -192,8 +194,9 @@ bool Scanner::ReadSheet(QWidget* owner, SheetRecord& record, int stacker) {
         } catch (const OMRScanner::DocumentReadError&) {
             documentError = true;
         } catch (const OMRScanner::SetReadModeError&) {
-            failure = "The scanner does not support the configured Form Type and/or Read Mode.\nCheck "
-                      "configuration scanning options. (SetReadModeError ReadSheet Scanner)";
+            failure =
+                "The scanner does not support the configured Form Type and/or Read Mode.\nCheck "
+                "configuration scanning options. (SetReadModeError ReadSheet Scanner)";
         } catch (const OMRScanner::Error& e) {
             failure = Formatted("An error has occurred in the scanner interface module. (Cause:%s ReadSheet Scanner)",
                                 e.message);
@@ -274,12 +277,12 @@ bool Scanner::WaitUntilReady(QWidget* owner) {
 }
 
 // Wrappers: any error at all becomes false (or 0).
-#define SCANNER_WRAP(expr, onError) \
-    try {                           \
+#define SCANNER_WRAP(expr, onError)  \
+    try {                            \
         if (!driver) return onError; \
-        expr;                       \
-    } catch (...) {                 \
-        return onError;             \
+        expr;                        \
+    } catch (...) {                  \
+        return onError;              \
     }
 
 int Scanner::GetReaderOption() { SCANNER_WRAP(return driver->GetReaderOption(), 0) }

@@ -37,8 +37,7 @@ public:
     // True when a sheet was read or the operator chose Ignore. Abort clears the whole record.
     bool ReadSheet(QWidget* owner, SheetRecord& record, int stacker);
     // expectedFront/expectedBack: -1 accepts any timing mark count.
-    bool ReadSheetCheckingTMs(QWidget* owner, SheetRecord& record, int expectedFront, int expectedBack,
-                              int stacker);
+    bool ReadSheetCheckingTMs(QWidget* owner, SheetRecord& record, int expectedFront, int expectedBack, int stacker);
     // True to go on, false when the operator cancels.
     bool WaitUntilReady(QWidget* owner);
     // "Front was 2 timing marks short.  Retry?" and the like; true for Yes.

@@ -46,9 +46,12 @@ const std::vector<BitText> CommandSeries8 = {
     {0x01, "\tFeed failed because the scanner is not ready"},
 };
 const std::vector<BitText> BedRS232 = {
-    {0x80, "\tSheet at printer wait station"}, {0x20, "\tSkew error"},
-    {0x10, "\tThickness error"},               {0x08, "\tJam"},
-    {0x04, "\tBed motor stalled"},             {0x02, "\tInput hopper is empty"},
+    {0x80, "\tSheet at printer wait station"},
+    {0x20, "\tSkew error"},
+    {0x10, "\tThickness error"},
+    {0x08, "\tJam"},
+    {0x04, "\tBed motor stalled"},
+    {0x02, "\tInput hopper is empty"},
     {0x01, "\tScanner is not ready"},
 };
 const std::vector<BitText> Bed2Series2 = {
@@ -58,11 +61,8 @@ const std::vector<BitText> Bed2Series2 = {
     {0x01, "\tInput hopper empty"},
 };
 const std::vector<BitText> Bed2Lucen = {
-    {0x80, "\tScan stalled"},
-    {0x08, "\tSheet too thick"},
-    {0x04, "\tSheet too thin"},
-    {0x02, "\tEnd-of-batch pending"},
-    {0x01, "\tInput hopper empty"},
+    {0x80, "\tScan stalled"},         {0x08, "\tSheet too thick"},    {0x04, "\tSheet too thin"},
+    {0x02, "\tEnd-of-batch pending"}, {0x01, "\tInput hopper empty"},
 };
 const std::vector<BitText> Bed2Series8 = {
     {0x40, "\tPick fail error"},
@@ -83,14 +83,10 @@ const std::vector<BitText> Bed3Series8 = {
     {0x01, "\tSheet at rail skew sensor"},
 };
 const std::vector<BitText> StackerRS232 = {
-    {0x80, "\tSheet failed to leave output sensor"},
-    {0x40, "\tSheet failed to reach output sensor"},
-    {0x20, "\tSheet unexpectedly appeared at output sensor"},
-    {0x10, "\tSheet at output sensor"},
-    {0x08, "\tSheet failed to leave select sensor"},
-    {0x04, "\tSheet failed to reach select sensor"},
-    {0x02, "\tSheet unexpectedly appeared at select sensor"},
-    {0x01, "\tSheet at select sensor"},
+    {0x80, "\tSheet failed to leave output sensor"},          {0x40, "\tSheet failed to reach output sensor"},
+    {0x20, "\tSheet unexpectedly appeared at output sensor"}, {0x10, "\tSheet at output sensor"},
+    {0x08, "\tSheet failed to leave select sensor"},          {0x04, "\tSheet failed to reach select sensor"},
+    {0x02, "\tSheet unexpectedly appeared at select sensor"}, {0x01, "\tSheet at select sensor"},
 };
 
 Family RS232Family(const std::vector<BitText>& command, const std::vector<BitText>& bed2,
@@ -123,119 +119,129 @@ const std::vector<BitText> PrePrintUSB = {
     {0x01, "\tSheet at pre-print sensor"},
 };
 const std::vector<BitText> ReadHeadUSB = {
-    {0x80, "\tEnd of operation"},        {0x40, "\tSheet found"},
-    {0x20, "\tDark check from background"}, {0x10, "\tDark check from no light"},
-    {0x02, "\tLight check error"},       {0x01, "\tDark check error"},
+    {0x80, "\tEnd of operation"},         {0x40, "\tSheet found"},       {0x20, "\tDark check from background"},
+    {0x10, "\tDark check from no light"}, {0x02, "\tLight check error"}, {0x01, "\tDark check error"},
 };
 
 const Family& Corvan10Family() {
-    static const Family family{
-        Form::Byte,
-        {
-            {"Command = %02X", 0, CommandUSB},
-            {"Bed = %02X", 1,
-             {{0x80, "\tSheet is at print station"},
-              {0x20, "\tSkew error"},
-              {0x10, "\tThickness error"},
-              {0x08, "\tJam"},
-              {0x04, "\tStacker is full"},
-              {0x02, "\tInput hopper is empty"},
-              {0x01, "\tScanner is not ready"}}},
-            {"Hopper/Stacker = %02X", 2,
-             {{0x40, "\tPick failed"},
-              {0x10, "\tInput hopper drive error"},
-              {0x08, "\tOutput hopper is full"},
-              {0x04, "\tPrimary select stacker is full"},
-              {0x01, "\tInput hopper is empty"}}},
-            {"Pick sensor = %02X", 3,
-             {{0x80, "\tSheet failed to leave thickness sensor"},
-              {0x40, "\tSheet failed to reach thickness sensor"},
-              {0x20, "\tSheet unexpectedly appeared at thickness sensor"},
-              {0x10, "\tSheet is at thickness sensor"},
-              {0x01, "\tThickness sensor \"no paper\" value is zero"}}},
-            {"Deskew sensors 3 and 4 = %02X", 5,
-             {{0x10, "\tSheet is at deskew sensor 4"}, {0x01, "\tSheet is at deskew sensor 3"}}},
-            {"Deskew sensors 5 and 6 = %02X", 6,
-             {{0x80, "\tSheet failed to leave deskew sensor 6"},
-              {0x40, "\tSheet failed to reach deskew sensor 6"},
-              {0x20, "\tSheet unexpectedly appeared at deskew sensor 6"},
-              {0x10, "\tSheet is at deskew sensor 6"},
-              {0x08, "\tSheet failed to leave deskew sensor 5"},
-              {0x02, "\tSheet unexpectedly appeared at deskew sensor 5"},
-              {0x01, "\tSheet is at deskew sensor 5"}}},
-            {"Pre-print sensor = %02X", 7, PrePrintUSB},
-            {"Output sensor = %02X", 8,
-             {{0x80, "\tSheet failed to leave output sensor"},
-              {0x40, "\tSheet failed to reach output sensor"},
-              {0x20, "\tSheet unexpectedly appeared at output sensor"},
-              {0x10, "\tSheet is at output sensor"}}},
-            {"Top read head = %02X", 10, ReadHeadUSB},
-            {"Bottom read head = %02X", 11, ReadHeadUSB},
-        },
-        false};
+    static const Family family{Form::Byte,
+                               {
+                                   {"Command = %02X", 0, CommandUSB},
+                                   {"Bed = %02X",
+                                    1,
+                                    {{0x80, "\tSheet is at print station"},
+                                     {0x20, "\tSkew error"},
+                                     {0x10, "\tThickness error"},
+                                     {0x08, "\tJam"},
+                                     {0x04, "\tStacker is full"},
+                                     {0x02, "\tInput hopper is empty"},
+                                     {0x01, "\tScanner is not ready"}}},
+                                   {"Hopper/Stacker = %02X",
+                                    2,
+                                    {{0x40, "\tPick failed"},
+                                     {0x10, "\tInput hopper drive error"},
+                                     {0x08, "\tOutput hopper is full"},
+                                     {0x04, "\tPrimary select stacker is full"},
+                                     {0x01, "\tInput hopper is empty"}}},
+                                   {"Pick sensor = %02X",
+                                    3,
+                                    {{0x80, "\tSheet failed to leave thickness sensor"},
+                                     {0x40, "\tSheet failed to reach thickness sensor"},
+                                     {0x20, "\tSheet unexpectedly appeared at thickness sensor"},
+                                     {0x10, "\tSheet is at thickness sensor"},
+                                     {0x01, "\tThickness sensor \"no paper\" value is zero"}}},
+                                   {"Deskew sensors 3 and 4 = %02X",
+                                    5,
+                                    {{0x10, "\tSheet is at deskew sensor 4"}, {0x01, "\tSheet is at deskew sensor 3"}}},
+                                   {"Deskew sensors 5 and 6 = %02X",
+                                    6,
+                                    {{0x80, "\tSheet failed to leave deskew sensor 6"},
+                                     {0x40, "\tSheet failed to reach deskew sensor 6"},
+                                     {0x20, "\tSheet unexpectedly appeared at deskew sensor 6"},
+                                     {0x10, "\tSheet is at deskew sensor 6"},
+                                     {0x08, "\tSheet failed to leave deskew sensor 5"},
+                                     {0x02, "\tSheet unexpectedly appeared at deskew sensor 5"},
+                                     {0x01, "\tSheet is at deskew sensor 5"}}},
+                                   {"Pre-print sensor = %02X", 7, PrePrintUSB},
+                                   {"Output sensor = %02X",
+                                    8,
+                                    {{0x80, "\tSheet failed to leave output sensor"},
+                                     {0x40, "\tSheet failed to reach output sensor"},
+                                     {0x20, "\tSheet unexpectedly appeared at output sensor"},
+                                     {0x10, "\tSheet is at output sensor"}}},
+                                   {"Top read head = %02X", 10, ReadHeadUSB},
+                                   {"Bottom read head = %02X", 11, ReadHeadUSB},
+                               },
+                               false};
     return family;
 }
 
 const Family& Corvan15And21Family() {
-    static const Family family{
-        Form::Byte,
-        {
-            {"Command = %02X", 0, CommandUSB},
-            {"Bed = %02X", 1,
-             {{0x80, "\tSheet is at print station"},
-              {0x40, "\tSheet is at deskew station"},
-              {0x20, "\tPick function active"},
-              {0x10, "\tFeed function active"},
-              {0x08, "\tJam"},
-              {0x04, "\tStacker is full"},
-              {0x02, "\tInput hopper is empty"},
-              {0x01, "\tScanner is not ready"}}},
-            {"Hopper/Stackers = %02X", 2,
-             {{0x40, "\tPick failed"},
-              {0x20, "\tOutput hopper drive error"},
-              {0x10, "\tInput hopper drive error"},
-              {0x08, "\tOutput hopper is full"},
-              {0x04, "\tPrimary select stacker is full"},
-              {0x02, "\tSecondary select stacker is full"},
-              {0x01, "\tInput hopper is empty"}}},
-            {"Pick sensor = %02X", 3,
-             {{0x80, "\tSheet failed to leave thickness sensor"},
-              {0x40, "\tSheet failed to reach thickness sensor"},
-              {0x20, "\tSheet unexpectedly appeared at thickness sensor"},
-              {0x10, "\tSheet is at thickness sensor"},
-              {0x04, "\tSheet failed to reach pick sensor"},
-              {0x01, "\tSheet is at pick sensor"}}},
-            {"Deskew sensors 1 and 2 = %02X", 4,
-             {{0x80, "\tSheet failed to leave deskew sensor 2"},
-              {0x40, "\tSheet failed to reach deskew sensor 2"},
-              {0x10, "\tSheet is at deskew sensor 2"},
-              {0x01, "\tSheet is at deskew sensor 1"}}},
-            {"Deskew sensors 3 and 4 = %02X", 5,
-             {{0x80, "\tSheet failed to leave deskew sensor 4"},
-              {0x40, "\tSheet failed to reach deskew sensor 4"},
-              {0x10, "\tSheet is at deskew sensor 4"},
-              {0x01, "\tSheet is at deskew sensor 3"}}},
-            {"Deskew sensors 5 and 6 = %02X", 6,
-             {{0x80, "\tSheet failed to leave deskew sensor 6"},
-              {0x40, "\tSheet failed to reach deskew sensor 6"},
-              {0x10, "\tSheet is at deskew sensor 6"},
-              {0x04, "\tPost read head skew error"},
-              {0x01, "\tSheet is at deskew sensor 5"},
-              {0x04, "\tSheet skew error at post-head skew sensor"}}},
-            {"Pre-print sensor = %02X", 7, PrePrintUSB},
-            {"Select sensors 2 and 3 = %02X", 8,
-             {{0x80, "\tSheet failed to leave select sensor 3"},
-              {0x40, "\tSheet failed to reach select sensor 3"},
-              {0x20, "\tSheet unexpectedly appeared at select sensor 3"},
-              {0x10, "\tSheet is at select sensor 3"},
-              {0x08, "\tSheet failed to leave select sensor 2"},
-              {0x04, "\tSheet failed to reach select sensor 2"},
-              {0x02, "\tSheet unexpectedly appeared at select sensor 2"},
-              {0x01, "\tSheet is at select sensor 2"}}},
-            {"Top read head = %02X", 10, ReadHeadUSB},
-            {"Bottom read head = %02X", 11, ReadHeadUSB},
-        },
-        false};
+    static const Family family{Form::Byte,
+                               {
+                                   {"Command = %02X", 0, CommandUSB},
+                                   {"Bed = %02X",
+                                    1,
+                                    {{0x80, "\tSheet is at print station"},
+                                     {0x40, "\tSheet is at deskew station"},
+                                     {0x20, "\tPick function active"},
+                                     {0x10, "\tFeed function active"},
+                                     {0x08, "\tJam"},
+                                     {0x04, "\tStacker is full"},
+                                     {0x02, "\tInput hopper is empty"},
+                                     {0x01, "\tScanner is not ready"}}},
+                                   {"Hopper/Stackers = %02X",
+                                    2,
+                                    {{0x40, "\tPick failed"},
+                                     {0x20, "\tOutput hopper drive error"},
+                                     {0x10, "\tInput hopper drive error"},
+                                     {0x08, "\tOutput hopper is full"},
+                                     {0x04, "\tPrimary select stacker is full"},
+                                     {0x02, "\tSecondary select stacker is full"},
+                                     {0x01, "\tInput hopper is empty"}}},
+                                   {"Pick sensor = %02X",
+                                    3,
+                                    {{0x80, "\tSheet failed to leave thickness sensor"},
+                                     {0x40, "\tSheet failed to reach thickness sensor"},
+                                     {0x20, "\tSheet unexpectedly appeared at thickness sensor"},
+                                     {0x10, "\tSheet is at thickness sensor"},
+                                     {0x04, "\tSheet failed to reach pick sensor"},
+                                     {0x01, "\tSheet is at pick sensor"}}},
+                                   {"Deskew sensors 1 and 2 = %02X",
+                                    4,
+                                    {{0x80, "\tSheet failed to leave deskew sensor 2"},
+                                     {0x40, "\tSheet failed to reach deskew sensor 2"},
+                                     {0x10, "\tSheet is at deskew sensor 2"},
+                                     {0x01, "\tSheet is at deskew sensor 1"}}},
+                                   {"Deskew sensors 3 and 4 = %02X",
+                                    5,
+                                    {{0x80, "\tSheet failed to leave deskew sensor 4"},
+                                     {0x40, "\tSheet failed to reach deskew sensor 4"},
+                                     {0x10, "\tSheet is at deskew sensor 4"},
+                                     {0x01, "\tSheet is at deskew sensor 3"}}},
+                                   {"Deskew sensors 5 and 6 = %02X",
+                                    6,
+                                    {{0x80, "\tSheet failed to leave deskew sensor 6"},
+                                     {0x40, "\tSheet failed to reach deskew sensor 6"},
+                                     {0x10, "\tSheet is at deskew sensor 6"},
+                                     {0x04, "\tPost read head skew error"},
+                                     {0x01, "\tSheet is at deskew sensor 5"},
+                                     {0x04, "\tSheet skew error at post-head skew sensor"}}},
+                                   {"Pre-print sensor = %02X", 7, PrePrintUSB},
+                                   {"Select sensors 2 and 3 = %02X",
+                                    8,
+                                    {{0x80, "\tSheet failed to leave select sensor 3"},
+                                     {0x40, "\tSheet failed to reach select sensor 3"},
+                                     {0x20, "\tSheet unexpectedly appeared at select sensor 3"},
+                                     {0x10, "\tSheet is at select sensor 3"},
+                                     {0x08, "\tSheet failed to leave select sensor 2"},
+                                     {0x04, "\tSheet failed to reach select sensor 2"},
+                                     {0x02, "\tSheet unexpectedly appeared at select sensor 2"},
+                                     {0x01, "\tSheet is at select sensor 2"}}},
+                                   {"Top read head = %02X", 10, ReadHeadUSB},
+                                   {"Bottom read head = %02X", 11, ReadHeadUSB},
+                               },
+                               false};
     return family;
 }
 
@@ -245,18 +251,13 @@ const Family& FamilyOf(int model) {
     static const Family series8 = RS232Family(CommandSeries8, Bed2Series8, Bed3Series8);
     switch (model) {
     case 3:
-    case 4:
-        return series8;
-    case 5:
-        return Corvan10Family();
+    case 4: return series8;
+    case 5: return Corvan10Family();
     case 6:
-    case 7:
-        return Corvan15And21Family();
+    case 7: return Corvan15And21Family();
     case 8:
-    case 9:
-        return lucen;
-    default:
-        return series2;
+    case 9: return lucen;
+    default: return series2;
     }
 }
 
@@ -285,21 +286,11 @@ ScannerStatusBytes ReadScannerStatus(OMRScanner& driver, int model) {
     status.size = StatusSizeForModel(model);
     switch (model) {
     case 3:
-    case 4:
-        driver.GetStatus6(status.s);
-        break;
-    case 5:
-        driver.GetStatus10(status.s);
-        break;
-    case 6:
-        driver.GetStatus15(status.s);
-        break;
-    case 7:
-        driver.GetStatus21(status.s);
-        break;
-    default:
-        driver.GetStatus(status.s);
-        break;
+    case 4: driver.GetStatus6(status.s); break;
+    case 5: driver.GetStatus10(status.s); break;
+    case 6: driver.GetStatus15(status.s); break;
+    case 7: driver.GetStatus21(status.s); break;
+    default: driver.GetStatus(status.s); break;
     }
     return status;
 }

@@ -183,7 +183,8 @@ std::string ScanningProgressText(uint32_t index, uint32_t total) {
     return text;
 }
 
-ScanningProgress::ScanningProgress(QWidget* owner, uint32_t total) : dialog(std::make_unique<QDialog>(owner)), total(total) {
+ScanningProgress::ScanningProgress(QWidget* owner, uint32_t total)
+    : dialog(std::make_unique<QDialog>(owner)), total(total) {
     dialog->setObjectName("SCANNINGPROGRESS");
     dialog->setWindowTitle("Scanning...");
     dialog->setModal(false);

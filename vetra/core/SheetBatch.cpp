@@ -22,11 +22,8 @@ BatchResult RunSheetBatch(BatchScanner& scanner, BatchProgress& progress, const 
     case SheetBatchOptions::Start::WaitUntilReady:
         if (!scanner.WaitUntilReady()) return BatchResult::Stopped;
         break;
-    case SheetBatchOptions::Start::SetReady:
-        scanner.SetReady(true);
-        break;
-    case SheetBatchOptions::Start::Nothing:
-        break;
+    case SheetBatchOptions::Start::SetReady: scanner.SetReady(true); break;
+    case SheetBatchOptions::Start::Nothing: break;
     }
     {
         OpenWindow window(progress, options.sheets);
@@ -34,10 +31,9 @@ BatchResult RunSheetBatch(BatchScanner& scanner, BatchProgress& progress, const 
             if (progress.StopPressed()) return BatchResult::Stopped;
             progress.Update(i);
             SheetRecord& r = record(i);
-            const bool read = options.checkTMs
-                                  ? scanner.ReadSheetCheckingTMs(r, options.expectedFront, options.expectedBack,
-                                                                 options.stacker)
-                                  : scanner.ReadSheet(r, options.stacker);
+            const bool read = options.checkTMs ? scanner.ReadSheetCheckingTMs(r, options.expectedFront,
+                                                                              options.expectedBack, options.stacker)
+                                               : scanner.ReadSheet(r, options.stacker);
             if (!read) return BatchResult::Failed;
             if (sheetRead && !sheetRead(i, r)) return BatchResult::Failed;
         }

@@ -31,7 +31,7 @@ public:
     virtual void Update(uint32_t index) = 0;  // the sheet now read, from 0
     virtual bool StopPressed() = 0;           // polls the window; true hides it
     virtual void Complete() = 0;
-    virtual void Close() = 0;                 // destroys the window (also after Stop or a failure)
+    virtual void Close() = 0;  // destroys the window (also after Stop or a failure)
 };
 
 enum class BatchResult { Completed, Stopped, Failed };

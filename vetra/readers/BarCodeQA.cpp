@@ -8,9 +8,9 @@ namespace {
 // The labels printed on the diagnostic sheets, as the QA expects to read them.
 const std::vector<ExpectedLabel> BCR1Labels = {
     {"UPC-A", "A012345678905"}, {"CODABAR", "A012345B"}, {"I 2 OF 5", "012345"}, {"CODE 39", "CODE 39"}};
-const std::vector<ExpectedLabel> SixLabels = {
-    {"UPC-A", "012345678905"}, {"EAN-13", "7012345678908"},   {"CODE 128 A", "CODE 128A"},
-    {"CODABAR", "A012345B"},   {"I 2 OF 5", "25012345678925"}, {"CODE 39", "CODE 39"}};
+const std::vector<ExpectedLabel> SixLabels = {{"UPC-A", "012345678905"},      {"EAN-13", "7012345678908"},
+                                              {"CODE 128 A", "CODE 128A"},    {"CODABAR", "A012345B"},
+                                              {"I 2 OF 5", "25012345678925"}, {"CODE 39", "CODE 39"}};
 const std::vector<ExpectedLabel> FourLabels = {
     {"UPC-A", "012345678905"}, {"CODABAR", "A012345B"}, {"I 2 OF 5", "012345"}, {"CODE 39", "CODE 39"}};
 const std::vector<ExpectedLabel> Position53Labels = {
@@ -77,14 +77,9 @@ void BarCodeQAStatistics::Merge(LabelTable& table, uint32_t n) {
         BarCodeLabel& one = table.At(0, static_cast<int>(i));
         const BarCodeLabel& two = table.At(1, static_cast<int>(i));
         switch (decision) {
-        case Decision::Channel1:
-            break;
-        case Decision::Channel2:
-            one = two;
-            break;
-        case Decision::Drop:
-            one = BarCodeLabel{};
-            break;
+        case Decision::Channel1: break;
+        case Decision::Channel2: one = two; break;
+        case Decision::Drop: one = BarCodeLabel{}; break;
         case Decision::Open:
             if (Unread(one.text)) {
                 if (!Unread(two.text)) {

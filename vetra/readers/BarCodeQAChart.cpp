@@ -36,7 +36,8 @@ bool BarCodeQAChartData::HasPositions() const {
 }
 
 BarCodeQAChartLayout::BarCodeQAChartLayout(const BarCodeQAChartData& data, QSizeF size) {
-    const QRectF all(Margin, Margin + LegendHeight, size.width() - 2 * Margin, size.height() - 2 * Margin - LegendHeight);
+    const QRectF all(Margin, Margin + LegendHeight, size.width() - 2 * Margin,
+                     size.height() - 2 * Margin - LegendHeight);
     if (!data.HasPositions()) {
         rates = all;
         return;
@@ -58,8 +59,8 @@ QPointF BarCodeQAChartLayout::RatePoint(const BarCodeQAChartData& data, size_t l
     const auto& good = data.labels[label].good;
     const qreal rate = sheet == 0 || sheet > good.size() ? 0.0 : qreal(good[sheet - 1]) / sheet;
     // One sheet alone sits in the middle; more spread over the width.
-    const qreal x = data.sheets <= 1 ? rates.center().x()
-                                     : rates.left() + rates.width() * (sheet - 1) / (data.sheets - 1);
+    const qreal x =
+        data.sheets <= 1 ? rates.center().x() : rates.left() + rates.width() * (sheet - 1) / (data.sheets - 1);
     return {x, rates.bottom() - rates.height() * rate};
 }
 
@@ -75,7 +76,7 @@ QRectF BarCodeQAChartLayout::PositionBar(const BarCodeQAChartData& data, size_t 
 }
 
 QColor LabelColour(size_t label) {
-    static const QColor colours[] = {QColor(0, 90, 200), QColor(200, 40, 40), QColor(0, 150, 60),
+    static const QColor colours[] = {QColor(0, 90, 200),  QColor(200, 40, 40),  QColor(0, 150, 60),
                                      QColor(220, 130, 0), QColor(130, 40, 170), QColor(0, 150, 160)};
     return colours[label % 6];
 }
@@ -106,8 +107,10 @@ void BarCodeQAChart::paintEvent(QPaintEvent*) {
         QPainterPath path;
         for (uint32_t s = 1; s <= data.labels[k].good.size(); ++s) {
             const QPointF p = layout.RatePoint(data, k, s);
-            if (s == 1) path.moveTo(p);
-            else path.lineTo(p);
+            if (s == 1)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
         }
         if (data.labels[k].good.size() == 1) painter.drawPoint(path.currentPosition());
         painter.drawPath(path);
@@ -116,8 +119,10 @@ void BarCodeQAChart::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Qt::gray, 1));
     painter.drawRect(layout.positions);
     painter.setPen(Qt::black);
-    painter.drawText(layout.positions.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignBottom, QString::number(layout.axisLow));
-    painter.drawText(layout.positions.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignBottom, QString::number(layout.axisHigh));
+    painter.drawText(layout.positions.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignBottom,
+                     QString::number(layout.axisLow));
+    painter.drawText(layout.positions.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignBottom,
+                     QString::number(layout.axisHigh));
     for (size_t k = 0; k < data.labels.size(); ++k) {
         const QRectF bar = layout.PositionBar(data, k);
         if (!bar.isEmpty()) painter.fillRect(bar, LabelColour(k));

@@ -21,7 +21,9 @@ BarCodeQASettings& ProgramBarCodeQASettings() {
 
 BarCodeQARun::BarCodeQARun(BarCodeQASettings& settings, ReaderScanner& scanner, BarCodeQAOperator& op,
                            FileWriterFactory makeWriter)
-    : settings(settings), scanner(scanner), op(op),
+    : settings(settings),
+      scanner(scanner),
+      op(op),
       output(std::move(makeWriter), [this] { this->op.ShowError(UnableToWriteOutput); }),
       stats(std::make_unique<BarCodeQAStatistics>(0, std::vector<ExpectedLabel>{})),
       record(std::make_unique<SheetRecord>()) {
@@ -65,7 +67,8 @@ bool BarCodeQARun::Tick() {
     op.RefreshProgress(*this);
     for (int c = 0; c < 2; ++c)
         if (last.warn[c]) op.ShowWarning(Format("Operating rate for Channel %u has fallen below 50%%", c + 1));
-    for (uint32_t i = 0; i < stats->LabelCount(); ++i) output.Write(QuotedLine(last.merged.At(0, static_cast<int>(i)).text));
+    for (uint32_t i = 0; i < stats->LabelCount(); ++i)
+        output.Write(QuotedLine(last.merged.At(0, static_cast<int>(i)).text));
     output.Write("\r\n");
     if (summaryRequested) {
         summaryRequested = false;
@@ -90,8 +93,9 @@ BarCodeQARun::View BarCodeQARun::Progress() const {
         const bool counted = s.Sheets() > 0;
         for (int c = 0; c < 2; ++c) {
             const std::string rate = FormatRate(s.ChannelRateTenths(c));
-            view.fields.push_back({c == 0 ? 4001 : 4014, counted ? Format("Channel %u Label Data (%s%%)", c + 1, rate.c_str())
-                                                                 : Format("Channel %u Label Data", c + 1)});
+            view.fields.push_back(
+                {c == 0 ? 4001 : 4014, counted ? Format("Channel %u Label Data (%s%%)", c + 1, rate.c_str())
+                                               : Format("Channel %u Label Data", c + 1)});
         }
     } else {
         view.fields.push_back({4001, view.showPositions ? "Label Data/Position" : "Label Data"});

@@ -4,14 +4,10 @@
 
 std::string ReaderKindName(int option) {
     switch (option) {
-    case ReaderBCR1:
-        return "BCR-I";
-    case ReaderBCR2:
-        return "BCR-II";
-    case ReaderBCR3:
-        return "BCR-III";
-    default:
-        return "";
+    case ReaderBCR1: return "BCR-I";
+    case ReaderBCR2: return "BCR-II";
+    case ReaderBCR3: return "BCR-III";
+    default: return "";
     }
 }
 

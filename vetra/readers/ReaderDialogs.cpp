@@ -44,19 +44,42 @@ QGroupBox* MakeGroup(QWidget* parent, const QString& title, int id) {
 
 }  // namespace
 
-QString FromReader(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+QString FromReader(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 // ---- Setup ---------------------------------------------------------------------------------
 
-const ReaderSetupLayout BarCodeTestSetupLayout = {
-    "BARCODEREADERTESTSETUP", "Bar Code Reader Test Setup", "Bar Code Reader Test", 3500, 0, 3501, 3502, 3503,
-    "Browse For Bar Code Data File", "OK"};
-const ReaderSetupLayout OpticalCharacterTestSetupLayout = {
-    "OPTICALCHARACTERREADERTESTSETUP", "Optical Character Reader Test Setup", "Optical Character Reader Test", 0, 0,
-    3700, 3701, 3702, "Browse For Optical Character Data File", "OK"};
-const ReaderSetupLayout BarCodeQASetupLayout = {
-    "BARCODEREADERQASETUP", "Bar Code Reader QA Setup", BarCodeQACaption, 3900, 3901, 3902, 3903, 3904,
-    "Browse For Bar Code Data File", "&Scan"};
+const ReaderSetupLayout BarCodeTestSetupLayout = {"BARCODEREADERTESTSETUP",
+                                                  "Bar Code Reader Test Setup",
+                                                  "Bar Code Reader Test",
+                                                  3500,
+                                                  0,
+                                                  3501,
+                                                  3502,
+                                                  3503,
+                                                  "Browse For Bar Code Data File",
+                                                  "OK"};
+const ReaderSetupLayout OpticalCharacterTestSetupLayout = {"OPTICALCHARACTERREADERTESTSETUP",
+                                                           "Optical Character Reader Test Setup",
+                                                           "Optical Character Reader Test",
+                                                           0,
+                                                           0,
+                                                           3700,
+                                                           3701,
+                                                           3702,
+                                                           "Browse For Optical Character Data File",
+                                                           "OK"};
+const ReaderSetupLayout BarCodeQASetupLayout = {"BARCODEREADERQASETUP",
+                                                "Bar Code Reader QA Setup",
+                                                BarCodeQACaption,
+                                                3900,
+                                                3901,
+                                                3902,
+                                                3903,
+                                                3904,
+                                                "Browse For Bar Code Data File",
+                                                "&Scan"};
 
 ReaderSetupDialog::ReaderSetupDialog(QWidget* owner, const ReaderSetupLayout& layout, const std::string& readerKind,
                                      const std::vector<std::string>& formPositions, const std::string& position,
@@ -148,7 +171,8 @@ void ReaderSetupDialog::Accept() {
         char text[260];
         if (!ReadTextField(path, text, sizeof text)) return;
         output.outputPath = text;
-        if (IsExistingFile(output.outputPath) && !AskYesNo(this, OverwriteQuestion(output.outputPath), layout.caption)) {
+        if (IsExistingFile(output.outputPath) &&
+            !AskYesNo(this, OverwriteQuestion(output.outputPath), layout.caption)) {
             path->selectAll();
             path->setFocus();
             return;
@@ -329,7 +353,8 @@ void BarCodeQAProgressDialog::Refresh() {
     for (const auto& f : view.fields) {
         if (const auto g = groups.find(f.id); g != groups.end()) g->second->setTitle(QString::fromStdString(f.text));
         // Label texts come from the reader; the rest is the program's own.
-        else if (const auto it = fields.find(f.id); it != fields.end()) it->second->setText(FromReader(f.text));
+        else if (const auto it = fields.find(f.id); it != fields.end())
+            it->second->setText(FromReader(f.text));
     }
     if (view.showPositions && summary->isHidden()) {
         for (uint32_t i = 0; i < view.rows; ++i) fields[4008 + static_cast<int>(i)]->show();
@@ -340,8 +365,10 @@ void BarCodeQAProgressDialog::Refresh() {
 void BarCodeQAProgressDialog::reject() { run.RequestStop(); }
 
 void BarCodeQAProgressDialog::OnTick() {
-    if (run.Tick()) timer->start();
-    else done(QDialog::Accepted);
+    if (run.Tick())
+        timer->start();
+    else
+        done(QDialog::Accepted);
 }
 
 // ---- Label position summary ----------------------------------------------------------------
@@ -387,8 +414,8 @@ void QtReaderTestOperator::RunProgress(ReaderTestRun& run) {
 }
 
 bool QtBarCodeQAOperator::Setup(BarCodeQASettings& settings, const BarCodeQARun& run) {
-    ReaderSetupDialog dialog(owner, BarCodeQASetupLayout, run.ReaderKindText(), run.Positions(),
-                             settings.formPosition, settings.output);
+    ReaderSetupDialog dialog(owner, BarCodeQASetupLayout, run.ReaderKindText(), run.Positions(), settings.formPosition,
+                             settings.output);
     if (RunDialog(dialog) != QDialog::Accepted) return false;
     settings.formPosition = dialog.Position();
     settings.output = dialog.Output();

@@ -29,12 +29,12 @@ QString FromReader(const std::string& bytes);
 struct ReaderSetupLayout {
     const char* objectName;
     const char* title;
-    const char* caption;      // of the overwrite question
-    int typeId;               // 0: none
-    int positionId;           // 0: none
+    const char* caption;  // of the overwrite question
+    int typeId;           // 0: none
+    int positionId;       // 0: none
     int outputId, pathId, browseId;
     const char* browseTitle;
-    const char* acceptText;   // "OK" or "&Scan"
+    const char* acceptText;  // "OK" or "&Scan"
 };
 extern const ReaderSetupLayout BarCodeTestSetupLayout;
 extern const ReaderSetupLayout OpticalCharacterTestSetupLayout;

@@ -16,11 +16,16 @@ ReaderOutputSettings& ProgramOpticalCharacterTestSettings() {
     return settings;
 }
 
-std::string OverwriteQuestion(const std::string& path) { return "Output file \"" + path + "\"already exists.  Overwrite it?"; }
+std::string OverwriteQuestion(const std::string& path) {
+    return "Output file \"" + path + "\"already exists.  Overwrite it?";
+}
 
 ReaderTestRun::ReaderTestRun(ReaderTest test, ReaderOutputSettings& settings, ReaderScanner& scanner,
                              ReaderTestOperator& op, FileWriterFactory makeWriter)
-    : test(test), settings(settings), scanner(scanner), op(op),
+    : test(test),
+      settings(settings),
+      scanner(scanner),
+      op(op),
       output(std::move(makeWriter), [this] { this->op.ShowError(UnableToWriteOutput); }),
       record(std::make_unique<SheetRecord>()) {
     record->Clear();

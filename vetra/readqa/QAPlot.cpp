@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double LeftMargin = 70;   // the strip's caption
+constexpr double LeftMargin = 70;  // the strip's caption
 constexpr double RightMargin = 10;
 constexpr double TopMargin = 10;
 constexpr double Gap = 8;
@@ -81,8 +81,7 @@ void QAStripPlot::paintEvent(QPaintEvent*) {
     }
 }
 
-QAPlotDialog::QAPlotDialog(QWidget* owner, const SheetRecord& composite, ReadHead head, int cells)
-    : QDialog(owner) {
+QAPlotDialog::QAPlotDialog(QWidget* owner, const SheetRecord& composite, ReadHead head, int cells) : QDialog(owner) {
     setObjectName("READQAPLOT");
     setWindowTitle(QString("Read QA Plot - %1 Read Head").arg(head == ReadHead::Bottom ? "Bottom" : "Top"));
     plot = new QAStripPlot(this, composite, head, cells);

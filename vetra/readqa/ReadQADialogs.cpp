@@ -48,8 +48,8 @@ ReadQAErrorsDialog::ReadQAErrorsDialog(QWidget* owner, const ReadQARun& run) : Q
 
     connect(image, &QPushButton::clicked, this, [this] { ShowReadQAImage(this, this->run); });
     connect(plot, &QPushButton::clicked, this, [this] {
-        QAPlotDialog dialog(this, this->run.Composite(), this->run.Head(), this->run.Engine().CellsOnSide(
-                                                                              static_cast<int>(this->run.Head())));
+        QAPlotDialog dialog(this, this->run.Composite(), this->run.Head(),
+                            this->run.Engine().CellsOnSide(static_cast<int>(this->run.Head())));
         RunDialog(dialog);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -89,8 +89,8 @@ std::vector<std::string> ReadQAEngine::ErrorLines() const {
     std::vector<std::string> lines;
     lines.reserve(errors.size());
     for (const QAError& e : errors)
-        lines.push_back(Format("%u\t%u\t%X\t%X-%X", e.tm + 1, e.cell + 1, unsigned{e.level}, unsigned{e.low},
-                               unsigned{e.high}));
+        lines.push_back(
+            Format("%u\t%u\t%X\t%X-%X", e.tm + 1, e.cell + 1, unsigned{e.level}, unsigned{e.low}, unsigned{e.high}));
     return lines;
 }
 

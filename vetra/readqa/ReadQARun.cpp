@@ -12,9 +12,13 @@ const char* const ReadQAUnidentifiedText =
     "read.\nMake sure all four calibration sheets are facing the same direction.\nCheck configuration for proper "
     "read head configuration and spacing.";
 
-ReadQARun::ReadQARun(ReadQAEnvironment environment, BatchScanner& scanner, BatchProgress& progress,
-                     ReadQAViews& views, QWidget* owner)
-    : environment(environment), scanner(scanner), progress(progress), views(views), owner(owner),
+ReadQARun::ReadQARun(ReadQAEnvironment environment, BatchScanner& scanner, BatchProgress& progress, ReadQAViews& views,
+                     QWidget* owner)
+    : environment(environment),
+      scanner(scanner),
+      progress(progress),
+      views(views),
+      owner(owner),
       engine(environment.cellsOnSide, environment.twoSided),
       sheets(std::make_unique<std::array<SheetRecord, ReadQAEngine::DeckSheets>>()),
       composite(std::make_unique<SheetRecord>()) {
@@ -28,8 +32,8 @@ int ReadQARun::ExpectedBackTMs() const {
 }
 
 void ReadQARun::Run() {
-    while (ShowMessage(owner, MessageKind::OkCancel | MessageKind::IconInformation, "Read QA Setup",
-                       ReadQASetupText) == Button::Ok)
+    while (ShowMessage(owner, MessageKind::OkCancel | MessageKind::IconInformation, "Read QA Setup", ReadQASetupText) ==
+           Button::Ok)
         Pass();
 }
 

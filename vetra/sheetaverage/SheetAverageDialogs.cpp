@@ -179,7 +179,8 @@ void SheetAverageDialog::Load(SheetGroup group) {
 
 void SheetAverageDialog::Save(SheetGroup group) {
     const SheetRecord& record = run.Record(group);
-    LoadOrSaveSheet(this, false, run.Keep(), [&record](const std::string& p) { return SheetAverageRun::Save(record, p); });
+    LoadOrSaveSheet(this, false, run.Keep(),
+                    [&record](const std::string& p) { return SheetAverageRun::Save(record, p); });
 }
 
 void SheetAverageDialog::View(SheetGroup group) {

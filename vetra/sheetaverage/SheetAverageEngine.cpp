@@ -49,12 +49,16 @@ LevelRange ValidationRange(int headCells, int row, int cell) {
     const bool fine = headCells == SheetSide::CellCount;  // the 47-cell set
     const bool odd = cell % 2 == 1;
     switch (row) {
-    case 1: case 4: case 22: case 27: return {0, 1};
+    case 1:
+    case 4:
+    case 22:
+    case 27: return {0, 1};
     case 2: return fine ? (odd ? LevelRange{0, 2} : LevelRange{15, 15}) : Any;
     case 3: return fine ? (odd ? LevelRange{15, 15} : LevelRange{0, 2}) : Any;
     case 5: return {12, 15};
     case 16: return {15, 15};
-    case 17: case 18: return Any;
+    case 17:
+    case 18: return Any;
     case 19: return {14, 15};
     case 20: return {12, 14};
     case 21: return {10, 12};

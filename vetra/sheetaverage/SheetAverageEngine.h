@@ -18,9 +18,9 @@ struct HeadLayout {
 
 struct SheetAverageSettings {
     int readHeadType = 0;
-    uint32_t maxDelta = 1;     // 0..15
-    uint32_t sheets = 8;       // 1..9999
-    uint32_t tms = 27;         // N, 1..256
+    uint32_t maxDelta = 1;  // 0..15
+    uint32_t sheets = 8;    // 1..9999
+    uint32_t tms = 27;      // N, 1..256
     bool validate = true;
 };
 

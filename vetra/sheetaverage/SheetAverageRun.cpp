@@ -38,8 +38,13 @@ SheetAverageSettings StartSettings(int configuredHeadType, bool manufacturingMod
 
 SheetAverageRun::SheetAverageRun(const SheetAverageSettings& settings, SheetAverageKeep& keep, OpenConnection open,
                                  BatchProgress& progress, SheetAverageViews& views, QWidget* owner)
-    : settings(settings), layout(LayoutOfHeadType(settings.readHeadType)), keep(keep), open(std::move(open)),
-      progress(progress), views(views), owner(owner) {}
+    : settings(settings),
+      layout(LayoutOfHeadType(settings.readHeadType)),
+      keep(keep),
+      open(std::move(open)),
+      progress(progress),
+      views(views),
+      owner(owner) {}
 
 bool SheetAverageRun::Pass(BatchScanner& scanner, int side, SheetRecord& average) {
     for (;;) {

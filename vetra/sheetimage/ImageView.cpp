@@ -168,15 +168,15 @@ void ImageViewSheet::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const int across = ctrl ? viewport()->width() : layout.LevelCharWidth();
     switch (event->key()) {
-        case Qt::Key_Up: v->setValue(v->value() - layout.LineHeight()); break;
-        case Qt::Key_Down: v->setValue(v->value() + layout.LineHeight()); break;
-        case Qt::Key_PageUp: v->setValue(v->value() - viewport()->height()); break;
-        case Qt::Key_PageDown: v->setValue(v->value() + viewport()->height()); break;
-        case Qt::Key_Home: v->setValue(v->minimum()); break;
-        case Qt::Key_End: v->setValue(v->maximum()); break;
-        case Qt::Key_Left: h->setValue(h->value() - across); break;
-        case Qt::Key_Right: h->setValue(h->value() + across); break;
-        default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_Up: v->setValue(v->value() - layout.LineHeight()); break;
+    case Qt::Key_Down: v->setValue(v->value() + layout.LineHeight()); break;
+    case Qt::Key_PageUp: v->setValue(v->value() - viewport()->height()); break;
+    case Qt::Key_PageDown: v->setValue(v->value() + viewport()->height()); break;
+    case Qt::Key_Home: v->setValue(v->minimum()); break;
+    case Qt::Key_End: v->setValue(v->maximum()); break;
+    case Qt::Key_Left: h->setValue(h->value() - across); break;
+    case Qt::Key_Right: h->setValue(h->value() + across); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     event->accept();
 }
@@ -284,7 +284,8 @@ void ImageViewRuler::paintEvent(QPaintEvent* event) {
     const int line = LineHeight();
 
     // The title moves up (and is clipped) when the ruler is shorter than three lines.
-    const QString title = QStringLiteral("%1 Side").arg(side == SheetRecord::Back ? QStringLiteral("Back") : QStringLiteral("Front"));
+    const QString title =
+        QStringLiteral("%1 Side").arg(side == SheetRecord::Back ? QStringLiteral("Back") : QStringLiteral("Front"));
     const int titleY = inside.top() + std::min(0, inside.height() - 3 * line);
     DrawEmbossedText(p, palette(), inside.left() + (inside.width() - fm.horizontalAdvance(title)) / 2, titleY, title);
 
@@ -330,7 +331,9 @@ void ImageView::SetLevelFont(const QFont& f) {
     sheet->SetLevelFont(f);
 }
 
-void ImageView::SetRecords(const SheetRecord* record, const SheetRecord* overlay) { sheet->SetRecords(record, overlay); }
+void ImageView::SetRecords(const SheetRecord* record, const SheetRecord* overlay) {
+    sheet->SetRecords(record, overlay);
+}
 
 void ImageView::SetSide(int side, int cells) {
     ruler->SetSide(side, cells);

@@ -55,7 +55,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void Relayout();         // fonts, counts or side changed
+    void Relayout();  // fonts, counts or side changed
     void UpdateScrollBars();
     void ReportColumns();
 

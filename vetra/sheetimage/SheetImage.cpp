@@ -113,10 +113,9 @@ void ShowSheetImage(QWidget* owner, const QString& titleSuffix, SheetViewState& 
             scanner->StackSheet(1);
         };
     }
-    SheetImageDialog dialog(owner, titleSuffix, state, std::move(scan),
-                            [](QWidget* o, const QString& suffix, const SheetViewState& copy) {
-                                ShowPrintSheetImage(o, suffix, copy);
-                            });
+    SheetImageDialog dialog(
+        owner, titleSuffix, state, std::move(scan),
+        [](QWidget* o, const QString& suffix, const SheetViewState& copy) { ShowPrintSheetImage(o, suffix, copy); });
     RunDialog(dialog);
     if (empty) state.record = nullptr;
 }

@@ -72,7 +72,11 @@ void FillLevels(QComboBox* list, int selected) {
 
 SheetImageDialog::SheetImageDialog(QWidget* owner, const QString& titleSuffix, SheetViewState& viewState,
                                    ScanAction scanAction, PrintAction printAction)
-    : QDialog(owner), state(viewState), suffix(titleSuffix), scan(std::move(scanAction)), print(std::move(printAction)) {
+    : QDialog(owner),
+      state(viewState),
+      suffix(titleSuffix),
+      scan(std::move(scanAction)),
+      print(std::move(printAction)) {
     setObjectName(QStringLiteral("DISPLAYSHEETIMAGE"));
     setWindowTitle(SheetDialogTitle(QStringLiteral("Display Sheet Image"), suffix));
     setSizeGripEnabled(true);
@@ -325,7 +329,9 @@ void PrintSheetImageDialog::accept() {
     SheetPrintDestination& remembered = RememberedPrintDestination();
     remembered.toFile = fileButton->isChecked();
     SheetViewState out = copy;
-    ApplyPrintSides(out, front->isChecked() ? PrintSides::Front : back->isChecked() ? PrintSides::Back : PrintSides::Both);
+    ApplyPrintSides(out, front->isChecked()  ? PrintSides::Front
+                         : back->isChecked() ? PrintSides::Back
+                                             : PrintSides::Both);
     out.showTMValue = tmValue->isChecked();
     out.rangeLow = from->currentIndex();
     out.rangeHigh = to->currentIndex();
@@ -336,15 +342,17 @@ void PrintSheetImageDialog::accept() {
         if (!hooks.readPath || !hooks.readPath(path, file)) return;
         remembered.path = QString::fromStdString(file);
         if (hooks.fileExists && hooks.fileExists(file) &&
-            (!hooks.askYesNo || !hooks.askYesNo(this, QStringLiteral("File \"%1\" already exists.  Overwrite it?").arg(remembered.path), caption)))
+            (!hooks.askYesNo ||
+             !hooks.askYesNo(this, QStringLiteral("File \"%1\" already exists.  Overwrite it?").arg(remembered.path),
+                             caption)))
             return;
         const SheetTextFileResult result = WriteSheetImageTextFile(file, out, hooks.writeText);
         if (result != SheetTextFileResult::Written) {
             if (hooks.showError)
                 hooks.showError(this,
-                            result == SheetTextFileResult::CantCreate ? QStringLiteral("Can't create file.")
-                                                                      : QStringLiteral("Can't write file."),
-                            caption);
+                                result == SheetTextFileResult::CantCreate ? QStringLiteral("Can't create file.")
+                                                                          : QStringLiteral("Can't write file."),
+                                caption);
             path->selectAll();
             path->setFocus();
             return;

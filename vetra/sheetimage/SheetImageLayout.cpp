@@ -162,8 +162,8 @@ void SheetImagePainter::Paint(QPainter& p, const SheetImageLayout& layout, const
         p.setFont(labelFont);
         const QString message = QStringLiteral("No Timing Marks Found");
         const QFontMetrics fm(labelFont);
-        DrawEmbossedText(p, palette, (view.width() - fm.horizontalAdvance(message)) / 2, (view.height() - fm.height()) / 2,
-                         message);
+        DrawEmbossedText(p, palette, (view.width() - fm.horizontalAdvance(message)) / 2,
+                         (view.height() - fm.height()) / 2, message);
         return;
     }
 
@@ -210,7 +210,8 @@ void SheetImagePainter::Paint(QPainter& p, const SheetImageLayout& layout, const
             const int x = column0 + c * pitch;
             if (marks) {
                 const uint8_t code = marks->rows[t][c];
-                if (code == 1 || code == 2) p.fillRect(x, top, cw, h, QColor(code == 1 ? OverlayColor1 : OverlayColor2));
+                if (code == 1 || code == 2)
+                    p.fillRect(x, top, cw, h, QColor(code == 1 ? OverlayColor1 : OverlayColor2));
             }
             const int level = row[c];
             if (level < low || level > high || level > 15) continue;

@@ -101,8 +101,8 @@ public:
     // Metrics of the fonts as the layout wants them.
     void ApplyMetrics(SheetImageLayout& layout) const;
 
-    void Paint(QPainter& p, const SheetImageLayout& layout, const SheetImageContent& content, QSize view,
-               QPoint scroll, const QRect& exposed) const;
+    void Paint(QPainter& p, const SheetImageLayout& layout, const SheetImageContent& content, QSize view, QPoint scroll,
+               const QRect& exposed) const;
 
     const QFont& LevelFont() const { return levelFont; }
     const QFont& LabelFont() const { return labelFont; }
@@ -114,9 +114,9 @@ private:
     QFont levelFont, labelFont;
     qreal dpr = 1.0;
     QColor background, text, window, boxShadow;
-    std::array<QImage, 16> levelGlyphs;    // "0".."F", black
-    std::array<QImage, 10> labelGlyphs;    // "0".."9" in the text colour
-    std::array<QImage, 10> labelShades;    // the same in the window colour (emboss)
+    std::array<QImage, 16> levelGlyphs;  // "0".."F", black
+    std::array<QImage, 10> labelGlyphs;  // "0".."9" in the text colour
+    std::array<QImage, 10> labelShades;  // the same in the window colour (emboss)
     int labelDigitWidth = 6;
 };
 

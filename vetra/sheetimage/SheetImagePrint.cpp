@@ -38,8 +38,9 @@ std::vector<SheetPrintPage> PlanSheetImagePages(const SheetViewState& state, int
 }
 
 QString SheetPrintFontFamily() {
-    static const QString family = QFontDatabase::hasFamily(QStringLiteral("Courier New")) ? QStringLiteral("Courier New")
-                                                                                           : QStringLiteral("Liberation Mono");
+    static const QString family = QFontDatabase::hasFamily(QStringLiteral("Courier New"))
+                                      ? QStringLiteral("Courier New")
+                                      : QStringLiteral("Liberation Mono");
     return family;
 }
 
@@ -50,10 +51,12 @@ QFont SheetPrintFont(int height, int width, QPaintDevice* device) {
     font.setPixelSize(std::max(1, height));
     // The height asked for is the whole character cell; scale the size to match it.
     const QFontMetricsF first(font, device);
-    if (first.height() > 0) font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / first.height()))));
+    if (first.height() > 0)
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / first.height()))));
     const QFontMetricsF sized(font, device);
     const qreal natural = sized.horizontalAdvance(QLatin1Char('0'));
-    if (natural > 0 && width > 0) font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * width / natural)), 1, 4000));
+    if (natural > 0 && width > 0)
+        font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * width / natural)), 1, 4000));
     return font;
 }
 
@@ -61,8 +64,8 @@ namespace {
 
 struct PrintMetrics {
     QFont level, label;
-    qreal cw = 0, lw = 0;   // character widths
-    qreal h = 0, lh = 0;    // line heights
+    qreal cw = 0, lw = 0;  // character widths
+    qreal h = 0, lh = 0;   // line heights
     qreal levelAscent = 0, labelAscent = 0;
 };
 
@@ -90,7 +93,8 @@ void RenderSheetImagePages(QPagedPaintDevice& device, const SheetViewState& stat
     if (PlanSheetImagePages(state, 1).empty()) return;
     QPainter p(&device);
     if (!p.isActive()) return;
-    PaintSheetImagePages(p, QSize(device.width(), device.height()), [&device] { device.newPage(); }, state, title, when);
+    PaintSheetImagePages(
+        p, QSize(device.width(), device.height()), [&device] { device.newPage(); }, state, title, when);
     p.end();
 }
 
@@ -128,7 +132,8 @@ void PaintSheetImagePages(QPainter& p, QSize printable, const std::function<void
         DrawCentred(p, m.label, hr / 2.0, 0, m.labelAscent, heading);
         const QString number = QStringLiteral("Page %1").arg(page.number);
         p.drawText(QPointF(hr - labelFm.horizontalAdvance(number), m.labelAscent), number);
-        DrawCentred(p, m.label, hr / 2.0, m.lh, m.labelAscent, back ? QStringLiteral("Back Side") : QStringLiteral("Front Side"));
+        DrawCentred(p, m.label, hr / 2.0, m.lh, m.labelAscent,
+                    back ? QStringLiteral("Back Side") : QStringLiteral("Front Side"));
 
         if (page.rows == 0) {
             DrawCentred(p, m.level, hr / 2.0, 7 * m.lh, m.levelAscent, QStringLiteral("No Timing Marks On This Side"));
@@ -187,7 +192,8 @@ void PaintSheetImagePages(QPainter& p, QSize printable, const std::function<void
                 p.drawRect(bar);
                 const qreal valueX = back ? right - 11 * m.cw / 4 : left + 7 * m.cw / 4;
                 p.setFont(m.level);
-                p.drawText(QPointF(valueX, rowTop + m.levelAscent), QString(QChar(SheetLevelDigit(row[SheetSide::TMTrack]))));
+                p.drawText(QPointF(valueX, rowTop + m.levelAscent),
+                           QString(QChar(SheetLevelDigit(row[SheetSide::TMTrack]))));
             } else {
                 p.fillRect(bar, Qt::black);
             }
@@ -196,7 +202,8 @@ void PaintSheetImagePages(QPainter& p, QSize printable, const std::function<void
             for (int c = 0; c < cells; ++c) {
                 const int level = row[c];
                 if (level < state.rangeLow || level > state.rangeHigh || level > 15) continue;
-                p.drawText(QPointF(column0 + c * pitch - m.cw / 2, rowTop + m.levelAscent), QString(QChar(SheetLevelDigit(level))));
+                p.drawText(QPointF(column0 + c * pitch - m.cw / 2, rowTop + m.levelAscent),
+                           QString(QChar(SheetLevelDigit(level))));
             }
         }
     }

@@ -16,7 +16,7 @@ class QSize;
 class QPagedPaintDevice;
 
 struct SheetPrintPage {
-    int number;       // from 1 across the document
+    int number;  // from 1 across the document
     int side;
     int firstRow;     // 0-based TM row
     int rows;         // 0: the side has no TMs

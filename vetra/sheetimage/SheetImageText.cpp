@@ -76,9 +76,10 @@ std::string FormatSheetImageText(const SheetViewState& state, std::string_view t
 
         const int tms = SheetTMCount(state.record, side);
         if (tms == 0) {
-            out += "                     *************************************\r\n"
-                   "                    *   No timing marks found this side   *\r\n"
-                   "                     *************************************\r\n";
+            out +=
+                "                     *************************************\r\n"
+                "                    *   No timing marks found this side   *\r\n"
+                "                     *************************************\r\n";
         } else {
             const SheetTextLayout& layout = SheetTextLayoutFor(side, cells);
             const int w = layout.indent;
@@ -102,8 +103,8 @@ std::string FormatSheetImageText(const SheetViewState& state, std::string_view t
                 if (back && v) Append(out, "  %c", SheetLevelDigit(row[SheetSide::TMTrack]));
                 Append(out, "  %-3d\r\n", j);
             }
-            Append(out, "\r\n%*s %sTM %s %.*s %s TM\r\n%*s %s   %s %.*s\r\n", w, "", a, c, n, layout.ruler2, d, w, "", a,
-                   b, n, layout.ruler1);
+            Append(out, "\r\n%*s %sTM %s %.*s %s TM\r\n%*s %s   %s %.*s\r\n", w, "", a, c, n, layout.ruler2, d, w, "",
+                   a, b, n, layout.ruler1);
         }
         out += back ? "\r\n" : "\r\n\r\n\r\n";
     }

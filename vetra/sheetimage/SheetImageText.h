@@ -10,11 +10,11 @@
 // Columns of one side for one cell count: the rulers are in the order of the cells as seen
 // from that side (the back runs from the last cell to the first).
 struct SheetTextLayout {
-    int indent;            // W: blanks before the line's fixed columns
-    int cells;             // N
-    const char* ruler1;    // tens
-    const char* ruler2;    // units
-    bool mirrored;         // back side: cells run from N down to 1
+    int indent;          // W: blanks before the line's fixed columns
+    int cells;           // N
+    const char* ruler1;  // tens
+    const char* ruler2;  // units
+    bool mirrored;       // back side: cells run from N down to 1
 
     int CellAt(int column) const { return mirrored ? cells - 1 - column : column; }  // 0-based cell
 };

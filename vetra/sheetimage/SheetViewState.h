@@ -4,13 +4,13 @@
 #include "SheetRecord.h"
 
 struct SheetViewState {
-    SheetRecord* record = nullptr;          // the record shown; scanning fills it
-    const SheetRecord* overlay = nullptr;   // per-cell marks under the levels (1, 2), or none
-    int side = SheetRecord::Front;          // 0 front, 1 back
-    int frontCells = 0;                     // 0: the front is not printed
-    int backCells = 0;                      // 0: one-sided
-    int rangeLow = 3;                       // lowest level shown, 0..15
-    int rangeHigh = 15;                     // highest level shown, 0..15
+    SheetRecord* record = nullptr;         // the record shown; scanning fills it
+    const SheetRecord* overlay = nullptr;  // per-cell marks under the levels (1, 2), or none
+    int side = SheetRecord::Front;         // 0 front, 1 back
+    int frontCells = 0;                    // 0: the front is not printed
+    int backCells = 0;                     // 0: one-sided
+    int rangeLow = 3;                      // lowest level shown, 0..15
+    int rangeHigh = 15;                    // highest level shown, 0..15
     bool showTMValue = false;
     bool showGrayscale = false;
 

@@ -39,5 +39,6 @@ void TextView::paintEvent(QPaintEvent*) {
     const int cw = fm.averageCharWidth();
     const std::vector<QPoint> at = TextViewPositions(static_cast<int>(text.size()), width(), cw, fm.height());
     p.setPen(palette().color(QPalette::WindowText));
-    for (size_t i = 0; i < at.size(); ++i) p.drawText(at[i].x(), at[i].y() + fm.ascent(), QString(text[static_cast<qsizetype>(i)]));
+    for (size_t i = 0; i < at.size(); ++i)
+        p.drawText(at[i].x(), at[i].y() + fm.ascent(), QString(text[static_cast<qsizetype>(i)]));
 }

@@ -116,7 +116,9 @@ void QtTemplateCreationOperator::ShowInformation(const std::string& text) {
     ShowMessage(owner, MessageKind::Ok, CreateTemplateCaption, QString::fromStdString(text));
 }
 
-void QtTemplateCreationOperator::BeginProgress(uint32_t total) { progress = std::make_unique<ScanningProgress>(owner, total); }
+void QtTemplateCreationOperator::BeginProgress(uint32_t total) {
+    progress = std::make_unique<ScanningProgress>(owner, total);
+}
 
 void QtTemplateCreationOperator::ShowProgress(uint32_t index) {
     if (progress) progress->Update(index);

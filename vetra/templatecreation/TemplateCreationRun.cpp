@@ -24,8 +24,9 @@ bool TemplateCreationRun::Run() {
         // The new text goes beside the old template, which stays until the new one is whole.
         std::unique_ptr<AtomicFileWriter> file = environment.makeWriter();
         if (!file->Open(settings.templatePath)) {
-            op.ShowError("Unable to create template file.\n"
-                         "Make sure the file is not read-only or in use by another program.");
+            op.ShowError(
+                "Unable to create template file.\n"
+                "Make sure the file is not read-only or in use by another program.");
             continue;
         }
         const Outcome outcome = ScanAndWrite(*file);

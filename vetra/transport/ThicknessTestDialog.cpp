@@ -24,8 +24,7 @@
 #include "ProcedureContext.h"
 
 // The demo's deck for this test: thicknesses stepping through 0..15 and back.
-const DeckRegistration thicknessDeck("&Thickness Deck",
-                                     [](const DeckSetting&) { return MakeVariedThicknessDeck(60); });
+const DeckRegistration thicknessDeck("&Thickness Deck", [](const DeckSetting&) { return MakeVariedThicknessDeck(60); });
 
 namespace {
 

@@ -114,14 +114,11 @@ QString ThroughputTestDialog::Field(int id) const {
 
 void ThroughputTestDialog::reject() {
     switch (State()) {
-    case ThroughputState::Idle:
-        QDialog::reject();
-        break;
+    case ThroughputState::Idle: QDialog::reject(); break;
     case ThroughputState::Running:
         RunPressed();  // "&Stop"
         break;
-    default:
-        break;  // starting or stopping: the run ends by itself
+    default: break;  // starting or stopping: the run ends by itself
     }
 }
 
@@ -141,8 +138,7 @@ void ThroughputTestDialog::RunPressed() {
         run->setText("Stopping...");
         state.store(ThroughputState::Stopping, std::memory_order_release);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

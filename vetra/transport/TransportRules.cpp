@@ -6,7 +6,8 @@
 #include <cstring>
 
 ThicknessRange ThicknessRangeFor(int t) {
-    return ThicknessRange{static_cast<uint32_t>(std::clamp(t - 2, 0, 15)), static_cast<uint32_t>(std::clamp(t + 2, 0, 15))};
+    return ThicknessRange{static_cast<uint32_t>(std::clamp(t - 2, 0, 15)),
+                          static_cast<uint32_t>(std::clamp(t + 2, 0, 15))};
 }
 
 ThicknessRange ChooseThicknessMin(ThicknessRange range, uint32_t min) {
@@ -89,9 +90,9 @@ int NextDisplayLine(const DisplayLines& lines, int current) {
 
 MonotonicClock SteadyClockMilliseconds() {
     return [] {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     };
 }
 

@@ -87,9 +87,9 @@ public:
     explicit ThroughputMeter(MonotonicClock clock) : clock(std::move(clock)) {}
 
     struct SheetTexts {
-        std::string count;  // "%u " of the sheets before this one
-        std::string rate;   // "%u "; empty for the first sheet (the field keeps its text)
-        bool first = false; // the time origin was taken now
+        std::string count;   // "%u " of the sheets before this one
+        std::string rate;    // "%u "; empty for the first sheet (the field keeps its text)
+        bool first = false;  // the time origin was taken now
     };
     void Reset();
     SheetTexts OnSheet();

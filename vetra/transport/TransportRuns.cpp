@@ -20,7 +20,8 @@ BatchResult RunSheets(TransportScanner& scanner, BatchProgress& progress, uint32
     options.stacker = 0;
     options.flushAfter = false;
     auto record = std::make_unique<SheetRecord>();
-    const BatchResult result = RunSheetBatch(scanner, progress, options, [&](uint32_t) -> SheetRecord& { return *record; }, onSheet);
+    const BatchResult result = RunSheetBatch(
+        scanner, progress, options, [&](uint32_t) -> SheetRecord& { return *record; }, onSheet);
     scanner.FlushTransport(-1);
     return result;
 }
@@ -39,7 +40,7 @@ BatchResult RunPrintSheets(TransportScanner& scanner, BatchProgress& progress, c
 }
 
 BatchResult RunStackerSheets(TransportScanner& scanner, BatchProgress& progress,
-                                 const SelectStackerSettings& settings) {
+                             const SelectStackerSettings& settings) {
     if (!scanner.WaitUntilReady()) return BatchResult::Stopped;
     int stacker = FirstStacker(settings.stackers);
     return RunSheets(scanner, progress, settings.sheets, [&](uint32_t, SheetRecord&) {

@@ -40,5 +40,4 @@ BatchResult RunPrintSheets(TransportScanner& scanner, BatchProgress& progress, c
 
 // WaitUntilReady (cancelled: Stopped), then per sheet: read to no stacker, print the stacker's
 // name when asked, stack it, and go on to the next chosen stacker. Flushed as the print test.
-BatchResult RunStackerSheets(TransportScanner& scanner, BatchProgress& progress,
-                                 const SelectStackerSettings& settings);
+BatchResult RunStackerSheets(TransportScanner& scanner, BatchProgress& progress, const SelectStackerSettings& settings);

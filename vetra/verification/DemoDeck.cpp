@@ -51,10 +51,22 @@ DemoDeck BuildDemoDeck(const ReadVerificationTemplate& tpl, const DemoDeckOption
                     const uint8_t code = t.Code(s, tm, c);
                     Range good = anyLevel, bad{1, 0};
                     switch (code) {
-                    case OpLow: good = goodLow; bad = badLow; break;
-                    case OpWhite: good = goodWhite; bad = badWhite; break;
-                    case OpHigh: good = goodHigh; bad = badHigh; break;
-                    case OpBlack: good = goodBlack; bad = badBlack; break;
+                    case OpLow:
+                        good = goodLow;
+                        bad = badLow;
+                        break;
+                    case OpWhite:
+                        good = goodWhite;
+                        bad = badWhite;
+                        break;
+                    case OpHigh:
+                        good = goodHigh;
+                        bad = badHigh;
+                        break;
+                    case OpBlack:
+                        good = goodBlack;
+                        bad = badBlack;
+                        break;
                     default: break;
                     }
                     const bool wrong = code != OpAny && threshold != 0 && rng() <= threshold && !bad.Empty();
@@ -81,8 +93,7 @@ DemoDeck BuildDemoDeckFromFile(const std::string& templatePath, const DemoDeckOp
 }
 
 std::vector<SimulatedSheet> DefaultTemplateDemoDeck(const std::string& rootDirectory, bool manufacturingMode,
-                                                    int sideCount, uint32_t count, uint32_t thickness,
-                                                    uint32_t seed) {
+                                                    int sideCount, uint32_t count, uint32_t thickness, uint32_t seed) {
     ReadVerificationTemplate tpl;
     try {
         tpl.Load(rootDirectory + "Vetra Templates/" + (manufacturingMode ? "Mfg.tpl" : "Desktst.tpl"));

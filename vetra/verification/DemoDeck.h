@@ -12,18 +12,18 @@
 #include "VerificationEngine.h"
 
 struct DemoDeckOptions {
-    int sideCount = 2;            // 1: the back head is missing, the back reads no TMs
-    uint32_t sheetCount = 0;      // 0: one pass through the template; more cycle through it
-    double cellErrorRate = 0.0;   // chance for each checked cell to read outside its range
+    int sideCount = 2;           // 1: the back head is missing, the back reads no TMs
+    uint32_t sheetCount = 0;     // 0: one pass through the template; more cycle through it
+    double cellErrorRate = 0.0;  // chance for each checked cell to read outside its range
     uint32_t seed = 1;
-    VerificationLimits limits;    // the ranges the levels are chosen for
-    uint32_t thickness = 4;       // sheet thickness reported with every sheet
+    VerificationLimits limits;  // the ranges the levels are chosen for
+    uint32_t thickness = 4;     // sheet thickness reported with every sheet
 };
 
 struct DemoDeck {
     std::vector<SimulatedSheet> sheets;
-    std::vector<uint32_t> templateSheet;   // template sheet index of each deck sheet
-    std::vector<uint32_t> plantedErrors;   // cells made to read outside their range, per deck sheet
+    std::vector<uint32_t> templateSheet;  // template sheet index of each deck sheet
+    std::vector<uint32_t> plantedErrors;  // cells made to read outside their range, per deck sheet
 };
 
 DemoDeck BuildDemoDeck(const ReadVerificationTemplate& tpl, const DemoDeckOptions& options);

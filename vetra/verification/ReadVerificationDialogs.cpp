@@ -180,8 +180,8 @@ void ReadVerificationSetupDialog::Scan() {
         if (!ReadTextField(reportPath, text, sizeof text)) return;
         settings.reportPath = text;
         if (IsExistingFile(settings.reportPath)) {
-            const QString question =
-                QString("Report file \"%1\"already exists.  Overwrite it?").arg(QString::fromStdString(settings.reportPath));
+            const QString question = QString("Report file \"%1\"already exists.  Overwrite it?")
+                                         .arg(QString::fromStdString(settings.reportPath));
             if (ShowMessage(this, MessageKind::YesNo, ReadVerificationCaption, question) != ::Button::Yes) {
                 reportPath->selectAll();
                 reportPath->setFocus();
@@ -261,8 +261,10 @@ void ReadVerificationProgressDialog::Refresh(const ReadVerificationRun& r) {
 void ReadVerificationProgressDialog::reject() { run.RequestStop(); }
 
 void ReadVerificationProgressDialog::OnTick() {
-    if (run.Tick()) timer->start();
-    else done(QDialog::Accepted);
+    if (run.Tick())
+        timer->start();
+    else
+        done(QDialog::Accepted);
 }
 
 // ---- Errors --------------------------------------------------------------------------------
@@ -297,8 +299,8 @@ ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(QWidget* owner, const
     connect(stop, &QPushButton::clicked, this, &QDialog::reject);
     connect(image, &QPushButton::clicked, this, [this] {
         const SheetRecord overlay = this->run.Engine().ErrorOverlay();
-        ShowVerificationSheetImage(this, this->view, this->run.Record(), &overlay, "Errors",
-                                   this->run.ImageRangeLow(), this->twoSided);
+        ShowVerificationSheetImage(this, this->view, this->run.Record(), &overlay, "Errors", this->run.ImageRangeLow(),
+                                   this->twoSided);
     });
 }
 

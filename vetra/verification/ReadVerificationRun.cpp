@@ -27,7 +27,10 @@ std::string Format(const char* format, auto... args) {
 
 ReadVerificationRun::ReadVerificationRun(ReadVerificationSettings& settings, ReadVerificationEnvironment environment,
                                          VerificationScanner& scanner, VerificationOperator& op)
-    : settings(settings), environment(std::move(environment)), scanner(scanner), op(op),
+    : settings(settings),
+      environment(std::move(environment)),
+      scanner(scanner),
+      op(op),
       record(std::make_unique<SheetRecord>()) {
     record->Clear();
 }
@@ -38,7 +41,9 @@ std::string ReadVerificationRun::DefaultTemplatePath() const {
     return TemplatesFolder() + (environment.manufacturingMode ? "/Mfg.tpl" : "/Desktst.tpl");
 }
 
-int ReadVerificationRun::ImageRangeLow() const { return static_cast<int>(std::min<uint32_t>(settings.highestLow + 1, 15)); }
+int ReadVerificationRun::ImageRangeLow() const {
+    return static_cast<int>(std::min<uint32_t>(settings.highestLow + 1, 15));
+}
 
 void ReadVerificationRun::ApplyStartDefaults() {
     const std::string path = DefaultTemplatePath();
@@ -84,8 +89,7 @@ void ReadVerificationRun::RunOnce() {
     stats = engine->Statistics();
     scanner.FlushTransport(LastStacker);
     if (stats.sheetsScanned >= 100 && !StoreStatistics(statsPath, stats)) op.ShowError("Unable to store statistics.");
-    if (settings.reportToFile &&
-        !WriteReport(settings.reportPath, settings.templatePath, engine->Limits(), stats))
+    if (settings.reportToFile && !WriteReport(settings.reportPath, settings.templatePath, engine->Limits(), stats))
         op.ShowError("Unable to write report file.");
     engine.reset();
     tpl.Free();
@@ -174,8 +178,10 @@ std::vector<std::string> ReadVerificationRun::ErrorLines() const {
 std::string FormatErrorLine(const CellError& e) {
     // A low or white cell is in error above its limit, a high or black one below it.
     std::string expected;
-    if (e.level > e.limit) expected = e.limit == 0 ? "0" : Format("0-%X", e.limit);
-    else expected = e.limit == 15 ? "F" : Format("%X-F", e.limit);
+    if (e.level > e.limit)
+        expected = e.limit == 0 ? "0" : Format("0-%X", e.limit);
+    else
+        expected = e.limit == 15 ? "F" : Format("%X-F", e.limit);
     return Format("%s\t%3u\t%2u\t%X\t%s", e.side == 0 ? "Front" : "Back", e.tm + 1, e.cell + 1, e.level,
                   expected.c_str());
 }

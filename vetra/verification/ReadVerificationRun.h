@@ -61,7 +61,7 @@ public:
 };
 
 struct ReadVerificationEnvironment {
-    std::string rootDirectory;   // ends with a separator
+    std::string rootDirectory;  // ends with a separator
     bool manufacturingMode = false;
     bool hasSelectStacker = false;
     int sideCount = 1;

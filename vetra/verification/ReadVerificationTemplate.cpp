@@ -34,13 +34,19 @@ public:
             case Skipping:
                 if (c == -1) throw ReadVerificationTemplate::UnexpectedEOF{};
                 if (IsWhitespace(c)) break;
-                if (c == '"') { state = InQuotes; break; }
+                if (c == '"') {
+                    state = InQuotes;
+                    break;
+                }
                 Store(c);
                 state = InWord;
                 break;
             case InWord:
                 if (c == -1 || IsWhitespace(c)) return Finish();
-                if (c == '"') { state = InQuotes; break; }
+                if (c == '"') {
+                    state = InQuotes;
+                    break;
+                }
                 Store(c);
                 break;
             case InQuotes:
@@ -90,16 +96,17 @@ bool ReadVerificationTemplate::OperatorCode(char c, uint8_t& code) {
     switch (Upper(c)) {
     case 'B': code = OpBlack; return true;
     case 'W': code = OpWhite; return true;
-    case 'H': case 'D': code = OpHigh; return true;
+    case 'H':
+    case 'D': code = OpHigh; return true;
     case 'L': code = OpLow; return true;
-    case 'X': case '.': case '?': code = OpAny; return true;
+    case 'X':
+    case '.':
+    case '?': code = OpAny; return true;
     default: return false;
     }
 }
 
-void ReadVerificationTemplate::Free() {
-    std::vector<TemplateSheet>().swap(sheets);
-}
+void ReadVerificationTemplate::Free() { std::vector<TemplateSheet>().swap(sheets); }
 
 void ReadVerificationTemplate::Load(const std::string& path) {
     Free();
@@ -113,8 +120,18 @@ void ReadVerificationTemplate::Load(const std::string& path) {
             throw e;
         }
         Tokenizer tokens(*file);
-        enum { ExpectTemplate, ExpectOpen, BetweenSheets, AfterSheet, ExpectOpenAfterName, InSheet,
-               ExpectFrontOpen, FrontLines, ExpectBackOpen, BackLines } state = ExpectTemplate;
+        enum {
+            ExpectTemplate,
+            ExpectOpen,
+            BetweenSheets,
+            AfterSheet,
+            ExpectOpenAfterName,
+            InSheet,
+            ExpectFrontOpen,
+            FrontLines,
+            ExpectBackOpen,
+            BackLines
+        } state = ExpectTemplate;
         auto syntax = [](const std::string& token) {
             SyntaxError e;
             e.token = token;
@@ -139,7 +156,10 @@ void ReadVerificationTemplate::Load(const std::string& path) {
                 state = AfterSheet;
                 break;
             case AfterSheet:
-                if (Is(t, "{")) { state = InSheet; break; }
+                if (Is(t, "{")) {
+                    state = InSheet;
+                    break;
+                }
                 if (Is(t, "}")) throw syntax(t);
                 sheets.back().name = t;
                 state = ExpectOpenAfterName;
@@ -149,10 +169,14 @@ void ReadVerificationTemplate::Load(const std::string& path) {
                 state = InSheet;
                 break;
             case InSheet:
-                if (Is(t, "Front")) state = ExpectFrontOpen;
-                else if (Is(t, "Back")) state = ExpectBackOpen;
-                else if (Is(t, "}")) state = BetweenSheets;
-                else throw syntax(t);
+                if (Is(t, "Front"))
+                    state = ExpectFrontOpen;
+                else if (Is(t, "Back"))
+                    state = ExpectBackOpen;
+                else if (Is(t, "}"))
+                    state = BetweenSheets;
+                else
+                    throw syntax(t);
                 break;
             case ExpectFrontOpen:
             case ExpectBackOpen:
@@ -161,7 +185,10 @@ void ReadVerificationTemplate::Load(const std::string& path) {
                 break;
             case FrontLines:
             case BackLines:
-                if (Is(t, "}")) { state = InSheet; break; }
+                if (Is(t, "}")) {
+                    state = InSheet;
+                    break;
+                }
                 AddLine(sheets.back().sides[state == FrontLines ? 0 : 1], t, state == BackLines);
                 break;
             }

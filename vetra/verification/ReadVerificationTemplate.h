@@ -13,8 +13,8 @@ enum CellOperator : uint8_t {
     OpAny = 0,
     OpLow = 1,
     OpHigh = 2,
-    OpWhite = 3,   // white Form ID
-    OpBlack = 4,   // black Form ID
+    OpWhite = 3,  // white Form ID
+    OpBlack = 4,  // black Form ID
 };
 
 // One TM line: codes of cells 1..47 at index 0..46; index 47 carries nothing, so a line
@@ -22,8 +22,8 @@ enum CellOperator : uint8_t {
 using TemplateLine = std::array<uint8_t, 48>;
 
 struct TemplateSheet {
-    std::string name;                       // at most 255 characters, empty when none is given
-    std::vector<TemplateLine> sides[2];     // front, back; one line per TM
+    std::string name;                    // at most 255 characters, empty when none is given
+    std::vector<TemplateLine> sides[2];  // front, back; one line per TM
 
     uint32_t TMCount(int side) const { return static_cast<uint32_t>(sides[side].size()); }
     uint8_t Code(int side, uint32_t tm, uint32_t cell) const { return sides[side][tm][cell]; }
@@ -39,7 +39,7 @@ public:
 
     struct Error {};
     struct FileOpenError : Error {
-        std::string path;   // up to 259 characters
+        std::string path;  // up to 259 characters
     };
     struct SyntaxError : Error {
         std::string token;  // up to 255 characters
@@ -47,7 +47,7 @@ public:
     struct TooManySheets : Error {};
     struct TooManyTMs : Error {};
     struct InvalidCellOperator : Error {
-        char character;     // as written, not upper-cased
+        char character;  // as written, not upper-cased
     };
     struct TooManyCellOperators : Error {};
     struct UnexpectedEOL : Error {};

@@ -27,12 +27,27 @@ VerificationEngine::VerificationEngine(const ReadVerificationTemplate& tpl, int 
                 uint8_t* lowest = side.bounds[t].data();
                 uint8_t* highest = lowest + SheetSide::RowBytes;
                 for (uint32_t c = 0; c < static_cast<uint32_t>(SheetSide::RowBytes); ++c) {
-                    const uint8_t code = c < ReadVerificationTemplate::Cells ? tpl.Code(i, s, t, c) : static_cast<uint8_t>(OpAny);
+                    const uint8_t code =
+                        c < ReadVerificationTemplate::Cells ? tpl.Code(i, s, t, c) : static_cast<uint8_t>(OpAny);
                     switch (code) {
-                    case OpAny: lowest[c] = 0; highest[c] = 255; break;
-                    case OpLow: case OpWhite: lowest[c] = 0; highest[c] = lo; break;
-                    case OpHigh: case OpBlack: lowest[c] = hi; highest[c] = 255; break;
-                    default: lowest[c] = 255; highest[c] = 0; break;  // no level fits: the row gets a closer look
+                    case OpAny:
+                        lowest[c] = 0;
+                        highest[c] = 255;
+                        break;
+                    case OpLow:
+                    case OpWhite:
+                        lowest[c] = 0;
+                        highest[c] = lo;
+                        break;
+                    case OpHigh:
+                    case OpBlack:
+                        lowest[c] = hi;
+                        highest[c] = 255;
+                        break;
+                    default:
+                        lowest[c] = 255;
+                        highest[c] = 0;
+                        break;  // no level fits: the row gets a closer look
                     }
                     if (c < ReadVerificationTemplate::Cells && (code == OpBlack || code == OpWhite))
                         side.formIds.push_back({static_cast<uint16_t>(t * SheetSide::RowBytes + c), code == OpBlack});
@@ -47,11 +62,17 @@ int VerificationEngine::Identify(const SheetRecord& record) const {
         bool match = true;
         for (int s = 0; s < sideCount && match; ++s) {
             const CompiledSide& side = compiled[i][s];
-            if (side.tmCount != record.sides[s].tmCount) { match = false; break; }
+            if (side.tmCount != record.sides[s].tmCount) {
+                match = false;
+                break;
+            }
             const uint8_t* levels = &record.sides[s].rows[0][0];
             for (const FormIdCell& cell : side.formIds) {
                 const uint8_t level = levels[cell.offset];
-                if (cell.black ? level < 8 : level > 7) { match = false; break; }
+                if (cell.black ? level < 8 : level > 7) {
+                    match = false;
+                    break;
+                }
             }
         }
         if (match) return static_cast<int>(i);
@@ -72,8 +93,7 @@ bool VerificationEngine::CompareRow(int side, uint32_t tm, const uint8_t* codes,
         const uint8_t code = codes[c], level = levels[c];
         uint32_t limit;
         switch (code) {
-        case OpAny:
-            continue;
+        case OpAny: continue;
         case OpLow:
         case OpWhite:
             if (level <= limits.highestLow) continue;
@@ -126,8 +146,7 @@ int VerificationEngine::ChooseStacker(bool hadErrors, bool hasSelectStacker, boo
 SheetRecord VerificationEngine::ErrorOverlay() const {
     SheetRecord overlay;
     overlay.Clear();
-    for (const CellError& e : errors)
-        overlay.sides[e.side].rows[e.tm][e.cell] = e.level < e.limit ? 1 : 2;
+    for (const CellError& e : errors) overlay.sides[e.side].rows[e.tm][e.cell] = e.level < e.limit ? 1 : 2;
     return overlay;
 }
 

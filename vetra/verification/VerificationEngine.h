@@ -14,10 +14,10 @@
 struct VerificationStatistics {
     uint32_t sheetsScanned = 0;
     uint32_t sheetsInError = 0;
-    uint32_t lastTMInError = 0;   // TM number (from 1) of the most recent cell error
-    uint32_t cellsInError = 0;    // errors listed for the most recent sheet in error
-    uint32_t worstHighLevel = 15; // lowest level read where a high level was expected
-    uint32_t worstLowLevel = 0;   // highest level read where a low level was expected
+    uint32_t lastTMInError = 0;    // TM number (from 1) of the most recent cell error
+    uint32_t cellsInError = 0;     // errors listed for the most recent sheet in error
+    uint32_t worstHighLevel = 15;  // lowest level read where a high level was expected
+    uint32_t worstLowLevel = 0;    // highest level read where a low level was expected
 
     void Reset() { *this = VerificationStatistics{}; }
     bool operator==(const VerificationStatistics&) const = default;
@@ -25,9 +25,9 @@ struct VerificationStatistics {
 static_assert(sizeof(VerificationStatistics) == 24);
 
 struct CellError {
-    uint32_t side;   // 0 front, 1 back
-    uint32_t tm;     // from 0
-    uint32_t cell;   // from 0
+    uint32_t side;  // 0 front, 1 back
+    uint32_t tm;    // from 0
+    uint32_t cell;  // from 0
     uint32_t level;
     uint32_t limit;  // the acceptable level the cell was compared with
     bool operator==(const CellError&) const = default;

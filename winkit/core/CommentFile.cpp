@@ -4,13 +4,11 @@
 
 CommentFile::CommentFile(const char* path)
     : m_file(nullptr), m_pending(NoPending), m_state(0), m_line(1), m_afterCR(false) {
-    if (!path || !*path)
-        throw OpenError();
+    if (!path || !*path) throw OpenError();
     m_file = std::fopen(path, "rbe");
-    if (!m_file)
-        throw OpenError();
+    if (!m_file) throw OpenError();
     // A directory opens on this system but has nothing to read.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fileno(m_file), &st) != 0 || S_ISDIR(st.st_mode)) {
         std::fclose(m_file);
         throw OpenError();
@@ -18,8 +16,7 @@ CommentFile::CommentFile(const char* path)
 }
 
 CommentFile::~CommentFile() {
-    if (m_file)
-        std::fclose(m_file);
+    if (m_file) std::fclose(m_file);
 }
 
 void CommentFile::Rewind() {
@@ -33,10 +30,8 @@ void CommentFile::Rewind() {
 // One byte of the file; a read failure ends the file like its real end.
 uint8_t CommentFile::ReadRaw() {
     const int c = std::getc(m_file);
-    if (c == EOF)
-        return 0xFF;
-    if (c == '\r' || (c == '\n' && !m_afterCR))
-        ++m_line;
+    if (c == EOF) return 0xFF;
+    if (c == '\r' || (c == '\n' && !m_afterCR)) ++m_line;
     m_afterCR = (c == '\r');
     return static_cast<uint8_t>(c);
 }
@@ -79,8 +74,7 @@ int8_t CommentFile::Read() {
                 m_state = 0;
                 throw EOFInComment();
             }
-            if (c == '*')
-                m_state = 5;
+            if (c == '*') m_state = 5;
             continue;
         case 5:
             if (c == 0xFF) {
@@ -92,9 +86,7 @@ int8_t CommentFile::Read() {
             else if (c != '*')
                 m_state = 4;
             continue;
-        default:
-            m_state = 0;
-            continue;
+        default: m_state = 0; continue;
         }
     }
 }

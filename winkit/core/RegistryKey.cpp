@@ -22,12 +22,9 @@ std::string ValueLabel(const std::string& keyPath, const char* name) {
 
 const char* TypeName(SettingsStore::Type type) {
     switch (type) {
-    case SettingsStore::Type::String:
-        return "a string";
-    case SettingsStore::Type::Number:
-        return "a 32-bit number (dword:)";
-    case SettingsStore::Type::Binary:
-        return "binary (hex:)";
+    case SettingsStore::Type::String: return "a string";
+    case SettingsStore::Type::Number: return "a 32-bit number (dword:)";
+    case SettingsStore::Type::Binary: return "binary (hex:)";
     }
     return "unknown";
 }
@@ -132,8 +129,7 @@ void RegistryKey::CreateKey(const char* subKey, uint32_t /*access*/) {
             return store.CreateKey(path);
         });
     } catch (const KeyCreateError&) {
-        if (existed)
-            throw KeyAlreadyExists();
+        if (existed) throw KeyAlreadyExists();
         throw;
     }
 }
@@ -199,8 +195,7 @@ void RegistryKey::GetValue(const char* name, void* buffer, uint32_t bufferSize, 
                           " bytes, the buffer " + std::to_string(bufferSize));
         throw ValueReadError();
     }
-    if (!v->bytes.empty())
-        std::memcpy(buffer, v->bytes.data(), v->bytes.size());
+    if (!v->bytes.empty()) std::memcpy(buffer, v->bytes.data(), v->bytes.size());
     sizeRead = static_cast<uint32_t>(v->bytes.size());
 }
 

@@ -16,11 +16,9 @@ namespace {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
+        if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
 }
 
@@ -28,33 +26,27 @@ bool SameName(std::string_view a, std::string_view b) {
 bool Storable(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     return s;
 }
 
 std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
 std::string LowerName(std::string_view name) {
     std::string lower(name);
-    for (char& c : lower)
-        c = Lower(c);
+    for (char& c : lower) c = Lower(c);
     return lower;
 }
 
@@ -65,8 +57,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 std::string Quote(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
-        if (c == '\\' || c == '"')
-            out += '\\';
+        if (c == '\\' || c == '"') out += '\\';
         out += c;
     }
     out += '"';
@@ -76,8 +67,7 @@ std::string Quote(std::string_view s) {
 std::string DisplayName(std::string_view name) { return name.empty() ? std::string("@") : Quote(name); }
 
 void SetDiagnostic(std::string* diagnostic, std::string text) {
-    if (diagnostic)
-        *diagnostic = std::move(text);
+    if (diagnostic) *diagnostic = std::move(text);
 }
 
 // Reads a quoted text starting at s[pos] == '"'; pos ends after the closing quote.
@@ -86,11 +76,9 @@ bool ParseQuoted(std::string_view s, size_t& pos, std::string& out, std::string&
     ++pos;
     while (pos < s.size()) {
         const char c = s[pos++];
-        if (c == '"')
-            return true;
+        if (c == '"') return true;
         if (c == '\\') {
-            if (pos >= s.size())
-                break;
+            if (pos >= s.size()) break;
             const char e = s[pos++];
             if (e != '\\' && e != '"') {
                 error = "a backslash in quotes must be written \\\\ (or \\\" for a quote)";
@@ -113,8 +101,7 @@ bool ParseQuoted(std::string_view s, size_t& pos, std::string& out, std::string&
 
 std::string SettingsStore::DefaultPath() {
     const char* env = std::getenv(PathVariable);
-    if (env && *env)
-        return env;
+    if (env && *env) return env;
     return DefaultFile;
 }
 
@@ -130,20 +117,15 @@ std::string SettingsStore::MachineKey(std::string_view subKey) {
 bool SettingsStore::IsValidKeyPath(std::string_view path) {
     // No control characters: besides line ends, the sort order uses one internally.
     for (char c : path)
-        if (static_cast<unsigned char>(c) < 0x20)
-            return false;
+        if (static_cast<unsigned char>(c) < 0x20) return false;
     const size_t slash = path.find('\\');
-    if (!SameName(path.substr(0, slash), MachineRoot))
-        return false;
-    if (slash == std::string_view::npos)
-        return true;
+    if (!SameName(path.substr(0, slash), MachineRoot)) return false;
+    if (slash == std::string_view::npos) return true;
     std::string_view rest = path.substr(slash + 1);
     for (;;) {
         const size_t next = rest.find('\\');
-        if (rest.substr(0, next).empty())
-            return false;
-        if (next == std::string_view::npos)
-            return true;
+        if (rest.substr(0, next).empty()) return false;
+        if (next == std::string_view::npos) return true;
         rest.remove_prefix(next + 1);
     }
 }
@@ -154,8 +136,7 @@ SettingsStore::SettingsStore() { CreateKey(MachineRoot); }
 // sub-keys follow it directly.
 std::string SettingsStore::SortKey(std::string_view path) {
     std::string key(path);
-    for (char& c : key)
-        c = (c == '\\') ? '\x01' : Lower(c);
+    for (char& c : key) c = (c == '\\') ? '\x01' : Lower(c);
     return key;
 }
 
@@ -172,8 +153,7 @@ const SettingsStore::Key* SettingsStore::FindKey(std::string_view path) const {
 bool SettingsStore::HasKey(std::string_view path) const { return IsValidKeyPath(path) && FindKey(path); }
 
 bool SettingsStore::CreateKey(std::string_view path) {
-    if (!IsValidKeyPath(path))
-        return false;
+    if (!IsValidKeyPath(path)) return false;
     // Parents first. Each key keeps the spelling it was first given, and its path is spelled
     // as its parent's, so one key never shows two spellings of the same ancestor.
     size_t start = 0;
@@ -184,18 +164,15 @@ bool SettingsStore::CreateKey(std::string_view path) {
         const std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
         const std::string candidate = spelled.empty() ? std::string(MachineRoot) : spelled + '\\' + std::string(name);
         spelled = m_keys.try_emplace(SortKey(prefix), Key{candidate, {}, {}}).first->second.path;
-        if (end == std::string_view::npos)
-            return true;
+        if (end == std::string_view::npos) return true;
         start = end + 1;
     }
 }
 
 bool SettingsStore::DeleteKey(std::string_view path) {
-    if (!IsValidKeyPath(path) || path.find('\\') == std::string_view::npos)
-        return false;
+    if (!IsValidKeyPath(path) || path.find('\\') == std::string_view::npos) return false;
     const auto it = m_keys.find(SortKey(path));
-    if (it == m_keys.end())
-        return false;
+    if (it == m_keys.end()) return false;
     const auto next = std::next(it);
     if (next != m_keys.end() && next->first.size() > it->first.size() &&
         next->first.compare(0, it->first.size() + 1, it->first + '\x01') == 0)
@@ -206,8 +183,7 @@ bool SettingsStore::DeleteKey(std::string_view path) {
 
 std::vector<std::string> SettingsStore::SubKeys(std::string_view path) const {
     std::vector<std::string> names;
-    if (!HasKey(path))
-        return names;
+    if (!HasKey(path)) return names;
     const std::string prefix = SortKey(path) + '\x01';
     for (auto it = m_keys.lower_bound(prefix); it != m_keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
          ++it) {
@@ -219,8 +195,7 @@ std::vector<std::string> SettingsStore::SubKeys(std::string_view path) const {
 
 std::vector<std::string> SettingsStore::KeyPaths() const {
     std::vector<std::string> paths;
-    for (const auto& [sortKey, key] : m_keys)
-        paths.push_back(key.path);
+    for (const auto& [sortKey, key] : m_keys) paths.push_back(key.path);
     return paths;
 }
 
@@ -231,42 +206,35 @@ const std::vector<SettingsStore::Value>* SettingsStore::Values(std::string_view 
 
 const SettingsStore::Value* SettingsStore::FindValue(std::string_view path, std::string_view name) const {
     const Key* key = FindKey(path);
-    if (!key)
-        return nullptr;
+    if (!key) return nullptr;
     const auto it = key->index.find(LowerName(name));
     return it == key->index.end() ? nullptr : &key->values[it->second];
 }
 
 std::optional<std::string> SettingsStore::GetString(std::string_view path, std::string_view name) const {
     const Value* v = FindValue(path, name);
-    if (!v || v->type != Type::String)
-        return std::nullopt;
+    if (!v || v->type != Type::String) return std::nullopt;
     return v->text;
 }
 
 std::optional<uint32_t> SettingsStore::GetNumber(std::string_view path, std::string_view name) const {
     const Value* v = FindValue(path, name);
-    if (!v || v->type != Type::Number)
-        return std::nullopt;
+    if (!v || v->type != Type::Number) return std::nullopt;
     return v->number;
 }
 
 std::optional<std::vector<uint8_t>> SettingsStore::GetBinary(std::string_view path, std::string_view name) const {
     const Value* v = FindValue(path, name);
-    if (!v || v->type != Type::Binary)
-        return std::nullopt;
+    if (!v || v->type != Type::Binary) return std::nullopt;
     return v->bytes;
 }
 
 SettingsStore::Value* SettingsStore::PrepareValue(std::string_view path, std::string_view name) {
-    if (!Storable(name))
-        return nullptr;
+    if (!Storable(name)) return nullptr;
     Key* key = FindKey(path);
-    if (!key)
-        return nullptr;
+    if (!key) return nullptr;
     const auto [it, added] = key->index.try_emplace(LowerName(name), key->values.size());
-    if (added)
-        key->values.push_back(Value{std::string(name), Type::String, {}, 0, {}});
+    if (added) key->values.push_back(Value{std::string(name), Type::String, {}, 0, {}});
     Value& v = key->values[it->second];
     v.text.clear();
     v.bytes.clear();
@@ -275,11 +243,9 @@ SettingsStore::Value* SettingsStore::PrepareValue(std::string_view path, std::st
 }
 
 bool SettingsStore::SetString(std::string_view path, std::string_view name, std::string_view text) {
-    if (!Storable(text))
-        return false;
+    if (!Storable(text)) return false;
     Value* v = PrepareValue(path, name);
-    if (!v)
-        return false;
+    if (!v) return false;
     v->type = Type::String;
     v->text = std::string(text);
     return true;
@@ -287,19 +253,16 @@ bool SettingsStore::SetString(std::string_view path, std::string_view name, std:
 
 bool SettingsStore::SetNumber(std::string_view path, std::string_view name, uint32_t number) {
     Value* v = PrepareValue(path, name);
-    if (!v)
-        return false;
+    if (!v) return false;
     v->type = Type::Number;
     v->number = number;
     return true;
 }
 
 bool SettingsStore::SetBinary(std::string_view path, std::string_view name, const void* data, size_t size) {
-    if (size && !data)
-        return false;
+    if (size && !data) return false;
     Value* v = PrepareValue(path, name);
-    if (!v)
-        return false;
+    if (!v) return false;
     v->type = Type::Binary;
     const auto* p = static_cast<const uint8_t*>(data);
     v->bytes.assign(p, p + size);
@@ -308,17 +271,14 @@ bool SettingsStore::SetBinary(std::string_view path, std::string_view name, cons
 
 bool SettingsStore::DeleteValue(std::string_view path, std::string_view name) {
     Key* key = FindKey(path);
-    if (!key)
-        return false;
+    if (!key) return false;
     const auto it = key->index.find(LowerName(name));
-    if (it == key->index.end())
-        return false;
+    if (it == key->index.end()) return false;
     const size_t position = it->second;
     key->values.erase(key->values.begin() + static_cast<std::ptrdiff_t>(position));
     key->index.erase(it);
     for (auto& [lower, at] : key->index)
-        if (at > position)
-            --at;
+        if (at > position) --at;
     return true;
 }
 
@@ -337,8 +297,7 @@ bool SettingsStore::Parse(std::string_view text, std::string* diagnostic, std::s
         lineNumber = 1;
         return fail("the file is in UTF-16; save it as plain 8-bit text");
     }
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
     std::string currentKey;
     size_t pos = 0;
@@ -349,48 +308,40 @@ bool SettingsStore::Parse(std::string_view text, std::string* diagnostic, std::s
         std::string line;
         for (;;) {
             const size_t end = text.find('\n', pos);
-            std::string_view physical = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+            std::string_view physical =
+                text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
             pos = (end == std::string_view::npos) ? text.size() : end + 1;
             ++nextLineNumber;
             physical = TrimRight(physical);
-            if (!line.empty())
-                physical = TrimLeft(physical);
+            if (!line.empty()) physical = TrimLeft(physical);
             line += physical;
             const std::string_view start = TrimLeft(line);
-            const bool continues = !line.empty() && line.back() == '\\' && !start.empty() && start.front() != ';' &&
-                                   start.front() != '[';
-            if (!continues)
-                break;
+            const bool continues =
+                !line.empty() && line.back() == '\\' && !start.empty() && start.front() != ';' && start.front() != '[';
+            if (!continues) break;
             line.pop_back();
-            if (pos >= text.size())
-                return fail("the last line ends in a backslash but nothing follows");
+            if (pos >= text.size()) return fail("the last line ends in a backslash but nothing follows");
         }
-        if (line.find('\0') != std::string::npos)
-            return fail("NUL byte in the file");
+        if (line.find('\0') != std::string::npos) return fail("NUL byte in the file");
 
         std::string_view s = TrimLeft(line);
-        if (s.empty() || s.front() == ';')
-            continue;
+        if (s.empty() || s.front() == ';') continue;
 
         if (s.front() == '[') {
-            if (s.back() != ']')
-                return fail("a key line must end with ']'");
+            if (s.back() != ']') return fail("a key line must end with ']'");
             const std::string_view path = s.substr(1, s.size() - 2);
             if (!path.empty() && path.front() == '-')
                 return fail("removing keys ([-...]) is not supported in the store");
             if (!SameName(path.substr(0, path.find('\\')), MachineRoot))
                 return fail("the key path must start with " + std::string(MachineRoot));
-            if (!IsValidKeyPath(path))
-                return fail("empty or invalid key name in [" + std::string(path) + "]");
+            if (!IsValidKeyPath(path)) return fail("empty or invalid key name in [" + std::string(path) + "]");
             CreateKey(path);
             currentKey = std::string(path);
             continue;
         }
 
-        if (s.front() != '"' && s.front() != '@')
-            return fail("expected a [key], a \"name\"=value line or a ; comment");
-        if (currentKey.empty())
-            return fail("a value stands before the first [key] line");
+        if (s.front() != '"' && s.front() != '@') return fail("expected a [key], a \"name\"=value line or a ; comment");
+        if (currentKey.empty()) return fail("a value stands before the first [key] line");
 
         std::string name;
         size_t i = 0;
@@ -400,33 +351,26 @@ bool SettingsStore::Parse(std::string_view text, std::string* diagnostic, std::s
         } else if (!ParseQuoted(s, i, name, error)) {
             return fail("value name: " + error);
         }
-        while (i < s.size() && IsBlank(s[i]))
-            ++i;
-        if (i >= s.size() || s[i] != '=')
-            return fail("expected '=' after the value name");
+        while (i < s.size() && IsBlank(s[i])) ++i;
+        if (i >= s.size() || s[i] != '=') return fail("expected '=' after the value name");
         ++i;
-        while (i < s.size() && IsBlank(s[i]))
-            ++i;
+        while (i < s.size() && IsBlank(s[i])) ++i;
         std::string_view data = s.substr(i);
 
         if (!data.empty() && data.front() == '"') {
             size_t j = 0;
             std::string value;
-            if (!ParseQuoted(data, j, value, error))
-                return fail("value \"" + name + "\": " + error);
-            if (!TrimLeft(data.substr(j)).empty())
-                return fail("unexpected text after the closing quote");
+            if (!ParseQuoted(data, j, value, error)) return fail("value \"" + name + "\": " + error);
+            if (!TrimLeft(data.substr(j)).empty()) return fail("unexpected text after the closing quote");
             SetString(currentKey, name, value);
         } else if (StartsWithNoCase(data, "dword:")) {
             data.remove_prefix(6);
             data = TrimRight(data);
-            if (data.empty() || data.size() > 8)
-                return fail("dword: needs 1 to 8 hexadecimal digits");
+            if (data.empty() || data.size() > 8) return fail("dword: needs 1 to 8 hexadecimal digits");
             uint32_t number = 0;
             for (char c : data) {
                 const int d = HexDigit(c);
-                if (d < 0)
-                    return fail(std::string("dword: '") + c + "' is not a hexadecimal digit");
+                if (d < 0) return fail(std::string("dword: '") + c + "' is not a hexadecimal digit");
                 number = (number << 4) | static_cast<uint32_t>(d);
             }
             SetNumber(currentKey, name, number);
@@ -445,13 +389,10 @@ bool SettingsStore::Parse(std::string_view text, std::string* diagnostic, std::s
                     return fail("hex: each byte is one or two hexadecimal digits, separated by commas");
                 bytes.push_back(static_cast<uint8_t>(value));
                 data = TrimLeft(data.substr(digits));
-                if (data.empty())
-                    break;
-                if (data.front() != ',')
-                    return fail("hex: expected ',' between bytes");
+                if (data.empty()) break;
+                if (data.front() != ',') return fail("hex: expected ',' between bytes");
                 data = TrimLeft(data.substr(1));
-                if (data.empty())
-                    return fail("hex: a byte must follow the last ','");
+                if (data.empty()) return fail("hex: a byte must follow the last ','");
             }
             SetBinary(currentKey, name, bytes.data(), bytes.size());
         } else if (data == "-") {
@@ -474,15 +415,12 @@ std::string SettingsStore::Serialise() const {
         const bool hasChildren = next != m_keys.end() && next->first.size() > it->first.size() &&
                                  next->first.compare(0, it->first.size() + 1, it->first + '\x01') == 0;
         const bool isRoot = key.path.find('\\') == std::string::npos;
-        if (key.values.empty() && (hasChildren || isRoot))
-            continue;
+        if (key.values.empty() && (hasChildren || isRoot)) continue;
         out += "\n[" + key.path + "]\n";
         for (const Value& v : key.values) {
             out += DisplayName(v.name) + "=";
             switch (v.type) {
-            case Type::String:
-                out += Quote(v.text);
-                break;
+            case Type::String: out += Quote(v.text); break;
             case Type::Number: {
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "dword:%08x", v.number);
@@ -509,12 +447,11 @@ bool SettingsStore::Load(const std::string& file, std::string* diagnostic) {
     CreateKey(MachineRoot);
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT)
-            return true;
+        if (errno == ENOENT) return true;
         SetDiagnostic(diagnostic, file + ": cannot open: " + std::strerror(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         SetDiagnostic(diagnostic, file + ": not a regular file");
@@ -524,16 +461,14 @@ bool SettingsStore::Load(const std::string& file, std::string* diagnostic) {
     char buf[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int err = errno;
             ::close(fd);
             SetDiagnostic(diagnostic, file + ": read failed: " + std::strerror(err));
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         if (text.size() + static_cast<size_t>(n) > MaxFileSize) {
             ::close(fd);
             SetDiagnostic(diagnostic, file + ": larger than " + std::to_string(MaxFileSize) + " bytes");
@@ -552,14 +487,13 @@ bool SettingsStore::Save(const std::string& file, std::string* diagnostic) const
     // Replace what a link points at, not the link.
     if (fs::is_symlink(target, ec)) {
         const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
+        if (!ec) target = resolved;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     fs::create_directories(folder, ec);
 
     mode_t mode = 0644;
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
         // The rename would replace a file the writer may not change; a file without any write
@@ -581,8 +515,7 @@ bool SettingsStore::Save(const std::string& file, std::string* diagnostic) const
     size_t written = 0;
     while (ok && written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
             ok = false;
         else

@@ -22,12 +22,14 @@ namespace {
 const QColor kTypedColor(192, 0, 0);
 constexpr int kScrollLine = 16;
 constexpr int kScrollPage = 256;
-} // namespace
+}  // namespace
 
 DataEdit::DataEdit(QWidget* parent, unsigned style)
-    : QWidget(parent), style_(style), font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
-      scroll_(new QScrollBar(Qt::Vertical, this)), tip_(std::make_unique<PopUpTip>())
-{
+    : QWidget(parent),
+      style_(style),
+      font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
+      scroll_(new QScrollBar(Qt::Vertical, this)),
+      tip_(std::make_unique<PopUpTip>()) {
     setObjectName(QStringLiteral("ClassDataEdit"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,12 +39,10 @@ DataEdit::DataEdit(QWidget* parent, unsigned style)
     connect(scroll_, &QScrollBar::actionTriggered, this, &DataEdit::ScrollAction);
     // Actions set the view themselves; what is left is a thumb released after a drag.
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!updatingScroll_ && static_cast<unsigned>(value) != top_)
-            ScrollTo(std::min<long>(value & ~0xFL, last_));
+        if (!updatingScroll_ && static_cast<unsigned>(value) != top_) ScrollTo(std::min<long>(value & ~0xFL, last_));
     });
     connect(scroll_, &QScrollBar::sliderMoved, this, [this](int value) {
-        if (!(style_ & DataEditStyle::ThumbTip))
-            return;
+        if (!(style_ & DataEditStyle::ThumbTip)) return;
         const unsigned address = std::min<unsigned>(static_cast<unsigned>(value) & ~0xFu, last_);
         tip_->FormatText("%04X", address);
         const QPoint at = scroll_->mapToGlobal(QPoint(-tip_->width() - 4, scroll_->height() / 2));
@@ -57,53 +57,39 @@ DataEdit::DataEdit(QWidget* parent, unsigned style)
 
 DataEdit::~DataEdit() = default;
 
-void DataEdit::SetStyle(unsigned style)
-{
+void DataEdit::SetStyle(unsigned style) {
     style_ = style;
     // With the tip, dragging the thumb only shows the address; the view follows on release.
     scroll_->setTracking(!(style_ & DataEditStyle::ThumbTip));
 }
 
-void DataEdit::SetEditFont(const QFont& font)
-{
+void DataEdit::SetEditFont(const QFont& font) {
     font_ = font;
     Measure();
     update();
 }
 
-void DataEdit::Measure()
-{
+void DataEdit::Measure() {
     const QFontMetrics fm(font_);
     charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
     lineHeight_ = std::max(1, fm.height());
     tip_->SetFont(font_);
 }
 
-QSize DataEdit::sizeHint() const
-{
-    return QSize(charWidth_ * 55 + scroll_->sizeHint().width(), lineHeight_ * 16);
-}
+QSize DataEdit::sizeHint() const { return QSize(charWidth_ * 55 + scroll_->sizeHint().width(), lineHeight_ * 16); }
 
-void DataEdit::resizeEvent(QResizeEvent*)
-{
+void DataEdit::resizeEvent(QResizeEvent*) {
     const int w = scroll_->sizeHint().width();
     scroll_->setGeometry(width() - w, 0, w, height());
 }
 
-std::uint8_t DataEdit::Fetch(unsigned address) const
-{
-    return owner_ ? owner_->FetchByte(address) : 0;
-}
+std::uint8_t DataEdit::Fetch(unsigned address) const { return owner_ ? owner_->FetchByte(address) : 0; }
 
 // ---- view -------------------------------------------------------------------------------------
 
-int DataEdit::LastVisibleRow() const
-{
-    return static_cast<int>(std::min<unsigned>(15, (last_ - top_) / 16));
-}
+int DataEdit::LastVisibleRow() const { return static_cast<int>(std::min<unsigned>(15, (last_ - top_) / 16)); }
 
-void DataEdit::ClampCursor()
-{
+void DataEdit::ClampCursor() {
     if (CursorAddress() > last_) {
         const unsigned offset = last_ - top_;
         row_ = static_cast<int>(offset / 16);
@@ -111,8 +97,7 @@ void DataEdit::ClampCursor()
     }
 }
 
-void DataEdit::UpdateScrollBar()
-{
+void DataEdit::UpdateScrollBar() {
     updatingScroll_ = true;
     // Range 0..last + 255 with a page of 256: the thumb's top runs from 0 to the last address.
     scroll_->setRange(0, static_cast<int>(last_));
@@ -120,10 +105,8 @@ void DataEdit::UpdateScrollBar()
     updatingScroll_ = false;
 }
 
-bool DataEdit::ScrollTo(long top)
-{
-    if (top < 0 || top > static_cast<long>(last_))
-        return false;
+bool DataEdit::ScrollTo(long top) {
+    if (top < 0 || top > static_cast<long>(last_)) return false;
     Commit();
     top_ = static_cast<unsigned>(top);
     ClampCursor();
@@ -132,13 +115,9 @@ bool DataEdit::ScrollTo(long top)
     return true;
 }
 
-bool DataEdit::ScrollBy(int delta)
-{
-    return ScrollTo(static_cast<long>(top_) + delta);
-}
+bool DataEdit::ScrollBy(int delta) { return ScrollTo(static_cast<long>(top_) + delta); }
 
-void DataEdit::ScrollAction(int action)
-{
+void DataEdit::ScrollAction(int action) {
     long target = top_;
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd: target = static_cast<long>(top_) + kScrollLine; break;
@@ -153,20 +132,17 @@ void DataEdit::ScrollAction(int action)
         updatingScroll_ = true;
         scroll_->setSliderPosition(static_cast<int>(target));
         updatingScroll_ = false;
-        if (!scroll_->hasTracking())
-            return;
+        if (!scroll_->hasTracking()) return;
         break;
-    default:
-        return;
+    default: return;
     }
-    ScrollTo(target);   // a scroll past either end does not happen
+    ScrollTo(target);  // a scroll past either end does not happen
     updatingScroll_ = true;
     scroll_->setSliderPosition(static_cast<int>(top_));
     updatingScroll_ = false;
 }
 
-void DataEdit::SetView(const DataEditView& view)
-{
+void DataEdit::SetView(const DataEditView& view) {
     FinishTyping();
     last_ = std::min<unsigned>(view.last, 0xFFFF);
     top_ = std::min(view.top, last_);
@@ -177,25 +153,19 @@ void DataEdit::SetView(const DataEditView& view)
     update();
 }
 
-DataEditView DataEdit::GetView() const
-{
-    return DataEditView{top_, CursorAddress(), last_};
-}
+DataEditView DataEdit::GetView() const { return DataEditView{top_, CursorAddress(), last_}; }
 
 // ---- typing -----------------------------------------------------------------------------------
 
-void DataEdit::Commit()
-{
-    if (committing_)
-        return;   // commits never nest
+void DataEdit::Commit() {
+    if (committing_) return;  // commits never nest
     committing_ = true;
     if (state_ >= ByteEmpty && state_ <= ByteTwoDigits) {
         const unsigned address = CursorAddress();
         const std::uint8_t value = byte_;
         state_ = Idle;
         update();
-        if (owner_)
-            owner_->ByteTyped(address, value);
+        if (owner_) owner_->ByteTyped(address, value);
         emit byteCommitted(address, value);
     } else if (AddressEntry()) {
         state_ = Idle;
@@ -207,13 +177,9 @@ void DataEdit::Commit()
     committing_ = false;
 }
 
-void DataEdit::FinishTyping()
-{
-    Commit();
-}
+void DataEdit::FinishTyping() { Commit(); }
 
-void DataEdit::Enter()
-{
+void DataEdit::Enter() {
     const bool byteTyped = state_ >= ByteEmpty && state_ <= ByteTwoDigits;
     Commit();
     if (byteTyped && (style_ & DataEditStyle::MoveRightAfterEnter)) {
@@ -222,16 +188,14 @@ void DataEdit::Enter()
     }
 }
 
-void DataEdit::Escape()
-{
+void DataEdit::Escape() {
     if (state_ >= ByteEmpty && state_ <= AddressFresh) {
         state_ = Idle;
     } else if (state_ > AddressFresh) {
         state_ = AddressFresh;
         address_ = static_cast<std::uint16_t>(top_);
     } else {
-        if (style_ & DataEditStyle::KeepTabEscape)
-            return;
+        if (style_ & DataEditStyle::KeepTabEscape) return;
         emit cancelRequested();
         // Cancel to the enclosing dialog, after this key is done.
         if (auto* dialog = qobject_cast<QDialog*>(window()))
@@ -241,8 +205,7 @@ void DataEdit::Escape()
     update();
 }
 
-void DataEdit::Backspace()
-{
+void DataEdit::Backspace() {
     switch (state_) {
     case Idle: {
         QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
@@ -262,14 +225,12 @@ void DataEdit::Backspace()
         address_ >>= 4;
         state_ = state_ == 5 ? 5 : state_ - 1;
         break;
-    default:
-        return;
+    default: return;
     }
     update();
 }
 
-void DataEdit::HexDigit(int d)
-{
+void DataEdit::HexDigit(int d) {
     const auto digit = static_cast<std::uint8_t>(d);
     switch (state_) {
     case Idle:
@@ -284,7 +245,7 @@ void DataEdit::HexDigit(int d)
             QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
         break;
     case ByteTwoDigits:
-        byte_ = static_cast<std::uint8_t>(byte_ * 16 + digit);   // the last two digits count
+        byte_ = static_cast<std::uint8_t>(byte_ * 16 + digit);  // the last two digits count
         break;
     case AddressFresh:
     case AddressEmpty:
@@ -292,24 +253,21 @@ void DataEdit::HexDigit(int d)
         state_ = 6;
         break;
     default:
-        address_ = static_cast<std::uint16_t>(address_ * 16 + digit);   // 16 bits kept
-        if (state_ < 9)
-            ++state_;
+        address_ = static_cast<std::uint16_t>(address_ * 16 + digit);  // 16 bits kept
+        if (state_ < 9) ++state_;
         break;
     }
     update();
 }
 
-void DataEdit::StartAddressEntry()
-{
+void DataEdit::StartAddressEntry() {
     Commit();
     state_ = AddressFresh;
     address_ = static_cast<std::uint16_t>(top_);
     update();
 }
 
-void DataEdit::MoveCursor(int row, int col)
-{
+void DataEdit::MoveCursor(int row, int col) {
     Commit();
     row_ = std::clamp(row, 0, 15);
     col_ = std::clamp(col, 0, 15);
@@ -317,16 +275,13 @@ void DataEdit::MoveCursor(int row, int col)
     update();
 }
 
-bool DataEdit::focusNextPrevChild(bool next)
-{
-    if (style_ & DataEditStyle::KeepTabEscape)
-        return false;   // Tab reaches keyPressEvent and is left alone
+bool DataEdit::focusNextPrevChild(bool next) {
+    if (style_ & DataEditStyle::KeepTabEscape) return false;  // Tab reaches keyPressEvent and is left alone
     Commit();
     return QWidget::focusNextPrevChild(next);
 }
 
-void DataEdit::keyPressEvent(QKeyEvent* e)
-{
+void DataEdit::keyPressEvent(QKeyEvent* e) {
     const int key = e->key();
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     e->accept();
@@ -352,11 +307,10 @@ void DataEdit::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Space: Enter(); return;
     case Qt::Key_Escape: Escape(); return;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return;   // only reaches here with KeepTabEscape
+    case Qt::Key_Backtab: return;  // only reaches here with KeepTabEscape
     default: break;
     }
-    if (AddressEntry())
-        return;   // no cursor keys while an address is typed
+    if (AddressEntry()) return;  // no cursor keys while an address is typed
 
     if (ctrl) {
         switch (key) {
@@ -393,15 +347,13 @@ void DataEdit::keyPressEvent(QKeyEvent* e)
         else if (row_ > 0)
             MoveCursor(row_ - 1, 15);
         else if (top_ >= 16) {
-            if (ScrollBy(-16))
-                MoveCursor(0, 15);
+            if (ScrollBy(-16)) MoveCursor(0, 15);
         } else {
-            ScrollBy(-1);   // near address 0 the view steps by one byte
+            ScrollBy(-1);  // near address 0 the view steps by one byte
         }
         return;
     case Qt::Key_Right:
-        if (CursorAddress() >= last_)
-            return;
+        if (CursorAddress() >= last_) return;
         if (col_ < 15)
             MoveCursor(row_, col_ + 1);
         else if (row_ < 15)
@@ -433,50 +385,41 @@ void DataEdit::keyPressEvent(QKeyEvent* e)
         else
             ScrollBy(kScrollPage);
         return;
-    default:
-        e->ignore();
-        return;
+    default: e->ignore(); return;
     }
 }
 
 // ---- mouse and focus --------------------------------------------------------------------------
 
-void DataEdit::mousePressEvent(QMouseEvent* e)
-{
+void DataEdit::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
-    if (e->button() != Qt::LeftButton)
-        return;
+    if (e->button() != Qt::LeftButton) return;
     const QPoint pos = e->position().toPoint();
     const int row = std::min(std::max(pos.y(), 0) / lineHeight_, 15);
     if (pos.x() < AddressStripWidth()) {
-        if (!AddressEntry())
-            MoveCursor(row, col_);
+        if (!AddressEntry()) MoveCursor(row, col_);
         return;
     }
     // Columns start half a character before their digits.
     const double x = pos.x() - 5.5 * charWidth_;
     const int col = x < 0 ? 0 : std::min(static_cast<int>(x / (3 * charWidth_)), 15);
-    if (AddressEntry())
-        Commit();
+    if (AddressEntry()) Commit();
     MoveCursor(row, col);
 }
 
-void DataEdit::mouseDoubleClickEvent(QMouseEvent* e)
-{
+void DataEdit::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && e->position().x() < AddressStripWidth())
         StartAddressEntry();
     else
         mousePressEvent(e);
 }
 
-void DataEdit::focusInEvent(QFocusEvent* e)
-{
+void DataEdit::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
     update();
 }
 
-void DataEdit::focusOutEvent(QFocusEvent* e)
-{
+void DataEdit::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
     Commit();
     update();
@@ -484,8 +427,7 @@ void DataEdit::focusOutEvent(QFocusEvent* e)
 
 // ---- painting ---------------------------------------------------------------------------------
 
-void DataEdit::paintEvent(QPaintEvent*)
-{
+void DataEdit::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font_);
     const QPalette& pal = palette();
@@ -505,8 +447,7 @@ void DataEdit::paintEvent(QPaintEvent*)
     const QColor text = pal.color(QPalette::Text);
     for (int row = 0; row < 16; ++row) {
         const unsigned rowAddress = top_ + static_cast<unsigned>(row * 16);
-        if (rowAddress > last_)
-            break;   // rows stop after the last address
+        if (rowAddress > last_) break;  // rows stop after the last address
         const int y = row * lh;
         if (row == row_ && !AddressEntry())
             TwoColorRect(p, Color3DHighlight(), Color3DShadow(), QRect(0, y, strip, lh));
@@ -518,8 +459,7 @@ void DataEdit::paintEvent(QPaintEvent*)
         }
         for (int col = 0; col < 16; ++col) {
             const unsigned address = rowAddress + static_cast<unsigned>(col);
-            if (address > last_)
-                break;
+            if (address > last_) break;
             const int x = 6 * cw + 3 * cw * col;
             const bool typing = row == row_ && col == col_ && state_ >= ByteEmpty && state_ <= ByteTwoDigits;
             if (typing)

@@ -12,11 +12,11 @@ class PopUpTip;
 class QScrollBar;
 
 namespace DataEditStyle {
-inline constexpr unsigned CommitOnSecondDigit = 0x01;   // commit as soon as the second digit is typed
-inline constexpr unsigned MoveRightAfterEnter = 0x02;   // after Enter or Space on a byte, move right
-inline constexpr unsigned ThumbTip = 0x04;              // while the thumb is dragged, show the address in a tip
-inline constexpr unsigned KeepTabEscape = 0x08;         // leave Tab and Escape alone
-} // namespace DataEditStyle
+inline constexpr unsigned CommitOnSecondDigit = 0x01;  // commit as soon as the second digit is typed
+inline constexpr unsigned MoveRightAfterEnter = 0x02;  // after Enter or Space on a byte, move right
+inline constexpr unsigned ThumbTip = 0x04;             // while the thumb is dragged, show the address in a tip
+inline constexpr unsigned KeepTabEscape = 0x08;        // leave Tab and Escape alone
+}  // namespace DataEditStyle
 
 // The owner's side: where the bytes come from and go to.
 class DataEditOwner {
@@ -28,9 +28,9 @@ public:
 };
 
 struct DataEditView {
-    unsigned top = 0;      // first address shown
-    unsigned cursor = 0;   // address of the cursor byte
-    unsigned last = 0xFFFF;   // highest address that exists
+    unsigned top = 0;        // first address shown
+    unsigned cursor = 0;     // address of the cursor byte
+    unsigned last = 0xFFFF;  // highest address that exists
 };
 
 class DataEdit : public QWidget {
@@ -90,7 +90,7 @@ private:
     void Backspace();
     void HexDigit(int d);
     void StartAddressEntry();
-    bool ScrollBy(int delta);   // false when it would leave 0..last
+    bool ScrollBy(int delta);  // false when it would leave 0..last
     bool ScrollTo(long top);
     void MoveCursor(int row, int col);
     void ClampCursor();

@@ -16,8 +16,6 @@ bool DebugLogActive();
 void DebugWndText(std::string_view line);
 
 template <typename... A>
-void DebugWnd(const char* format, const A&... args)
-{
-    if (DebugLogActive())
-        DebugWndText(FormatText(kDebugBufferSize, format ? format : "", args...));
+void DebugWnd(const char* format, const A&... args) {
+    if (DebugLogActive()) DebugWndText(FormatText(kDebugBufferSize, format ? format : "", args...));
 }

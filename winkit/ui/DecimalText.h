@@ -21,8 +21,7 @@ std::string StrDecimal(std::uint64_t value);
 inline constexpr std::size_t kStrDecimalSize = 27;
 
 template <std::size_t N>
-char* StrDecimal(char (&buffer)[N], std::uint64_t value)
-{
+char* StrDecimal(char (&buffer)[N], std::uint64_t value) {
     static_assert(N >= kStrDecimalSize, "StrDecimal needs a buffer of at least 27 characters");
     const std::string s = StrDecimal(value);
     s.copy(buffer, s.size());

@@ -14,7 +14,7 @@ class QListWidget;
 class QWidget;
 
 void SetDlgItemId(QWidget* control, int id);
-int DlgItemId(const QWidget* control);   // -1 when it has none
+int DlgItemId(const QWidget* control);  // -1 when it has none
 QWidget* GetDlgItem(const QWidget* dialog, int id);
 
 // Sets the text a widget shows: a label's, an edit field's, a button's, a group box's title, an
@@ -33,37 +33,35 @@ int ListBox_AddText(QListWidget* list, bool select, const QString& text);
 int ComboBox_AddText(QComboBox* combo, bool select, const QString& text);
 
 template <typename... A>
-int ListBox_Format(QListWidget* list, bool select, const char* format, const A&... args)
-{
-    return ListBox_AddText(list, select, QString::fromStdString(FormatText(kFormatBufferSize, format ? format : "", args...)));
+int ListBox_Format(QListWidget* list, bool select, const char* format, const A&... args) {
+    return ListBox_AddText(list, select,
+                           QString::fromStdString(FormatText(kFormatBufferSize, format ? format : "", args...)));
 }
 
 template <typename... A>
-int ComboBox_Format(QComboBox* combo, bool select, const char* format, const A&... args)
-{
-    return ComboBox_AddText(combo, select, QString::fromStdString(FormatText(kFormatBufferSize, format ? format : "", args...)));
+int ComboBox_Format(QComboBox* combo, bool select, const char* format, const A&... args) {
+    return ComboBox_AddText(combo, select,
+                            QString::fromStdString(FormatText(kFormatBufferSize, format ? format : "", args...)));
 }
 
 template <typename... A>
-void FormatWindowText(QWidget* window, const char* format, const A&... args)
-{
+void FormatWindowText(QWidget* window, const char* format, const A&... args) {
     SetWindowText(window, QString::fromStdString(FormatText(kFormatBufferSize, format ? format : "", args...)));
 }
 
 template <typename... A>
-void FormatWindowText(QWidget* window, unsigned stringId, const A&... args)
-{
+void FormatWindowText(QWidget* window, unsigned stringId, const A&... args) {
     SetWindowText(window, QString::fromStdString(FormatText(kFormatBufferSize, StringTable::Load(stringId), args...)));
 }
 
 template <typename... A>
-void FormatDlgItemText(QWidget* dialog, int id, const char* format, const A&... args)
-{
-    SetWindowText(GetDlgItem(dialog, id), QString::fromStdString(FormatText(kFormatBufferSize, format ? format : "", args...)));
+void FormatDlgItemText(QWidget* dialog, int id, const char* format, const A&... args) {
+    SetWindowText(GetDlgItem(dialog, id),
+                  QString::fromStdString(FormatText(kFormatBufferSize, format ? format : "", args...)));
 }
 
 template <typename... A>
-void FormatDlgItemText(QWidget* dialog, int id, unsigned stringId, const A&... args)
-{
-    SetWindowText(GetDlgItem(dialog, id), QString::fromStdString(FormatText(kFormatBufferSize, StringTable::Load(stringId), args...)));
+void FormatDlgItemText(QWidget* dialog, int id, unsigned stringId, const A&... args) {
+    SetWindowText(GetDlgItem(dialog, id),
+                  QString::fromStdString(FormatText(kFormatBufferSize, StringTable::Load(stringId), args...)));
 }

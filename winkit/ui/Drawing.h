@@ -14,7 +14,9 @@ class QWidget;
 
 inline QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 // The rectangle of the four edges left, top, right, bottom (right and bottom outside).
-inline QRect EdgeRect(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
+inline QRect EdgeRect(int left, int top, int right, int bottom) {
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
 
 // The 3-D colours of the current palette.
 QColor Color3DHighlight();
@@ -40,17 +42,16 @@ void HalfToneRect(QPainter& p, const QRect& r);
 void ExcludeClipRect(QPainter& p, const QRect& r);
 
 void TextOut(QPainter& p, int x, int y, const QString& text);
-void TwoColorTextOut(QPainter& p, const QColor& color1, const QColor& color2, int x, int y, const QString& text, int length = -1);
+void TwoColorTextOut(QPainter& p, const QColor& color1, const QColor& color2, int x, int y, const QString& text,
+                     int length = -1);
 
 template <typename... A>
-void FormatTextOut(QPainter& p, int x, int y, const char* format, const A&... args)
-{
+void FormatTextOut(QPainter& p, int x, int y, const char* format, const A&... args) {
     TextOut(p, x, y, QString::fromStdString(FormatText(kFormatBufferSize, format ? format : "", args...)));
 }
 
 template <typename... A>
-void ColorFormatTextOut(QPainter& p, const QColor& color, int x, int y, const char* format, const A&... args)
-{
+void ColorFormatTextOut(QPainter& p, const QColor& color, int x, int y, const char* format, const A&... args) {
     const QPen previous = p.pen();
     p.setPen(color);
     FormatTextOut(p, x, y, format, args...);
@@ -70,7 +71,7 @@ inline constexpr unsigned NoZOrder = 0x0004;
 inline constexpr unsigned NoActivate = 0x0010;
 inline constexpr unsigned ShowWindow = 0x0040;
 inline constexpr unsigned HideWindow = 0x0080;
-} // namespace WindowPos
+}  // namespace WindowPos
 // insertAfter: the sibling to go behind, or nullptr for the top (ignored with NoZOrder).
 void SetWindowPosition(QWidget* window, QWidget* insertAfter, const QRect& r, unsigned flags);
 // Repaints at once without erasing first.

@@ -1,19 +1,13 @@
 #include "FormatMessageBox.h"
 
-unsigned MessageBoxStyle(unsigned kind, bool fromStringTable)
-{
+unsigned MessageBoxStyle(unsigned kind, bool fromStringTable) {
     using namespace MessageKind;
     switch (kind) {
-    case Ok:
-        return Ok | IconInformation;
-    case OkCancel:
-        return OkCancel | IconWarning;
-    case AbortRetryIgnore:
-        return fromStringTable ? AbortRetryIgnore : AbortRetryIgnore | IconQuestion;
+    case Ok: return Ok | IconInformation;
+    case OkCancel: return OkCancel | IconWarning;
+    case AbortRetryIgnore: return fromStringTable ? AbortRetryIgnore : AbortRetryIgnore | IconQuestion;
     case YesNo:
-    case IconQuestion:
-        return YesNo | IconQuestion;
-    default:
-        return kind;
+    case IconQuestion: return YesNo | IconQuestion;
+    default: return kind;
     }
 }

@@ -17,15 +17,13 @@
 unsigned MessageBoxStyle(unsigned kind, bool fromStringTable);
 
 template <typename... A>
-Button FormatMessageBox(QWidget* owner, unsigned kind, const QString& caption, const char* format, const A&... args)
-{
+Button FormatMessageBox(QWidget* owner, unsigned kind, const QString& caption, const char* format, const A&... args) {
     const std::string text = FormatText(kFormatBufferSize, format ? format : "", args...);
     return ShowMessage(owner, MessageBoxStyle(kind, false), caption, QString::fromStdString(text));
 }
 
 template <typename... A>
-Button FormatMessageBox(QWidget* owner, unsigned kind, const QString& caption, unsigned stringId, const A&... args)
-{
+Button FormatMessageBox(QWidget* owner, unsigned kind, const QString& caption, unsigned stringId, const A&... args) {
     const std::string text = FormatText(kFormatBufferSize, StringTable::Load(stringId), args...);
     return ShowMessage(owner, MessageBoxStyle(kind, true), caption, QString::fromStdString(text));
 }

@@ -7,40 +7,35 @@
 #include <algorithm>
 
 NumberField::NumberField(QWidget* parent, std::uint32_t lowest, std::uint32_t highest, int maxLength)
-    : QAbstractSpinBox(parent), lowest_(std::min(lowest, highest)), highest_(std::max(lowest, highest)),
-      lastStepped_(lowest_)
-{
+    : QAbstractSpinBox(parent),
+      lowest_(std::min(lowest, highest)),
+      highest_(std::max(lowest, highest)),
+      lastStepped_(lowest_) {
     if (maxLength > 0) lineEdit()->setMaxLength(maxLength);
     // Nothing is corrected when the field loses the focus: the dialog reports a bad number.
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
     connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-        update();   // the arrows' enabled state follows the text
+        update();  // the arrows' enabled state follows the text
         emit TextChanged(text);
     });
 }
 
-void NumberField::SetRange(std::uint32_t lowest, std::uint32_t highest)
-{
+void NumberField::SetRange(std::uint32_t lowest, std::uint32_t highest) {
     lowest_ = std::min(lowest, highest);
     highest_ = std::max(lowest, highest);
     lastStepped_ = std::clamp(lastStepped_, lowest_, highest_);
     update();
 }
 
-void NumberField::SetValue(std::uint32_t value)
-{
+void NumberField::SetValue(std::uint32_t value) {
     lastStepped_ = std::clamp(value, lowest_, highest_);
     lineEdit()->setText(QString::number(value));
 }
 
-QString NumberField::Text() const
-{
-    return lineEdit()->text();
-}
+QString NumberField::Text() const { return lineEdit()->text(); }
 
-void NumberField::stepBy(int steps)
-{
+void NumberField::stepBy(int steps) {
     std::uint32_t typed = 0;
     const std::uint32_t from = DecStrToDWORD(Text(), typed) ? std::clamp(typed, lowest_, highest_) : lastStepped_;
     const std::int64_t to = std::clamp<std::int64_t>(static_cast<std::int64_t>(from) + steps, lowest_, highest_);
@@ -49,15 +44,11 @@ void NumberField::stepBy(int steps)
     lineEdit()->selectAll();
 }
 
-QValidator::State NumberField::validate(QString&, int&) const
-{
-    return QValidator::Acceptable;
-}
+QValidator::State NumberField::validate(QString&, int&) const { return QValidator::Acceptable; }
 
 void NumberField::fixup(QString&) const {}
 
-QAbstractSpinBox::StepEnabled NumberField::stepEnabled() const
-{
+QAbstractSpinBox::StepEnabled NumberField::stepEnabled() const {
     std::uint32_t typed = 0;
     if (!DecStrToDWORD(Text(), typed)) return StepUpEnabled | StepDownEnabled;
     StepEnabled enabled = StepNone;

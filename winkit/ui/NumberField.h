@@ -37,5 +37,5 @@ protected:
 private:
     std::uint32_t lowest_;
     std::uint32_t highest_;
-    std::uint32_t lastStepped_;   // where the arrows go on from when the text is not a number
+    std::uint32_t lastStepped_;  // where the arrows go on from when the text is not a number
 };

@@ -17,8 +17,7 @@ OperatorInteraction::~OperatorInteraction() = default;
 
 namespace {
 
-QtOperator& QtDialogs()
-{
+QtOperator& QtDialogs() {
     static QtOperator qt;
     return qt;
 }
@@ -32,8 +31,7 @@ constexpr Button kYesNoCancel[] = {Button::Yes, Button::No, Button::Cancel};
 constexpr Button kYesNo[] = {Button::Yes, Button::No};
 constexpr Button kRetryCancel[] = {Button::Retry, Button::Cancel};
 
-QMessageBox::StandardButton ToQt(Button b)
-{
+QMessageBox::StandardButton ToQt(Button b) {
     switch (b) {
     case Button::Ok: return QMessageBox::Ok;
     case Button::Cancel: return QMessageBox::Cancel;
@@ -53,16 +51,14 @@ public:
     MessageBoxView(QWidget* owner, bool escapable) : QMessageBox(owner), escapable_(escapable) {}
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
+    void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape && !escapable_) {
             e->accept();
             return;
         }
         QMessageBox::keyPressEvent(e);
     }
-    void closeEvent(QCloseEvent* e) override
-    {
+    void closeEvent(QCloseEvent* e) override {
         if (!escapable_) {
             e->ignore();
             return;
@@ -74,10 +70,9 @@ private:
     bool escapable_;
 };
 
-} // namespace
+}  // namespace
 
-MessageIcon IconOfStyle(unsigned style)
-{
+MessageIcon IconOfStyle(unsigned style) {
     switch (style & MessageKind::IconMask) {
     case MessageKind::IconError: return MessageIcon::Error;
     case MessageKind::IconQuestion: return MessageIcon::Question;
@@ -87,8 +82,7 @@ MessageIcon IconOfStyle(unsigned style)
     }
 }
 
-MessageButtons ButtonsOfStyle(unsigned style)
-{
+MessageButtons ButtonsOfStyle(unsigned style) {
     switch (style & MessageKind::ButtonsMask) {
     case MessageKind::OkCancel: return MessageButtons::OkCancel;
     case MessageKind::AbortRetryIgnore: return MessageButtons::AbortRetryIgnore;
@@ -99,8 +93,7 @@ MessageButtons ButtonsOfStyle(unsigned style)
     }
 }
 
-const Button* ButtonList(MessageButtons buttons, int& count)
-{
+const Button* ButtonList(MessageButtons buttons, int& count) {
     switch (buttons) {
     case MessageButtons::OkCancel: count = 2; return kOkCancel;
     case MessageButtons::AbortRetryIgnore: count = 3; return kAbortRetryIgnore;
@@ -113,26 +106,22 @@ const Button* ButtonList(MessageButtons buttons, int& count)
     return kOk;
 }
 
-bool Offers(MessageButtons buttons, Button b)
-{
+bool Offers(MessageButtons buttons, Button b) {
     int count = 0;
     const Button* list = ButtonList(buttons, count);
     for (int i = 0; i < count; ++i)
-        if (list[i] == b)
-            return true;
+        if (list[i] == b) return true;
     return false;
 }
 
-Button DefaultButtonOfStyle(unsigned style)
-{
+Button DefaultButtonOfStyle(unsigned style) {
     int count = 0;
     const Button* list = ButtonList(ButtonsOfStyle(style), count);
     const int index = static_cast<int>((style & MessageKind::DefaultButtonMask) >> 8);
     return list[index < count ? index : 0];
 }
 
-const char* ToString(Button b)
-{
+const char* ToString(Button b) {
     switch (b) {
     case Button::None: return "None";
     case Button::Ok: return "Ok";
@@ -146,8 +135,7 @@ const char* ToString(Button b)
     return "?";
 }
 
-const char* ToString(MessageIcon i)
-{
+const char* ToString(MessageIcon i) {
     switch (i) {
     case MessageIcon::None: return "no icon";
     case MessageIcon::Error: return "Error";
@@ -158,8 +146,7 @@ const char* ToString(MessageIcon i)
     return "?";
 }
 
-const char* ToString(MessageButtons b)
-{
+const char* ToString(MessageButtons b) {
     switch (b) {
     case MessageButtons::Ok: return "Ok";
     case MessageButtons::OkCancel: return "OkCancel";
@@ -171,24 +158,16 @@ const char* ToString(MessageButtons b)
     return "?";
 }
 
-OperatorInteraction& Operator()
-{
+OperatorInteraction& Operator() {
     OperatorInteraction* s = g_installed.load();
     return s ? *s : QtDialogs();
 }
 
-OperatorInteraction* SetOperator(OperatorInteraction* service)
-{
-    return g_installed.exchange(service);
-}
+OperatorInteraction* SetOperator(OperatorInteraction* service) { return g_installed.exchange(service); }
 
-int RunDialog(QDialog& dialog)
-{
-    return Operator().RunDialog(dialog);
-}
+int RunDialog(QDialog& dialog) { return Operator().RunDialog(dialog); }
 
-Button QtOperator::Message(const MessageRequest& request)
-{
+Button QtOperator::Message(const MessageRequest& request) {
     const MessageButtons set = ButtonsOfStyle(request.style);
     const bool escapable = Offers(set, Button::Cancel) || set == MessageButtons::Ok;
     MessageBoxView box(request.owner, escapable);
@@ -203,8 +182,7 @@ Button QtOperator::Message(const MessageRequest& request)
     }
     int count = 0;
     const Button* list = ButtonList(set, count);
-    for (int i = 0; i < count; ++i)
-        box.addButton(ToQt(list[i]));
+    for (int i = 0; i < count; ++i) box.addButton(ToQt(list[i]));
     box.setDefaultButton(ToQt(DefaultButtonOfStyle(request.style)));
     // Escape answers Cancel where there is one, and OK on a box with OK alone.
     if (Offers(set, Button::Cancel))
@@ -213,68 +191,50 @@ Button QtOperator::Message(const MessageRequest& request)
         box.setEscapeButton(ToQt(Button::Ok));
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
-    if (!clicked)
-        return Button::None;
+    if (!clicked) return Button::None;
     const auto standard = box.standardButton(clicked);
     for (int i = 0; i < count; ++i)
-        if (ToQt(list[i]) == standard)
-            return list[i];
+        if (ToQt(list[i]) == standard) return list[i];
     return Button::None;
 }
 
-std::optional<QString> QtOperator::Prompt(const PromptRequest& request)
-{
+std::optional<QString> QtOperator::Prompt(const PromptRequest& request) {
     QInputDialog dialog(request.owner);
     dialog.setWindowTitle(request.caption);
     dialog.setLabelText(request.label);
     dialog.setTextValue(request.initialText);
     if (request.maxLength > 0)
-        if (auto* edit = dialog.findChild<QLineEdit*>())
-            edit->setMaxLength(request.maxLength);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
+        if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(request.maxLength);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }
 
-std::optional<QString> QtOperator::OpenFile(const FileRequest& request)
-{
+std::optional<QString> QtOperator::OpenFile(const FileRequest& request) {
     QFileDialog dialog(request.owner, request.caption, request.directory, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!request.defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
 }
 
-std::optional<QString> QtOperator::SaveFile(const FileRequest& request)
-{
+std::optional<QString> QtOperator::SaveFile(const FileRequest& request) {
     QFileDialog dialog(request.owner, request.caption, request.directory, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    if (!request.defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
 }
 
-bool QtOperator::Print(QPrinter& printer, const PrintRequest& request)
-{
+bool QtOperator::Print(QPrinter& printer, const PrintRequest& request) {
     QPrintDialog dialog(&printer, request.owner);
-    if (!request.caption.isEmpty())
-        dialog.setWindowTitle(request.caption);
+    if (!request.caption.isEmpty()) dialog.setWindowTitle(request.caption);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, request.allowPageRange);
     return dialog.exec() == QDialog::Accepted;
 }
 
-int QtOperator::RunDialog(QDialog& dialog)
-{
-    return dialog.exec();
-}
+int QtOperator::RunDialog(QDialog& dialog) { return dialog.exec(); }

@@ -29,7 +29,7 @@ inline constexpr unsigned DefaultButton3 = 0x200;
 inline constexpr unsigned ButtonsMask = 0x0F;
 inline constexpr unsigned IconMask = 0xF0;
 inline constexpr unsigned DefaultButtonMask = 0xF00;
-} // namespace MessageKind
+}  // namespace MessageKind
 
 // The button that ended a message box (None: the box could not be shown).
 enum class Button : int { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
@@ -38,7 +38,7 @@ enum class MessageIcon { None, Error, Question, Warning, Information };
 enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
 
 MessageIcon IconOfStyle(unsigned style);
-MessageButtons ButtonsOfStyle(unsigned style);   // unknown button codes show OK
+MessageButtons ButtonsOfStyle(unsigned style);  // unknown button codes show OK
 // The buttons of a set in the order shown; count gives how many (1..3).
 const Button* ButtonList(MessageButtons buttons, int& count);
 bool Offers(MessageButtons buttons, Button b);
@@ -52,7 +52,7 @@ struct MessageRequest {
     QWidget* owner = nullptr;
     QString caption;
     QString text;
-    unsigned style = 0;   // MessageKind bits as shown
+    unsigned style = 0;  // MessageKind bits as shown
 };
 
 struct PromptRequest {
@@ -60,17 +60,17 @@ struct PromptRequest {
     QString caption;
     QString label;
     QString initialText;
-    int maxLength = 0;   // 0: no limit
+    int maxLength = 0;  // 0: no limit
 };
 
 struct FileRequest {
     QWidget* owner = nullptr;
     QString caption;
     QString directory;
-    QString fileName;      // proposed name
-    QString filter;        // Qt filter list: "Template Files (*.tpl);;All Files (*)"
-    QString defaultSuffix; // added to a name typed without one: "tpl"
-    bool confirmOverwrite = true;   // save dialogs only
+    QString fileName;              // proposed name
+    QString filter;                // Qt filter list: "Template Files (*.tpl);;All Files (*)"
+    QString defaultSuffix;         // added to a name typed without one: "tpl"
+    bool confirmOverwrite = true;  // save dialogs only
 };
 
 struct PrintRequest {
@@ -112,8 +112,7 @@ public:
 };
 
 // Short forms for the programs.
-inline Button ShowMessage(QWidget* owner, unsigned style, const QString& caption, const QString& text)
-{
+inline Button ShowMessage(QWidget* owner, unsigned style, const QString& caption, const QString& text) {
     return Operator().Message(MessageRequest{owner, caption, text, style});
 }
 int RunDialog(QDialog& dialog);

@@ -6,8 +6,7 @@
 #include <QPainter>
 #include <QToolTip>
 
-PopUpTip::PopUpTip() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
-{
+PopUpTip::PopUpTip() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("ClassPopUpTip"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -21,41 +20,33 @@ PopUpTip::PopUpTip() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
 
 PopUpTip::~PopUpTip() = default;
 
-void PopUpTip::Create(QWidget* parent, unsigned style)
-{
+void PopUpTip::Create(QWidget* parent, unsigned style) {
     style_ = style;
     hide();
     setParent(parent, Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-void PopUpTip::SetPosition(int x, int y)
-{
+void PopUpTip::SetPosition(int x, int y) {
     move(x, y);
     Show(true);
 }
 
-void PopUpTip::SetFont(const QFont& f)
-{
+void PopUpTip::SetFont(const QFont& f) {
     setFont(f);
     SetText(text_);
 }
 
-void PopUpTip::SetText(const QString& text)
-{
+void PopUpTip::SetText(const QString& text) {
     text_ = QString::fromStdString(CutText(text.toStdString(), kTipBufferSize - 1));
     const QFontMetrics fm(font());
     resize(fm.horizontalAdvance(text_) + 7, fm.height() + 4);
     update();
 }
 
-void PopUpTip::Show(bool show)
-{
-    setVisible(show);
-}
+void PopUpTip::Show(bool show) { setVisible(show); }
 
-void PopUpTip::showEvent(QShowEvent* e)
-{
+void PopUpTip::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // Shown again soon after a full show: no slide.
     const bool recent = reshowWindow_.isActive();
@@ -66,22 +57,19 @@ void PopUpTip::showEvent(QShowEvent* e)
         return;
     }
     fullyShown_ = false;
-    offset_ = -(height() - 1);   // almost entirely above its window
+    offset_ = -(height() - 1);  // almost entirely above its window
     slidePending_ = true;
 }
 
-void PopUpTip::hideEvent(QHideEvent* e)
-{
+void PopUpTip::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     slideTimer_.stop();
     slidePending_ = false;
-    if (fullyShown_)
-        reshowWindow_.start();
+    if (fullyShown_) reshowWindow_.start();
     fullyShown_ = false;
 }
 
-void PopUpTip::SlideStep()
-{
+void PopUpTip::SlideStep() {
     offset_ += std::max(height() / 20, 1);
     if (offset_ >= 0) {
         offset_ = 0;
@@ -91,9 +79,8 @@ void PopUpTip::SlideStep()
     update();
 }
 
-void PopUpTip::paintEvent(QPaintEvent*)
-{
-    if (slidePending_) {   // the slide starts with the first paint
+void PopUpTip::paintEvent(QPaintEvent*) {
+    if (slidePending_) {  // the slide starts with the first paint
         slidePending_ = false;
         slideTimer_.start();
     }

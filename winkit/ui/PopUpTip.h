@@ -12,7 +12,7 @@
 
 namespace PopUpTipStyle {
 inline constexpr unsigned NoSlide = 0x01;
-} // namespace PopUpTipStyle
+}  // namespace PopUpTipStyle
 
 class PopUpTip : public QWidget {
     Q_OBJECT
@@ -25,17 +25,16 @@ public:
     // Moves the tip to the screen point and shows it without activating it.
     void SetPosition(int x, int y);
     void SetFont(const QFont& font);
-    void SetText(const QString& text);   // cut to 255 characters; resizes the tip to fit
+    void SetText(const QString& text);  // cut to 255 characters; resizes the tip to fit
     template <typename... A>
-    void FormatText(const char* format, const A&... args)
-    {
+    void FormatText(const char* format, const A&... args) {
         SetText(QString::fromStdString(::FormatText(kTipBufferSize, format ? format : "", args...)));
     }
     void Show(bool show);
 
     QString Text() const { return text_; }
     bool Sliding() const { return slideTimer_.isActive(); }
-    int SlideOffset() const { return offset_; }   // negative while sliding in
+    int SlideOffset() const { return offset_; }  // negative while sliding in
     // How long after a full show a re-show skips the slide (2000 ms; shorter in tests).
     void SetReshowWindow(int milliseconds) { reshowWindow_.setInterval(milliseconds); }
 

@@ -55,8 +55,10 @@ void DrawCorvanUtilities(QPainter& p) {
         const qreal radius = i % 2 == 0 ? 17.0 : 13.0;
         const QPointF p0 = centre + QPointF(std::cos(a0), std::sin(a0)) * radius;
         const QPointF p1 = centre + QPointF(std::cos(a1), std::sin(a1)) * radius;
-        if (i == 0) gear.moveTo(p0);
-        else gear.lineTo(p0);
+        if (i == 0)
+            gear.moveTo(p0);
+        else
+            gear.lineTo(p0);
         gear.lineTo(p1);
     }
     gear.closeSubpath();
@@ -75,8 +77,10 @@ QImage ProgramIconImage(ProgramIconKind kind, int size) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
-    if (kind == ProgramIconKind::Vetra) DrawVetra(p);
-    else DrawCorvanUtilities(p);
+    if (kind == ProgramIconKind::Vetra)
+        DrawVetra(p);
+    else
+        DrawCorvanUtilities(p);
     return image;
 }
 

@@ -6,24 +6,20 @@
 
 #include <cmath>
 
-ProgressClock::ProgressClock(QWidget* parent, unsigned style) : QWidget(parent)
-{
+ProgressClock::ProgressClock(QWidget* parent, unsigned style) : QWidget(parent) {
     setObjectName(QStringLiteral("ClassProgressClock"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     connect(&timer_, &QTimer::timeout, this, &ProgressClock::Advance);
-    if (style & ProgressClockStyle::Run)
-        StartTimer(250);
+    if (style & ProgressClockStyle::Run) StartTimer(250);
 }
 
-void ProgressClock::Advance()
-{
+void ProgressClock::Advance() {
     angle_ = (angle_ + 30) % 360;
     repaint();
 }
 
-void ProgressClock::StartTimer(int intervalMs)
-{
+void ProgressClock::StartTimer(int intervalMs) {
     if (intervalMs <= 0) {
         timer_.stop();
         return;
@@ -31,19 +27,16 @@ void ProgressClock::StartTimer(int intervalMs)
     timer_.start(intervalMs);
 }
 
-QPointF ProgressClock::PointAt(double angle, double d)
-{
+QPointF ProgressClock::PointAt(double angle, double d) {
     // 6.28 rather than 2 pi: the face has always been drawn this way.
     const double a = (90.0 - angle) * 6.28 / 360.0;
     return QPointF(d * std::cos(a), -d * std::sin(a));
 }
 
-void ProgressClock::paintEvent(QPaintEvent*)
-{
+void ProgressClock::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int r = std::min(width(), height()) / 2;
-    if (r <= 2)
-        return;
+    if (r <= 2) return;
     p.translate(width() / 2, height() / 2);
 
     // Two-ring sunken bezel.
@@ -58,8 +51,7 @@ void ProgressClock::paintEvent(QPaintEvent*)
     p.drawArc(QRectF(-r + 1.5, -r + 1.5, 2 * r - 3, 2 * r - 3), 225 * 16, 180 * 16);
 
     p.setPen(QPen(Qt::black, 1));
-    for (int a = 0; a < 360; a += 30)
-        p.drawLine(PointAt(a, 0.70 * r), PointAt(a, 0.95 * r));
+    for (int a = 0; a < 360; a += 30) p.drawLine(PointAt(a, 0.70 * r), PointAt(a, 0.95 * r));
     p.setPen(QPen(QColor(255, 0, 0), 1));
     p.drawLine(PointAt(angle_, 0.65 * r), PointAt(angle_ + 180, 0.30 * r));
 }

@@ -7,8 +7,8 @@
 #include <QWidget>
 
 namespace ProgressClockStyle {
-inline constexpr unsigned Run = 0x01;   // start a 250 ms timer at creation
-} // namespace ProgressClockStyle
+inline constexpr unsigned Run = 0x01;  // start a 250 ms timer at creation
+}  // namespace ProgressClockStyle
 
 class ProgressClock : public QWidget {
     Q_OBJECT

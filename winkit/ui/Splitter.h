@@ -7,8 +7,8 @@
 #include <QWidget>
 
 namespace SplitterStyle {
-inline constexpr unsigned Vertical = 0x01;   // a vertical bar, dragged sideways
-} // namespace SplitterStyle
+inline constexpr unsigned Vertical = 0x01;  // a vertical bar, dragged sideways
+}  // namespace SplitterStyle
 
 class Splitter : public QWidget {
     Q_OBJECT

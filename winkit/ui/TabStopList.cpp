@@ -13,10 +13,10 @@ namespace {
 // Draws the line's background as the style does, then its text with the list's tab stops.
 class TabStopDelegate : public QStyledItemDelegate {
 public:
-    explicit TabStopDelegate(const TabStopList* list) : QStyledItemDelegate(const_cast<TabStopList*>(list)), list(list) {}
+    explicit TabStopDelegate(const TabStopList* list)
+        : QStyledItemDelegate(const_cast<TabStopList*>(list)), list(list) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QString text = opt.text;
@@ -40,32 +40,23 @@ private:
     const TabStopList* list;
 };
 
-} // namespace
+}  // namespace
 
-qreal DialogUnitsX(const QWidget* widget, int units)
-{
+qreal DialogUnitsX(const QWidget* widget, int units) {
     return QFontMetricsF(widget->font()).averageCharWidth() * units / 4.0;
 }
 
-TabStopList::TabStopList(QWidget* parent) : QListWidget(parent)
-{
-    setItemDelegate(new TabStopDelegate(this));
-}
+TabStopList::TabStopList(QWidget* parent) : QListWidget(parent) { setItemDelegate(new TabStopDelegate(this)); }
 
-void TabStopList::SetTabStops(std::initializer_list<int> dialogUnits)
-{
-    SetTabStops(QList<int>(dialogUnits));
-}
+void TabStopList::SetTabStops(std::initializer_list<int> dialogUnits) { SetTabStops(QList<int>(dialogUnits)); }
 
-void TabStopList::SetTabStops(const QList<int>& dialogUnits)
-{
+void TabStopList::SetTabStops(const QList<int>& dialogUnits) {
     stops_.clear();
     for (int units : dialogUnits) stops_.append(DialogUnitsX(this, units));
     viewport()->update();
 }
 
-QWidget* TabStopList::MakeColumnTitles(const QStringList& titles, QWidget* parent) const
-{
+QWidget* TabStopList::MakeColumnTitles(const QStringList& titles, QWidget* parent) const {
     auto* row = new QWidget(parent);
     // The list's frame and the line's margin lie between the list's edge and its text.
     const int inset = frameWidth() + TextMargin;

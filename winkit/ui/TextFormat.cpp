@@ -3,33 +3,24 @@
 #include <algorithm>
 #include <cstdio>
 
-std::uint64_t FormatArg::asUnsigned() const
-{
+std::uint64_t FormatArg::asUnsigned() const {
     switch (type_) {
-    case Type::Unsigned:
-        return u_;
+    case Type::Unsigned: return u_;
     case Type::Signed: {
         const auto raw = static_cast<std::uint64_t>(i_);
         return size_ >= 8 ? raw : raw & ((std::uint64_t{1} << (size_ * 8)) - 1);
     }
-    case Type::Float:
-        return f_ <= 0 ? 0 : f_ >= 18446744073709551615.0 ? UINT64_MAX : static_cast<std::uint64_t>(f_);
-    default:
-        return 0;
+    case Type::Float: return f_ <= 0 ? 0 : f_ >= 18446744073709551615.0 ? UINT64_MAX : static_cast<std::uint64_t>(f_);
+    default: return 0;
     }
 }
 
-double FormatArg::asFloat() const
-{
+double FormatArg::asFloat() const {
     switch (type_) {
-    case Type::Float:
-        return f_;
-    case Type::Signed:
-        return static_cast<double>(i_);
-    case Type::Unsigned:
-        return static_cast<double>(u_);
-    default:
-        return 0;
+    case Type::Float: return f_;
+    case Type::Signed: return static_cast<double>(i_);
+    case Type::Unsigned: return static_cast<double>(u_);
+    default: return 0;
     }
 }
 
@@ -44,8 +35,7 @@ public:
 
     std::size_t left() const { return left_; }
 
-    void Append(std::string_view text)
-    {
+    void Append(std::string_view text) {
         for (unsigned char c : text) {
             if (IsLead(c)) {
                 if (left_ == 0) {
@@ -61,10 +51,8 @@ public:
             out_.push_back(static_cast<char>(c));
         }
     }
-    void Append(char c, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n && !stopped_; ++i)
-            Append(std::string_view(&c, 1));
+    void Append(char c, std::size_t n) {
+        for (std::size_t i = 0; i < n && !stopped_; ++i) Append(std::string_view(&c, 1));
     }
     bool stopped() const { return stopped_; }
     std::string take() { return std::move(out_); }
@@ -72,60 +60,51 @@ public:
 private:
     std::string out_;
     std::size_t left_;
-    bool pendingTail_ = false;   // continuation bytes of the last counted character may follow
+    bool pendingTail_ = false;  // continuation bytes of the last counted character may follow
     bool stopped_ = false;
 };
 
-std::size_t CountChars(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return IsLead(static_cast<unsigned char>(c)); }));
+std::size_t CountChars(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return IsLead(static_cast<unsigned char>(c)); }));
 }
 
 struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
-    int lengthBits = 0;   // 8 for hh, 16 for h, 0 otherwise (the argument's own width)
+    int lengthBits = 0;  // 8 for hh, 16 for h, 0 otherwise (the argument's own width)
     char conv = 0;
 };
 
-std::string Printf(const std::string& pattern, auto value)
-{
+std::string Printf(const std::string& pattern, auto value) {
     const int n = std::snprintf(nullptr, 0, pattern.c_str(), value);
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     std::string s(static_cast<std::size_t>(n) + 1, '\0');
     std::snprintf(s.data(), s.size(), pattern.c_str(), value);
     s.resize(static_cast<std::size_t>(n));
     return s;
 }
 
-std::string NumberPattern(const Conversion& sp, std::string_view length, char conv)
-{
+std::string NumberPattern(const Conversion& sp, std::string_view length, char conv) {
     std::string s = "%" + sp.flags;
-    if (sp.width >= 0)
-        s += std::to_string(sp.width);
-    if (sp.precision >= 0)
-        s += "." + std::to_string(sp.precision);
+    if (sp.width >= 0) s += std::to_string(sp.width);
+    if (sp.precision >= 0) s += "." + std::to_string(sp.precision);
     s += length;
     s += conv;
     return s;
 }
 
-void PadText(BoundedOut& out, const Conversion& sp, std::string_view text)
-{
+void PadText(BoundedOut& out, const Conversion& sp, std::string_view text) {
     const std::size_t chars = CountChars(text);
     const std::size_t width = sp.width > 0 ? static_cast<std::size_t>(sp.width) : 0;
     const bool left = sp.flags.find('-') != std::string::npos;
-    if (!left && width > chars)
-        out.Append(' ', width - chars);
+    if (!left && width > chars) out.Append(' ', width - chars);
     out.Append(text);
-    if (left && width > chars)
-        out.Append(' ', width - chars);
+    if (left && width > chars) out.Append(' ', width - chars);
 }
 
-void Render(BoundedOut& out, const Conversion& sp, const FormatArg& arg)
-{
+void Render(BoundedOut& out, const Conversion& sp, const FormatArg& arg) {
     // Never let a width or precision ask for more than can still be kept.
     Conversion s = sp;
     const int cap = static_cast<int>(std::min<std::size_t>(out.left(), 4096));
@@ -133,8 +112,7 @@ void Render(BoundedOut& out, const Conversion& sp, const FormatArg& arg)
     s.precision = std::min(s.precision, cap);
 
     const auto type = arg.type();
-    if (type == FormatArg::Type::None)
-        return;
+    if (type == FormatArg::Type::None) return;
     char conv = s.conv;
     // The argument's kind wins where the conversion does not fit it.
     if (type == FormatArg::Type::Text && conv != 's') {
@@ -147,7 +125,10 @@ void Render(BoundedOut& out, const Conversion& sp, const FormatArg& arg)
             // A number given for %s prints in decimal instead of being read as a pointer.
             Conversion n = s;
             n.precision = -1;
-            n.conv = type == FormatArg::Type::Float ? 'g' : type == FormatArg::Type::Pointer ? 'p' : type == FormatArg::Type::Signed ? 'd' : 'u';
+            n.conv = type == FormatArg::Type::Float     ? 'g'
+                     : type == FormatArg::Type::Pointer ? 'p'
+                     : type == FormatArg::Type::Signed  ? 'd'
+                                                        : 'u';
             Render(out, n, arg);
             return;
         }
@@ -162,11 +143,9 @@ void Render(BoundedOut& out, const Conversion& sp, const FormatArg& arg)
     }
     case 'd':
     case 'i': {
-        if (type == FormatArg::Type::Pointer)
-            break;
+        if (type == FormatArg::Type::Pointer) break;
         std::int64_t v = arg.asSigned();
-        if (type == FormatArg::Type::Float)
-            v = static_cast<std::int64_t>(arg.asFloat());
+        if (type == FormatArg::Type::Float) v = static_cast<std::int64_t>(arg.asFloat());
         if (s.lengthBits == 8)
             v = static_cast<signed char>(v);
         else if (s.lengthBits == 16)
@@ -178,8 +157,7 @@ void Render(BoundedOut& out, const Conversion& sp, const FormatArg& arg)
     case 'o':
     case 'x':
     case 'X': {
-        if (type == FormatArg::Type::Pointer)
-            break;
+        if (type == FormatArg::Type::Pointer) break;
         std::uint64_t v = arg.asUnsigned();
         if (s.lengthBits == 8)
             v &= 0xFF;
@@ -196,39 +174,32 @@ void Render(BoundedOut& out, const Conversion& sp, const FormatArg& arg)
     case 'G':
     case 'a':
     case 'A':
-        if (type == FormatArg::Type::Pointer)
-            break;
+        if (type == FormatArg::Type::Pointer) break;
         out.Append(Printf(NumberPattern(s, "", conv), arg.asFloat()));
         return;
-    case 'p':
-        break;
-    default:
-        return;
+    case 'p': break;
+    default: return;
     }
     // Pointers, or a pointer given for a number: print the address.
     Conversion p = s;
     p.precision = -1;
     std::string flags;
     for (char f : p.flags)
-        if (f == '-')
-            flags += f;
+        if (f == '-') flags += f;
     p.flags = flags;
     out.Append(Printf(NumberPattern(p, "", 'p'), arg.pointer()));
 }
 
-} // namespace
+}  // namespace
 
-std::string CutText(std::string_view text, std::size_t maxChars)
-{
+std::string CutText(std::string_view text, std::size_t maxChars) {
     BoundedOut out(maxChars);
     out.Append(text);
     return out.take();
 }
 
-std::string FormatArgs(std::size_t bufferSize, std::string_view format, const FormatArg* args, std::size_t count)
-{
-    if (bufferSize == 0)
-        return {};
+std::string FormatArgs(std::size_t bufferSize, std::string_view format, const FormatArg* args, std::size_t count) {
+    if (bufferSize == 0) return {};
     BoundedOut out(bufferSize - 1);
     std::size_t next = 0;
     auto takeArg = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
@@ -254,8 +225,7 @@ std::string FormatArgs(std::size_t bufferSize, std::string_view format, const Fo
             continue;
         }
         Conversion sp;
-        while (j < n && std::string_view("-+ #0").find(format[j]) != std::string_view::npos)
-            sp.flags += format[j++];
+        while (j < n && std::string_view("-+ #0").find(format[j]) != std::string_view::npos) sp.flags += format[j++];
         auto readNumber = [&](int& value) {
             if (j < n && format[j] == '*') {
                 ++j;
@@ -270,12 +240,11 @@ std::string FormatArgs(std::size_t bufferSize, std::string_view format, const Fo
                 ++j;
                 any = true;
             }
-            if (any)
-                value = static_cast<int>(v);
+            if (any) value = static_cast<int>(v);
             return any;
         };
         readNumber(sp.width);
-        if (sp.width < 0 && sp.width != -1) {   // a negative * width means left-justified
+        if (sp.width < 0 && sp.width != -1) {  // a negative * width means left-justified
             sp.flags += '-';
             sp.width = -sp.width;
         }
@@ -283,8 +252,7 @@ std::string FormatArgs(std::size_t bufferSize, std::string_view format, const Fo
             ++j;
             sp.precision = 0;
             readNumber(sp.precision);
-            if (sp.precision < 0)
-                sp.precision = -1;
+            if (sp.precision < 0) sp.precision = -1;
         }
         // Length modifiers: the argument's own type decides, except for the narrowing ones.
         for (;;) {
@@ -295,17 +263,15 @@ std::string FormatArgs(std::size_t bufferSize, std::string_view format, const Fo
                 ++j;
             } else if (j < n && format[j] == 'I') {
                 ++j;
-                if (format.substr(j, 2) == "64" || format.substr(j, 2) == "32")
-                    j += 2;
+                if (format.substr(j, 2) == "64" || format.substr(j, 2) == "32") j += 2;
             } else {
                 break;
             }
         }
-        if (j >= n)
-            break;
+        if (j >= n) break;
         sp.conv = format[j++];
         i = j;
-        if (sp.conv == 'n') {   // never write through an argument
+        if (sp.conv == 'n') {  // never write through an argument
             takeArg();
             continue;
         }

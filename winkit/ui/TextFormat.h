@@ -18,10 +18,10 @@
 #include <type_traits>
 
 // Buffer sizes of the toolkit, terminator included.
-inline constexpr std::size_t kFormatBufferSize = 2048;   // formatted texts
-inline constexpr std::size_t kPathBufferSize = 260;      // paths
-inline constexpr std::size_t kTipBufferSize = 256;       // pop-up tip text
-inline constexpr std::size_t kDebugBufferSize = 1024;    // debug log line
+inline constexpr std::size_t kFormatBufferSize = 2048;  // formatted texts
+inline constexpr std::size_t kPathBufferSize = 260;     // paths
+inline constexpr std::size_t kTipBufferSize = 256;      // pop-up tip text
+inline constexpr std::size_t kDebugBufferSize = 1024;   // debug log line
 
 class FormatArg {
 public:
@@ -50,16 +50,15 @@ public:
     FormatArg(const QString& v) : type_(Type::Text), text_(v.toStdString()) {}
     FormatArg(const void* v) : type_(Type::Pointer), p_(v) {}
     template <typename E>
-        requires std::is_enum_v<E>
-    FormatArg(E v) : FormatArg(static_cast<std::underlying_type_t<E>>(v)) {}
+    requires std::is_enum_v<E> FormatArg(E v) : FormatArg(static_cast<std::underlying_type_t<E>>(v)) {}
     // Anything else has no printf meaning: refuse it at compile time.
     template <typename T>
-        requires(!std::is_enum_v<T>)
-    FormatArg(const T&) = delete;
+    requires(!std::is_enum_v<T>) FormatArg(const T&)
+    = delete;
 
     Type type() const { return type_; }
     std::int64_t asSigned() const { return type_ == Type::Unsigned ? static_cast<std::int64_t>(u_) : i_; }
-    std::uint64_t asUnsigned() const;   // a negative value wraps within its own width, as printf does
+    std::uint64_t asUnsigned() const;  // a negative value wraps within its own width, as printf does
     double asFloat() const;
     const std::string& text() const { return text_; }
     const void* pointer() const { return p_; }
@@ -76,17 +75,14 @@ private:
 };
 
 template <typename T>
-FormatArg MakeFormatArg(const T& v)
-{
+FormatArg MakeFormatArg(const T& v) {
     return FormatArg(v);
 }
 // A fixed text buffer is read up to its terminator, never past its end.
 template <std::size_t N>
-FormatArg MakeFormatArg(const char (&v)[N])
-{
+FormatArg MakeFormatArg(const char (&v)[N]) {
     std::size_t len = 0;
-    while (len < N && v[len] != '\0')
-        ++len;
+    while (len < N && v[len] != '\0') ++len;
     return FormatArg(std::string_view(v, len));
 }
 
@@ -94,8 +90,7 @@ FormatArg MakeFormatArg(const char (&v)[N])
 std::string FormatArgs(std::size_t bufferSize, std::string_view format, const FormatArg* args, std::size_t count);
 
 template <typename... A>
-std::string FormatText(std::size_t bufferSize, std::string_view format, const A&... args)
-{
+std::string FormatText(std::size_t bufferSize, std::string_view format, const A&... args) {
     if constexpr (sizeof...(A) == 0) {
         return FormatArgs(bufferSize, format, nullptr, 0);
     } else {

@@ -11,21 +11,14 @@
 #include <QPixmap>
 #include <QPolygon>
 
-WaitCursor::WaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
-WaitCursor::~WaitCursor()
-{
-    QApplication::restoreOverrideCursor();
-}
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 namespace {
 
 // The "WAIT" icon: an hourglass.
-QPixmap HourglassIcon()
-{
+QPixmap HourglassIcon() {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -34,18 +27,18 @@ QPixmap HourglassIcon()
     p.drawLine(7, 3, 25, 3);
     p.drawLine(7, 29, 25, 29);
     p.setBrush(QColor(255, 255, 192));
-    p.drawPolygon(QPolygon({QPoint(9, 4), QPoint(23, 4), QPoint(16, 16), QPoint(23, 28), QPoint(9, 28), QPoint(16, 16)}));
+    p.drawPolygon(
+        QPolygon({QPoint(9, 4), QPoint(23, 4), QPoint(16, 16), QPoint(23, 28), QPoint(9, 28), QPoint(16, 16)}));
     p.setBrush(QColor(192, 160, 64));
     p.setPen(Qt::NoPen);
     p.drawPolygon(QPolygon({QPoint(11, 27), QPoint(21, 27), QPoint(16, 21)}));
     return pm;
 }
 
-} // namespace
+}  // namespace
 
 WaitDialog::WaitDialog(QWidget* parent, const QString& text)
-    : dialog_(std::make_unique<QDialog>(parent, Qt::Dialog | Qt::FramelessWindowHint))
-{
+    : dialog_(std::make_unique<QDialog>(parent, Qt::Dialog | Qt::FramelessWindowHint)) {
     QDialog& d = *dialog_;
     d.setObjectName(QStringLiteral("WAIT"));
     d.setModal(false);
@@ -57,7 +50,7 @@ WaitDialog::WaitDialog(QWidget* parent, const QString& text)
     auto* label = new QLabel(text, &d);
     label->setWordWrap(true);
     SetDlgItemId(label, 1000);
-    label->setMinimumSize(210, 58);   // 140 x 36 dialog units
+    label->setMinimumSize(210, 58);  // 140 x 36 dialog units
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     d.setStyleSheet(QStringLiteral("QDialog { border: 1px solid palette(dark); }"));

@@ -13,27 +13,57 @@ namespace {
 
 TEST(OMRScannerTable, SlotsStandInTheFixedOrder) {
     const long slots[] = {
-        SlotOf(&OMRScanner::Close), SlotOf(&OMRScanner::Display), SlotOf(&OMRScanner::IsDisplayButtonPressed),
-        SlotOf(&OMRScanner::DownloadApplication), SlotOf(&OMRScanner::DownloadRuntimeParameters),
-        SlotOf(&OMRScanner::FlushTransport), SlotOf(&OMRScanner::GetController), SlotOf(&OMRScanner::IsManualFeed),
-        SlotOf(&OMRScanner::GetModel), SlotOf(&OMRScanner::GetReaderOption), SlotOf(&OMRScanner::IsPrePick),
-        SlotOf(&OMRScanner::IsPrintInverted), SlotOf(&OMRScanner::GetFormType), SlotOf(&OMRScanner::GetReadMode),
-        SlotOf(&OMRScanner::IsReady), SlotOf(&OMRScanner::GetScanMode), SlotOf(&OMRScanner::IsHostThicknessMode),
-        SlotOf(&OMRScanner::GetDriverVersion), SlotOf(&OMRScanner::OpenUSB), SlotOf(&OMRScanner::Open),
-        SlotOf(&OMRScanner::Print), SlotOf(&OMRScanner::ReadSheetRaw), SlotOf(&OMRScanner::ReadSheet),
-        SlotOf(&OMRScanner::GetReadModeStatus), SlotOf(&OMRScanner::GetShortStatus6),
-        SlotOf(&OMRScanner::GetStatus6), SlotOf(&OMRScanner::GetShortStatus), SlotOf(&OMRScanner::GetStatus),
-        SlotOf(&OMRScanner::GetStatus21), SlotOf(&OMRScanner::GetReadHeadStatus21),
-        SlotOf(&OMRScanner::GetBedStatus21), SlotOf(&OMRScanner::GetStatus15),
-        SlotOf(&OMRScanner::GetReadHeadStatus15), SlotOf(&OMRScanner::GetBedStatus15),
-        SlotOf(&OMRScanner::GetStatus10), SlotOf(&OMRScanner::GetReadHeadStatus10),
-        SlotOf(&OMRScanner::GetBedStatus10), SlotOf(&OMRScanner::GetStatusPage3),
-        SlotOf(&OMRScanner::SuppressHeadBreak), SlotOf(&OMRScanner::SetManualFeed),
-        SlotOf(&OMRScanner::SetOpticalCharacterReaderMode), SlotOf(&OMRScanner::SetPrePick),
-        SlotOf(&OMRScanner::SetPrintInverted), SlotOf(&OMRScanner::SetWaitCallback),
-        SlotOf(&OMRScanner::SetFormType), SlotOf(&OMRScanner::SetReadMode), SlotOf(&OMRScanner::SetReady),
-        SlotOf(&OMRScanner::SetScanMode), SlotOf(&OMRScanner::SetThicknessMode),
-        SlotOf(&OMRScanner::SetThicknessLimits), SlotOf(&OMRScanner::StackSheet),
+        SlotOf(&OMRScanner::Close),
+        SlotOf(&OMRScanner::Display),
+        SlotOf(&OMRScanner::IsDisplayButtonPressed),
+        SlotOf(&OMRScanner::DownloadApplication),
+        SlotOf(&OMRScanner::DownloadRuntimeParameters),
+        SlotOf(&OMRScanner::FlushTransport),
+        SlotOf(&OMRScanner::GetController),
+        SlotOf(&OMRScanner::IsManualFeed),
+        SlotOf(&OMRScanner::GetModel),
+        SlotOf(&OMRScanner::GetReaderOption),
+        SlotOf(&OMRScanner::IsPrePick),
+        SlotOf(&OMRScanner::IsPrintInverted),
+        SlotOf(&OMRScanner::GetFormType),
+        SlotOf(&OMRScanner::GetReadMode),
+        SlotOf(&OMRScanner::IsReady),
+        SlotOf(&OMRScanner::GetScanMode),
+        SlotOf(&OMRScanner::IsHostThicknessMode),
+        SlotOf(&OMRScanner::GetDriverVersion),
+        SlotOf(&OMRScanner::OpenUSB),
+        SlotOf(&OMRScanner::Open),
+        SlotOf(&OMRScanner::Print),
+        SlotOf(&OMRScanner::ReadSheetRaw),
+        SlotOf(&OMRScanner::ReadSheet),
+        SlotOf(&OMRScanner::GetReadModeStatus),
+        SlotOf(&OMRScanner::GetShortStatus6),
+        SlotOf(&OMRScanner::GetStatus6),
+        SlotOf(&OMRScanner::GetShortStatus),
+        SlotOf(&OMRScanner::GetStatus),
+        SlotOf(&OMRScanner::GetStatus21),
+        SlotOf(&OMRScanner::GetReadHeadStatus21),
+        SlotOf(&OMRScanner::GetBedStatus21),
+        SlotOf(&OMRScanner::GetStatus15),
+        SlotOf(&OMRScanner::GetReadHeadStatus15),
+        SlotOf(&OMRScanner::GetBedStatus15),
+        SlotOf(&OMRScanner::GetStatus10),
+        SlotOf(&OMRScanner::GetReadHeadStatus10),
+        SlotOf(&OMRScanner::GetBedStatus10),
+        SlotOf(&OMRScanner::GetStatusPage3),
+        SlotOf(&OMRScanner::SuppressHeadBreak),
+        SlotOf(&OMRScanner::SetManualFeed),
+        SlotOf(&OMRScanner::SetOpticalCharacterReaderMode),
+        SlotOf(&OMRScanner::SetPrePick),
+        SlotOf(&OMRScanner::SetPrintInverted),
+        SlotOf(&OMRScanner::SetWaitCallback),
+        SlotOf(&OMRScanner::SetFormType),
+        SlotOf(&OMRScanner::SetReadMode),
+        SlotOf(&OMRScanner::SetReady),
+        SlotOf(&OMRScanner::SetScanMode),
+        SlotOf(&OMRScanner::SetThicknessMode),
+        SlotOf(&OMRScanner::SetThicknessLimits),
+        SlotOf(&OMRScanner::StackSheet),
         SlotOf(&OMRScanner::SendOptionData),
     };
     ASSERT_EQ(std::size(slots), 52u);
@@ -85,31 +115,44 @@ TEST(OMRScannerErrors, TextsAndBaseChains) {
     ExpectMessage<S::InvalidArgument, S::UnexpectedError>(S::InvalidArgument(), "Unexpected Invalid Argument Error");
     ExpectMessage<S::DeviceSetupError, S::DeviceError>(S::DeviceSetupError(), "Device Setup Error");
     ExpectMessage<S::DeviceReadError, S::DeviceError>(S::DeviceReadError(), "Device Read Error");
-    ExpectMessage<S::DeviceReadTimeout, S::DeviceError>(S::DeviceReadTimeout("/dev/ttyS0"), "Device Read Timeout on /dev/ttyS0");
+    ExpectMessage<S::DeviceReadTimeout, S::DeviceError>(S::DeviceReadTimeout("/dev/ttyS0"),
+                                                        "Device Read Timeout on /dev/ttyS0");
     ExpectMessage<S::DeviceWriteTimeout, S::Error>(S::DeviceWriteTimeout(), "Device Write Timeout");
-    ExpectMessage<S::EndOfOperationTimeout, S::DeviceError>(S::EndOfOperationTimeout("Bed/Head/Head"), "End Of Operation Timeout on Bed/Head/Head");
-    ExpectMessage<S::ProtocolNAKError, S::ProtocolError>(S::ProtocolNAKError("COM4"), "Protocol received NAK Error on COM4");
-    ExpectMessage<S::ProtocolACKTimeoutError, S::ProtocolError>(S::ProtocolACKTimeoutError("COM4"), "Wait for ACK Timeout Error on COM4");
-    ExpectMessage<S::ProtocolACKExpectedError, S::ProtocolError>(S::ProtocolACKExpectedError(0xC6, "COM4"), "Protocol ACK Not Received Error (Got C6) on COM4");
-    ExpectMessage<S::DownloadApplicationTranslationError, S::DownloadError>(S::DownloadApplicationTranslationError(), "Download Application Translation Error");
-    ExpectMessage<S::DownloadRuntimeParameterError, S::ScannerError>(S::DownloadRuntimeParameterError(), "Download Runtime Parameter Error");
+    ExpectMessage<S::EndOfOperationTimeout, S::DeviceError>(S::EndOfOperationTimeout("Bed/Head/Head"),
+                                                            "End Of Operation Timeout on Bed/Head/Head");
+    ExpectMessage<S::ProtocolNAKError, S::ProtocolError>(S::ProtocolNAKError("COM4"),
+                                                         "Protocol received NAK Error on COM4");
+    ExpectMessage<S::ProtocolACKTimeoutError, S::ProtocolError>(S::ProtocolACKTimeoutError("COM4"),
+                                                                "Wait for ACK Timeout Error on COM4");
+    ExpectMessage<S::ProtocolACKExpectedError, S::ProtocolError>(S::ProtocolACKExpectedError(0xC6, "COM4"),
+                                                                 "Protocol ACK Not Received Error (Got C6) on COM4");
+    ExpectMessage<S::DownloadApplicationTranslationError, S::DownloadError>(S::DownloadApplicationTranslationError(),
+                                                                            "Download Application Translation Error");
+    ExpectMessage<S::DownloadRuntimeParameterError, S::ScannerError>(S::DownloadRuntimeParameterError(),
+                                                                     "Download Runtime Parameter Error");
     ExpectMessage<S::ImageError, S::ScannerError>(S::ImageError(), "Image Error");
     ExpectMessage<S::SetReadModeError, S::ScannerError>(S::SetReadModeError(), "Set Read Mode Error");
     ExpectMessage<S::SetScanModeError, S::ScannerError>(S::SetScanModeError(), "Set Scan Mode Error");
-    ExpectMessage<S::SetOpticalCharacterReaderModeError, S::ScannerError>(S::SetOpticalCharacterReaderModeError(), "Set Optical Character Reader Mode Error");
+    ExpectMessage<S::SetOpticalCharacterReaderModeError, S::ScannerError>(S::SetOpticalCharacterReaderModeError(),
+                                                                          "Set Optical Character Reader Mode Error");
     ExpectMessage<S::DocumentReadAborted, S::DocumentReadError>(S::DocumentReadAborted(), "Document Read Aborted");
     ExpectMessage<S::CommandError, S::DocumentReadError>(S::CommandError(), "Unknown Command Error");
     ExpectMessage<S::CommandNotReadyError, S::CommandError>(S::CommandNotReadyError(), "Command Not Ready Error");
-    ExpectMessage<S::CommandInputHopperEmptyError, S::CommandError>(S::CommandInputHopperEmptyError(), "Command Input Hopper Empty Error");
+    ExpectMessage<S::CommandInputHopperEmptyError, S::CommandError>(S::CommandInputHopperEmptyError(),
+                                                                    "Command Input Hopper Empty Error");
     ExpectMessage<S::CommandJamError, S::DocumentReadError>(S::CommandJamError(), "Command Jam Error");
     ExpectMessage<S::CommandThicknessError, S::CommandError>(S::CommandThicknessError(), "Command Thickness Error");
     ExpectMessage<S::CommandSkewError, S::CommandError>(S::CommandSkewError(), "Command Skew Error");
     ExpectMessage<S::CommandReadHeadError, S::CommandError>(S::CommandReadHeadError(), "Command Read Head Error");
-    ExpectMessage<S::CommandStackerFullError, S::ScannerError>(S::CommandStackerFullError(), "Command Stacker Full Error");
-    ExpectMessage<S::ReadHeadLightCheckError, S::ReadHeadError>(S::ReadHeadLightCheckError(), "Read Head Light Check Error");
-    ExpectMessage<S::ReadHeadDarkCheckError, S::DocumentReadError>(S::ReadHeadDarkCheckError(), "Read Head Dark Check Error");
-    ExpectMessage<S::DeviceOpenError, S::DeviceError>(S::DeviceOpenError("/dev/ttyS0\nSystem Message: Device or resource busy"),
-                                                      "Device Open Error on /dev/ttyS0\nSystem Message: Device or resource busy");
+    ExpectMessage<S::CommandStackerFullError, S::ScannerError>(S::CommandStackerFullError(),
+                                                               "Command Stacker Full Error");
+    ExpectMessage<S::ReadHeadLightCheckError, S::ReadHeadError>(S::ReadHeadLightCheckError(),
+                                                                "Read Head Light Check Error");
+    ExpectMessage<S::ReadHeadDarkCheckError, S::DocumentReadError>(S::ReadHeadDarkCheckError(),
+                                                                   "Read Head Dark Check Error");
+    ExpectMessage<S::DeviceOpenError, S::DeviceError>(
+        S::DeviceOpenError("/dev/ttyS0\nSystem Message: Device or resource busy"),
+        "Device Open Error on /dev/ttyS0\nSystem Message: Device or resource busy");
 }
 
 TEST(OMRScannerErrors, OSErrorCarriesTheSystemText) {

@@ -10,7 +10,10 @@
 // its slot in the virtual table.
 template <typename F>
 long SlotOf(F member) {
-    struct Repr { ptrdiff_t ptr; ptrdiff_t adj; };
+    struct Repr {
+        ptrdiff_t ptr;
+        ptrdiff_t adj;
+    };
     static_assert(sizeof(F) == sizeof(Repr));
     Repr repr;
     std::memcpy(&repr, &member, sizeof repr);

@@ -216,15 +216,9 @@ int RS232Scanner::Open(int portIndex, const PortSettings& settings) {
     ReadFullStatus(status);
     const uint8_t bits = status[StReader];
     switch (profile.reader) {
-    case ReaderMapping::Bit1Only:
-        readerOption = (bits & 0x02) ? 2 : 0;
-        break;
-    case ReaderMapping::Bits0And1:
-        readerOption = (bits & 0x01) ? 1 : (bits & 0x02) ? 2 : 0;
-        break;
-    case ReaderMapping::Bits0To2:
-        readerOption = (bits & 0x01) ? 1 : (bits & 0x02) ? 2 : (bits & 0x04) ? 3 : 0;
-        break;
+    case ReaderMapping::Bit1Only: readerOption = (bits & 0x02) ? 2 : 0; break;
+    case ReaderMapping::Bits0And1: readerOption = (bits & 0x01) ? 1 : (bits & 0x02) ? 2 : 0; break;
+    case ReaderMapping::Bits0To2: readerOption = (bits & 0x01) ? 1 : (bits & 0x02) ? 2 : (bits & 0x04) ? 3 : 0; break;
     }
     return 0;
 }
@@ -343,12 +337,9 @@ int RS232Scanner::GetScanMode() {
 bool RS232Scanner::IsManualFeed() {
     RequireOpen();
     switch (profile.feed) {
-    case FeedMode::AlwaysAutomatic:
-        return false;
-    case FeedMode::AlwaysManual:
-        return true;
-    case FeedMode::FromStatus:
-        break;
+    case FeedMode::AlwaysAutomatic: return false;
+    case FeedMode::AlwaysManual: return true;
+    case FeedMode::FromStatus: break;
     }
     uint8_t status[FullStatusLength];
     ReadFullStatus(status);
@@ -451,8 +442,8 @@ void RS232Scanner::DownloadApplication(const uint8_t* image, uint32_t length, ui
     if (count == 0 || into[0] != 'G') throw DownloadApplicationTranslationError();
 }
 
-void RS232Scanner::DownloadRuntimeParameters(const uint8_t* data, uint32_t length, uint8_t* reply,
-                                             uint32_t replySize, uint32_t* replyCount, bool proceedAfter) {
+void RS232Scanner::DownloadRuntimeParameters(const uint8_t* data, uint32_t length, uint8_t* reply, uint32_t replySize,
+                                             uint32_t* replyCount, bool proceedAfter) {
     RequireOpen();
     if ((data == nullptr && length > 0) || (reply == nullptr && replySize > 0)) throw InvalidArgument();
     SetReady(false);
@@ -498,8 +489,7 @@ int RS232Scanner::ReadSheet(SheetRecord* record, int stacker, bool) {
 
 int RS232Scanner::ReadSheetRaw(uint8_t* buffer, uint32_t size, uint32_t* count, int timeoutMs, int stacker) {
     RequireOpen();
-    if ((buffer == nullptr && size > 0) || stacker < 0 || stacker > 2 ||
-        (stacker == 2 && !profile.selectStacker))
+    if ((buffer == nullptr && size > 0) || stacker < 0 || stacker > 2 || (stacker == 2 && !profile.selectStacker))
         throw InvalidArgument();
     SendProceed();
     size_t received = 0;
@@ -563,9 +553,12 @@ int RS232Scanner::SetOpticalCharacterReaderMode(int font, bool spaces, bool inve
     const int previous = GetScanMode();
     SetScanMode(8);
     const uint8_t command[] = {ReaderSetUp,
-                               'F', static_cast<uint8_t>('1' + font),
-                               'S', static_cast<uint8_t>(spaces ? '1' : '0'),
-                               'M', static_cast<uint8_t>(inverted ? '1' : '0')};
+                               'F',
+                               static_cast<uint8_t>('1' + font),
+                               'S',
+                               static_cast<uint8_t>(spaces ? '1' : '0'),
+                               'M',
+                               static_cast<uint8_t>(inverted ? '1' : '0')};
     port.Write(command, sizeof command);
     SendTrailer();
     SetScanMode(6);

@@ -33,8 +33,7 @@ private:
 // A fixed byte string; running past its end is a silent line (DeviceReadTimeout).
 class MemoryByteSource final : public ByteSource {
 public:
-    MemoryByteSource(const uint8_t* data, size_t size, std::string name = "memory")
-        : deviceName(std::move(name)) {
+    MemoryByteSource(const uint8_t* data, size_t size, std::string name = "memory") : deviceName(std::move(name)) {
         SetWindow(data, data + size);
     }
 

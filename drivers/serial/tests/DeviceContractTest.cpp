@@ -163,7 +163,8 @@ TEST_P(DeviceContract, InputWaitingAndPurge) {
     rig->FarSend({9, 8, 7, 6});
     ASSERT_TRUE(device->WaitReadable(Clock::now() + std::chrono::seconds(2)));
     // A pseudo-terminal may hand the bytes over in parts.
-    for (int i = 0; i < 100 && device->InputWaiting() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 100 && device->InputWaiting() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(device->InputWaiting(), 4u);
     device->PurgeInput();
     EXPECT_EQ(device->InputWaiting(), 0u);

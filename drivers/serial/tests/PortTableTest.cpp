@@ -21,8 +21,12 @@ TEST(PortTable, NamesAndDefaultPaths) {
         const char* path;
     };
     const Case cases[] = {
-        {0, "COM1", "/dev/ttyS0"},    {3, "COM4", "/dev/ttyS3"},     {4, "COM5", "/dev/ttyUSB0"},
-        {7, "COM8", "/dev/ttyUSB3"},  {19, "COM20", "/dev/ttyUSB15"}, {20, "", ""},
+        {0, "COM1", "/dev/ttyS0"},
+        {3, "COM4", "/dev/ttyS3"},
+        {4, "COM5", "/dev/ttyUSB0"},
+        {7, "COM8", "/dev/ttyUSB3"},
+        {19, "COM20", "/dev/ttyUSB15"},
+        {20, "", ""},
         {-1, "", ""},
     };
     for (const Case& c : cases) {

@@ -37,7 +37,8 @@ protected:
             Link(port / "tty" / ("ttyUSB" + n), "ttyUSB" + n);
             Write(dev / ("ttyUSB" + n), "");
             fs::create_directories(dev / "serial/by-id");
-            fs::create_symlink("../../ttyUSB" + n, dev / "serial/by-id" / ("usb-Pellam_Corvan_21_PL21-0042-if0" + n + "-port0"));
+            fs::create_symlink("../../ttyUSB" + n,
+                               dev / "serial/by-id" / ("usb-Pellam_Corvan_21_PL21-0042-if0" + n + "-port0"));
         }
         const fs::path platform = sys / "devices/platform/serial8250";
         fs::create_directories(sys / "bus/platform/drivers/serial8250");
@@ -88,7 +89,9 @@ TEST_F(FakeMachine, ListsHardwarePortsWithTheirUsbIdentity) {
         EXPECT_EQ(d.serialNumber, "PL21-0042");
         EXPECT_EQ(d.interfaceNumber, "0" + std::to_string(i));
         ASSERT_EQ(d.byId.size(), 1u);
-        EXPECT_EQ(d.byId[0], (dev / "serial/by-id" / ("usb-Pellam_Corvan_21_PL21-0042-if0" + std::to_string(i) + "-port0")).string());
+        EXPECT_EQ(
+            d.byId[0],
+            (dev / "serial/by-id" / ("usb-Pellam_Corvan_21_PL21-0042-if0" + std::to_string(i) + "-port0")).string());
     }
 }
 

@@ -53,7 +53,7 @@ TEST_F(SerialPortVirtual, OutOfRangeOpenArgumentsAreRefusedBeforeTheDeviceIsTouc
         return s;
     };
     const Case cases[] = {
-        {"index 20", 20, with(8, 1, 0, 0)},   {"index -1", -1, with(8, 1, 0, 0)},
+        {"index 20", 20, with(8, 1, 0, 0)},    {"index -1", -1, with(8, 1, 0, 0)},
         {"baud 10", index, with(10, 1, 0, 0)}, {"baud -1", index, with(-1, 1, 0, 0)},
         {"data 2", index, with(8, 2, 0, 0)},   {"data -1", index, with(8, -1, 0, 0)},
         {"parity 5", index, with(8, 1, 5, 0)}, {"parity -1", index, with(8, 1, -1, 0)},
@@ -420,9 +420,9 @@ TEST_F(SerialPortVirtual, PacedBytesArriveAtTheLineRate) {
         double expectedMs;
     };
     const Case cases[] = {
-        {3, 1, 0, 0, 96, 100.0},           // 9600 8N1: 10 bits a byte
-        {0, 0, 2, 1, 12, 12 * 11 / 1.2},   // 1200 7E2: 11 bits a byte
-        {9, 1, 0, 0, 1536, 100.0},         // 153600 8N1
+        {3, 1, 0, 0, 96, 100.0},          // 9600 8N1: 10 bits a byte
+        {0, 0, 2, 1, 12, 12 * 11 / 1.2},  // 1200 7E2: 11 bits a byte
+        {9, 1, 0, 0, 1536, 100.0},        // 153600 8N1
     };
     line->SetPacing(true);
     for (const Case& c : cases) {

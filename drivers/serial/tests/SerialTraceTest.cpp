@@ -116,7 +116,9 @@ TEST_F(SerialTraceTest, BytesAndLineEventsAreWritten) {
 TEST_F(SerialTraceTest, TheSettingsStoreCanTurnTracingOn) {
     const fs::path store = directory / "settings.reg";
     std::ofstream(store) << "[HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan Serial Ports]\n"
-                            "\"TraceDirectory\"=\"" << directory.string() << "\"\n"
+                            "\"TraceDirectory\"=\""
+                         << directory.string()
+                         << "\"\n"
                             "\"TracePorts\"=\"COM3\"\n";
     setenv("CORVAN_SETTINGS_STORE", store.c_str(), 1);
     port.Open(index, SerialSettings{});

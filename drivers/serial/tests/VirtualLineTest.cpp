@@ -147,8 +147,10 @@ TEST_F(VirtualLineTest, ReadSegmentNeverMixesBytesFromBothSidesOfABreak) {
                 host.Open(index + 1, SerialSettings{});
                 fresh->SetPacing(paced);
                 for (const auto& step : c.script) {
-                    if (step == "|") host.PulseBreak(0);
-                    else host.WriteString(step.c_str());
+                    if (step == "|")
+                        host.PulseBreak(0);
+                    else
+                        host.WriteString(step.c_str());
                 }
                 // Read until the line stays quiet (everything is written or on its way before the
                 // reads start, so a short wait covers the paced items); reads of one run are joined.
@@ -156,7 +158,8 @@ TEST_F(VirtualLineTest, ReadSegmentNeverMixesBytesFromBothSidesOfABreak) {
                 uint32_t breaks = 0, known = 0;
                 std::vector<uint8_t> buffer(chunk);
                 for (;;) {
-                    const size_t n = fresh->DeviceEnd().ReadSegment(buffer.data(), buffer.size(), paced ? 50 : 0, breaks);
+                    const size_t n =
+                        fresh->DeviceEnd().ReadSegment(buffer.data(), buffer.size(), paced ? 50 : 0, breaks);
                     if (n == 0 && breaks == known) break;  // quiet, and no break ended the wait
                     known = breaks;
                     if (n == 0) continue;

@@ -10,11 +10,12 @@
 namespace {
 
 void Usage() {
-    printf("Usage: corvan-ports [--all] [--sys DIR] [--dev DIR]\n"
-           "  Lists the serial devices (device path, stable names, USB vendor, product,\n"
-           "  serial number and interface) and the port table COM1..COM20.\n"
-           "  --all      also list UART slots where the kernel found no chip\n"
-           "  --sys/--dev  other roots for /sys and /dev\n");
+    printf(
+        "Usage: corvan-ports [--all] [--sys DIR] [--dev DIR]\n"
+        "  Lists the serial devices (device path, stable names, USB vendor, product,\n"
+        "  serial number and interface) and the port table COM1..COM20.\n"
+        "  --all      also list UART slots where the kernel found no chip\n"
+        "  --sys/--dev  other roots for /sys and /dev\n");
 }
 
 }  // namespace
@@ -54,8 +55,9 @@ int main(int argc, char** argv) {
         const PortTable::Mapping m = PortTable::Lookup(i);
         printf("  %-5s %-50s (%s)\n", PortTable::PortName(i).c_str(), m.devicePath.c_str(), m.source.c_str());
     }
-    printf("\nMap a port to a stable name with the environment (%s=/dev/serial/by-id/...)\n"
-           "or in the settings store.\n",
-           PortTable::EnvironmentName(4).c_str());
+    printf(
+        "\nMap a port to a stable name with the environment (%s=/dev/serial/by-id/...)\n"
+        "or in the settings store.\n",
+        PortTable::EnvironmentName(4).c_str());
     return 0;
 }

@@ -117,8 +117,8 @@ double ThreadCpuMs() {
 
 struct LinkFixture : ::testing::Test {
     void Open(bool nZeb) {
-        peer = std::make_unique<ScriptedPeer>(std::string("usb-link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                              nZeb);
+        peer = std::make_unique<ScriptedPeer>(
+            std::string("usb-link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(), nZeb);
         link.OpenLink(LinkPort, nZeb);
     }
     std::unique_ptr<ScriptedPeer> peer;
@@ -175,7 +175,8 @@ TEST_F(LinkFixture, EarlierBoardSendsBareCommandsEachAfterABreak) {
     const uint8_t data[3] = {9, 8, 7};
     link.WriteMemoryBlock(0x0100, data, 3);
     // Nothing waits for replies on the earlier board; give the peer a moment to take it all.
-    for (int i = 0; i < 50 && peer->Received().size() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 50 && peer->Received().size() < 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(peer->Received(), Seq({0x01, 0x12, 0x34, 0x01, 0x01, 0x00, 0x05, 9, 8, 7}));
     EXPECT_EQ(peer->HostBreaks(), 3u);
     EXPECT_FALSE(link.EndOfOperationPending());
@@ -200,7 +201,8 @@ TEST_F(LinkFixture, BootLoaderTakesBareCommandsWithoutLengthWordsOnTheNZebBoard)
     const auto start = Clock::now();
     link.WriteMemoryBlock(0x2000, data.data(), data.size());
     EXPECT_GE(ElapsedMs(start), 200) << "a set-address in the boot loader waits 200 ms first";
-    for (int i = 0; i < 50 && peer->Received().size() < 304; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 50 && peer->Received().size() < 304; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(peer->Received(), Concat(Seq({0x01, 0x20, 0x00, 0x05}), data));
     EXPECT_EQ(peer->HostBreaks(), 2u);
     EXPECT_FALSE(link.EndOfOperationPending());
@@ -244,10 +246,12 @@ TEST_F(LinkFixture, NZebAcknowledgementOutcomes) {
             EXPECT_TRUE(link.EndOfOperationPending()) << c.name;
         } catch (const OMRScanner::ProtocolACKTimeoutError& e) {
             EXPECT_EQ(c.outcome, Case::Timeout) << c.name;
-            EXPECT_EQ(std::string(e.message), std::string("Wait for ACK Timeout Error on ") + link.GetPort().DevicePath());
+            EXPECT_EQ(std::string(e.message),
+                      std::string("Wait for ACK Timeout Error on ") + link.GetPort().DevicePath());
         } catch (const OMRScanner::ProtocolNAKError& e) {
             EXPECT_EQ(c.outcome, Case::Nak) << c.name;
-            EXPECT_EQ(std::string(e.message), std::string("Protocol received NAK Error on ") + link.GetPort().DevicePath());
+            EXPECT_EQ(std::string(e.message),
+                      std::string("Protocol received NAK Error on ") + link.GetPort().DevicePath());
         } catch (const OMRScanner::ProtocolACKExpectedError& e) {
             EXPECT_EQ(c.outcome, Case::Expected) << c.name;
             EXPECT_EQ(std::string(e.message),
@@ -303,7 +307,8 @@ TEST_F(LinkFixture, WaitEndOfOperationTimesOutWithoutBurningTheCore) {
             link.WaitEndOfOperation(300);
             ADD_FAILURE() << "no timeout";
         } catch (const OMRScanner::EndOfOperationTimeout& e) {
-            EXPECT_EQ(std::string(e.message), std::string("End Of Operation Timeout on ") + link.GetPort().DevicePath());
+            EXPECT_EQ(std::string(e.message),
+                      std::string("End Of Operation Timeout on ") + link.GetPort().DevicePath());
         }
         const int wall = ElapsedMs(start);
         EXPECT_GE(wall, 300);
@@ -350,7 +355,8 @@ TEST_F(LinkFixture, ReplyByteThatNeverComesReturnsZeroAfterTheLinkTimeout) {
 TEST_F(LinkFixture, VanishedControllerGivesOSError) {
     Open(true);
     peer->Run({});
-    VirtualLine::Find(std::string("usb-link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())->Unplug();
+    VirtualLine::Find(std::string("usb-link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())
+        ->Unplug();
     EXPECT_THROW(link.SendCommand(0x10), OMRScanner::OSError);
 }
 
@@ -361,7 +367,8 @@ TEST_F(LinkFixture, NZebControllerVanishingWhileAnEndIsOwedEndsInTheEndOfOperati
     peer->Run({{Seq({0x1E, 0x10}), Seq({0xC6})}});
     link.SendCommand(0x10);
     ASSERT_TRUE(link.EndOfOperationPending());
-    VirtualLine::Find(std::string("usb-link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())->Unplug();
+    VirtualLine::Find(std::string("usb-link-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())
+        ->Unplug();
     EXPECT_FALSE(link.IsEndOfOperation());
     const auto start = Clock::now();
     const double cpu = ThreadCpuMs();

@@ -72,8 +72,10 @@ struct Scanner {
         options.reader = reader;
         options.paced = paced;
         sim = CreateUSBSimulator(model, names, base + "-reader", options);
-        if (model == ModelCorvan15USB) driver = std::make_unique<Corvan15USB>();
-        else driver = std::make_unique<Corvan21USB>();
+        if (model == ModelCorvan15USB)
+            driver = std::make_unique<Corvan15USB>();
+        else
+            driver = std::make_unique<Corvan21USB>();
     }
     ~Scanner() {
         driver.reset();  // closes the ports before the lines go
@@ -95,7 +97,8 @@ struct Board {
     bool nZeb;
 };
 std::string BoardName(const ::testing::TestParamInfo<Board>& info) {
-    return std::string(info.param.model == ModelCorvan15USB ? "Corvan15" : "Corvan21") + (info.param.nZeb ? "NZeb" : "Earlier");
+    return std::string(info.param.model == ModelCorvan15USB ? "Corvan15" : "Corvan21") +
+           (info.param.nZeb ? "NZeb" : "Earlier");
 }
 
 class EachBoard : public ::testing::TestWithParam<Board> {};
@@ -209,8 +212,10 @@ TEST_P(EachBoard, JammedSheetIsFedOutByFlushTransport) {
     EXPECT_THROW(s.driver->ReadSheet(&rec, 1, false), OMRScanner::CommandJamError);
     EXPECT_TRUE(s.sim->Log().stacked.empty());
     uint8_t status[12] = {};
-    if (GetParam().model == ModelCorvan15USB) s.driver->GetBedStatus15(status);
-    else s.driver->GetBedStatus21(status);
+    if (GetParam().model == ModelCorvan15USB)
+        s.driver->GetBedStatus15(status);
+    else
+        s.driver->GetBedStatus21(status);
     EXPECT_TRUE((status[4] | status[5] | status[6]) & 0x10) << "the sheet is still in the path";
     s.driver->FlushTransport(2);
     EXPECT_EQ(s.sim->Log().stacked, (std::vector<int>{2}));
@@ -329,7 +334,8 @@ TEST(UsbDriverReader, DetectsEachReaderKind) {
         UsbSimReader kind;
         int option;
     };
-    const Case cases[] = {{UsbSimReader::KindA, ReaderKindA}, {UsbSimReader::KindAWithDtr, ReaderKindAWithDtr},
+    const Case cases[] = {{UsbSimReader::KindA, ReaderKindA},
+                          {UsbSimReader::KindAWithDtr, ReaderKindAWithDtr},
                           {UsbSimReader::KindB, ReaderKindB}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
@@ -389,25 +395,82 @@ TEST(UsbDriverReader, FailedRedetectionForgetsTheReaderFoundBefore) {
 TEST(UsbDriverReader, DetectionExchangesAreByteExact) {
     struct Case {
         const char* name;
-        uint32_t baud;                  // the reader's rate
-        std::string greeting;           // the expected host greeting
-        std::string answer;             // the reader's reply to it
-        std::string setup;              // what the host must send next
-        std::string dtrAnswer;          // sent when DTR comes back on (kind A only)
+        uint32_t baud;          // the reader's rate
+        std::string greeting;   // the expected host greeting
+        std::string answer;     // the reader's reply to it
+        std::string setup;      // what the host must send next
+        std::string dtrAnswer;  // sent when DTR comes back on (kind A only)
         int option;
     };
     const std::string dtrCheck = "1 <<\r\n";
     const Case cases[] = {
-        {"kind A answering the DTR test", 9600, "\x11" "2423" "\x1A", "AA8B0000",
-         "\x11" "2880" "\x1A" "8C" "\x1A" "80" "\x1A" "80" "\x1A" "EF" "\x1A" "EF" "\x1A" "E0" "\x1A" "00" "\x1A" "4431"
-         "\x1A" "20" "\x1A" "4A0D" "\x1A",
+        {"kind A answering the DTR test", 9600,
+         "\x11"
+         "2423"
+         "\x1A",
+         "AA8B0000",
+         "\x11"
+         "2880"
+         "\x1A"
+         "8C"
+         "\x1A"
+         "80"
+         "\x1A"
+         "80"
+         "\x1A"
+         "EF"
+         "\x1A"
+         "EF"
+         "\x1A"
+         "E0"
+         "\x1A"
+         "00"
+         "\x1A"
+         "4431"
+         "\x1A"
+         "20"
+         "\x1A"
+         "4A0D"
+         "\x1A",
          dtrCheck, ReaderKindAWithDtr},
-        {"kind A without the DTR answer", 9600, "\x11" "2423" "\x1A", "AA8B0000",
-         "\x11" "2880" "\x1A" "8C" "\x1A" "80" "\x1A" "80" "\x1A" "EF" "\x1A" "EF" "\x1A" "E0" "\x1A" "00" "\x1A" "4431"
-         "\x1A" "20" "\x1A" "4A0D" "\x1A",
+        {"kind A without the DTR answer", 9600,
+         "\x11"
+         "2423"
+         "\x1A",
+         "AA8B0000",
+         "\x11"
+         "2880"
+         "\x1A"
+         "8C"
+         "\x1A"
+         "80"
+         "\x1A"
+         "80"
+         "\x1A"
+         "EF"
+         "\x1A"
+         "EF"
+         "\x1A"
+         "E0"
+         "\x1A"
+         "00"
+         "\x1A"
+         "4431"
+         "\x1A"
+         "20"
+         "\x1A"
+         "4A0D"
+         "\x1A",
          "", ReaderKindA},
-        {"kind B, other version digits", 19200, "\x1B" "E", "ready 13.4\r\nready 13.4\r\n", "\x1B" "-y31f" "\x1B" "-y88h", "",
-         ReaderKindB},
+        {"kind B, other version digits", 19200,
+         "\x1B"
+         "E",
+         "ready 13.4\r\nready 13.4\r\n",
+         "\x1B"
+         "-y31f"
+         "\x1B"
+         "-y88h",
+         "", ReaderKindB},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -576,8 +639,10 @@ TEST(UsbDriverOperations, StatusTripleOfEachModel) {
         s.sim->Deck().Add(NumberedSheet(6, 4).record);  // the hopper is not empty afterwards
         s.driver->ReadSheet(nullptr, 1, true);
         uint8_t status[12] = {};
-        if (model == ModelCorvan15USB) s.driver->GetStatus15(status);
-        else s.driver->GetStatus21(status);
+        if (model == ModelCorvan15USB)
+            s.driver->GetStatus15(status);
+        else
+            s.driver->GetStatus21(status);
         EXPECT_EQ(status[9], 7) << "thickness of the last sheet";
         EXPECT_EQ(status[10], 0x01) << "top head's dark check";
         EXPECT_EQ(status[11], 0x00);

@@ -33,7 +33,13 @@ TEST(EndOfDataMarker, RecognisesOnlyTheWholeMarkerAtTheEnd) {
         {"the marker alone", Marker(), true, 0},
         {"24 bytes are too few", Bytes(24, 0), false, 24},
         {"zeros without the end byte", Bytes(30, 0), false, 30},
-        {"a nonzero byte among the zeros", [] { Bytes b = Concat({7}, Marker()); b[10] = 1; return b; }(), false, 26},
+        {"a nonzero byte among the zeros",
+         [] {
+             Bytes b = Concat({7}, Marker());
+             b[10] = 1;
+             return b;
+         }(),
+         false, 26},
         {"the end byte with only 23 zeros before it", Concat(Concat({9, 9}, Bytes(23, 0)), {0xCD}), false, 26},
         {"marker followed by more data", Concat(Marker(), {0x11}), false, 26},
         {"data of zeros before the marker stays data", Concat(Bytes(10, 0), Marker()), true, 10},
@@ -54,10 +60,9 @@ TEST(PadByte, IsTrimmedOnlyWhereTheReadModeLeavesOneOver) {
         size_t expected;
     };
     const Case cases[] = {
-        {1, 0, 49, 0, 48},  {1, 1, 25, 0, 24},  {1, 0, 49, 7, 49},  {1, 0, 48, 0, 48},
-        {2, 0, 97, 0, 96},  {2, 1, 49, 0, 48},  {2, 0, 73, 0, 73},  {2, 0, 97, 3, 97},
-        {3, 0, 10, 0, 9},   {3, 1, 10, 0, 10},  {4, 1, 10, 0, 9},   {4, 0, 10, 0, 10},
-        {0, 0, 49, 0, 49},  {1, 0, 0, 0, 0},
+        {1, 0, 49, 0, 48}, {1, 1, 25, 0, 24}, {1, 0, 49, 7, 49}, {1, 0, 48, 0, 48}, {2, 0, 97, 0, 96},
+        {2, 1, 49, 0, 48}, {2, 0, 73, 0, 73}, {2, 0, 97, 3, 97}, {3, 0, 10, 0, 9},  {3, 1, 10, 0, 10},
+        {4, 1, 10, 0, 9},  {4, 0, 10, 0, 10}, {0, 0, 49, 0, 49}, {1, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         Bytes data(c.count, 0x55);

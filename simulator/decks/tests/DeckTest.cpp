@@ -46,10 +46,10 @@ TEST(CalibrationDeck, ThePrintedPatterns) {
         int row, cell;
         int low, high;
     } cases[] = {
-        {2, 1, 0, 1},   {2, 2, 15, 15}, {3, 1, 15, 15}, {3, 2, 0, 1},  {6, 8, 15, 15},  {6, 18, 15, 15},
-        {6, 9, 0, 1},   {9, 1, 15, 15}, {9, 41, 15, 15}, {9, 2, 0, 1}, {15, 7, 15, 15}, {16, 30, 15, 15},
-        {20, 5, 13, 14}, {21, 5, 11, 12}, {22, 5, 0, 1}, {23, 5, 9, 10}, {24, 5, 6, 7}, {25, 5, 5, 6},
-        {26, 5, 1, 3},  {27, 5, 0, 1},  {1, 5, 0, 1},   {4, 5, 0, 1},  {5, 5, 13, 14},
+        {2, 1, 0, 1},    {2, 2, 15, 15},  {3, 1, 15, 15},  {3, 2, 0, 1},   {6, 8, 15, 15},  {6, 18, 15, 15},
+        {6, 9, 0, 1},    {9, 1, 15, 15},  {9, 41, 15, 15}, {9, 2, 0, 1},   {15, 7, 15, 15}, {16, 30, 15, 15},
+        {20, 5, 13, 14}, {21, 5, 11, 12}, {22, 5, 0, 1},   {23, 5, 9, 10}, {24, 5, 6, 7},   {25, 5, 5, 6},
+        {26, 5, 1, 3},   {27, 5, 0, 1},   {1, 5, 0, 1},    {4, 5, 0, 1},   {5, 5, 13, 14},
     };
     for (const auto& c : cases) {
         const PrintedCell p = CalibrationFace(c.row, c.cell, 0);
@@ -67,8 +67,10 @@ TEST(CalibrationDeck, CellCountsAndOverrides) {
         const SheetSide& front = deck[n].record.Side(0);
         EXPECT_EQ(0, front.rows[15][24]);  // nothing beyond the 24 printed cells
         EXPECT_EQ(15, front.rows[15][23]);
-        if (n == 2) EXPECT_EQ(4, front.rows[18][2]);  // the planted fault on the third sheet only
-        else EXPECT_GE(front.rows[18][2], 14);
+        if (n == 2)
+            EXPECT_EQ(4, front.rows[18][2]);  // the planted fault on the third sheet only
+        else
+            EXPECT_GE(front.rows[18][2], 14);
         EXPECT_EQ(0, deck[n].record.Side(1).rows[8][23]);
         EXPECT_EQ(15, front.rows[0][SheetSide::TMTrack]);
     }
@@ -94,9 +96,8 @@ TEST(AlignmentSheets, EightSheetsAverageToTheChosenEighths) {
         int side, tm, cell;
         double expected;
     } cases[] = {
-        {0, 3, 1, 7.375},  {0, 3, 2, 7.5},  {0, 18, 23, 7.375}, {0, 1, 1, 7.0},  {0, 6, 24, 3.125},
-        {0, 14, 12, 7.0},  {0, 4, 5, 10.5}, {0, 5, 5, 6.5},     {1, 17, 40, 12.875}, {1, 20, 20, 15.0},
-        {1, 20, 21, 7.0},  {0, 3, 25, 0.0},
+        {0, 3, 1, 7.375}, {0, 3, 2, 7.5}, {0, 18, 23, 7.375},  {0, 1, 1, 7.0},    {0, 6, 24, 3.125}, {0, 14, 12, 7.0},
+        {0, 4, 5, 10.5},  {0, 5, 5, 6.5}, {1, 17, 40, 12.875}, {1, 20, 20, 15.0}, {1, 20, 21, 7.0},  {0, 3, 25, 0.0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(c.expected, average(c.side, c.tm, c.cell)) << c.side << " " << c.tm << " " << c.cell;
@@ -105,11 +106,11 @@ TEST(AlignmentSheets, EightSheetsAverageToTheChosenEighths) {
 
 TEST(AlignmentSheets, RowKinds) {
     const AlignmentRow kinds[20] = {
-        AlignmentRow::SkewTop,  AlignmentRow::SkewBottom, AlignmentRow::Distance, AlignmentRow::Thick,
+        AlignmentRow::SkewTop,  AlignmentRow::SkewBottom, AlignmentRow::Distance,   AlignmentRow::Thick,
         AlignmentRow::Thin,     AlignmentRow::SkewTop,    AlignmentRow::SkewBottom, AlignmentRow::Distance,
-        AlignmentRow::Thick,    AlignmentRow::Thin,       AlignmentRow::Thick,    AlignmentRow::Thin,
+        AlignmentRow::Thick,    AlignmentRow::Thin,       AlignmentRow::Thick,      AlignmentRow::Thin,
         AlignmentRow::Distance, AlignmentRow::SkewTop,    AlignmentRow::SkewBottom, AlignmentRow::Thick,
-        AlignmentRow::Thin,     AlignmentRow::Distance,   AlignmentRow::SkewTop,  AlignmentRow::SkewBottom};
+        AlignmentRow::Thin,     AlignmentRow::Distance,   AlignmentRow::SkewTop,    AlignmentRow::SkewBottom};
     for (int tm = 1; tm <= 20; ++tm) EXPECT_EQ(kinds[tm - 1], AlignmentRowKind(tm)) << tm;
 }
 

@@ -15,14 +15,13 @@ TEST(ReaderSheets, TwoChannelReaderWithMarkersAndPlannedMisreads) {
     plan.readerKind = SimBCR1;
     plan.formPosition = "67";
     plan.markers = true;
-    plan.misreads = {{1, 0, 0, Misread::Star}, {1, 1, 2, Misread::Missing}, {1, 1, 3, Misread::Wrong},
-                     {2, 0, 1, Misread::Wrong}};
+    plan.misreads = {
+        {1, 0, 0, Misread::Star}, {1, 1, 2, Misread::Missing}, {1, 1, 3, Misread::Wrong}, {2, 0, 1, Misread::Wrong}};
     EXPECT_EQ(BarCodeReaderStrings(plan, 0),
               (Strings{"1 <<", "1 A012345678905", "1 A012345B", "1 012345", "1 CODE 39", "1 <>", "2 A012345678905",
                        "2 A012345B", "2 012345", "2 CODE 39", "1 >>"}));
-    EXPECT_EQ(BarCodeReaderStrings(plan, 1),
-              (Strings{"1 <<", "1 *", "1 A012345B", "1 012345", "1 CODE 39", "1 <>", "2 A012345678905",
-                       "2 A012345B", "2 CODE 30", "1 >>"}));
+    EXPECT_EQ(BarCodeReaderStrings(plan, 1), (Strings{"1 <<", "1 *", "1 A012345B", "1 012345", "1 CODE 39", "1 <>",
+                                                      "2 A012345678905", "2 A012345B", "2 CODE 30", "1 >>"}));
     EXPECT_EQ(BarCodeReaderStrings(plan, 2)[2], "1 A012345C");
 }
 

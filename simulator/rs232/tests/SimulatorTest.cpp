@@ -116,7 +116,8 @@ TEST(RS232Simulator, StatusPagesPerFamily) {
         host.Send(B("s0"));
         // Not ready; the models with a hopper also report it empty (the Lucen 2 is fed by hand).
         const bool hopper = c.model != ModelCorvanLucen2;
-        EXPECT_EQ(host.Line(), RS232Simulator::EncodeLine(FullStatusText('i', 0, hopper ? '3' : '1', hopper ? '1' : '0')));
+        EXPECT_EQ(host.Line(),
+                  RS232Simulator::EncodeLine(FullStatusText('i', 0, hopper ? '3' : '1', hopper ? '1' : '0')));
         host.Send(B("s1"));
         EXPECT_EQ(host.Line(), B({'s', '0', '1', 0x0D, 0x0A}));
         host.Send(B("s3"));
@@ -161,7 +162,8 @@ TEST(RS232Simulator, EmptyHopper) {
         host.Send(B({'r', 0x11}));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(host.Line(2000), B({0x0D, 0x0A}));
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.timeoutMs > 0 ? c.timeoutMs - 20 : 0));
+        EXPECT_GE(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(c.timeoutMs > 0 ? c.timeoutMs - 20 : 0));
         host.Send(B("s1"));
         EXPECT_EQ(host.Line(), B({'s', '2', c.model == ModelCorvan4 ? '1' : '0', 0x0D, 0x0A}));
     }
@@ -233,12 +235,18 @@ TEST(RS232Simulator, RefusesOptionTextTheReplyCannotCarry) {
     };
     const std::string full(127, 'X');
     const Case cases[] = {
-        {std::string("1 CODE 39\0" "2 A012345B\0", 21), false},
+        {std::string("1 CODE 39\0"
+                     "2 A012345B\0",
+                     21),
+         false},
         {std::string("1 Code 39\0", 10), true},
-        {std::string("1 X\0" "2 abc\0", 10), true},
-        {full + '\0' + full + '\0', false},             // 256 bytes with the field ends
-        {std::string(256, 'X'), true},                 // no room left for its field end
-        {std::string("1 \x01\x7f\xe9\0", 6), false},     // any other byte is carried
+        {std::string("1 X\0"
+                     "2 abc\0",
+                     10),
+         true},
+        {full + '\0' + full + '\0', false},           // 256 bytes with the field ends
+        {std::string(256, 'X'), true},                // no room left for its field end
+        {std::string("1 \x01\x7f\xe9\0", 6), false},  // any other byte is carried
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -305,9 +313,8 @@ TEST(RS232SimulatorTransport, EventLogKeepsPrintsWithPositionAndOrientationInOrd
     const SimulatorLog log = host.sim->Log();
     using K = SimulatorEvent::Kind;
     const std::vector<SimulatorEvent> expected = {
-        {K::Fed, "", 1, false, 40},  {K::Printed, "ABC", 12, false}, {K::Stacked, "", 1},
-        {K::Displayed, "{22One}|"},  {K::Fed, "", 2, false, 41},     {K::Printed, "X", 0, true},
-        {K::Displayed, ""},
+        {K::Fed, "", 1, false, 40}, {K::Printed, "ABC", 12, false}, {K::Stacked, "", 1}, {K::Displayed, "{22One}|"},
+        {K::Fed, "", 2, false, 41}, {K::Printed, "X", 0, true},     {K::Displayed, ""},
     };
     ASSERT_EQ(log.events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(log.events[i], expected[i]) << i;

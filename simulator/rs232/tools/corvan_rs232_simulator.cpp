@@ -18,8 +18,8 @@ struct ModelName {
     Model model;
 };
 const ModelName models[] = {
-    {"Corvan2", ModelCorvan2},           {"Corvan3", ModelCorvan3},           {"Corvan4", ModelCorvan4},
-    {"Corvan6", ModelCorvan6},           {"Corvan8", ModelCorvan8},           {"CorvanLucen2", ModelCorvanLucen2},
+    {"Corvan2", ModelCorvan2},           {"Corvan3", ModelCorvan3},         {"Corvan4", ModelCorvan4},
+    {"Corvan6", ModelCorvan6},           {"Corvan8", ModelCorvan8},         {"CorvanLucen2", ModelCorvanLucen2},
     {"CorvanLucen4", ModelCorvanLucen4}, {"PellamScore", ModelPellamScore},
 };
 

@@ -67,7 +67,8 @@ struct Rig {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         uint64_t seen = host.EventNumber();
         while (host.PeerBreakCount() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             seen = host.WaitEvent(seen, static_cast<int>(left.count()));
         }
@@ -190,7 +191,8 @@ TEST(UsbSimulatorWire, EarlierBoardWriteStreamEndsAtTheHostsBreakHoweverLateTheB
 
 TEST(UsbSimulatorWire, GainReplyCarriesTheGainRegisters) {
     Rig rig(true);
-    for (int i = 0; i < 48; ++i) rig.sim->SetRegister(USBSimulator::TopHead, static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1));
+    for (int i = 0; i < 48; ++i)
+        rig.sim->SetRegister(USBSimulator::TopHead, static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1));
     ASSERT_EQ(rig.Command(1, 44), 0xC6);
     const Bytes reply = rig.Read(1, 51);
     ASSERT_EQ(reply.size(), 51u);
@@ -222,12 +224,16 @@ TEST(UsbSimulatorWire, ReaderKindBGreetsOnlyAtItsOwnRate) {
     for (int baud : {3, 4}) {
         settings.baudRate = baud;
         reader.Open(ReaderPort, settings);
-        reader.WriteString("\x1B" "E");
+        reader.WriteString(
+            "\x1B"
+            "E");
         char buf[40] = {};
         size_t got = 0;
         reader.Read(buf, 39, &got, 300);
-        if (baud == 4) EXPECT_EQ(std::string(buf, got), "ready 02.7\r\nready 02.7\r\n");
-        else EXPECT_EQ(got, 0u);
+        if (baud == 4)
+            EXPECT_EQ(std::string(buf, got), "ready 02.7\r\nready 02.7\r\n");
+        else
+            EXPECT_EQ(got, 0u);
         reader.Close();
     }
 }

@@ -80,8 +80,7 @@ TEST_F(UtilitiesWindow, ThicknessSensorGreyedOnTheTenAndUnbuiltCommandsGreyed) {
         UtilitiesMainWindow window(context);
         window.UpdateMenuEnabling();
         for (const MenuCommand& c : MenuCommands()) {
-            const bool offered = c.id == Command::Exit ||
-                                 (c.run && (c.gate == Gate::Always || model != ModelCorvan10));
+            const bool offered = c.id == Command::Exit || (c.run && (c.gate == Gate::Always || model != ModelCorvan10));
             EXPECT_EQ(window.Action(c.id)->isEnabled(), offered) << c.id << " model " << model;
         }
         EXPECT_TRUE(window.Action(Command::DownloadSoftware)->isEnabled());

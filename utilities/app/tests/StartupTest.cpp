@@ -92,15 +92,15 @@ TEST_P(CommandLineRows, ExitCodeAndTheOneMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CommandLineRows,
-    ::testing::Values(
-        LineCase{"HelpLowerCase", "15USB", {"/help"}, 0, Help, MessageIcon::Information},
-        LineCase{"QuestionMark", "15USB", {"/?"}, 0, Help, MessageIcon::Information},
-        LineCase{"LeadingBlank", "15USB", {" /Help"}, 1, Invalid, MessageIcon::Error},
-        LineCase{"ExtraWord", "15USB", {"/DownloadSoftware", "now"}, 1, Invalid, MessageIcon::Error},
-        LineCase{"Unknown", "15USB", {"/Format"}, 1, Invalid, MessageIcon::Error},
-        LineCase{"ThicknessOnTheTen", "10USB", {"/CalibrateThicknessSensor"}, 1, Invalid, MessageIcon::Error},
-        LineCase{"FoldedOnTheTen", "10USB", {"/EnableFoldedSheet"}, 1, Invalid, MessageIcon::Error},
-        LineCase{"UnfoldOnTheTen", "10USB", {"/disablefoldedsheet"}, 1, Invalid, MessageIcon::Error}),
+    ::testing::Values(LineCase{"HelpLowerCase", "15USB", {"/help"}, 0, Help, MessageIcon::Information},
+                      LineCase{"QuestionMark", "15USB", {"/?"}, 0, Help, MessageIcon::Information},
+                      LineCase{"LeadingBlank", "15USB", {" /Help"}, 1, Invalid, MessageIcon::Error},
+                      LineCase{"ExtraWord", "15USB", {"/DownloadSoftware", "now"}, 1, Invalid, MessageIcon::Error},
+                      LineCase{"Unknown", "15USB", {"/Format"}, 1, Invalid, MessageIcon::Error},
+                      LineCase{
+                          "ThicknessOnTheTen", "10USB", {"/CalibrateThicknessSensor"}, 1, Invalid, MessageIcon::Error},
+                      LineCase{"FoldedOnTheTen", "10USB", {"/EnableFoldedSheet"}, 1, Invalid, MessageIcon::Error},
+                      LineCase{"UnfoldOnTheTen", "10USB", {"/disablefoldedsheet"}, 1, Invalid, MessageIcon::Error}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InProcess, DownloadSoftwareFromTheCommandLineUsesTheConfiguredModelAndPort) {

@@ -55,19 +55,14 @@ TEST_P(Matching, WholeTextWithoutRegardToCase) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Matching,
-                         ::testing::Values(LineCase{"/Run", ModelCorvan15USB, "/Run"},
-                                           LineCase{"/rUN", ModelCorvan15USB, "/Run"},
-                                           LineCase{" /Run", ModelCorvan15USB, nullptr},
-                                           LineCase{"/Run ", ModelCorvan15USB, nullptr},
-                                           LineCase{"/Run now", ModelCorvan15USB, nullptr},
-                                           LineCase{"/Gated", ModelCorvan21USB, "/Gated"},
-                                           LineCase{"/gated", ModelCorvan10, nullptr},
-                                           LineCase{"/Unbuilt", ModelCorvan15USB, nullptr},
-                                           LineCase{"/help", ModelCorvan10, "/Help"},
-                                           LineCase{"/?", ModelCorvan10, "/?"},
-                                           LineCase{"", ModelCorvan15USB, nullptr},
-                                           LineCase{"Run", ModelCorvan15USB, nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Matching,
+    ::testing::Values(LineCase{"/Run", ModelCorvan15USB, "/Run"}, LineCase{"/rUN", ModelCorvan15USB, "/Run"},
+                      LineCase{" /Run", ModelCorvan15USB, nullptr}, LineCase{"/Run ", ModelCorvan15USB, nullptr},
+                      LineCase{"/Run now", ModelCorvan15USB, nullptr}, LineCase{"/Gated", ModelCorvan21USB, "/Gated"},
+                      LineCase{"/gated", ModelCorvan10, nullptr}, LineCase{"/Unbuilt", ModelCorvan15USB, nullptr},
+                      LineCase{"/help", ModelCorvan10, "/Help"}, LineCase{"/?", ModelCorvan10, "/?"},
+                      LineCase{"", ModelCorvan15USB, nullptr}, LineCase{"Run", ModelCorvan15USB, nullptr}));
 
 TEST(CommandLine, ArgumentsJoinWithSingleBlanks) {
     char p[] = "CorvanUtilities", a[] = "/Download", b[] = "Software", e[] = "";

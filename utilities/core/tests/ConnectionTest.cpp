@@ -38,12 +38,12 @@ TEST_P(Connection, OpensOnThePortAndClosesOnEveryWayOut) {
     EXPECT_FALSE(driver.open);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, Connection,
-    ::testing::Values(ConnectionCase{false, false, false, {"OpenUSB 4", "Close"}},
-                      ConnectionCase{true, false, false, {"OpenUSB 4", "Flush -1", "Close"}},
-                      ConnectionCase{false, true, true, {"OpenUSB 4", "Flush -1", "Close"}},
-                      ConnectionCase{true, true, true, {"OpenUSB 4", "Flush -1", "Flush -1", "Close"}}));
+INSTANTIATE_TEST_SUITE_P(Flags, Connection,
+                         ::testing::Values(ConnectionCase{false, false, false, {"OpenUSB 4", "Close"}},
+                                           ConnectionCase{true, false, false, {"OpenUSB 4", "Flush -1", "Close"}},
+                                           ConnectionCase{false, true, true, {"OpenUSB 4", "Flush -1", "Close"}},
+                                           ConnectionCase{
+                                               true, true, true, {"OpenUSB 4", "Flush -1", "Flush -1", "Close"}}));
 
 TEST(ConnectionFailures, FlushAtCloseFailureIsIgnoredAndFlushAtOpenFailureCloses) {
     RecordingDriver driver;

@@ -49,7 +49,8 @@ TEST_P(StandardTable, FirstMatchingRowGivesTheMessage) {
 }
 
 const char* const Unexpected =
-    "An unexpected error has occurred.\nIf the problem persists, please contact Pellam Customer Support for assistance.";
+    "An unexpected error has occurred.\nIf the problem persists, please contact Pellam Customer Support for "
+    "assistance.";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StandardTable,
@@ -78,7 +79,8 @@ TEST(FailureReport, ComposedCaptionJoinsTitleAndErrorTextAndStopsAt1023) {
     const FailureTable table = {FailureOn<OMRScanner::DeviceError>(Msg::BedNotConfirmed, CaptionKind::Composed)};
     const FailureMessage shortOne =
         MapFailure(table, Make<OMRScanner::EndOfOperationTimeout>("virtual:bed"), "Download Software");
-    EXPECT_EQ(shortOne.caption, std::string("Download Software - ") + OMRScanner::EndOfOperationTimeout("virtual:bed").message);
+    EXPECT_EQ(shortOne.caption,
+              std::string("Download Software - ") + OMRScanner::EndOfOperationTimeout("virtual:bed").message);
     const FailureMessage longOne = MapFailure(table, Make<LongDeviceError>(), "Download Software");
     EXPECT_EQ(longOne.caption.size(), 1023u);
     EXPECT_EQ(longOne.caption.rfind("Download Software - eee", 0), 0u);

@@ -80,9 +80,9 @@ public:
     std::vector<std::string> log;
     std::array<RecordingController, 4> links{RecordingController(log, 0), RecordingController(log, 1),
                                              RecordingController(log, 2), RecordingController(log, 3)};
-    std::function<void()> onOpen;        // may throw
-    std::function<void()> onFlush;       // may throw
-    std::function<void()> onBedStatus;   // may throw
+    std::function<void()> onOpen;       // may throw
+    std::function<void()> onFlush;      // may throw
+    std::function<void()> onBedStatus;  // may throw
     bool open = false;
 
     void SetNZeb(bool on) {

@@ -76,8 +76,9 @@ const SettingsCase Cases[] = {
      }},
     {"PrinterWithoutPrinterValue", [](StoreContents& c) { c.keys["Files\\Software"].erase("Printer"); },
      Outcome::RegistryError, nullptr},
-    {"LineHeadWithoutCalibrationKey", [](StoreContents& c) { c.keys[""]["ReadHeadType"] = StoreContents::Text(".200 LR"); },
-     Outcome::Loaded, [](const UtilitySettings& s) { EXPECT_TRUE(s.HasLineReadHead()); }},
+    {"LineHeadWithoutCalibrationKey",
+     [](StoreContents& c) { c.keys[""]["ReadHeadType"] = StoreContents::Text(".200 LR"); }, Outcome::Loaded,
+     [](const UtilitySettings& s) { EXPECT_TRUE(s.HasLineReadHead()); }},
     {"SpcWithCalibrationKey",
      [](StoreContents& c) {
          c.keys[""]["ReadHeadType"] = StoreContents::Text(".200 spc");
@@ -95,8 +96,8 @@ const SettingsCase Cases[] = {
      nullptr},
     {"PortCom6", [](StoreContents& c) { c.keys[""]["Port"] = StoreContents::Text("COM6"); }, Outcome::ConfigError,
      nullptr},
-    {"UnknownModel", [](StoreContents& c) { c.keys[""]["Model"] = StoreContents::Text("22USB"); },
-     Outcome::ConfigError, nullptr},
+    {"UnknownModel", [](StoreContents& c) { c.keys[""]["Model"] = StoreContents::Text("22USB"); }, Outcome::ConfigError,
+     nullptr},
     {"ModelWithBlank", [](StoreContents& c) { c.keys[""]["Model"] = StoreContents::Text(" 15USB"); },
      Outcome::ConfigError, nullptr},
     {"UnknownReadHeadType", [](StoreContents& c) { c.keys[""]["ReadHeadType"] = StoreContents::Text(".300"); },

@@ -84,7 +84,8 @@ TEST(DownloadTableTexts, CarryPathLineAndCharacter) {
     EXPECT_EQ(text(std::make_exception_ptr(IntelHexFile::ChecksumError("/fw/a.hex", 3))),
               "Checksum error in file '/fw/a.hex' line 3.");
     const std::string longPath = "/" + std::string(300, 'p');
-    EXPECT_EQ(text(std::make_exception_ptr(Utilities::FileOpenError(longPath))), "Unable to open file '" + longPath + "'.");
+    EXPECT_EQ(text(std::make_exception_ptr(Utilities::FileOpenError(longPath))),
+              "Unable to open file '" + longPath + "'.");
 }
 
 // ---- The operation against a recording driver ----
@@ -100,9 +101,7 @@ protected:
             ++created;
             return &driver;
         };
-        context.pause = [this](int ms) {
-            driver.log.push_back("pause " + std::to_string(ms));
-        };
+        context.pause = [this](int ms) { driver.log.push_back("pause " + std::to_string(ms)); };
     }
     std::string Firmware(const std::string& name, const std::string& text) { return dir.Write(name, text); }
 
@@ -144,14 +143,12 @@ TEST_F(DownloadSoftwareRun, FromTheMenuTheDialogsFilesAreSentAndCompletionShown)
         EXPECT_EQ(d.findChild<QLineEdit*>("top")->text().toStdString(), top);
         d.accept();
     });
-    op.ExpectOpenFile()
-        .Caption("Browse For Software File")
-        .AnswerFile(QString::fromStdString(top));
+    op.ExpectOpenFile().Caption("Browse For Software File").AnswerFile(QString::fromStdString(top));
     op.ExpectMessage("Download complete.").Caption("Download Software").Icon(MessageIcon::Information).Owner(&window);
     EXPECT_TRUE(DownloadSoftware(context, 0, false));
     const std::vector<std::string> expected = {
-        "OpenUSB 2", "0:X0020", "0:B1", "0:A0040", "0:C5", "0:D09", "1:X0020", "1:B1", "1:A0000", "1:C5", "1:D07,08",
-        "0:B0",      "1:B0",    "2:B0", "3:B0",    "pause 10000", "BedStatus15", "Close"};
+        "OpenUSB 2", "0:X0020",  "0:B1", "0:A0040", "0:C5", "0:D09", "1:X0020",     "1:B1",        "1:A0000",
+        "1:C5",      "1:D07,08", "0:B0", "1:B0",    "2:B0", "3:B0",  "pause 10000", "BedStatus15", "Close"};
     EXPECT_EQ(driver.log, expected);
     const auto files = op.Record();
     ASSERT_GE(files.size(), 2u);

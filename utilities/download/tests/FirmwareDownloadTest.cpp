@@ -21,7 +21,6 @@ struct WireCase {
 
 void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
 
-
 class WireOrder : public ::testing::TestWithParam<WireCase> {};
 
 TEST_P(WireOrder, RecordsBecomeSetAddressWriteAndData) {
@@ -39,30 +38,33 @@ TEST_P(WireOrder, RecordsBecomeSetAddressWriteAndData) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WireOrder,
-    ::testing::Values(
-        WireCase{"FirstRecordAtZeroGetsItsSetAddress",
-                 HexRecordLine(0, 0x0000, {1, 2}) + HexRecordLine(0, 0x0002, {3}) + HexEnd(),
-                 {"0:A0000", "0:C5", "0:D01,02", "0:D03"}},
-        WireCase{"ContiguousRecordsShareOneWrite",
-                 HexRecordLine(0, 0x0100, {1, 2, 3}) + HexRecordLine(0, 0x0103, {4}) + HexRecordLine(0, 0x0104, {5}) +
-                     HexEnd(),
-                 {"0:A0100", "0:C5", "0:D01,02,03", "0:D04", "0:D05"}},
-        WireCase{"GapStartsANewWrite", HexRecordLine(0, 0x0100, {1}) + HexRecordLine(0, 0x0200, {2}) + HexEnd(),
-                 {"0:A0100", "0:C5", "0:D01", "0:A0200", "0:C5", "0:D02"}},
-        WireCase{"BackwardJumpStartsANewWrite",
-                 HexRecordLine(0, 0x0200, {1, 2}) + HexRecordLine(0, 0x0201, {3}) + HexEnd(),
-                 {"0:A0200", "0:C5", "0:D01,02", "0:A0201", "0:C5", "0:D03"}},
-        WireCase{"RecordsAfterEndOfFileAreSent", HexRecordLine(0, 0x0010, {1}) + HexEnd() + HexRecordLine(0, 0x0011, {2}),
-                 {"0:A0010", "0:C5", "0:D01", "0:D02"}},
-        WireCase{"StartRecordExecutes", HexRecordLine(0, 0x0010, {1}) + HexRecordLine(3, 0x0400, {0, 0, 0, 0}) + HexEnd(),
-                 {"0:A0010", "0:C5", "0:D01", "0:X0400"}},
-        WireCase{"DataAfterAnExecuteGetsANewWrite",
-                 HexRecordLine(0, 0x0010, {1}) + HexRecordLine(3, 0x0400, {0, 0, 0, 0}) + HexRecordLine(0, 0x0011, {2}),
-                 {"0:A0010", "0:C5", "0:D01", "0:X0400", "0:A0011", "0:C5", "0:D02"}},
-        WireCase{"AddressWrapsAtTheTop",
-                 HexRecordLine(0, 0xFFFE, {1, 2}) + HexRecordLine(0, 0x0000, {3}) + HexEnd(),
-                 {"0:AFFFE", "0:C5", "0:D01,02", "0:D03"}},
-        WireCase{"EmptyFileSendsOnlyTheEntry", "", {}}),
+    ::testing::Values(WireCase{"FirstRecordAtZeroGetsItsSetAddress",
+                               HexRecordLine(0, 0x0000, {1, 2}) + HexRecordLine(0, 0x0002, {3}) + HexEnd(),
+                               {"0:A0000", "0:C5", "0:D01,02", "0:D03"}},
+                      WireCase{"ContiguousRecordsShareOneWrite",
+                               HexRecordLine(0, 0x0100, {1, 2, 3}) + HexRecordLine(0, 0x0103, {4}) +
+                                   HexRecordLine(0, 0x0104, {5}) + HexEnd(),
+                               {"0:A0100", "0:C5", "0:D01,02,03", "0:D04", "0:D05"}},
+                      WireCase{"GapStartsANewWrite",
+                               HexRecordLine(0, 0x0100, {1}) + HexRecordLine(0, 0x0200, {2}) + HexEnd(),
+                               {"0:A0100", "0:C5", "0:D01", "0:A0200", "0:C5", "0:D02"}},
+                      WireCase{"BackwardJumpStartsANewWrite",
+                               HexRecordLine(0, 0x0200, {1, 2}) + HexRecordLine(0, 0x0201, {3}) + HexEnd(),
+                               {"0:A0200", "0:C5", "0:D01,02", "0:A0201", "0:C5", "0:D03"}},
+                      WireCase{"RecordsAfterEndOfFileAreSent",
+                               HexRecordLine(0, 0x0010, {1}) + HexEnd() + HexRecordLine(0, 0x0011, {2}),
+                               {"0:A0010", "0:C5", "0:D01", "0:D02"}},
+                      WireCase{"StartRecordExecutes",
+                               HexRecordLine(0, 0x0010, {1}) + HexRecordLine(3, 0x0400, {0, 0, 0, 0}) + HexEnd(),
+                               {"0:A0010", "0:C5", "0:D01", "0:X0400"}},
+                      WireCase{"DataAfterAnExecuteGetsANewWrite",
+                               HexRecordLine(0, 0x0010, {1}) + HexRecordLine(3, 0x0400, {0, 0, 0, 0}) +
+                                   HexRecordLine(0, 0x0011, {2}),
+                               {"0:A0010", "0:C5", "0:D01", "0:X0400", "0:A0011", "0:C5", "0:D02"}},
+                      WireCase{"AddressWrapsAtTheTop",
+                               HexRecordLine(0, 0xFFFE, {1, 2}) + HexRecordLine(0, 0x0000, {3}) + HexEnd(),
+                               {"0:AFFFE", "0:C5", "0:D01,02", "0:D03"}},
+                      WireCase{"EmptyFileSendsOnlyTheEntry", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A damaged file sends nothing ----
@@ -123,11 +125,11 @@ std::string WithBadChecksum(std::string line) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFile,
     ::testing::Values(
-        BadFileCase{"Missing", "", HexFailure::Open, 0},
-        BadFileCase{"PathOverTheLimit", "", HexFailure::LongPath, 0},
-        BadFileCase{"ChecksumOnLineThree",
-                    HexRecordLine(0, 0x10, {1}) + HexRecordLine(0, 0x11, {2}) + WithBadChecksum(HexRecordLine(0, 0x12, {3})),
-                    HexFailure::Checksum, 3},
+        BadFileCase{"Missing", "", HexFailure::Open, 0}, BadFileCase{"PathOverTheLimit", "", HexFailure::LongPath, 0},
+        BadFileCase{
+            "ChecksumOnLineThree",
+            HexRecordLine(0, 0x10, {1}) + HexRecordLine(0, 0x11, {2}) + WithBadChecksum(HexRecordLine(0, 0x12, {3})),
+            HexFailure::Checksum, 3},
         BadFileCase{"CharacterOnLineTwo", HexRecordLine(0, 0x10, {1}) + ":01001100G2DC\r\n", HexFailure::Character, 2},
         BadFileCase{"CutShort", HexRecordLine(0, 0x10, {1}) + ":0100", HexFailure::End, 0},
         BadFileCase{"ExtendedSegmentAfterData", HexRecordLine(0, 0x10, {1}) + HexRecordLine(2, 0, {0x10, 0x00}),
@@ -141,12 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NZebFileName, ReplacesTheExtensionOfTheFileNameOnly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/fw/top.hex", "/fw/top.NZEB_HEX"},
-        {"/fw/top", "/fw/top.NZEB_HEX"},
-        {"/fw.v2/top", "/fw.v2/top.NZEB_HEX"},
-        {"/fw/top.v2.HEX", "/fw/top.v2.NZEB_HEX"},
-        {"top.hex", "top.NZEB_HEX"},
-        {"/fw/.hex", "/fw/.NZEB_HEX"},
+        {"/fw/top.hex", "/fw/top.NZEB_HEX"},   {"/fw/top", "/fw/top.NZEB_HEX"},
+        {"/fw.v2/top", "/fw.v2/top.NZEB_HEX"}, {"/fw/top.v2.HEX", "/fw/top.v2.NZEB_HEX"},
+        {"top.hex", "top.NZEB_HEX"},           {"/fw/.hex", "/fw/.NZEB_HEX"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(NZebFileName(in), out) << in;
 }
@@ -194,12 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Boards, Prepare,
     ::testing::Values(
         PrepareCase{"EarlierBoard", false, DownloadVariant::Software, {true, true, true, true}, {}, {}},
-        PrepareCase{"NZebAllAnswer",
-                    true,
-                    DownloadVariant::Software,
-                    {},
-                    {"0:A0001", "1:A0001", "2:A0001", "3:A0001"},
-                    {}},
+        PrepareCase{
+            "NZebAllAnswer", true, DownloadVariant::Software, {}, {"0:A0001", "1:A0001", "2:A0001", "3:A0001"}, {}},
         PrepareCase{"NZebSilentTopAndPrinter",
                     true,
                     DownloadVariant::Software,
@@ -226,8 +221,9 @@ TEST(PrepareFailure, ABadFileOfTheSetStopsBeforeAnyProbe) {
 }
 
 TEST(BedStatus, EachModelItsOwnOperation) {
-    for (const auto& [model, name] : {std::pair{ModelCorvan10, "BedStatus10"}, std::pair{ModelCorvan15USB, "BedStatus15"},
-                                      std::pair{ModelCorvan21USB, "BedStatus21"}}) {
+    for (const auto& [model, name] :
+         {std::pair{ModelCorvan10, "BedStatus10"}, std::pair{ModelCorvan15USB, "BedStatus15"},
+          std::pair{ModelCorvan21USB, "BedStatus21"}}) {
         RecordingDriver driver(model);
         uint8_t status[10];
         ReadBedStatus(driver, model, status);

@@ -45,12 +45,18 @@ TEST(AlignmentEngine, VerdictThresholds) {
         const char* distance;
         int skew;
     } cases[] = {
-        {-3.5f, "OK", 1},   {std::nextafter(-3.5f, -4.0f), "Move head AWAY from rail", 1},
-        {3.5f, "OK", 2},    {std::nextafter(3.5f, 4.0f), "Move head TOWARD rail", 2},
-        {-2.75f, "OK", 3},  {std::nextafter(-2.75f, -3.0f), "OK", 1},
-        {2.75f, "OK", 4},   {std::nextafter(2.75f, 3.0f), "OK", 2},
-        {1.5f, "OK", 0},    {-1.5f, "OK", 0},
-        {std::nextafter(1.5f, 2.0f), "OK", 4}, {std::nextafter(-1.5f, -2.0f), "OK", 3},
+        {-3.5f, "OK", 1},
+        {std::nextafter(-3.5f, -4.0f), "Move head AWAY from rail", 1},
+        {3.5f, "OK", 2},
+        {std::nextafter(3.5f, 4.0f), "Move head TOWARD rail", 2},
+        {-2.75f, "OK", 3},
+        {std::nextafter(-2.75f, -3.0f), "OK", 1},
+        {2.75f, "OK", 4},
+        {std::nextafter(2.75f, 3.0f), "OK", 2},
+        {1.5f, "OK", 0},
+        {-1.5f, "OK", 0},
+        {std::nextafter(1.5f, 2.0f), "OK", 4},
+        {std::nextafter(-1.5f, -2.0f), "OK", 3},
         {0.0f, "OK", 0},
     };
     for (const auto& c : cases) {
@@ -63,7 +69,7 @@ TEST(AlignmentEngine, VerdictThresholds) {
         const char* thick;
         const char* thin;
     } marks[] = {
-        {8.875f, "Too LIGHT", "Too DARK"}, {8.89f, "OK", "Too DARK"},   // 8.89f lies just above 8.89
+        {8.875f, "Too LIGHT", "Too DARK"}, {8.89f, "OK", "Too DARK"},  // 8.89f lies just above 8.89
         {12.11f, "OK", "Too DARK"},        {12.125f, "Too DARK", "Too DARK"},
         {4.99f, "Too LIGHT", "Too LIGHT"},  // 4.99f lies just below 4.99
         {5.0f, "Too LIGHT", "OK"},         {8.0f, "Too LIGHT", "OK"},
@@ -128,19 +134,21 @@ TEST(AlignmentEngine, ResultList) {
     AlignmentSheetOptions o;
     o.cells = {24, 24};
     AlignmentReading& a = o.reading[0];
-    a.odd = 11.0;          // TOWARD: +4
+    a.odd = 11.0;  // TOWARD: +4
     a.even = 7.0;
-    a.topInboard = 7.0;    // -2.75 → advice 3
+    a.topInboard = 7.0;  // -2.75 → advice 3
     a.topOutboard = 9.75;
-    a.bottomInboard = 8.5; // +1.5 → OK
+    a.bottomInboard = 8.5;  // +1.5 → OK
     a.bottomOutboard = 7.0;
     a.thick = 8.875;
     a.thin = 6.5;
     const std::vector<std::string> brief = {
         "Top read head (24 cells)",
         "\tDistance from rail (in-out)",
-        "\t\tTM 03 = Move head TOWARD rail", "\t\tTM 08 = Move head TOWARD rail",
-        "\t\tTM 13 = Move head TOWARD rail", "\t\tTM 18 = Move head TOWARD rail",
+        "\t\tTM 03 = Move head TOWARD rail",
+        "\t\tTM 08 = Move head TOWARD rail",
+        "\t\tTM 13 = Move head TOWARD rail",
+        "\t\tTM 18 = Move head TOWARD rail",
         "\tPerpendicularity to rail (skew)",
         "\t\tMarks aligned with top of TM",
         "\t\t\tTM 01 = Move outboard end of read head to the RIGHT > ",
@@ -148,7 +156,10 @@ TEST(AlignmentEngine, ResultList) {
         "\t\t\tTM 14 = Move outboard end of read head to the RIGHT > ",
         "\t\t\tTM 19 = Move outboard end of read head to the RIGHT > ",
         "\t\tMarks aligned with bottom of TM",
-        "\t\t\tTM 02 = OK", "\t\t\tTM 07 = OK", "\t\t\tTM 15 = OK", "\t\t\tTM 20 = OK",
+        "\t\t\tTM 02 = OK",
+        "\t\t\tTM 07 = OK",
+        "\t\t\tTM 15 = OK",
+        "\t\t\tTM 20 = OK",
     };
     AlignmentEngine engine = Averaged(o);
     EXPECT_EQ(brief, engine.ResultLines(false));

@@ -36,8 +36,11 @@ protected:
         batch.Load(BuildAlignmentSheets(o));
     }
     void ExpectPlacement(Button answer) {
-        op.ExpectMessage(Placement).Caption("Line Read Head Alignment").Icon(MessageIcon::Information)
-            .Buttons(MessageButtons::OkCancel).Answer(answer);
+        op.ExpectMessage(Placement)
+            .Caption("Line Read Head Alignment")
+            .Icon(MessageIcon::Information)
+            .Buttons(MessageButtons::OkCancel)
+            .Answer(answer);
     }
     // Runs the dialog; the first scan answers the placement question with `first`, and fn gets
     // the dialog once that scan is over.

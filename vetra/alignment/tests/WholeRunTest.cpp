@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(AlignmentWholeRun, SerialModelAdvisesRight) {
-    Attach(9, 2);  // "Single Line .166"
+    Attach(9, 2);       // "Single Line .166"
     LoadTurnedHead(2);  // the scanner reports a back too: a one-sided configuration ignores it
     const QStringList lines = RunAndList();
     ASSERT_EQ(17, lines.size());

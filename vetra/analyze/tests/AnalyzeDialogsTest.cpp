@@ -50,7 +50,8 @@ TEST(AnalyzeSetupDialog, ToggledSidesAndTheScanButton) {
     auto* back = d.findChild<QCheckBox*>("2613");
     auto* scan = d.findChild<QPushButton*>("1");
     front->setChecked(false);
-    for (const char* id : {"2602", "2605", "2608", "2611"}) EXPECT_FALSE(d.findChild<QLineEdit*>(id)->isEnabled()) << id;
+    for (const char* id : {"2602", "2605", "2608", "2611"})
+        EXPECT_FALSE(d.findChild<QLineEdit*>(id)->isEnabled()) << id;
     EXPECT_TRUE(scan->isEnabled());
     back->setChecked(false);
     EXPECT_FALSE(scan->isEnabled()) << "Scan needs a side";

@@ -28,12 +28,10 @@ TEST(AnalyzeTallies, RectangleTotals) {
         uint32_t sheets;
         uint64_t total;
     } cases[] = {
-        {{1, 80, 1, 47}, 80, 10, 37600},   // 80 TMs x 47 cells x 10 sheets
-        {{7, 7, 12, 12}, 80, 1, 1},        // one cell
-        {{7, 7, 12, 12}, 80, 5, 5},
-        {{1, 256, 1, 47}, 256, 1, 12032},  // the whole sheet
-        {{1, 80, 40, 47}, 80, 2, 1280},
-        {{1, 80, 1, 47}, 40, 1, 1880},     // rows the sheet does not have are not counted
+        {{1, 80, 1, 47}, 80, 10, 37600},                                    // 80 TMs x 47 cells x 10 sheets
+        {{7, 7, 12, 12}, 80, 1, 1},                                         // one cell
+        {{7, 7, 12, 12}, 80, 5, 5},      {{1, 256, 1, 47}, 256, 1, 12032},  // the whole sheet
+        {{1, 80, 40, 47}, 80, 2, 1280},  {{1, 80, 1, 47}, 40, 1, 1880},  // rows the sheet does not have are not counted
     };
     for (const Case& c : cases) {
         auto sheet = UniformSheet(c.tmCount, c.tmCount, 3);
@@ -102,33 +100,67 @@ TEST(AnalyzeValidation, OrderOfChecks) {
     struct Case {
         const char* what;
         std::function<void(AnalyzeFieldValues&)> edit;
-        int field;               // 0: valid
+        int field;  // 0: valid
         const char* message;
     } cases[] = {
         {"valid", [](AnalyzeFieldValues&) {}, 0, ""},
-        {"front first TM 0", [](auto& v) { v.field[0][0] = 0; }, FrontFirstTM, "Please enter a number between 1 and 256."},
+        {"front first TM 0", [](auto& v) { v.field[0][0] = 0; }, FrontFirstTM,
+         "Please enter a number between 1 and 256."},
         {"front first TM text", [](auto& v) { v.field[0][0].reset(); }, FrontFirstTM,
          "Please enter a number between 1 and 256."},
         {"front first cell 48", [](auto& v) { v.field[0][1] = 48; }, FrontFirstCell,
          "Please enter a number between 1 and 47."},
-        {"front last TM 257", [](auto& v) { v.field[0][2] = 257; }, FrontLastTM, "Please enter a number between 1 and 256."},
-        {"front last cell 0", [](auto& v) { v.field[0][3] = 0; }, FrontLastCell, "Please enter a number between 1 and 47."},
-        {"front fields before the front range", [](auto& v) { v.field[0][0] = 90; v.field[0][3] = 0; }, FrontLastCell,
+        {"front last TM 257", [](auto& v) { v.field[0][2] = 257; }, FrontLastTM,
+         "Please enter a number between 1 and 256."},
+        {"front last cell 0", [](auto& v) { v.field[0][3] = 0; }, FrontLastCell,
          "Please enter a number between 1 and 47."},
+        {"front fields before the front range",
+         [](auto& v) {
+             v.field[0][0] = 90;
+             v.field[0][3] = 0;
+         },
+         FrontLastCell, "Please enter a number between 1 and 47."},
         {"front TM range", [](auto& v) { v.field[0][0] = 81; }, FrontLastTM, "Invalid front TM range."},
-        {"front TM range before cell range", [](auto& v) { v.field[0][0] = 81; v.field[0][1] = 41; }, FrontLastTM,
-         "Invalid front TM range."},
+        {"front TM range before cell range",
+         [](auto& v) {
+             v.field[0][0] = 81;
+             v.field[0][1] = 41;
+         },
+         FrontLastTM, "Invalid front TM range."},
         {"front cell range", [](auto& v) { v.field[0][1] = 41; }, FrontLastCell, "Invalid front cell range."},
-        {"front before back", [](auto& v) { v.field[0][1] = 41; v.field[1][0] = 0; }, FrontLastCell,
-         "Invalid front cell range."},
+        {"front before back",
+         [](auto& v) {
+             v.field[0][1] = 41;
+             v.field[1][0] = 0;
+         },
+         FrontLastCell, "Invalid front cell range."},
         {"back cell bound is the back's", [](auto& v) { v.field[1][3] = 41; }, BackLastCell,
          "Please enter a number between 1 and 40."},
-        {"back TM range", [](auto& v) { v.field[1][2] = 0; v.field[1][2] = 1; v.field[1][0] = 2; }, BackLastTM,
-         "Invalid back TM range."},
-        {"back cell range", [](auto& v) { v.field[1][1] = 40; v.field[1][3] = 39; }, BackLastCell,
-         "Invalid back cell range."},
-        {"an unchecked side is not checked", [](auto& v) { v.side[1] = false; v.field[1][0] = 0; }, 0, ""},
-        {"sheets last", [](auto& v) { v.sheets = 0; v.field[1][1] = 40; }, Sheets, "Please enter a number between 1 and 9999."},
+        {"back TM range",
+         [](auto& v) {
+             v.field[1][2] = 0;
+             v.field[1][2] = 1;
+             v.field[1][0] = 2;
+         },
+         BackLastTM, "Invalid back TM range."},
+        {"back cell range",
+         [](auto& v) {
+             v.field[1][1] = 40;
+             v.field[1][3] = 39;
+         },
+         BackLastCell, "Invalid back cell range."},
+        {"an unchecked side is not checked",
+         [](auto& v) {
+             v.side[1] = false;
+             v.field[1][0] = 0;
+         },
+         0, ""},
+        {"sheets last",
+         [](auto& v) {
+             v.sheets = 0;
+             v.field[1][1] = 40;
+         },
+         Sheets, "Please enter a number between 1 and 9999."},
         {"sheets 10000", [](auto& v) { v.sheets = 10000; }, Sheets, "Please enter a number between 1 and 9999."},
         {"sheets 9999", [](auto& v) { v.sheets = 9999; }, 0, ""},
     };
@@ -214,7 +246,10 @@ TEST(AnalyzeRun, TalliesEverySheetAndShowsResults) {
     FakeScanner scanner;
     for (int i = 0; i < 10; ++i) scanner.deck.push_back(UniformSheet(80, 80, static_cast<uint8_t>(i % 2 ? 12 : 1)));
     FakeOperator op;
-    op.setups.push_back([](AnalyzeSettings& s) { s.rect[0].lastCell = 47; return true; });
+    op.setups.push_back([](AnalyzeSettings& s) {
+        s.rect[0].lastCell = 47;
+        return true;
+    });
     AnalyzeRun run(scanner, op, 47, 40, true);
     run.Run();
     ASSERT_EQ(op.results.size(), 1u);
@@ -235,13 +270,33 @@ TEST(AnalyzeRun, TooFewTimingMarks) {
         std::vector<std::string> questions;
         bool completed;
     } cases[] = {
-        {"front short, No", true, true, 79, 80, {false}, {"Not enough timing marks on front side of sheet.  Retry?"}, false},
-        {"front tested first", true, true, 79, 79, {false}, {"Not enough timing marks on front side of sheet.  Retry?"}, false},
+        {"front short, No",
+         true,
+         true,
+         79,
+         80,
+         {false},
+         {"Not enough timing marks on front side of sheet.  Retry?"},
+         false},
+        {"front tested first",
+         true,
+         true,
+         79,
+         79,
+         {false},
+         {"Not enough timing marks on front side of sheet.  Retry?"},
+         false},
         {"back short", true, true, 80, 79, {false}, {"Not enough timing marks on back side of sheet.  Retry?"}, false},
         {"front off: only the back is tested", false, true, 10, 80, {}, {}, true},
         {"back off", true, false, 80, 0, {}, {}, true},
-        {"Yes reads again", true, true, 79, 80, {true},
-         {"Not enough timing marks on front side of sheet.  Retry?"}, true},
+        {"Yes reads again",
+         true,
+         true,
+         79,
+         80,
+         {true},
+         {"Not enough timing marks on front side of sheet.  Retry?"},
+         true},
     };
     for (const Case& c : cases) {
         FakeScanner scanner;
@@ -287,7 +342,10 @@ TEST(AnalyzeRun, NoResultsAfterStopFailedReadOrCancelledWait) {
         for (int i = 0; i < c.deckSize; ++i) scanner.deck.push_back(UniformSheet(80, 80, 5));
         FakeOperator op;
         op.stopAfter = c.stopAfter;
-        op.setups.push_back([](AnalyzeSettings& s) { s.sheets = 3; return true; });
+        op.setups.push_back([](AnalyzeSettings& s) {
+            s.sheets = 3;
+            return true;
+        });
         AnalyzeRun run(scanner, op, 47, 40, true);
         run.Run();
         EXPECT_TRUE(op.results.empty()) << c.what;

@@ -46,7 +46,8 @@ TEST(ConfigureRules, SheetThicknessEntry) {
     const struct {
         const char* text;
         int32_t stored;
-    } cases[] = {{"0", 1}, {"16", 15}, {"ab", 1}, {"", 1}, {"1", 1}, {"7", 7}, {"15", 15}, {"99", 15}, {"-3", 1}, {" 5", 1}};
+    } cases[] = {{"0", 1}, {"16", 15}, {"ab", 1},  {"", 1},   {"1", 1},
+                 {"7", 7}, {"15", 15}, {"99", 15}, {"-3", 1}, {" 5", 1}};
     for (const auto& c : cases) EXPECT_EQ(c.stored, ConfigureRules::SheetThicknessFromText(c.text)) << c.text;
 }
 
@@ -230,14 +231,15 @@ TEST_F(ConfigureSheetTest, EveryLabelWithAnAcceleratorNamesItsField) {
         Qt::Key key;
         const char* field;  // nullptr: the focus stays
     } cases[] = {
-        {9, Qt::Key_S, "sheetThickness"}, {9, Qt::Key_T, "thicknessMode"}, {9, Qt::Key_S, "sheetThickness"},
-        {9, Qt::Key_O, "formType"},       {9, Qt::Key_R, "readMode"},      {9, Qt::Key_F, nullptr},
+        {9, Qt::Key_S, "sheetThickness"}, {9, Qt::Key_T, "thicknessMode"},  {9, Qt::Key_S, "sheetThickness"},
+        {9, Qt::Key_O, "formType"},       {9, Qt::Key_R, "readMode"},       {9, Qt::Key_F, nullptr},
         {4, Qt::Key_F, "feedMode"},       {4, Qt::Key_S, "sheetThickness"}, {4, Qt::Key_O, nullptr},
     };
     int shownModel = -1;
     std::unique_ptr<ConfigureSheet> sheet;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "model " << c.model << " key " << QKeySequence(c.key).toString().toStdString());
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " key "
+                                        << QKeySequence(c.key).toString().toStdString());
         if (c.model != shownModel) {
             ConfigurationRecord start = Configuration::Default();
             start.model = c.model;

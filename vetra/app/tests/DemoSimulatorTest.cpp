@@ -430,10 +430,11 @@ TEST_F(DemoTest, TheConfiguredReaderIsFitted) {
         int usbKind;
         int option;
     };
-    const Case cases[] = {{9, 1, 1, 2}, {0, 1, 1, 2}, {3, 1, 1, 1}, {4, 1, 1, 1}, {4, 2, 1, 3},
-                          {6, 1, 1, 1}, {6, 1, 2, 2}, {7, 1, 4, 4}};
+    const Case cases[] = {{9, 1, 1, 2}, {0, 1, 1, 2}, {3, 1, 1, 1}, {4, 1, 1, 1},
+                          {4, 2, 1, 3}, {6, 1, 1, 1}, {6, 1, 2, 2}, {7, 1, 4, 4}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.model) + " reader " + std::to_string(c.reader) + " kind " + std::to_string(c.usbKind));
+        SCOPED_TRACE(std::to_string(c.model) + " reader " + std::to_string(c.reader) + " kind " +
+                     std::to_string(c.usbKind));
         if (!DemoSimulator::CanSimulate(c.model)) continue;
         config.Record().models[c.model].optionalReader = c.reader;
         demo.usbReaderKind = c.usbKind;

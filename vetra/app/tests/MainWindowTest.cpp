@@ -38,8 +38,8 @@ TEST(ProgramModes, SubstringsOfTheCommandLineInAnyCase) {
         const char* line;
         bool manufacturing, maintenance;
     } cases[] = {
-        {"", false, false},         {" /MFG", true, true},          {" /mfg", true, true},
-        {" /MAINT", false, true},   {" /Maintenance", false, true}, {" x/maintx", false, true},
+        {"", false, false},           {" /MFG", true, true},          {" /mfg", true, true},
+        {" /MAINT", false, true},     {" /Maintenance", false, true}, {" x/maintx", false, true},
         {" /MAINT /MFG", true, true}, {" /M /FG MFG", false, false},
     };
     for (const auto& c : cases) {
@@ -56,7 +56,7 @@ TEST(MainWindowRect, FittedIntoTheWorkArea) {
         ConfigRect stored, expected;
     } cases[] = {
         {{0, 0, 0, 0}, {100, 100, 700, 500}},
-        {{300, 300, 300, 500}, {100, 100, 700, 500}},  // no width
+        {{300, 300, 300, 500}, {100, 100, 700, 500}},    // no width
         {{-100, -100, 1900, 1400}, {0, 0, 1920, 1040}},  // 2000 x 1500: the work area's edges
         {{-50, 200, 550, 600}, {0, 200, 600, 600}},      // moved right by 50
         {{1500, 800, 2100, 1200}, {1320, 640, 1920, 1040}},
@@ -76,9 +76,10 @@ TEST_F(MainWindowTest, TitleNamesTheConfiguredModel) {
 }
 
 TEST_F(MainWindowTest, EnablingRulesFollowTheConfiguredModel) {
-    const int optional[] = {Command::PrintTest,        Command::SelectStackerTest, Command::DisplayTest,
-                            Command::LineReadHeadAlignment, Command::BarCodeReaderTest,
-                            Command::OpticalCharacterReaderTest, Command::BarCodeReaderQA};
+    const int optional[] = {Command::PrintTest,         Command::SelectStackerTest,
+                            Command::DisplayTest,       Command::LineReadHeadAlignment,
+                            Command::BarCodeReaderTest, Command::OpticalCharacterReaderTest,
+                            Command::BarCodeReaderQA};
     const struct {
         const char* name;
         int model, readHead, reader;
@@ -87,9 +88,19 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheConfiguredModel) {
         std::vector<int> enabled;  // of the optional ones
     } cases[] = {
         {"Lucen4Default", 9, 5, 0, true, false, {Command::PrintTest, Command::DisplayTest}},
-        {"BarCode", 9, 5, 1, true, false,
+        {"BarCode",
+         9,
+         5,
+         1,
+         true,
+         false,
          {Command::PrintTest, Command::DisplayTest, Command::BarCodeReaderTest, Command::BarCodeReaderQA}},
-        {"OpticalCharacter", 4, 7, 2, false, true,
+        {"OpticalCharacter",
+         4,
+         7,
+         2,
+         false,
+         true,
          {Command::SelectStackerTest, Command::DisplayTest, Command::LineReadHeadAlignment,
           Command::OpticalCharacterReaderTest}},
         {"USB", 7, 2, 0, true, true, {Command::PrintTest, Command::SelectStackerTest, Command::LineReadHeadAlignment}},
@@ -163,7 +174,7 @@ TEST_F(MainWindowTest, MenuTextsAndNumbers) {
     const struct {
         int command;
         const char* text;
-    } cases[] = {{40000, "&Configure..."},        {40001, "E&xit"},
+    } cases[] = {{40000, "&Configure..."},         {40001, "E&xit"},
                  {41000, "Sheet &Image"},          {41003, "Select &Stacker Test..."},
                  {41007, "Read &Verification..."}, {41010, "&Optical Character Reader Test..."},
                  {41102, "Create T&emplate..."},   {42000, "&About..."}};
@@ -291,8 +302,7 @@ TEST_F(MainWindowTest, MenuLayoutComesFromTheTable) {
     // Each popup's items in order: command numbers, 0 for a separator, -1 for the "Advanced" popup.
     const std::vector<std::pair<QString, std::vector<int>>> expected = {
         {"&File", {40000, 0, 40001}},
-        {"&Diagnostic",
-         {41000, 0, 41001, 41002, 41003, 41004, 0, 41005, 41006, 41007, 41008, 0, 41009, 41010, 0, -1}},
+        {"&Diagnostic", {41000, 0, 41001, 41002, 41003, 41004, 0, 41005, 41006, 41007, 41008, 0, 41009, 41010, 0, -1}},
         {"&Help", {42000}},
     };
     const auto items = [&](QMenu* menu) {

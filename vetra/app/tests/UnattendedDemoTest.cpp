@@ -75,8 +75,8 @@ TEST(UnattendedDemo, AFirstStartWritesTheReportTheStatisticsAndPicturesOfTheWind
     EXPECT_GT(static_cast<uint8_t>(stats[4]), 0) << "the demo deck has sheets in error";
 
     for (const char* shot : {"main-window.png", "configure.png", "about.png", "read-verification-setup.png",
-                             "read-verification-progress.png", "read-verification-errors.png",
-                             "sheet-image-errors.png", "scanning-error-hopper-empty.png", "main-window-after-run.png"}) {
+                             "read-verification-progress.png", "read-verification-errors.png", "sheet-image-errors.png",
+                             "scanning-error-hopper-empty.png", "main-window-after-run.png"}) {
         SCOPED_TRACE(shot);
         EXPECT_NE(outcome.screenshots.end(), std::find(outcome.screenshots.begin(), outcome.screenshots.end(), shot));
         const QImage image(QString::fromStdString(outcome.screenshotFolder + "/" + shot));

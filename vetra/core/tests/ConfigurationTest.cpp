@@ -198,15 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Configuration, StatusMessages) {
     EXPECT_STREQ("", ConfigurationStatusMessage(ConfigurationStatus::Loaded));
-    EXPECT_STREQ("The configuration file was not found.\nA default configuration file has been created.  Check "
-                 "configuration settings.",
-                 ConfigurationStatusMessage(ConfigurationStatus::NotFound));
-    EXPECT_STREQ("The configuration file is invalid.\nA new configuration file has been created.  Check "
-                 "configuration settings.",
-                 ConfigurationStatusMessage(ConfigurationStatus::Invalid));
-    EXPECT_STREQ("The configuration file is incompatible with this version of the program.\nA new configuration "
-                 "file has been created.  Check configuration settings.",
-                 ConfigurationStatusMessage(ConfigurationStatus::Incompatible));
+    EXPECT_STREQ(
+        "The configuration file was not found.\nA default configuration file has been created.  Check "
+        "configuration settings.",
+        ConfigurationStatusMessage(ConfigurationStatus::NotFound));
+    EXPECT_STREQ(
+        "The configuration file is invalid.\nA new configuration file has been created.  Check "
+        "configuration settings.",
+        ConfigurationStatusMessage(ConfigurationStatus::Invalid));
+    EXPECT_STREQ(
+        "The configuration file is incompatible with this version of the program.\nA new configuration "
+        "file has been created.  Check configuration settings.",
+        ConfigurationStatusMessage(ConfigurationStatus::Incompatible));
 }
 
 TEST(Configuration, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
@@ -246,8 +249,8 @@ struct HeadCase {
 
 TEST(Configuration, AccessorsFollowTheReadHeadTypeOfTheConfiguredModel) {
     const HeadCase cases[] = {
-        {0, false, false, 47, 0}, {1, false, false, 40, 0}, {2, true, false, 47, 0}, {3, true, false, 40, 0},
-        {4, true, false, 24, 0},  {5, false, true, 47, 47}, {6, false, true, 40, 40}, {7, true, true, 47, 47},
+        {0, false, false, 47, 0}, {1, false, false, 40, 0}, {2, true, false, 47, 0},   {3, true, false, 40, 0},
+        {4, true, false, 24, 0},  {5, false, true, 47, 47}, {6, false, true, 40, 40},  {7, true, true, 47, 47},
         {8, true, true, 40, 40},  {9, true, true, 24, 24},  {10, false, true, 40, 47},
     };
     for (const HeadCase& h : cases) {

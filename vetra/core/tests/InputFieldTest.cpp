@@ -17,7 +17,9 @@ TEST(InputFields, ReadTextField) {
     auto* field = new QLineEdit(&dialog);
     ScriptedOperator op;
     char buffer[6];
-    op.ExpectMessage("Please enter a string.").Icon(MessageIcon::Error).Owner(&dialog)
+    op.ExpectMessage("Please enter a string.")
+        .Icon(MessageIcon::Error)
+        .Owner(&dialog)
         .Caption(QString::fromUtf8(ProgramTitle));
     EXPECT_FALSE(ReadTextField(field, buffer, sizeof buffer));
     field->setText("abcdefgh");
@@ -38,8 +40,8 @@ TEST(InputFields, ReadNumberField) {
         const char* text;
         bool ok;
         uint32_t value;
-    } cases[] = {{"7", true, 7},  {"1", true, 1},   {"15", true, 15}, {"0", false, 0},  {"16", false, 0},
-                 {"", false, 0},  {"+5", false, 0}, {" 5", false, 0}, {"5x", false, 0}, {"007", true, 7}};
+    } cases[] = {{"7", true, 7}, {"1", true, 1},   {"15", true, 15}, {"0", false, 0},  {"16", false, 0},
+                 {"", false, 0}, {"+5", false, 0}, {" 5", false, 0}, {"5x", false, 0}, {"007", true, 7}};
     ScriptedOperator op;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

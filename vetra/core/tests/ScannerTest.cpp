@@ -50,17 +50,21 @@ TEST_F(ScannerTest, OpenSetsUpEachModelInItsOwnOrder) {
         {1, "Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetPrintInverted(0)"},
         {2, "Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetPrintInverted(0)"},
         {10, "Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetPrintInverted(0)"},
-        {3, "Open(0,5011) Display() FlushTransport(-1) SetManualFeed(0) SetThicknessMode(0) SetScanMode(4) "
-            "SetPrintInverted(0)"},
-        {4, "Open(0,5011) Display() FlushTransport(-1) SetManualFeed(0) SetThicknessMode(0) SetScanMode(4) "
-            "SetPrintInverted(0)"},
+        {3,
+         "Open(0,5011) Display() FlushTransport(-1) SetManualFeed(0) SetThicknessMode(0) SetScanMode(4) "
+         "SetPrintInverted(0)"},
+        {4,
+         "Open(0,5011) Display() FlushTransport(-1) SetManualFeed(0) SetThicknessMode(0) SetScanMode(4) "
+         "SetPrintInverted(0)"},
         {5, "OpenUSB(2,0) FlushTransport(-1) SetThicknessLimits(2,6)"},
         {6, "OpenUSB(2,0) SuppressHeadBreak(1) FlushTransport(-1) SetPrePick(1) SetThicknessLimits(2,6)"},
         {7, "OpenUSB(2,0) SuppressHeadBreak(1) FlushTransport(-1) SetPrePick(1) SetThicknessLimits(2,6)"},
-        {8, "Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetReadMode(5) "
-            "SetFormType(0) SetPrintInverted(0)"},
-        {9, "Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetReadMode(5) "
-            "SetFormType(0) SetPrintInverted(0)"},
+        {8,
+         "Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetReadMode(5) "
+         "SetFormType(0) SetPrintInverted(0)"},
+        {9,
+         "Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetReadMode(5) "
+         "SetFormType(0) SetPrintInverted(0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
@@ -88,25 +92,29 @@ TEST_F(ScannerTest, OpenPassesTheConfiguredSettings) {
     M().thicknessMode = 1;
     Scanner scanner(context);
     ASSERT_TRUE(scanner.Open(nullptr));
-    EXPECT_EQ("Open(7,8120) Display() FlushTransport(-1) SetManualFeed(1) SetThicknessMode(1) SetScanMode(4) "
-              "SetPrintInverted(0)",
-              driver.Joined());
+    EXPECT_EQ(
+        "Open(7,8120) Display() FlushTransport(-1) SetManualFeed(1) SetThicknessMode(1) SetScanMode(4) "
+        "SetPrintInverted(0)",
+        driver.Joined());
     driver.calls.clear();
     UseModel(9);
     M().readMode = 8;
     M().formType = 2;
     Scanner lucen(context);
     ASSERT_TRUE(lucen.Open(nullptr));
-    EXPECT_EQ("Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetReadMode(8) "
-              "SetFormType(2) SetPrintInverted(0)",
-              driver.Joined());
+    EXPECT_EQ(
+        "Open(0,5011) Display() FlushTransport(-1) SetThicknessMode(0) SetScanMode(4) SetReadMode(8) "
+        "SetFormType(2) SetPrintInverted(0)",
+        driver.Joined());
 }
 
 TEST_F(ScannerTest, USBThicknessLimitsStayWithin0And15) {
     const struct {
         int thickness;
         const char* limits;
-    } cases[] = {{1, "SetThicknessLimits(0,3)"}, {14, "SetThicknessLimits(12,15)"}, {2, "SetThicknessLimits(0,4)"},
+    } cases[] = {{1, "SetThicknessLimits(0,3)"},
+                 {14, "SetThicknessLimits(12,15)"},
+                 {2, "SetThicknessLimits(0,4)"},
                  {15, "SetThicknessLimits(13,15)"}};
     for (int model : {5, 6, 7}) {
         for (const auto& c : cases) {
@@ -123,7 +131,8 @@ TEST_F(ScannerTest, USBThicknessLimitsStayWithin0And15) {
 
 TEST_F(ScannerTest, OptionalReaderChecks) {
     const char* barCode = "The optional bar code reader was not found.\nThe reader will be disabled.";
-    const char* usb = "The optional bar code reader was not found or failed to initialize.\nThe reader will be disabled.";
+    const char* usb =
+        "The optional bar code reader was not found or failed to initialize.\nThe reader will be disabled.";
     const char* ocr = "The optical character reader option was not found.\nThe reader will be disabled.";
     const char* ocrSetUp =
         "Unable to set up the optional optical character reader characteristics.\nThe reader will be disabled.";
@@ -195,7 +204,8 @@ TEST_F(ScannerTest, OpenFailuresEndInOneMessageAndFalse) {
          "An unexpected error has occurred in the scanner interface module. (Open UnexpectedError Scanner)"},
         {"Protocol", [] { throw OMRScanner::ProtocolNAKError("/dev/ttyS3"); },
          "An unexpected error has occurred. (Open Catch-all Scanner)"},
-        {"Foreign", [] { throw std::runtime_error("x"); }, "An unexpected error has occurred. (Open Catch-all Scanner)"},
+        {"Foreign", [] { throw std::runtime_error("x"); },
+         "An unexpected error has occurred. (Open Catch-all Scanner)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,8 +357,11 @@ TEST_F(ScannerTest, TimingMarkChecks) {
     // Short on the front, Yes, then right.
     driver.calls.clear();
     driver.reads = {tms(61, 63), tms(63, 63)};
-    op.ExpectMessage("Front was 2 timing marks short.  Retry?").Icon(MessageIcon::Question)
-        .Buttons(MessageButtons::YesNo).Caption(Title).Answer(Button::Yes);
+    op.ExpectMessage("Front was 2 timing marks short.  Retry?")
+        .Icon(MessageIcon::Question)
+        .Buttons(MessageButtons::YesNo)
+        .Caption(Title)
+        .Answer(Button::Yes);
     EXPECT_TRUE(scanner.ReadSheetCheckingTMs(nullptr, record, 63, 63, 1));
     EXPECT_EQ("ReadSheet(1,0) FlushTransport(-1) SetReady(1) ReadSheet(1,0)", driver.Joined());
     op.Verify();
@@ -372,8 +385,11 @@ TEST_F(ScannerTest, WaitUntilReady) {
     driver.ready = true;
     EXPECT_TRUE(scanner.WaitUntilReady(nullptr));
     driver.ready = false;
-    op.ExpectMessage("Load sheets and ready the scanner.").Icon(MessageIcon::Warning)
-        .Buttons(MessageButtons::OkCancel).Caption(Title).Answer(Button::Ok);
+    op.ExpectMessage("Load sheets and ready the scanner.")
+        .Icon(MessageIcon::Warning)
+        .Buttons(MessageButtons::OkCancel)
+        .Caption(Title)
+        .Answer(Button::Ok);
     EXPECT_TRUE(scanner.WaitUntilReady(nullptr));
     op.ExpectMessage("Load sheets and ready the scanner.").Answer(Button::Cancel);
     EXPECT_FALSE(scanner.WaitUntilReady(nullptr));

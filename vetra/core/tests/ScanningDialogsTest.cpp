@@ -172,10 +172,10 @@ TEST(ScanningDialogs, WatcherEndsTheDialogAsRetryWhenTheScannerIsReadiedAgain) {
     });
     const ScanningErrorChoice choice = RunScanningErrorDialog(nullptr, driver, record, config);
     EXPECT_EQ(ScanningErrorRetry, choice);
-    EXPECT_EQ((QStringList{"Command = 01", "      Feed failed because the scanner is not ready", "", "Bed = 01",
-                           "      Scanner is not ready", "", "Data Lost (Top, Bottom) = 0, 3", "",
-                           "Sheet thickness = 0"}),
-              shown);
+    EXPECT_EQ(
+        (QStringList{"Command = 01", "      Feed failed because the scanner is not ready", "", "Bed = 01",
+                     "      Scanner is not ready", "", "Data Lost (Top, Bottom) = 0, 3", "", "Sheet thickness = 0"}),
+        shown);
     EXPECT_FALSE(config.Record().scanningErrorDialog.IsEmpty());
     op.Verify();
 }

@@ -11,13 +11,19 @@ namespace {
 struct FakeBatch : BatchScanner, BatchProgress {
     std::string log;
     bool ready = true;
-    int stopAt = -1;    // StopPressed is true before this sheet
-    int failAt = -1;    // this sheet's read fails
+    int stopAt = -1;  // StopPressed is true before this sheet
+    int failAt = -1;  // this sheet's read fails
     uint32_t polled = 0;
 
     void Note(const std::string& s) { log += (log.empty() ? "" : " ") + s; }
-    bool WaitUntilReady() override { Note(ready ? "wait" : "wait-cancelled"); return ready; }
-    bool SetReady(bool r) override { Note(r ? "ready" : "not-ready"); return true; }
+    bool WaitUntilReady() override {
+        Note(ready ? "wait" : "wait-cancelled");
+        return ready;
+    }
+    bool SetReady(bool r) override {
+        Note(r ? "ready" : "not-ready");
+        return true;
+    }
     bool ReadSheet(SheetRecord& record, int stacker) override {
         Note("read/" + std::to_string(stacker));
         return Fill(record);
@@ -26,7 +32,10 @@ struct FakeBatch : BatchScanner, BatchProgress {
         Note("readTMs(" + std::to_string(front) + "," + std::to_string(back) + ")/" + std::to_string(stacker));
         return Fill(record);
     }
-    bool FlushTransport(int stacker) override { Note("flush" + std::to_string(stacker)); return true; }
+    bool FlushTransport(int stacker) override {
+        Note("flush" + std::to_string(stacker));
+        return true;
+    }
     void Open(uint32_t total) override { Note("open" + std::to_string(total)); }
     void Update(uint32_t index) override { Note("sheet" + std::to_string(index)); }
     bool StopPressed() override { return static_cast<int>(polled++) == stopAt ? (Note("stop"), true) : false; }
@@ -106,12 +115,12 @@ TEST(SheetBatch, OneRecordCanServeEverySheet) {
     options.start = SheetBatchOptions::Start::Nothing;
     SheetRecord record{};
     uint32_t sum = 0;
-    EXPECT_EQ(BatchResult::Completed,
-              RunSheetBatch(fake, fake, options, [&](uint32_t) -> SheetRecord& { return record; },
-                            [&](uint32_t, SheetRecord& r) {
-                                sum += r.Side(0).tmCount;
-                                return true;
-                            }));
+    EXPECT_EQ(BatchResult::Completed, RunSheetBatch(
+                                          fake, fake, options, [&](uint32_t) -> SheetRecord& { return record; },
+                                          [&](uint32_t, SheetRecord& r) {
+                                              sum += r.Side(0).tmCount;
+                                              return true;
+                                          }));
     EXPECT_EQ(100u + 101u + 102u, sum);
 }
 

@@ -36,7 +36,8 @@ TEST(BarCodeQA, FormPositionsAndExpectedLabelsPerKind) {
         {ReaderBCR2, "67", four}, {ReaderBCR3, "75", four}, {ReaderBCR2, "53", p53},  {ReaderBCR2, "54", {}},
         {ReaderOCR, "30", {}},    {ReaderNone, "53", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Data(ExpectedLabels(c.kind, c.position)), c.data) << c.kind << " " << c.position;
+    for (const Case& c : cases)
+        EXPECT_EQ(Data(ExpectedLabels(c.kind, c.position)), c.data) << c.kind << " " << c.position;
     const auto names = ExpectedLabels(ReaderBCR2, "25");
     EXPECT_STREQ(names[2].name, "CODE 128 A");
     EXPECT_STREQ(ExpectedLabels(ReaderBCR2, "53")[3].name, "CODE 128 B");
@@ -49,11 +50,18 @@ TEST(BarCodeQA, RatesInTenthsWith64BitIntermediates) {
         const char* shown;
     };
     const std::vector<Case> cases = {
-        {2, 3, 667, "66.7"},       {998, 1000, 998, "99.8"},  {1, 1, 1000, "100.0"},
-        {0, 5, 0, "0.0"},          {1, 0, 0, "0.0"},          {0, 0, 0, "0.0"},
-        {1, 2000, 1, "0.1"},       {1, 2001, 0, "0.0"},
+        {2, 3, 667, "66.7"},
+        {998, 1000, 998, "99.8"},
+        {1, 1, 1000, "100.0"},
+        {0, 5, 0, "0.0"},
+        {1, 0, 0, "0.0"},
+        {0, 0, 0, "0.0"},
+        {1, 2000, 1, "0.1"},
+        {1, 2001, 0, "0.0"},
         // 71,600 sheets of six labels: the product with 10000 no longer fits 32 bits.
-        {429600, 429600, 1000, "100.0"}, {429599, 429600, 1000, "100.0"}, {214800, 429600, 500, "50.0"},
+        {429600, 429600, 1000, "100.0"},
+        {429599, 429600, 1000, "100.0"},
+        {214800, 429600, 500, "50.0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RateTenths(c.count, c.divisor), c.tenths) << c.count << "/" << c.divisor;
@@ -67,16 +75,16 @@ TEST(BarCodeQA, TwoChannelReaderMergesAndCounts) {
                           "2 A012345678905", "2 A012345B", "2 012345", "2 CODE 39"};
     qa.AddSheet(full);
     // Channel 1 misses label 1: channel 2's labels are taken for the rest of the sheet.
-    auto taken = qa.AddSheet({"1 *", "1 A012345B", "1 WRONG", "1 CODE 39", "2 A012345678905", "2 A012345B",
-                              "2 012345", "2 CODE 39"});
+    auto taken = qa.AddSheet(
+        {"1 *", "1 A012345B", "1 WRONG", "1 CODE 39", "2 A012345678905", "2 A012345B", "2 012345", "2 CODE 39"});
     EXPECT_EQ(taken.read.At(0, 2).text, "WRONG");
     EXPECT_EQ(taken.merged.At(0, 0).text, "A012345678905");
     EXPECT_EQ(taken.merged.At(0, 2).text, "012345");
     // Channel 2 unread: channel 1 is kept, its misread stays.
     qa.AddSheet({"1 A012345678905", "1 WRONG", "1 012345", "1 CODE 39", "2 *", "2 *", "2 *", "2 *"});
     // Different texts at label 2: the label keeps channel 1's text, the later ones are emptied.
-    auto dropped = qa.AddSheet({"1 A012345678905", "1 A012345B", "1 012345", "2 A012345678905", "2 X",
-                                "2 012345", "2 CODE 39"});
+    auto dropped =
+        qa.AddSheet({"1 A012345678905", "1 A012345B", "1 012345", "2 A012345678905", "2 X", "2 012345", "2 CODE 39"});
     EXPECT_EQ(dropped.merged.At(0, 1).text, "A012345B");
     EXPECT_EQ(dropped.merged.At(0, 2).text, "");
     EXPECT_EQ(dropped.merged.At(0, 3).text, "");
@@ -141,8 +149,8 @@ TEST(BarCodeQA, PositionReaderFoldsPositionsPerLabel) {
     EXPECT_EQ(FormatRate(qa.TotalRateTenths()), "72.2");
     EXPECT_EQ(FormatRate(qa.LabelRateTenths(1)), "66.7");
     EXPECT_TRUE(qa.PositionsSeen());
-    EXPECT_EQ(qa.PositionSummaryLines(), (Strings{"1\t90\t110", "2\t190\t210", "3\t300\t300", "4\t400\t400",
-                                                  "5\t500\t500", "6\t600\t650"}));
+    EXPECT_EQ(qa.PositionSummaryLines(),
+              (Strings{"1\t90\t110", "2\t190\t210", "3\t300\t300", "4\t400\t400", "5\t500\t500", "6\t600\t650"}));
     EXPECT_EQ(qa.ChannelMatches(0), 0u);  // kept for the two-channel reader only
 }
 

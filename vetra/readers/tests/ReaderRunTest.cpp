@@ -80,8 +80,10 @@ public:
         for (int i = 0; i < scans; ++i) {
             run.StartScan();
             scanned.push_back(run.ScanSheet());
-            if (run.Test() == ReaderTest::OpticalCharacter) texts.push_back(run.CharacterText());
-            else texts.push_back(run.Labels().At(0, 0).text + "|" + run.Labels().At(1, 0).text);
+            if (run.Test() == ReaderTest::OpticalCharacter)
+                texts.push_back(run.CharacterText());
+            else
+                texts.push_back(run.Labels().At(0, 0).text + "|" + run.Labels().At(1, 0).text);
         }
         positionsShown = run.ShowPositions();
     }
@@ -222,7 +224,7 @@ TEST(BarCodeQARun, PositionReaderRunShowsFieldsAndSummary) {
     EXPECT_EQ(Field(view, 4008), "");  // the last sheet's label had no position
     EXPECT_EQ(Field(view, 4023), "UPC-A");
     EXPECT_EQ(Field(view, 4029), "3");
-    EXPECT_EQ(Field(view, 4036), "2");    // CODABAR: one good, two bad
+    EXPECT_EQ(Field(view, 4036), "2");  // CODABAR: one good, two bad
     EXPECT_EQ(Field(view, 4042), "33.3");
     EXPECT_EQ(Field(view, 4021), "3");
     EXPECT_EQ(Field(view, 4022), "66.7");  // 8 of 12
@@ -230,9 +232,10 @@ TEST(BarCodeQARun, PositionReaderRunShowsFieldsAndSummary) {
     // Asked for after the first sheet, shown after the second (the third brought no position),
     // and again at the end of the run.
     EXPECT_EQ(op.summaries, (std::vector<Strings>{summary, summary}));
-    EXPECT_EQ(ScratchDirectory::Read(out), "\"012345678905\"\r\n\"A012345B\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
-                                        "\"012345678905\"\r\n\"*\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
-                                        "\"012345678905\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\r\n");
+    EXPECT_EQ(ScratchDirectory::Read(out),
+              "\"012345678905\"\r\n\"A012345B\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
+              "\"012345678905\"\r\n\"*\"\r\n\"012345\"\r\n\"CODE 39\"\r\n\r\n"
+              "\"012345678905\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\r\n");
     EXPECT_EQ(op.positions[0], (Strings{"25", "30", "53", "62", "67", "75", "80"}));
 }
 

@@ -99,24 +99,27 @@ TEST_F(ReaderWholeRun, BarCodeTestOnTwoChannels) {
         output->setChecked(true);
         Click(d, 1);
     });
-    op.ExpectDialog("BARCODEREADERTESTPROGRESS").Do([](QDialog& d) {
-        EXPECT_EQ(Title(d, 3600), "BCR-I");
-        EXPECT_EQ(Title(d, 3601), "Channel 1 Label Data");
-        EXPECT_EQ(Title(d, 3614), "Channel 2 Label Data");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Text(d, 3602) == "A012345678905"; }, 20000));
-        EXPECT_EQ(Text(d, 3605), "CODE 39");
-        EXPECT_EQ(Text(d, 3618), "CODE 39");
-        EXPECT_TRUE(d.findChild<QLabel*>("3608")->isHidden());
-        Click(d, 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Text(d, 3602) == "*"; }, 20000));
-        EXPECT_EQ(Text(d, 3615), "A012345678905");
-        Click(d, 2);
-    }).Within(60000);
+    op.ExpectDialog("BARCODEREADERTESTPROGRESS")
+        .Do([](QDialog& d) {
+            EXPECT_EQ(Title(d, 3600), "BCR-I");
+            EXPECT_EQ(Title(d, 3601), "Channel 1 Label Data");
+            EXPECT_EQ(Title(d, 3614), "Channel 2 Label Data");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Text(d, 3602) == "A012345678905"; }, 20000));
+            EXPECT_EQ(Text(d, 3605), "CODE 39");
+            EXPECT_EQ(Text(d, 3618), "CODE 39");
+            EXPECT_TRUE(d.findChild<QLabel*>("3608")->isHidden());
+            Click(d, 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Text(d, 3602) == "*"; }, 20000));
+            EXPECT_EQ(Text(d, 3615), "A012345678905");
+            Click(d, 2);
+        })
+        .Within(60000);
     op.ExpectDialog("BARCODEREADERTESTSETUP").Result(QDialog::Rejected);
     RunBarCodeReaderTest(context);
     op.Verify();
-    std::string sheet0 = "\"1 <<\"\r\n\"1 A012345678905\"\r\n\"1 A012345B\"\r\n\"1 012345\"\r\n\"1 CODE 39\"\r\n\"1 <>\"\r\n"
-                         "\"2 A012345678905\"\r\n\"2 A012345B\"\r\n\"2 012345\"\r\n\"2 CODE 39\"\r\n\"1 >>\"\r\n\r\n";
+    std::string sheet0 =
+        "\"1 <<\"\r\n\"1 A012345678905\"\r\n\"1 A012345B\"\r\n\"1 012345\"\r\n\"1 CODE 39\"\r\n\"1 <>\"\r\n"
+        "\"2 A012345678905\"\r\n\"2 A012345B\"\r\n\"2 012345\"\r\n\"2 CODE 39\"\r\n\"1 >>\"\r\n\r\n";
     std::string sheet1 = sheet0;
     sheet1.replace(sheet1.find("1 A012345678905"), 15, "1 *");
     EXPECT_EQ(ScratchDirectory::Read(out), sheet0 + sheet1);
@@ -143,10 +146,12 @@ TEST_F(ReaderWholeRun, BarCodeQAWithPositions) {
         positions->setCurrentIndex(positions->findText("25"));
         Click(d, 1);
     });
-    op.ExpectDialog("BARCODEREADERQAPROGRESS").Do([](QDialog& d) {
-        EXPECT_TRUE(d.findChild<QGroupBox*>("4014")->isHidden());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
-    }).Within(60000);
+    op.ExpectDialog("BARCODEREADERQAPROGRESS")
+        .Do([](QDialog& d) {
+            EXPECT_TRUE(d.findChild<QGroupBox*>("4014")->isHidden());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
+        })
+        .Within(60000);
     std::vector<std::string> summary;
     op.ExpectDialog("BARCODEREADERQALABELPOSITIONSUMMARY").Do([&](QDialog& d) {
         auto* list = d.findChild<QListWidget*>("4100");
@@ -175,14 +180,16 @@ TEST_F(ReaderWholeRun, OpticalCharacterTest) {
     Attach(ModelCorvan8, 2, 0x04);
     sim->Deck().Set(MakeOpticalCharacterSheets({"HELLO 123", "SECOND"}));
     op.ExpectDialog("OPTICALCHARACTERREADERTESTSETUP").Do([](QDialog& d) { Click(d, 1); });
-    op.ExpectDialog("OPTICALCHARACTERREADERTESTPROGRESS").Do([](QDialog& d) {
-        auto* view = d.findChild<TextView*>("3800");
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->Text() == "HELLO 123"; }, 20000));
-        Click(d, 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->Text() == "SECOND"; }, 20000));
-        Click(d, 2);
-    }).Within(60000);
+    op.ExpectDialog("OPTICALCHARACTERREADERTESTPROGRESS")
+        .Do([](QDialog& d) {
+            auto* view = d.findChild<TextView*>("3800");
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->Text() == "HELLO 123"; }, 20000));
+            Click(d, 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->Text() == "SECOND"; }, 20000));
+            Click(d, 2);
+        })
+        .Within(60000);
     op.ExpectDialog("OPTICALCHARACTERREADERTESTSETUP").Result(QDialog::Rejected);
     RunOpticalCharacterReaderTest(context);
     op.Verify();
@@ -250,12 +257,14 @@ TEST(ReaderWholeRunUSB, BarCodeQAForEachReaderKind) {
             Click(d, 1);
         });
         QString scanned, total, firstGood;
-        op.ExpectDialog("BARCODEREADERQAPROGRESS").Do([&](QDialog& d) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
-            scanned = Text(d, 4021);
-            total = Text(d, 4022);
-            firstGood = Text(d, 4029);
-        }).Within(60000);
+        op.ExpectDialog("BARCODEREADERQAPROGRESS")
+            .Do([&](QDialog& d) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
+                scanned = Text(d, 4021);
+                total = Text(d, 4022);
+                firstGood = Text(d, 4029);
+            })
+            .Within(60000);
         if (c.kind == SimBCR2) {
             op.ExpectDialog("BARCODEREADERQALABELPOSITIONSUMMARY").Result(QDialog::Rejected);
         }

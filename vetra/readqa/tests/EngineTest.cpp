@@ -20,9 +20,8 @@ std::unique_ptr<SheetRecord> CompositeOf(const std::vector<SimulatedSheet>& deck
 TEST(ReadQAEngine, MedianOfFour) {
     const struct {
         uint8_t a, b, c, d, median;
-    } cases[] = {{2, 9, 3, 4, 3},    {15, 15, 14, 0, 14}, {0, 0, 0, 0, 0},     {15, 15, 15, 15, 15},
-                 {1, 2, 3, 4, 2},    {4, 3, 2, 1, 2},     {7, 8, 7, 8, 7},     {0, 15, 0, 15, 7},
-                 {255, 255, 0, 0, 127}, {200, 16, 17, 0, 16}};
+    } cases[] = {{2, 9, 3, 4, 3}, {15, 15, 14, 0, 14}, {0, 0, 0, 0, 0},   {15, 15, 15, 15, 15},  {1, 2, 3, 4, 2},
+                 {4, 3, 2, 1, 2}, {7, 8, 7, 8, 7},     {0, 15, 0, 15, 7}, {255, 255, 0, 0, 127}, {200, 16, 17, 0, 16}};
     for (const auto& c : cases) EXPECT_EQ(c.median, ReadQAEngine::Median(c.a, c.b, c.c, c.d)) << int(c.a);
 }
 
@@ -43,11 +42,10 @@ TEST(ReadQAEngine, CompositeTakesTheMedianOfEveryByteOfTheFirst27Rows) {
         EXPECT_EQ(0u, composite.Side(s).dataLost);
         for (int t = 0; t < SheetSide::MaxTMs; ++t)
             for (int b = 0; b < SheetSide::RowBytes; ++b) {
-                const uint8_t expected = t < 27 ? ReadQAEngine::Median(sheets[0]->sides[s].rows[t][b],
-                                                                       sheets[1]->sides[s].rows[t][b],
-                                                                       sheets[2]->sides[s].rows[t][b],
-                                                                       sheets[3]->sides[s].rows[t][b])
-                                                : 0;
+                const uint8_t expected =
+                    t < 27 ? ReadQAEngine::Median(sheets[0]->sides[s].rows[t][b], sheets[1]->sides[s].rows[t][b],
+                                                  sheets[2]->sides[s].rows[t][b], sheets[3]->sides[s].rows[t][b])
+                           : 0;
                 ASSERT_EQ(expected, composite.sides[s].rows[t][b]) << s << " " << t << " " << b;
             }
     }

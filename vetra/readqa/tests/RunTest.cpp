@@ -21,8 +21,11 @@ struct RecordingViews : ReadQAViews {
 class ReadQARunTest : public ::testing::Test {
 protected:
     void ExpectSetup(Button answer) {
-        op.ExpectMessage(ReadQASetupText).Caption("Read QA Setup").Icon(MessageIcon::Information)
-            .Buttons(MessageButtons::OkCancel).Answer(answer);
+        op.ExpectMessage(ReadQASetupText)
+            .Caption("Read QA Setup")
+            .Icon(MessageIcon::Information)
+            .Buttons(MessageButtons::OkCancel)
+            .Answer(answer);
     }
     std::vector<SimulatedSheet> Deck(bool faceDown = false, std::vector<CalibrationCellOverride> overrides = {}) {
         CalibrationDeckOptions o;
@@ -42,7 +45,9 @@ TEST_F(ReadQARunTest, CleanDeckPassesAndTheQuestionComesBack) {
     batch.Load(Deck());
     ReadQARun run(environment, batch, batch, views, nullptr);
     ExpectSetup(Button::Ok);
-    op.ExpectMessage("The top read head passed.").Caption("Read QA Results").Icon(MessageIcon::None)
+    op.ExpectMessage("The top read head passed.")
+        .Caption("Read QA Results")
+        .Icon(MessageIcon::None)
         .Buttons(MessageButtons::Ok);
     ExpectSetup(Button::Cancel);
     run.Run();
@@ -64,10 +69,16 @@ TEST_F(ReadQARunTest, FaultsAskWhetherToSeeThemAndListThem) {
         const char* question;
         std::vector<std::string> lines;
     } cases[] = {
-        {"one error, bottom head", {{-1, 1, 9, 5, 4}}, Button::Yes,
-         "The bottom read head failed with 1 error.\nDo you want to see the error location?", {"9\t5\t4\tD-F"}},
-        {"two errors, not shown", {{-1, 1, 9, 5, 4}, {-1, 1, 2, 6, 9}}, Button::No,
-         "The bottom read head failed with 2 errors.\nDo you want to see the error locations?", {}},
+        {"one error, bottom head",
+         {{-1, 1, 9, 5, 4}},
+         Button::Yes,
+         "The bottom read head failed with 1 error.\nDo you want to see the error location?",
+         {"9\t5\t4\tD-F"}},
+        {"two errors, not shown",
+         {{-1, 1, 9, 5, 4}, {-1, 1, 2, 6, 9}},
+         Button::No,
+         "The bottom read head failed with 2 errors.\nDo you want to see the error locations?",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,13 +87,18 @@ TEST_F(ReadQARunTest, FaultsAskWhetherToSeeThemAndListThem) {
         batch.Load(Deck(true, c.overrides));
         ReadQARun run(environment, batch, batch, views, nullptr);
         ExpectSetup(Button::Ok);
-        op.ExpectMessage(c.question).Caption("Read QA Results").Icon(MessageIcon::Warning)
-            .Buttons(MessageButtons::YesNo).Answer(c.answer);
+        op.ExpectMessage(c.question)
+            .Caption("Read QA Results")
+            .Icon(MessageIcon::Warning)
+            .Buttons(MessageButtons::YesNo)
+            .Answer(c.answer);
         ExpectSetup(Button::Cancel);
         run.Run();
         op.Verify();
-        if (c.answer == Button::Yes) EXPECT_EQ(std::vector<std::vector<std::string>>{c.lines}, views.shown);
-        else EXPECT_TRUE(views.shown.empty());
+        if (c.answer == Button::Yes)
+            EXPECT_EQ(std::vector<std::vector<std::string>>{c.lines}, views.shown);
+        else
+            EXPECT_TRUE(views.shown.empty());
     }
 }
 
@@ -199,8 +215,10 @@ TEST(ReadQAPlot, DotsSitInOrOutOfTheShadedBand) {
             EXPECT_EQ(!faulty, band.contains(dot)) << cell;
             // The dot is drawn: dark inside the band, red outside it.
             const QColor colour = image.pixelColor(dot.toPoint());
-            if (faulty) EXPECT_GT(colour.red(), 150) << cell;
-            else EXPECT_LT(colour.lightness(), 120) << cell;
+            if (faulty)
+                EXPECT_GT(colour.red(), 150) << cell;
+            else
+                EXPECT_LT(colour.lightness(), 120) << cell;
         }
         // Between two dots the band is shaded (greenish), outside it the background stays plain.
         const QPoint shaded(static_cast<int>(plot.Dot(row, 0).x() + plot.Strip(row).width() / 94),

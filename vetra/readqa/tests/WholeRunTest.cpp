@@ -34,7 +34,9 @@ protected:
         context.factory = &factory;
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
     }
-    void TearDown() override { PortTable::SetOverride(static_cast<int>(configuration.CurrentModelSettings().port), ""); }
+    void TearDown() override {
+        PortTable::SetOverride(static_cast<int>(configuration.CurrentModelSettings().port), "");
+    }
 
     void UseHeadType(int index) { configuration.CurrentModelSettings().readHeadType = index; }
     void ExpectSetup(Button answer) {
@@ -62,7 +64,10 @@ TEST_F(ReadQAWholeRun, CleanDeckThenAPlantedFault) {
     op.ExpectMessage("The top read head passed.").Caption("Read QA Results").Icon(MessageIcon::None);
     ExpectSetup(Button::Ok);
     op.ExpectMessage("The bottom read head failed with 1 error.\nDo you want to see the error location?")
-        .Caption("Read QA Results").Icon(MessageIcon::Warning).Buttons(MessageButtons::YesNo).Answer(Button::Yes);
+        .Caption("Read QA Results")
+        .Icon(MessageIcon::Warning)
+        .Buttons(MessageButtons::YesNo)
+        .Answer(Button::Yes);
     op.ExpectDialog("READQAERRORS").Do([](QDialog& d) {
         EXPECT_EQ("Read QA Errors - Bottom Read Head", d.windowTitle());
         auto* list = d.findChild<QListWidget*>("2900");

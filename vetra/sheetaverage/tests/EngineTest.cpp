@@ -90,12 +90,12 @@ TEST(SheetAverageEngine, ValidationRanges) {
     const struct {
         int cells, row, cell, low, high;
     } cases[] = {
-        {47, 1, 1, 0, 1},   {47, 2, 1, 0, 2},   {47, 2, 2, 15, 15}, {47, 3, 1, 15, 15}, {47, 3, 2, 0, 2},
-        {40, 2, 2, 0, 255}, {24, 3, 1, 0, 255}, {47, 5, 9, 12, 15}, {47, 6, 8, 15, 15}, {47, 6, 38, 15, 15},
-        {47, 6, 7, 0, 2},   {47, 9, 1, 15, 15}, {47, 9, 41, 15, 15}, {47, 15, 7, 15, 15}, {40, 9, 1, 0, 255},
-        {47, 16, 3, 15, 15}, {47, 17, 3, 0, 255}, {47, 19, 3, 14, 15}, {24, 20, 3, 12, 14}, {40, 21, 3, 10, 12},
-        {47, 22, 3, 0, 1},  {47, 23, 3, 8, 10}, {47, 24, 3, 6, 7},  {47, 25, 3, 4, 6},   {47, 26, 3, 0, 4},
-        {47, 27, 3, 0, 1},  {40, 19, 41, 0, 255}, {24, 26, 25, 0, 255},
+        {47, 1, 1, 0, 1},    {47, 2, 1, 0, 2},     {47, 2, 2, 15, 15},   {47, 3, 1, 15, 15},  {47, 3, 2, 0, 2},
+        {40, 2, 2, 0, 255},  {24, 3, 1, 0, 255},   {47, 5, 9, 12, 15},   {47, 6, 8, 15, 15},  {47, 6, 38, 15, 15},
+        {47, 6, 7, 0, 2},    {47, 9, 1, 15, 15},   {47, 9, 41, 15, 15},  {47, 15, 7, 15, 15}, {40, 9, 1, 0, 255},
+        {47, 16, 3, 15, 15}, {47, 17, 3, 0, 255},  {47, 19, 3, 14, 15},  {24, 20, 3, 12, 14}, {40, 21, 3, 10, 12},
+        {47, 22, 3, 0, 1},   {47, 23, 3, 8, 10},   {47, 24, 3, 6, 7},    {47, 25, 3, 4, 6},   {47, 26, 3, 0, 4},
+        {47, 27, 3, 0, 1},   {40, 19, 41, 0, 255}, {24, 26, 25, 0, 255},
     };
     for (const auto& c : cases) {
         const LevelRange r = ValidationRange(c.cells, c.row, c.cell);
@@ -133,14 +133,28 @@ TEST(SheetAverageEngine, CompareListsCellsBeyondTheDelta) {
         {"5 against 7 is beyond 1", two47, 27, 1, {{0, 1, 1, 5, 7}}, {"Front\t  1\t 1\t5\t7\t+2"}},
         {"5 against 6 is not", two47, 27, 1, {{0, 1, 1, 5, 6}}, {}},
         {"lighter sample", two47, 27, 0, {{1, 3, 12, 9, 8}}, {"Back\t  3\t12\t9\t8\t-1"}},
-        {"number rows skipped with 27 TMs", two47, 27, 0,
+        {"number rows skipped with 27 TMs",
+         two47,
+         27,
+         0,
          {{0, 17, 1, 0, 9}, {0, 18, 5, 0, 9}, {1, 10, 1, 0, 9}, {1, 11, 5, 0, 9}, {0, 10, 1, 0, 9}},
          {"Front\t 10\t 1\t0\t9\t+9"}},
-        {"number rows compared with 26 TMs", two47, 26, 0, {{0, 17, 1, 0, 9}, {1, 11, 5, 0, 9}},
+        {"number rows compared with 26 TMs",
+         two47,
+         26,
+         0,
+         {{0, 17, 1, 0, 9}, {1, 11, 5, 0, 9}},
          {"Front\t 17\t 1\t0\t9\t+9", "Back\t 11\t 5\t0\t9\t+9"}},
-        {"the last cell of 47 is not compared", two47, 27, 0, {{0, 2, 46, 0, 3}, {0, 2, 47, 0, 3}},
+        {"the last cell of 47 is not compared",
+         two47,
+         27,
+         0,
+         {{0, 2, 46, 0, 3}, {0, 2, 47, 0, 3}},
          {"Front\t  2\t46\t0\t3\t+3"}},
-        {"the last cell of 40 is not compared", HeadLayout{1, {40, 0}}, 27, 0,
+        {"the last cell of 40 is not compared",
+         HeadLayout{1, {40, 0}},
+         27,
+         0,
          {{0, 2, 39, 0, 3}, {0, 2, 40, 0, 3}, {1, 2, 1, 0, 3}},
          {"Front\t  2\t39\t0\t3\t+3"}},
         {"TMs beyond N are not compared", two47, 5, 0, {{0, 6, 1, 0, 3}}, {}},
@@ -155,8 +169,8 @@ TEST(SheetAverageEngine, CompareListsCellsBeyondTheDelta) {
 
 TEST(SheetAverageEngine, DifferenceAndOverlay) {
     SheetComparison comparison;
-    Compared(HeadLayout{2, {47, 47}}, 27, 1, {{0, 1, 1, 5, 7}, {0, 1, 2, 5, 6}, {1, 4, 3, 9, 2}, {0, 17, 4, 0, 9},
-                                              {0, 1, 47, 0, 9}}, comparison);
+    Compared(HeadLayout{2, {47, 47}}, 27, 1,
+             {{0, 1, 1, 5, 7}, {0, 1, 2, 5, 6}, {1, 4, 3, 9, 2}, {0, 17, 4, 0, 9}, {0, 1, 47, 0, 9}}, comparison);
     const SheetRecord& d = comparison.Difference();
     const SheetRecord& o = comparison.Overlay();
     EXPECT_EQ(27u, d.Side(0).tmCount);

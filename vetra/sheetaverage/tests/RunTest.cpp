@@ -62,8 +62,11 @@ protected:
         return std::make_unique<SheetAverageRun>(settings, keep, open, batch, shownBy ? *shownBy : views, nullptr);
     }
     void ExpectPlacement(const char* text, Button answer = Button::Ok) {
-        op.ExpectMessage(text).Caption("Calibration Sheet Average").Icon(MessageIcon::None)
-            .Buttons(MessageButtons::OkCancel).Answer(answer);
+        op.ExpectMessage(text)
+            .Caption("Calibration Sheet Average")
+            .Icon(MessageIcon::None)
+            .Buttons(MessageButtons::OkCancel)
+            .Answer(answer);
     }
 
     SheetAverageSettings settings;
@@ -164,8 +167,10 @@ TEST_F(SheetAverageRunTest, ValidationFailureAsksAbortRetryIgnore) {
         batch.Load(Calibration(false));
         auto run = Run();
         ExpectPlacement("Place 8 sheets face up in the input hopper.");
-        op.ExpectMessage("Image validation failed.").Caption("Calibration Sheet Average")
-            .Buttons(MessageButtons::AbortRetryIgnore).Answer(c.answer);
+        op.ExpectMessage("Image validation failed.")
+            .Caption("Calibration Sheet Average")
+            .Buttons(MessageButtons::AbortRetryIgnore)
+            .Answer(c.answer);
         if (c.answer == Button::Retry) ExpectPlacement("Place 8 sheets face up in the input hopper.");
         EXPECT_EQ(c.scanned, run->Scan(SheetGroup::Reference));
         op.Verify();
@@ -316,7 +321,8 @@ TEST_F(SheetAverageWindows, LoadSaveCompareAndTheErrorsDialog) {
     });
     op.ExpectMessage("Please enter a string.").Icon(MessageIcon::Error);
     op.ExpectMessage(QString::fromStdString("Sheet file \"" + dir + "/none.sht\" does not exist."))
-        .Caption("Calibration Sheet Average").Icon(MessageIcon::Error);
+        .Caption("Calibration Sheet Average")
+        .Icon(MessageIcon::Error);
     op.ExpectDialog("CALIBRATIONSHEETAVERAGESERIALNUMBER").Do([&](QDialog& d) {
         // The path of the last load fills the field.
         EXPECT_EQ(QString::fromStdString(dir + "/ref.sht"), d.findChild<QLineEdit*>("4500")->text());
@@ -349,7 +355,9 @@ TEST_F(SheetAverageWindows, LoadSaveCompareAndTheErrorsDialog) {
         d.findChild<QPushButton*>("1")->click();
     });
     op.ExpectMessage(QString::fromStdString("Sheet file " + dir + "/ref.sht already exists.  Overwrite it?"))
-        .Icon(MessageIcon::None).Buttons(MessageButtons::YesNo).Answer(Button::No);
+        .Icon(MessageIcon::None)
+        .Buttons(MessageButtons::YesNo)
+        .Answer(Button::No);
     RunDialog(dialog);
     op.Verify();
     // The short file left the sample untouched; the saved difference holds |7 - 5|.
@@ -368,7 +376,8 @@ TEST_F(SheetAverageWindows, BrowseOpensForLoadingAndSavesUnderANewName) {
     } cases[] = {{true, DialogKind::OpenFile}, {false, DialogKind::SaveFile}};
     for (const auto& c : cases) {
         SheetFileDialog dialog(nullptr, c.load, path, [](const std::string&) { return std::string(); });
-        (c.load ? op.ExpectOpenFile() : op.ExpectSaveFile()).Caption("Browse For Sheet File")
+        (c.load ? op.ExpectOpenFile() : op.ExpectSaveFile())
+            .Caption("Browse For Sheet File")
             .AnswerFile(QString::fromStdString(dir + "/new.sht"));
         dialog.findChild<QPushButton*>("4501")->click();
         op.Verify();

@@ -35,7 +35,9 @@ protected:
         context.factory = &factory;
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
     }
-    void TearDown() override { PortTable::SetOverride(static_cast<int>(configuration.CurrentModelSettings().port), ""); }
+    void TearDown() override {
+        PortTable::SetOverride(static_cast<int>(configuration.CurrentModelSettings().port), "");
+    }
 
     void Feed(bool faceDown, uint32_t seed, std::vector<CalibrationCellOverride> overrides = {}) {
         CalibrationDeckOptions o;

@@ -59,7 +59,8 @@ TEST_F(ViewFixture, KeysScrollByLinesPagesAndCharacters) {
         H()->setValue(c.start.x());
         V()->setValue(c.start.y());
         QTest::keyClick(Sheet(), c.key, c.modifiers);
-        EXPECT_EQ(c.expected, Sheet()->ScrollPosition()) << "key " << c.key << " from " << c.start.x() << "," << c.start.y();
+        EXPECT_EQ(c.expected, Sheet()->ScrollPosition())
+            << "key " << c.key << " from " << c.start.x() << "," << c.start.y();
     }
 }
 
@@ -70,8 +71,8 @@ TEST_F(ViewFixture, DraggingMovesTheImageWithThePointer) {
     EXPECT_EQ(Qt::OpenHandCursor, port->cursor().shape());
     QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     EXPECT_EQ(Qt::ClosedHandCursor, port->cursor().shape());
-    QMouseEvent move(QEvent::MouseMove, QPointF(80, 60), port->mapToGlobal(QPointF(80, 60)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(80, 60), port->mapToGlobal(QPointF(80, 60)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(port, &move);
     EXPECT_EQ(QPoint(70, 240), Sheet()->ScrollPosition());
     QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60));
@@ -80,8 +81,8 @@ TEST_F(ViewFixture, DraggingMovesTheImageWithThePointer) {
 
 TEST_F(ViewFixture, WheelScrollsBySystemLines) {
     V()->setValue(0);
-    QWheelEvent wheel(QPointF(50, 50), Sheet()->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), Sheet()->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(Sheet()->viewport(), &wheel);
     EXPECT_EQ(QApplication::wheelScrollLines() * Sheet()->Layout().LineHeight(), V()->value());
 }

@@ -26,16 +26,16 @@ TEST(SheetRangeRules, ListsKeepLowAtMostHigh) {
         int chosen;
         SheetRange after;
     } cases[] = {
-        {{3, 7}, true, 10, {10, 10}},   // low A while high 7: high follows
-        {{10, 15}, false, 2, {2, 2}},   // high 2 while low A: low follows
-        {{3, 15}, true, 5, {5, 15}},
-        {{3, 15}, false, 9, {3, 9}},
-        {{5, 5}, true, 5, {5, 5}},
-        {{0, 0}, false, 15, {0, 15}},
+        {{3, 7}, true, 10, {10, 10}},  // low A while high 7: high follows
+        {{10, 15}, false, 2, {2, 2}},  // high 2 while low A: low follows
+        {{3, 15}, true, 5, {5, 15}},  {{3, 15}, false, 9, {3, 9}},
+        {{5, 5}, true, 5, {5, 5}},    {{0, 0}, false, 15, {0, 15}},
     };
     for (const Case& c : cases) {
-        const SheetRange after = c.choosingLow ? ChooseRangeLow(c.before, c.chosen) : ChooseRangeHigh(c.before, c.chosen);
-        EXPECT_EQ(c.after, after) << c.before.low << ".." << c.before.high << (c.choosingLow ? " low " : " high ") << c.chosen;
+        const SheetRange after =
+            c.choosingLow ? ChooseRangeLow(c.before, c.chosen) : ChooseRangeHigh(c.before, c.chosen);
+        EXPECT_EQ(c.after, after) << c.before.low << ".." << c.before.high << (c.choosingLow ? " low " : " high ")
+                                  << c.chosen;
     }
 }
 
@@ -145,12 +145,14 @@ TEST_F(DisplayFixture, ScanningFillsTheRecordAndDropsTheOverlay) {
     overlay->Clear();
     state.overlay = overlay.get();
     int scans = 0;
-    SheetImageDialog dialog(nullptr, QString(), state, [&](QWidget* owner, SheetRecord& r) {
-        EXPECT_NE(nullptr, owner);
-        ++scans;
-        r.Side(0).tmCount = 20;
-        r.thickness = 5;
-    }, {});
+    SheetImageDialog dialog(nullptr, QString(), state,
+                            [&](QWidget* owner, SheetRecord& r) {
+                                EXPECT_NE(nullptr, owner);
+                                ++scans;
+                                r.Side(0).tmCount = 20;
+                                r.thickness = 5;
+                            },
+                            {});
     EXPECT_TRUE(dialog.ScanButton()->isEnabled());
     EXPECT_NE(nullptr, dialog.View()->Sheet()->Content().overlay);
     dialog.show();
@@ -166,10 +168,11 @@ TEST_F(DisplayFixture, ScanningFillsTheRecordAndDropsTheOverlay) {
 TEST_F(DisplayFixture, PrintGetsACopyWithTheCheckBoxes) {
     SheetViewState printed;
     QString printedSuffix;
-    SheetImageDialog dialog(nullptr, QStringLiteral("QA"), state, {}, [&](QWidget*, const QString& s, const SheetViewState& c) {
-        printed = c;
-        printedSuffix = s;
-    });
+    SheetImageDialog dialog(nullptr, QStringLiteral("QA"), state, {},
+                            [&](QWidget*, const QString& s, const SheetViewState& c) {
+                                printed = c;
+                                printedSuffix = s;
+                            });
     dialog.TMValueBox()->setChecked(true);
     EXPECT_TRUE(state.showTMValue);
     EXPECT_TRUE(dialog.View()->Sheet()->Content().showTMValue);
@@ -331,7 +334,7 @@ TEST(TextViewLayout, WrapsOneCharacterBeforeTheRightEdge) {
     // Width 50, characters 8 wide: x + 8 must not pass 42, so 0..32 fit (5 per line).
     const auto at = TextViewPositions(12, 50, 8, 10);
     ASSERT_EQ(12u, at.size());
-    const QPoint expected[] = {{0, 0},  {8, 0},  {16, 0}, {24, 0}, {32, 0}, {0, 10},
+    const QPoint expected[] = {{0, 0},  {8, 0},   {16, 0},  {24, 0},  {32, 0}, {0, 10},
                                {8, 10}, {16, 10}, {24, 10}, {32, 10}, {0, 20}, {8, 20}};
     for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(expected[i], at[i]) << i;
     // A window narrower than two characters still advances one character per line.

@@ -99,10 +99,10 @@ TEST(SheetImageLayout, BoxIsCentredOnlyWhenTheViewIsWiderThanTheContent) {
     struct Case {
         int viewWidth, scrollX, boxLeft;
     } cases[] = {
-        {800, 0, 180},     // centred
-        {800, 50, 180},    // centred views ignore the scroll position
-        {524, 0, 42},      // not wider: 7 lw from the content's left
-        {300, 100, -58},   // scrolled
+        {800, 0, 180},    // centred
+        {800, 50, 180},   // centred views ignore the scroll position
+        {524, 0, 42},     // not wider: 7 lw from the content's left
+        {300, 100, -58},  // scrolled
     };
     for (const Case& c : cases) EXPECT_EQ(c.boxLeft, layout.BoxLeft(c.viewWidth, c.scrollX)) << c.viewWidth;
     // One line from the top, (larger TM count + 2) lines tall; rows from 2.5 lines down.
@@ -152,7 +152,8 @@ protected:
         painter.SetFonts(fixed, label);
     }
 
-    QImage Render(int side, int cells, bool grayscale, bool tmValue, int low = 0, int high = 15, bool withOverlay = false) {
+    QImage Render(int side, int cells, bool grayscale, bool tmValue, int low = 0, int high = 15,
+                  bool withOverlay = false) {
         painter.ApplyMetrics(layout);
         layout.SetTMCounts(SheetTMs(0), SheetTMs(1));
         layout.SetSide(side, cells);
@@ -193,7 +194,8 @@ TEST_F(SheetImagePaint, GrayscaleSquaresFollowTheLevelWithinTheRange) {
     // Range 5..5: only level 5 is painted; the rest of the box stays white.
     const QImage only5 = Render(0, 47, true, false, 5, 5);
     for (int level = 0; level < 16; ++level)
-        EXPECT_EQ(level == 5 ? SheetImagePainter::GrayOf(5) : qRgb(255, 255, 255), CentreOf(only5, 0, level) | 0xFF000000u)
+        EXPECT_EQ(level == 5 ? SheetImagePainter::GrayOf(5) : qRgb(255, 255, 255),
+                  CentreOf(only5, 0, level) | 0xFF000000u)
             << "level " << level;
 }
 

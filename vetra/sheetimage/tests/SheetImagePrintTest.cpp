@@ -20,12 +20,12 @@ public:
     struct Text {
         QPointF at;
         QString text;
-        int size;   // pixel size of the font
+        int size;  // pixel size of the font
     };
     struct Page {
         std::vector<Text> texts;
-        std::vector<QRectF> filled;   // fills and frames
-        int paths = 0;                // torn edges are the only paths
+        std::vector<QRectF> filled;  // fills and frames
+        int paths = 0;               // torn edges are the only paths
     };
     std::vector<Page> pages{1};
 
@@ -34,7 +34,9 @@ public:
     bool end() override { return true; }
     void updateState(const QPaintEngineState&) override {}
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTextItem(const QPointF& p, const QTextItem& item) override { pages.back().texts.push_back({p, item.text(), item.font().pixelSize()}); }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+        pages.back().texts.push_back({p, item.text(), item.font().pixelSize()});
+    }
     void drawRects(const QRectF* rects, int count) override {
         for (int i = 0; i < count; ++i) pages.back().filled.push_back(rects[i]);
     }
@@ -67,16 +69,19 @@ public:
 protected:
     int metric(PaintDeviceMetric m) const override {
         switch (m) {
-            case PdmWidth: return 4800;
-            case PdmHeight: return 6600;
-            case PdmWidthMM: return 203;
-            case PdmHeightMM: return 279;
-            case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 600;
-            case PdmDepth: return 24;
-            case PdmNumColors: return 0xFFFFFF;
-            case PdmDevicePixelRatio: return 1;
-            case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-            default: return 0;
+        case PdmWidth: return 4800;
+        case PdmHeight: return 6600;
+        case PdmWidthMM: return 203;
+        case PdmHeightMM: return 279;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 600;
+        case PdmDepth: return 24;
+        case PdmNumColors: return 0xFFFFFF;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
         }
     }
 };
@@ -115,9 +120,16 @@ TEST_F(PrintFixture, PlanStartsEachSideOnANewPageAndNumbersAcrossTheDocument) {
         int rowsPerPage;
         std::vector<SheetPrintPage> pages;
     } cases[] = {
-        {47, 47, 100, 30, 40,
-         {{1, 0, 0, 40, false, true}, {2, 0, 40, 40, true, true}, {3, 0, 80, 20, true, false}, {4, 1, 0, 30, false, false}}},
-        {40, 0, 40, 90, 40, {{1, 0, 0, 40, false, false}}},              // exactly one page; back not printed
+        {47,
+         47,
+         100,
+         30,
+         40,
+         {{1, 0, 0, 40, false, true},
+          {2, 0, 40, 40, true, true},
+          {3, 0, 80, 20, true, false},
+          {4, 1, 0, 30, false, false}}},
+        {40, 0, 40, 90, 40, {{1, 0, 0, 40, false, false}}},  // exactly one page; back not printed
         {0, 24, 10, 41, 40, {{1, 1, 0, 40, false, true}, {2, 1, 40, 1, true, false}}},
         {47, 47, 0, 5, 40, {{1, 0, 0, 0, false, false}, {2, 1, 0, 5, false, false}}},  // no TMs: header page
         {0, 0, 5, 5, 40, {}},
@@ -147,7 +159,8 @@ TEST_F(PrintFixture, LongSideBreaksIntoNumberedPagesWithTornEdges) {
     for (int t = 0; t < 150; ++t) record->Side(0).rows[t][0] = 5;
     RecordingPage page;
     QPainter p(&page);
-    PaintSheetImagePages(p, QSize(4800, 6600), [&] { page.engine.pages.emplace_back(); }, state, "Vetra II", Noon());
+    PaintSheetImagePages(
+        p, QSize(4800, 6600), [&] { page.engine.pages.emplace_back(); }, state, "Vetra II", Noon());
     p.end();
 
     const auto& pages = page.engine.pages;
@@ -180,7 +193,8 @@ TEST_F(PrintFixture, RangeFilterAndSideWithoutTimingMarks) {
     for (int c = 0; c < 24; ++c) record->Side(0).rows[0][c] = static_cast<uint8_t>(c % 16);
     RecordingPage page;
     QPainter p(&page);
-    PaintSheetImagePages(p, QSize(4800, 6600), [&] { page.engine.pages.emplace_back(); }, state, "T", Noon());
+    PaintSheetImagePages(
+        p, QSize(4800, 6600), [&] { page.engine.pages.emplace_back(); }, state, "T", Noon());
     p.end();
     ASSERT_EQ(2u, page.engine.pages.size());
     // Cells 6 and 22 hold level 5; nothing else is in range.
@@ -216,8 +230,7 @@ TEST_F(PrintFixture, PrintsToAPdfWithoutAPrinter) {
     // The document name is stored as UTF-16 (big-endian) text in the PDF's information.
     QByteArray title;
     for (QChar ch : QStringLiteral("Vetra II Sheet Image")) title.append('\0').append(static_cast<char>(ch.unicode()));
-    EXPECT_TRUE(bytes.contains(title) || bytes.contains("Vetra II Sheet Image"))
-        << "document title";
+    EXPECT_TRUE(bytes.contains(title) || bytes.contains("Vetra II Sheet Image")) << "document title";
 }
 
 }  // namespace

@@ -82,21 +82,20 @@ TEST_P(SheetImageTextFiles, MatchesHandWrittenFile) {
     EXPECT_EQ(expected, actual);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, SheetImageTextFiles,
-    ::testing::Values(TextCase{"front47.txt", 47, 0, 3, 3, 0, 15, false},
-                      TextCase{"front47_tmv.txt", 47, 0, 3, 3, 0, 15, true},
-                      TextCase{"front40_range5.txt", 40, 0, 3, 3, 5, 5, false},
-                      TextCase{"front24_tmv.txt", 24, 0, 3, 3, 0, 15, true},
-                      TextCase{"back47_tmv.txt", 0, 47, 3, 3, 0, 15, true},
-                      TextCase{"back40.txt", 0, 40, 3, 3, 0, 15, false},
-                      TextCase{"back24_range7_tmv.txt", 0, 24, 3, 3, 7, 15, true},
-                      TextCase{"both24_back_no_tms.txt", 24, 24, 3, 0, 0, 15, false},
-                      TextCase{"front47_no_tms.txt", 47, 0, 0, 3, 0, 15, false}),
-    [](const ::testing::TestParamInfo<TextCase>& info) {
-        std::string name = info.param.file;
-        return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Layouts, SheetImageTextFiles,
+                         ::testing::Values(TextCase{"front47.txt", 47, 0, 3, 3, 0, 15, false},
+                                           TextCase{"front47_tmv.txt", 47, 0, 3, 3, 0, 15, true},
+                                           TextCase{"front40_range5.txt", 40, 0, 3, 3, 5, 5, false},
+                                           TextCase{"front24_tmv.txt", 24, 0, 3, 3, 0, 15, true},
+                                           TextCase{"back47_tmv.txt", 0, 47, 3, 3, 0, 15, true},
+                                           TextCase{"back40.txt", 0, 40, 3, 3, 0, 15, false},
+                                           TextCase{"back24_range7_tmv.txt", 0, 24, 3, 3, 7, 15, true},
+                                           TextCase{"both24_back_no_tms.txt", 24, 24, 3, 0, 0, 15, false},
+                                           TextCase{"front47_no_tms.txt", 47, 0, 0, 3, 0, 15, false}),
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 TEST(SheetImageText, DateTextNamesDayAndMonthAndPadsTheClock) {
     struct Case {
@@ -124,14 +123,15 @@ TEST(SheetImageText, TitleLinesAreCentredOnColumnForty) {
     SheetViewState state;  // no sides: only the title
     const std::string text = FormatSheetImageText(state, "Abcd", TestTime());
     // "Abcd Sheet Image" is 16 long: width 48; the date is 29 long: width 54.
-    EXPECT_EQ(std::string(32, ' ') + "Abcd Sheet Image\r\n" + std::string(25, ' ') + "Monday March 3, 2025 14:05:09\r\n\r\n",
-              text);
+    EXPECT_EQ(
+        std::string(32, ' ') + "Abcd Sheet Image\r\n" + std::string(25, ' ') + "Monday March 3, 2025 14:05:09\r\n\r\n",
+        text);
 }
 
 TEST(SheetImageText, DamagedCountsAndRawLevelsStayInsideTheRecord) {
     auto record = std::make_unique<SheetRecord>();
     record->Clear();
-    record->Side(0).tmCount = 100000;   // a damaged sheet file
+    record->Side(0).tmCount = 100000;                    // a damaged sheet file
     record->Side(0).rows[255][SheetSide::TMTrack] = 63;  // a raw read level
     record->Side(0).rows[255][0] = 200;
     SheetViewState state;

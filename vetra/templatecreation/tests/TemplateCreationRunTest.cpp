@@ -165,10 +165,10 @@ TEST(TemplateCreationRun, UncreatableFileShowsTheMessageAndSetupAgain) {
     f.op.setups.push_back({f.folder.File("missing folder/new.tpl"), 1});
     f.op.setups.push_back({f.folder.File("new.tpl"), 1});
     ASSERT_TRUE(f.Run());
-    EXPECT_EQ(f.op.messages, (std::vector<std::string>{
-                                 "error: Unable to create template file.\n"
-                                 "Make sure the file is not read-only or in use by another program.",
-                                 "info: Template file successfully created."}));
+    EXPECT_EQ(f.op.messages,
+              (std::vector<std::string>{"error: Unable to create template file.\n"
+                                        "Make sure the file is not read-only or in use by another program.",
+                                        "info: Template file successfully created."}));
     EXPECT_EQ(f.scanner.reads, 1);
 }
 

@@ -55,21 +55,22 @@ TEST(TemplateText, OneSidedSheetExactBytes) {
     auto record = EmptyRecord();
     SheetSide& front = record->Side(SheetRecord::Front);
     front.tmCount = 2;
-    front.rows[0][0] = 7;   // just light
-    front.rows[0][1] = 8;   // just dark
+    front.rows[0][0] = 7;                    // just light
+    front.rows[0][1] = 8;                    // just dark
     front.rows[0][SheetSide::TMTrack] = 15;  // the TM track is no cell
     for (int c = 0; c < SheetSide::CellCount; ++c) front.rows[1][c] = 15;
     record->Side(SheetRecord::Back).tmCount = 1;  // not written by a one-sided read head
     record->Side(SheetRecord::Back).rows[0][0] = 15;
 
-    const std::string text =
-        TemplateOpeningText() + TemplateSheetText(*record, 1, 1, false) + TemplateClosingText();
+    const std::string text = TemplateOpeningText() + TemplateSheetText(*record, 1, 1, false) + TemplateClosingText();
     const std::string expected = std::string(Opening) +
                                  "    Sheet \"Place Sheet 1 Name Here\"\r\n"
                                  "    {\r\n" +
-                                 FrontRulers +
-                                 "            LH" + std::string(45, 'L') + "     //   1\r\n"
-                                 "            " + std::string(47, 'H') + "     //   2\r\n"
+                                 FrontRulers + "            LH" + std::string(45, 'L') +
+                                 "     //   1\r\n"
+                                 "            " +
+                                 std::string(47, 'H') +
+                                 "     //   2\r\n"
                                  "        }\r\n"
                                  "    }\r\n"
                                  "}\r\n";

@@ -33,7 +33,7 @@ TEST(ThicknessRun, ListsEachSheetAgainstTheRangeAndHandsJudgementToTheHost) {
     ScriptedOperator op;
     TransportRig rig;
     rig.configuration.CurrentModelSettings().sheetThickness = 4;  // range 2..6
-    rig.sim->SetScannerThicknessCheck(2, 6);  // in scanner mode the thin sheets would fail
+    rig.sim->SetScannerThicknessCheck(2, 6);                      // in scanner mode the thin sheets would fail
     rig.sim->Deck().Set(MakeVariedThicknessDeck(40, 2));
     op.ExpectDialog("THICKNESSTESTSETUP").Do([&](QDialog& d) {
         auto* dialog = static_cast<ThicknessTestDialog*>(&d);
@@ -189,7 +189,8 @@ TEST(SelectStackerRun, MainAndSelectAlternateWithTheStackerNamesPrinted) {
     // The four sheets, then the connection's flush when it closes (nothing left to stack).
     ASSERT_GE(stackers.size(), 4u);
     EXPECT_EQ(std::vector<int>(stackers.begin(), stackers.begin() + 4), (std::vector<int>{1, 2, 1, 2}));
-    EXPECT_EQ(log.printed, (std::vector<std::string>{"MAIN STACKER", "SELECT STACKER", "MAIN STACKER", "SELECT STACKER"}));
+    EXPECT_EQ(log.printed,
+              (std::vector<std::string>{"MAIN STACKER", "SELECT STACKER", "MAIN STACKER", "SELECT STACKER"}));
 }
 
 // The USB scanner: four controllers on four virtual lines.

@@ -21,12 +21,12 @@ TEST(ThicknessRules, MinNeverExceedsMax) {
         uint32_t value;
         ThicknessRange after;
     } cases[] = {
-        {{2, 6}, true, 4, {4, 6}},   {{2, 6}, true, 9, {9, 9}},   {{2, 6}, true, 6, {6, 6}},
-        {{2, 6}, false, 9, {2, 9}},  {{2, 6}, false, 2, {2, 2}},  {{2, 6}, false, 0, {0, 0}},
-        {{2, 6}, false, 3, {2, 3}},
+        {{2, 6}, true, 4, {4, 6}},  {{2, 6}, true, 9, {9, 9}},  {{2, 6}, true, 6, {6, 6}},  {{2, 6}, false, 9, {2, 9}},
+        {{2, 6}, false, 2, {2, 2}}, {{2, 6}, false, 0, {0, 0}}, {{2, 6}, false, 3, {2, 3}},
     };
     for (const Case& c : cases) {
-        const ThicknessRange r = c.chooseMin ? ChooseThicknessMin(c.before, c.value) : ChooseThicknessMax(c.before, c.value);
+        const ThicknessRange r =
+            c.chooseMin ? ChooseThicknessMin(c.before, c.value) : ChooseThicknessMax(c.before, c.value);
         EXPECT_EQ(r, c.after) << (c.chooseMin ? "min " : "max ") << c.value;
     }
 }
@@ -42,7 +42,8 @@ TEST(ThicknessRules, ListLines) {
 
 TEST(ThicknessRules, SetUpPerModelFamily) {
     for (int model = 0; model <= 10; ++model)
-        EXPECT_EQ(ThicknessSetUpFor(model), model >= 5 && model <= 7 ? ThicknessSetUp::WideLimits : ThicknessSetUp::HostMode)
+        EXPECT_EQ(ThicknessSetUpFor(model),
+                  model >= 5 && model <= 7 ? ThicknessSetUp::WideLimits : ThicknessSetUp::HostMode)
             << model;
 }
 
@@ -76,12 +77,9 @@ TEST(StackerRules, Cycle) {
         StackerChoice choice;
         std::vector<int> sheets;  // the stacker of each of the first sheets
     } cases[] = {
-        {{true, false, false}, {1, 1, 1, 1}},
-        {{false, true, true}, {2, 3, 2, 3}},
-        {{true, true, true}, {1, 2, 3, 1, 2}},
-        {{true, false, true}, {1, 3, 1, 3}},
-        {{true, true, false}, {1, 2, 1}},
-        {{false, true, false}, {2, 2, 2}},
+        {{true, false, false}, {1, 1, 1, 1}},  {{false, true, true}, {2, 3, 2, 3}},
+        {{true, true, true}, {1, 2, 3, 1, 2}}, {{true, false, true}, {1, 3, 1, 3}},
+        {{true, true, false}, {1, 2, 1}},      {{false, true, false}, {2, 2, 2}},
         {{false, false, true}, {3, 3}},
     };
     for (const Case& c : cases) {
@@ -115,7 +113,8 @@ TEST(DisplayRules, CharacterSet) {
         {{"x", "|", "", ""}, 1},
         {{"x", "", "caf\xE9", ""}, 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(FirstInvalidDisplayLine(c.lines), c.invalid) << c.lines[c.invalid < 0 ? 0 : c.invalid];
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstInvalidDisplayLine(c.lines), c.invalid) << c.lines[c.invalid < 0 ? 0 : c.invalid];
     EXPECT_EQ(DisplayPanelText("One"), "{22One}|");
     EXPECT_EQ(DisplayPanelText(std::string(40, 'x')), "{22" + std::string(40, 'x') + "}|");
 }
@@ -143,8 +142,12 @@ TEST(ThroughputRules, Arithmetic) {
     struct Case {
         uint64_t count, elapsed, rate;
     } cases[] = {
-        {0, 0, 0},       {5, 0, 0},           {1999, 3600000, 1999}, {1, 1000, 3600},
-        {1, 3, 1200000}, {7, 3600001, 6},     // truncated
+        {0, 0, 0},
+        {5, 0, 0},
+        {1999, 3600000, 1999},
+        {1, 1000, 3600},
+        {1, 3, 1200000},
+        {7, 3600001, 6},                          // truncated
         {4000000000ull, 3600000, 4000000000ull},  // beyond 32 bits in the product and the rate
         {UINT64_MAX / 1000, 1, UINT64_MAX},       // saturates instead of wrapping
     };

@@ -45,7 +45,10 @@ TEST(PrintSheets, EachSheetIsPrintedThenStackedAndTheTransportFlushedHoweverTheR
         int stopBefore, failAt;
         std::vector<std::string> transport;
     } cases[] = {
-        {"completed", true, -1, -1,
+        {"completed",
+         true,
+         -1,
+         -1,
          {"inverted 1", "read", "print AB @7", "stack 1", "read", "print AB @7", "stack 1", "flush"}},
         {"stopped", true, 1, -1, {"inverted 1", "read", "print AB @7", "stack 1", "flush"}},
         {"read failed", true, -1, 1, {"inverted 1", "read", "print AB @7", "stack 1", "read", "flush"}},

@@ -61,8 +61,10 @@ TEST_P(DemoDeckMatches, SheetsIdentifyAndErrorsAreThePlantedOnes) {
         sheetsWithErrors += deck.plantedErrors[i] != 0;
     }
     EXPECT_EQ(engine.Statistics().sheetsInError, sheetsWithErrors);
-    if (c.rate == 0) EXPECT_EQ(planted, 0u);
-    else EXPECT_GT(planted, 0u);
+    if (c.rate == 0)
+        EXPECT_EQ(planted, 0u);
+    else
+        EXPECT_GT(planted, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DemoDeckMatches,
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DemoDeckMatches,
                                            DeckCase{"errors, two sides", 2, 0.002, {3, 10}},
                                            DeckCase{"errors, one side", 1, 0.002, {3, 10}},
                                            DeckCase{"errors, tight limits", 2, 0.01, {6, 12}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(DemoDeck, SameSeedSameDeck) {
     const ReadVerificationTemplate tpl = ThreeSheets();

@@ -55,8 +55,8 @@ TEST_P(FormIdLimits, IdentificationAndVerificationUseTheirOwnThresholds) {
     if (c.inError) {
         ASSERT_EQ(engine.Errors().size(), 1u);
         const CellError& e = engine.Errors()[0];
-        EXPECT_EQ(e, (CellError{0, 1, 5, c.level, (c.code == OpWhite || c.code == OpLow) ? c.limits.highestLow
-                                                                                       : c.limits.lowestHigh}));
+        EXPECT_EQ(e, (CellError{0, 1, 5, c.level,
+                                (c.code == OpWhite || c.code == OpLow) ? c.limits.highestLow : c.limits.lowestHigh}));
         EXPECT_EQ(engine.Statistics().lastTMInError, 2u);
     }
 }
@@ -112,7 +112,10 @@ TEST(Comparison, ThreeThousandErrorsListOnly2048ButFollowAll) {
     int made = 0;
     for (int t = 0; t < 64; ++t)
         for (int c = 0; c < 47; ++c) {
-            if (made == 3000) { r->sides[0].rows[t][c] = 15; continue; }
+            if (made == 3000) {
+                r->sides[0].rows[t][c] = 15;
+                continue;
+            }
             r->sides[0].rows[t][c] = 9;
             ++made;
         }
@@ -206,10 +209,9 @@ struct StackerCase {
 
 TEST(Stacker, SelectStackerAndManufacturingAlternation) {
     const StackerCase cases[] = {
-        {true, true, false, 1, 2},   {true, false, false, 1, 1},  {true, true, true, 2, 2},
-        {true, false, true, 2, 1},   {false, true, false, 2, 1},  {false, true, true, 1, 1},
-        {false, true, true, 2, 2},   {false, true, true, 3, 1},   {false, true, true, 4, 2},
-        {false, false, true, 2, 1},
+        {true, true, false, 1, 2},  {true, false, false, 1, 1}, {true, true, true, 2, 2},  {true, false, true, 2, 1},
+        {false, true, false, 2, 1}, {false, true, true, 1, 1},  {false, true, true, 2, 2}, {false, true, true, 3, 1},
+        {false, true, true, 4, 2},  {false, false, true, 2, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VerificationEngine::ChooseStacker(c.errors, c.select, c.mfg, c.scanned), c.stacker)
@@ -299,11 +301,12 @@ TEST(Report, FourteenLinesWithValuesInColumn24) {
 
     ScratchDirectory folder;
     const std::string path = folder.File("report.txt");
-    folder.Write("report.txt", "old report that is longer than the new one................................."
-                               "......................................................................."
-                               "......................................................................."
-                               "......................................................................."
-                               "...........................................");
+    folder.Write("report.txt",
+                 "old report that is longer than the new one................................."
+                 "......................................................................."
+                 "......................................................................."
+                 "......................................................................."
+                 "...........................................");
     ASSERT_TRUE(WriteReport(path, "t.tpl", {3, 10}, VerificationStatistics{}));
     EXPECT_EQ(ScratchDirectory::Read(path), empty);
     EXPECT_FALSE(WriteReport(folder.File("missing/r.txt"), "t.tpl", {3, 10}, VerificationStatistics{}));

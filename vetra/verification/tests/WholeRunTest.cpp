@@ -156,10 +156,12 @@ TEST_F(WholeRun, HundredTwentySheetsThenResumeWithSixtyMore) {
     sim->Deck().Set(deck);
 
     ExpectSetup(false);
-    op.ExpectDialog("READVERIFICATIONPROGRESS").Do([](QDialog& d) {
-        EXPECT_EQ(Text(d, "3100"), "Desktst");
-        EXPECT_EQ(Text(d, "3103"), "<NONE>");
-    }).Within(120000);
+    op.ExpectDialog("READVERIFICATIONPROGRESS")
+        .Do([](QDialog& d) {
+            EXPECT_EQ(Text(d, "3100"), "Desktst");
+            EXPECT_EQ(Text(d, "3103"), "<NONE>");
+        })
+        .Within(120000);
     op.ExpectDialog("READVERIFICATIONIDENTIFYSHEET")
         .OnShow([this](const Interaction&) {
             EXPECT_EQ(StoredStatistics().sheetsScanned, 0xFFFFFFFFu) << "nothing stored before 100 sheets";
@@ -180,7 +182,8 @@ TEST_F(WholeRun, HundredTwentySheetsThenResumeWithSixtyMore) {
         firstStats = StoredStatistics();
         firstStacked = sim->Log().stacked;
     });
-    op.ExpectMessage(QString("Report file \"%1\"already exists.  Overwrite it?").arg(QString::fromStdString(reportPath)))
+    op.ExpectMessage(
+          QString("Report file \"%1\"already exists.  Overwrite it?").arg(QString::fromStdString(reportPath)))
         .Caption("Read Verification")
         .Icon(MessageIcon::None)
         .Buttons(MessageButtons::YesNo)
@@ -197,17 +200,19 @@ TEST_F(WholeRun, HundredTwentySheetsThenResumeWithSixtyMore) {
               "Vetra II Read Verification Report File\r\n"
               "\r\n"
               "Setup\r\n"
-              "  Template path:       " + templatePath + "\r\n"
-              "  Highest low level:   3\r\n"
-              "  Lowest high level:   A\r\n"
-              "\r\n"
-              "Statistics\r\n"
-              "  Sheets scanned:      120\r\n"
-              "  Sheets in error:     5\r\n"
-              "  Last TM in error:    5\r\n"
-              "  Cells in error:      2\r\n"
-              "  Worst low level:     F\r\n"
-              "  Worst high level:    C\r\n");
+              "  Template path:       " +
+                  templatePath +
+                  "\r\n"
+                  "  Highest low level:   3\r\n"
+                  "  Lowest high level:   A\r\n"
+                  "\r\n"
+                  "Statistics\r\n"
+                  "  Sheets scanned:      120\r\n"
+                  "  Sheets in error:     5\r\n"
+                  "  Last TM in error:    5\r\n"
+                  "  Cells in error:      2\r\n"
+                  "  Worst low level:     F\r\n"
+                  "  Worst high level:    C\r\n");
     // Identified sheets go to the main stacker, sheets in error to the select stacker; the two
     // unidentified sheets were flushed out with -1, which on this model is the select stacker.
     std::string expected;
@@ -282,8 +287,8 @@ TEST_F(WholeRun, DialogsShowTheirCaptionsPathsAndNamesWhole) {
         text.replace(text.find(from), from.size(), std::string("\"Desk Test Sheet ") + n + " Face Down\"");
     }
     // As long as the demo's "/home/<user>/.local/share/corvan-demo/Vetra Templates/Desktst.tpl".
-    const std::filesystem::path top =
-        std::filesystem::temp_directory_path() / ("home-technician-local-share-corvan-demo-" + std::to_string(::getpid()));
+    const std::filesystem::path top = std::filesystem::temp_directory_path() /
+                                      ("home-technician-local-share-corvan-demo-" + std::to_string(::getpid()));
     const std::string deep = (top / "Vetra Templates").string() + "/";
     std::filesystem::create_directories(deep);
     struct Cleanup {
@@ -303,17 +308,19 @@ TEST_F(WholeRun, DialogsShowTheirCaptionsPathsAndNamesWhole) {
         path->setText(QString::fromStdString(longPath));
         d.findChild<QPushButton*>("1")->click();
     });
-    op.ExpectDialog("READVERIFICATIONPROGRESS").Do([&](QDialog& d) {
-        EXPECT_GE(d.width(), CaptionWidth(d));
-        auto* name = d.findChild<QLabel*>("3103");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() != "<NONE>"; }, 20000));
-        EXPECT_EQ(name->text(), "Desk Test Sheet 1 Face Down");
-        const int width = d.width();
-        QApplication::processEvents();
-        EXPECT_TRUE(wholeIn(name, name->text())) << name->contentsRect().width();
-        EXPECT_EQ(d.width(), width) << "the name fits without the dialog growing";
-        d.findChild<QPushButton*>("2")->click();
-    }).Within(60000);
+    op.ExpectDialog("READVERIFICATIONPROGRESS")
+        .Do([&](QDialog& d) {
+            EXPECT_GE(d.width(), CaptionWidth(d));
+            auto* name = d.findChild<QLabel*>("3103");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return name->text() != "<NONE>"; }, 20000));
+            EXPECT_EQ(name->text(), "Desk Test Sheet 1 Face Down");
+            const int width = d.width();
+            QApplication::processEvents();
+            EXPECT_TRUE(wholeIn(name, name->text())) << name->contentsRect().width();
+            EXPECT_EQ(d.width(), width) << "the name fits without the dialog growing";
+            d.findChild<QPushButton*>("2")->click();
+        })
+        .Within(60000);
     op.ExpectDialog("READVERIFICATIONSETUP").Do([&](QDialog& d) {
         auto* path = d.findChild<QLineEdit*>("3000");
         EXPECT_EQ(path->text().toStdString(), longPath) << "the path entered stays";

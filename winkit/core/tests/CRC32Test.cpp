@@ -13,8 +13,7 @@ uint32_t BitwiseCRC(const std::string& data) {
     uint32_t r = 0xFFFFFFFFu;
     for (unsigned char c : data) {
         r ^= c;
-        for (int i = 0; i < 8; ++i)
-            r = (r & 1u) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+        for (int i = 0; i < 8; ++i) r = (r & 1u) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
     }
     return ~r;
 }
@@ -64,13 +63,11 @@ TEST(CRC32, EverySingleByteMatchesBitwiseReference) {
 TEST(CRC32, BlockSealedWithItsCRCLeavesTheGoodResidue) {
     for (size_t length : {0u, 1u, 4u, 695u, 1000u}) {
         std::vector<uint8_t> block(length);
-        for (size_t i = 0; i < length; ++i)
-            block[i] = static_cast<uint8_t>(i * 37 + 11);
+        for (size_t i = 0; i < length; ++i) block[i] = static_cast<uint8_t>(i * 37 + 11);
         CRC32 crc;
         crc.Accumulate(block.data(), block.size());
         const uint32_t value = crc.GetCRC();
-        for (int i = 0; i < 4; ++i)
-            block.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(value >> (8 * i)));
 
         crc.PreCondition();
         crc.Accumulate(block.data(), block.size());
@@ -91,8 +88,7 @@ TEST(CRC32, PreConditionRestartsAndBytewiseEqualsBlock) {
     block.PreCondition();
     block.Accumulate(text.data(), text.size());
     CRC32 bytewise;
-    for (char c : text)
-        bytewise.Accumulate(static_cast<uint8_t>(c));
+    for (char c : text) bytewise.Accumulate(static_cast<uint8_t>(c));
     EXPECT_EQ(block.GetCRC(), bytewise.GetCRC());
     EXPECT_EQ(block.GetCRC(), BitwiseCRC(text));
 }

@@ -13,8 +13,7 @@ constexpr int Throws = 1000;  // marks where Read throws EOFInComment
 
 std::vector<int> Chars(const std::string& s) {
     std::vector<int> out;
-    for (char c : s)
-        out.push_back(static_cast<int8_t>(c));
+    for (char c : s) out.push_back(static_cast<int8_t>(c));
     return out;
 }
 
@@ -59,8 +58,14 @@ TEST(CommentFile, StateMachine) {
         {"line comments in a row", "//a\n//b\nc", Concat(Chars("\n\nc"), {Eof})},
         {"no nesting", "/* /* */x*/", Concat(Chars("x*/"), {Eof})},
         {"NUL passes through", std::string("a\0b", 3), Concat(Chars(std::string("a\0b", 3)), {Eof})},
-        {"byte 0xFF reads as end of file", "a\xFF" "b", {'a', Eof, 'b', Eof}},
-        {"slash before 0xFF", "a/\xFF" "b", {'a', '/', Eof, 'b', Eof}},
+        {"byte 0xFF reads as end of file",
+         "a\xFF"
+         "b",
+         {'a', Eof, 'b', Eof}},
+        {"slash before 0xFF",
+         "a/\xFF"
+         "b",
+         {'a', '/', Eof, 'b', Eof}},
         {"unclosed block", "a/*x", {'a', Throws, Eof}},
         {"unclosed after star", "a/*x*", {'a', Throws, Eof}},
         {"block opener alone", "/*", {Throws, Eof}},
@@ -94,10 +99,9 @@ TEST(CommentFile, LineFollowsEveryKindOfLineEnd) {
     const std::string path = folder.Write("l.txt", "a\r\nb\nc\r/*\n*/d");
     CommentFile file(path.c_str());
     std::vector<std::pair<int, uint32_t>> seen;
-    for (int c = file.Read(); c != Eof; c = file.Read())
-        seen.emplace_back(c, file.GetLine());
-    const std::vector<std::pair<int, uint32_t>> expected = {
-        {'a', 1}, {'\r', 2}, {'\n', 2}, {'b', 2}, {'\n', 3}, {'c', 3}, {'\r', 4}, {'d', 5}};
+    for (int c = file.Read(); c != Eof; c = file.Read()) seen.emplace_back(c, file.GetLine());
+    const std::vector<std::pair<int, uint32_t>> expected = {{'a', 1},  {'\r', 2}, {'\n', 2}, {'b', 2},
+                                                            {'\n', 3}, {'c', 3},  {'\r', 4}, {'d', 5}};
     EXPECT_EQ(seen, expected);
     file.Rewind();
     EXPECT_EQ(file.GetLine(), 1u);
@@ -106,8 +110,7 @@ TEST(CommentFile, LineFollowsEveryKindOfLineEnd) {
 TEST(CommentFile, OpenErrors) {
     ScratchDirectory folder;
     const std::string paths[] = {folder.File("missing.tpl"), folder.Dir().string(), ""};
-    for (const auto& p : paths)
-        EXPECT_THROW(CommentFile file(p.c_str()), CommentFile::OpenError) << p;
+    for (const auto& p : paths) EXPECT_THROW(CommentFile file(p.c_str()), CommentFile::OpenError) << p;
     EXPECT_THROW(CommentFile file(nullptr), CommentFile::Error);
 }
 
@@ -121,8 +124,7 @@ TEST(CommentFile, ReadsALargeFileWithLongComments) {
     ScratchDirectory folder;
     CommentFile file(folder.Write("big.txt", text).c_str());
     std::string got;
-    for (int c = file.Read(); c != Eof; c = file.Read())
-        got += static_cast<char>(c);
+    for (int c = file.Read(); c != Eof; c = file.Read()) got += static_cast<char>(c);
     EXPECT_EQ(got, expected);
 }
 

@@ -43,9 +43,7 @@ TEST(IntelHexFile, ReadsRecordsAndSkipsTextBetweenThem) {
         {"crlf firmware",
          ":020000040000FA\r\n:0400100001020304E2\r\n:00000001FF\r\n",
          {{4, 0, {0x00, 0x00}}, {0, 0x0010, {1, 2, 3, 4}}, {1, 0, {}}}},
-        {"stray text and NUL bytes skipped",
-         std::string("junk\0\0 ;", 8) + ":00000001FF trailing text",
-         {{1, 0, {}}}},
+        {"stray text and NUL bytes skipped", std::string("junk\0\0 ;", 8) + ":00000001FF trailing text", {{1, 0, {}}}},
         {"unknown record type returned", ":01FFFF079961\n", {{7, 0xFFFF, {0x99}}}},
     };
     ScratchDirectory folder;
@@ -72,8 +70,7 @@ TEST(IntelHexFile, FullLengthRecordAndHugeJunkLine) {
     const auto records = ReadAll(folder.Write("long.hex", text));
     ASSERT_EQ(records.size(), 1u);
     ASSERT_EQ(records[0].data.size(), 255u);
-    for (int i = 0; i < 255; ++i)
-        EXPECT_EQ(records[0].data[static_cast<size_t>(i)], i);
+    for (int i = 0; i < 255; ++i) EXPECT_EQ(records[0].data[static_cast<size_t>(i)], i);
 }
 
 enum class Kind { EndOfFile, Character, Checksum };
@@ -99,7 +96,10 @@ TEST(IntelHexFile, FaultsRaiseTheirErrorWithPathAndLine) {
         {"NUL inside a record", std::string(":00\0", 4), 0, Kind::Character, 1, 0},
         {"space in length", ": 0000001FF", 0, Kind::Character, 1, ' '},
         {"line counted over CR LF", "\r\n\r\n\r\n:0000000XFF", 0, Kind::Character, 4, 'X'},
-        {"byte 0xFF in data", "\n:01000000\xFF" "0BE", 0, Kind::Character, 2, 0xFF},
+        {"byte 0xFF in data",
+         "\n:01000000\xFF"
+         "0BE",
+         0, Kind::Character, 2, 0xFF},
     };
     ScratchDirectory folder;
     for (const auto& c : cases) {
@@ -109,8 +109,7 @@ TEST(IntelHexFile, FaultsRaiseTheirErrorWithPathAndLine) {
         unsigned type = 1234, length = 0;
         uint16_t address = 0;
         uint8_t data[255];
-        for (size_t i = 0; i < c.goodRecords; ++i)
-            ASSERT_TRUE(file.ReadRecord(type, address, length, data));
+        for (size_t i = 0; i < c.goodRecords; ++i) ASSERT_TRUE(file.ReadRecord(type, address, length, data));
         type = 1234;
         address = 4321;
         try {

@@ -45,7 +45,8 @@ TEST_F(RegistryKeyTest, ReadsTheThreeValueTypes) {
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(std::memcmp(bytes, "\xde\xad\xbe\xef", 4), 0);
 
-    RegistryKey sub(HKEY_LOCAL_MACHINE, "software\\pellam\\corvan system files\\Files\\Software", RegistryKey::ReadAccess);
+    RegistryKey sub(HKEY_LOCAL_MACHINE, "software\\pellam\\corvan system files\\Files\\Software",
+                    RegistryKey::ReadAccess);
     sub.GetValue("bed", text, sizeof text);
     EXPECT_STREQ(text, "/opt/corvan/bed.hex");
 }
@@ -190,8 +191,7 @@ TEST_F(RegistryKeyTest, EveryFailureIsARegistryKeyError) {
         [&] { key.GetValue("X"); },
         [&] { key.DeleteValue("X"); },
     };
-    for (const auto& f : failures)
-        EXPECT_THROW(f(), RegistryKey::Error);
+    for (const auto& f : failures) EXPECT_THROW(f(), RegistryKey::Error);
 }
 
 }  // namespace

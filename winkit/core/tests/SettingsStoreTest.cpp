@@ -76,8 +76,9 @@ TEST(SettingsStore, SerialisedTextParsesBackToTheSameStore) {
 // A key path is spelled through its parent, whatever case a later header uses for it.
 TEST(SettingsStore, AncestorsKeepTheirFirstSpelling) {
     SettingsStore store;
-    ASSERT_TRUE(store.Parse("[HKEY_LOCAL_MACHINE\\Software\\Pellam]\n"
-                            "[hkey_local_machine\\SOFTWARE\\1st\\Ports]\n\"A\"=\"x\"\n"));
+    ASSERT_TRUE(
+        store.Parse("[HKEY_LOCAL_MACHINE\\Software\\Pellam]\n"
+                    "[hkey_local_machine\\SOFTWARE\\1st\\Ports]\n\"A\"=\"x\"\n"));
     const std::vector<std::string> expected = {
         "HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE\\Software", "HKEY_LOCAL_MACHINE\\Software\\1st",
         "HKEY_LOCAL_MACHINE\\Software\\1st\\Ports", "HKEY_LOCAL_MACHINE\\Software\\Pellam"};
@@ -157,8 +158,7 @@ TEST(SettingsStore, KeyAndValueEditing) {
     EXPECT_TRUE(store.SetNumber(Pellam, "Model", 9));
     EXPECT_TRUE(store.DeleteValue(Pellam, "RootDirectory"));
     std::vector<std::string> names;
-    for (const auto& v : *store.Values(Pellam))
-        names.push_back(v.name);
+    for (const auto& v : *store.Values(Pellam)) names.push_back(v.name);
     EXPECT_EQ(names, (std::vector<std::string>{"TransportPrinterInstalled", "", "Model"}));
     EXPECT_EQ(store.GetNumber(Pellam, "model"), 9u);
     EXPECT_FALSE(store.CreateKey("Software\\Pellam")) << "no root";
@@ -189,7 +189,7 @@ TEST(SettingsStore, SaveKeepsTheFileModeAndRespectsReadOnlyFiles) {
     SettingsStore store;
     ASSERT_TRUE(store.Load(file));
     ASSERT_TRUE(store.Save(file));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
@@ -237,8 +237,7 @@ TEST(SettingsStore, ConcurrentUpdatesLoseNothingAndReadersSeeWholeFiles) {
     std::thread reader([&] {
         while (!done) {
             SettingsStore s;
-            if (!s.Load(file) || !s.GetBinary(Pellam, "Padding"))
-                ++badReads;
+            if (!s.Load(file) || !s.GetBinary(Pellam, "Padding")) ++badReads;
         }
     });
     std::vector<std::thread> writers;
@@ -252,8 +251,7 @@ TEST(SettingsStore, ConcurrentUpdatesLoseNothingAndReadersSeeWholeFiles) {
             }
         });
     }
-    for (auto& t : writers)
-        t.join();
+    for (auto& t : writers) t.join();
     done = true;
     reader.join();
     EXPECT_EQ(badReads, 0);

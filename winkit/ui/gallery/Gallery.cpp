@@ -20,14 +20,15 @@
 namespace {
 
 struct Ramp : DataEditOwner {
-    std::uint8_t FetchByte(unsigned address) override { return static_cast<std::uint8_t>(address * 7 + (address >> 8)); }
+    std::uint8_t FetchByte(unsigned address) override {
+        return static_cast<std::uint8_t>(address * 7 + (address >> 8));
+    }
     void ByteTyped(unsigned, std::uint8_t) override {}
 };
 
 int g_failures = 0;
 
-void Save(QWidget& w, const QDir& dir, const QString& name)
-{
+void Save(QWidget& w, const QDir& dir, const QString& name) {
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     if (!w.grab().save(path)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
@@ -37,14 +38,12 @@ void Save(QWidget& w, const QDir& dir, const QString& name)
     std::printf("%s\n", qPrintable(path));
 }
 
-void Key(QWidget* w, Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
+void Key(QWidget* w, Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent e(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &e);
 }
 
-void DataEdits(const QDir& dir)
-{
+void DataEdits(const QDir& dir) {
     Ramp ramp;
     QDialog host;
     auto* editor = new DataEdit(&host);
@@ -74,8 +73,7 @@ void DataEdits(const QDir& dir)
     Save(*editor, dir, QStringLiteral("dataedit-unaligned-no-focus"));
 }
 
-void Tips(const QDir& dir)
-{
+void Tips(const QDir& dir) {
     PopUpTip tip;
     tip.Create(nullptr, PopUpTipStyle::NoSlide);
     tip.FormatText("%04X", 0x1230);
@@ -85,8 +83,7 @@ void Tips(const QDir& dir)
     Save(tip, dir, QStringLiteral("popuptip-text"));
 }
 
-void Clocks(const QDir& dir)
-{
+void Clocks(const QDir& dir) {
     ProgressClock clock;
     clock.resize(64, 64);
     for (int step = 0; step < 12; ++step) {
@@ -98,8 +95,7 @@ void Clocks(const QDir& dir)
     Save(clock, dir, QStringLiteral("progressclock-small"));
 }
 
-void Splitters(const QDir& dir)
-{
+void Splitters(const QDir& dir) {
     QWidget host;
     host.resize(240, 160);
     host.setAutoFillBackground(true);
@@ -113,16 +109,17 @@ void Splitters(const QDir& dir)
     Save(host, dir, QStringLiteral("splitter-idle"));
 
     bar->SetLimits(-60, 60);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 3), bar->mapToGlobal(QPointF(20, 3)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 3), bar->mapToGlobal(QPointF(20, 3)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(20, 43), bar->mapToGlobal(QPointF(20, 43)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 43), bar->mapToGlobal(QPointF(20, 43)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &move);
     Save(host, dir, QStringLiteral("splitter-dragging-ghost"));
     Key(bar, Qt::Key_Escape);
 }
 
-void Wait(const QDir& dir)
-{
+void Wait(const QDir& dir) {
     QWidget parent;
     parent.resize(400, 200);
     parent.show();
@@ -133,8 +130,7 @@ void Wait(const QDir& dir)
 // The drawing helpers side by side.
 class DrawingSample : public QWidget {
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Color3DFace());
         ClientFrameRect(p, QRect(10, 10, 80, 50));
@@ -150,19 +146,16 @@ protected:
     }
 };
 
-void Drawing(const QDir& dir)
-{
+void Drawing(const QDir& dir) {
     DrawingSample sample;
     sample.resize(340, 150);
     Save(sample, dir, QStringLiteral("drawing-helpers"));
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("winkit-gallery");
     QDir dir;

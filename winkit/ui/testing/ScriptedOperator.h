@@ -35,18 +35,18 @@ struct Interaction {
     DialogKind kind = DialogKind::Message;
     const QWidget* owner = nullptr;
     QString caption;
-    QString text;   // message text, prompt label, or the dialog's object name
-    unsigned style = 0;   // messages: the MessageKind bits shown
+    QString text;        // message text, prompt label, or the dialog's object name
+    unsigned style = 0;  // messages: the MessageKind bits shown
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
-    QString directory;   // file dialogs
+    QString directory;  // file dialogs
     QString fileName;
     QString filter;
     // The answer given.
-    Button button = Button::None;   // messages
-    std::optional<QString> reply;   // prompt text or chosen file; nothing when cancelled
-    int result = 0;   // dialogs: their result code; print: 1 accepted, 0 cancelled
-    bool expected = true;   // false when nothing in the script matched
+    Button button = Button::None;  // messages
+    std::optional<QString> reply;  // prompt text or chosen file; nothing when cancelled
+    int result = 0;                // dialogs: their result code; print: 1 accepted, 0 cancelled
+    bool expected = true;          // false when nothing in the script matched
 
     QString Describe() const;
 };
@@ -62,7 +62,7 @@ public:
     Expectation& Caption(const QString& exact);
     Expectation& Icon(MessageIcon icon);
     Expectation& Buttons(MessageButtons buttons);
-    Expectation& Style(unsigned style);   // all the MessageKind bits
+    Expectation& Style(unsigned style);  // all the MessageKind bits
     Expectation& Owner(const QWidget* owner);
 
     // How to answer. A message without Answer gets its default button, a prompt without AnswerText its
@@ -72,13 +72,13 @@ public:
     Expectation& AnswerFile(const QString& path);
     Expectation& Cancel();
     Expectation& Accept();
-    Expectation& Configure(std::function<void(QPrinter&)> fn);   // print: set up the printer
+    Expectation& Configure(std::function<void(QPrinter&)> fn);  // print: set up the printer
     // Dialogs: runs fn inside the dialog's own event loop once it is showing; fn fills fields and
     // ends it (d.accept(), QTest::mouseClick ...). Without Do the dialog is not shown at all and
     // RunDialog returns Result (default Rejected, or Accepted after Accept()).
     Expectation& Do(std::function<void(QDialog&)> fn);
     Expectation& Result(int result);
-    Expectation& Within(int milliseconds);   // how long a Do'd dialog may stay open (default 10000)
+    Expectation& Within(int milliseconds);  // how long a Do'd dialog may stay open (default 10000)
     // Runs when the dialog appears, before it is answered (e.g. to change a simulated scanner).
     Expectation& OnShow(std::function<void(const Interaction&)> fn);
     // The same expectation for n consecutive dialogs.

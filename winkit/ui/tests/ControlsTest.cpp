@@ -16,8 +16,7 @@
 
 namespace {
 
-TEST(PopUpTipTest, SlidesInOnFirstShowAndNotWhenShownAgainSoon)
-{
+TEST(PopUpTipTest, SlidesInOnFirstShowAndNotWhenShownAgainSoon) {
     QWidget host;
     host.show();
     PopUpTip tip;
@@ -38,21 +37,20 @@ TEST(PopUpTipTest, SlidesInOnFirstShowAndNotWhenShownAgainSoon)
     EXPECT_FALSE(tip.Sliding());
 
     tip.Show(false);
-    tip.Show(true);   // within the re-show window: at once
+    tip.Show(true);  // within the re-show window: at once
     tip.repaint();
     EXPECT_EQ(tip.SlideOffset(), 0);
     EXPECT_FALSE(tip.Sliding());
 
     tip.Show(false);
-    QTest::qWait(400);   // past the re-show window: slides again
+    QTest::qWait(400);  // past the re-show window: slides again
     tip.Show(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tip));
     tip.repaint();
     EXPECT_TRUE(tip.Sliding());
 }
 
-TEST(PopUpTipTest, HiddenBeforeFullyShownSlidesAgain)
-{
+TEST(PopUpTipTest, HiddenBeforeFullyShownSlidesAgain) {
     PopUpTip tip;
     tip.Create(nullptr);
     tip.SetText("x");
@@ -61,13 +59,12 @@ TEST(PopUpTipTest, HiddenBeforeFullyShownSlidesAgain)
     tip.repaint();
     ASSERT_TRUE(tip.Sliding());
     tip.Show(false);
-    tip.Show(true);   // never fully shown: no quick re-show
+    tip.Show(true);  // never fully shown: no quick re-show
     EXPECT_LT(tip.SlideOffset(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(tip.Sliding() || tip.SlideOffset() == 0, 3000);
 }
 
-TEST(PopUpTipTest, NoSlideStyleAndTextLimit)
-{
+TEST(PopUpTipTest, NoSlideStyleAndTextLimit) {
     PopUpTip tip;
     tip.Create(nullptr, PopUpTipStyle::NoSlide);
     tip.SetText(QString(400, QLatin1Char('w')));
@@ -78,22 +75,19 @@ TEST(PopUpTipTest, NoSlideStyleAndTextLimit)
     EXPECT_EQ(tip.SlideOffset(), 0);
     const int wide = tip.width();
     tip.SetText("w");
-    EXPECT_LT(tip.width(), wide);   // resized to fit
+    EXPECT_LT(tip.width(), wide);  // resized to fit
 }
 
-TEST(ProgressClockTest, HandAdvancesByThirtyDegrees)
-{
+TEST(ProgressClockTest, HandAdvancesByThirtyDegrees) {
     ProgressClock clock;
     EXPECT_EQ(clock.Angle(), 0);
     clock.Advance();
     EXPECT_EQ(clock.Angle(), 30);
-    for (int i = 0; i < 11; ++i)
-        clock.Advance();
+    for (int i = 0; i < 11; ++i) clock.Advance();
     EXPECT_EQ(clock.Angle(), 0);
 }
 
-TEST(ProgressClockTest, TimerStartsAndStops)
-{
+TEST(ProgressClockTest, TimerStartsAndStops) {
     ProgressClock idle;
     EXPECT_FALSE(idle.Running());
     ProgressClock running(nullptr, ProgressClockStyle::Run);
@@ -108,8 +102,7 @@ TEST(ProgressClockTest, TimerStartsAndStops)
     EXPECT_EQ(idle.Angle(), stopped);
 }
 
-TEST(ProgressClockTest, PointsUseTheFaceFormula)
-{
+TEST(ProgressClockTest, PointsUseTheFaceFormula) {
     struct Case {
         double angle, d;
     };
@@ -124,8 +117,7 @@ TEST(ProgressClockTest, PointsUseTheFaceFormula)
     EXPECT_GT(ProgressClock::PointAt(180, 10).y(), 9.9);
 }
 
-TEST(ProgressClockTest, PaintsARedHand)
-{
+TEST(ProgressClockTest, PaintsARedHand) {
     ProgressClock clock;
     clock.resize(64, 64);
     const QImage img = clock.grab().toImage();
@@ -141,14 +133,13 @@ TEST(ProgressClockTest, PaintsARedHand)
     EXPECT_NE(img.pixelColor(32, 50), QColor(255, 0, 0));
     clock.Advance();
     clock.Advance();
-    clock.Advance();   // 90 degrees: right of the centre
+    clock.Advance();  // 90 degrees: right of the centre
     const QImage turned = clock.grab().toImage();
     EXPECT_EQ(turned.pixelColor(50, 32), QColor(255, 0, 0));
     EXPECT_NE(turned.pixelColor(32, 12), QColor(255, 0, 0));
 }
 
-TEST(WaitCursorTest, RestoresThePreviousCursor)
-{
+TEST(WaitCursorTest, RestoresThePreviousCursor) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     {
         WaitCursor outer;
@@ -165,8 +156,7 @@ TEST(WaitCursorTest, RestoresThePreviousCursor)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(WaitDialogTest, ShowsTheTextOverTheParentWhileItLives)
-{
+TEST(WaitDialogTest, ShowsTheTextOverTheParentWhileItLives) {
     QWidget parent;
     parent.setGeometry(100, 100, 600, 400);
     parent.show();
@@ -186,4 +176,4 @@ TEST(WaitDialogTest, ShowsTheTextOverTheParentWhileItLives)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@ namespace {
 
 // The leftmost column of the line's rectangle, from `from` on, that holds ink (-1 for none).
 // The line's edges are left out: the current line may carry a focus frame there.
-int FirstInkColumn(TabStopList& list, int row, int from)
-{
+int FirstInkColumn(TabStopList& list, int row, int from) {
     const QRect rect = list.visualItemRect(list.item(row));
     QImage image = list.viewport()->grab().toImage();
     const QRgb background = image.pixel(rect.right() - 2, rect.center().y());
@@ -26,8 +25,7 @@ int FirstInkColumn(TabStopList& list, int row, int from)
     return -1;
 }
 
-TEST(TabStopListTest, ColumnsStartAtTheTabStops)
-{
+TEST(TabStopListTest, ColumnsStartAtTheTabStops) {
     TabStopList list;
     list.resize(400, 200);
     list.SetTabStops({20, 60});
@@ -56,12 +54,11 @@ TEST(TabStopListTest, ColumnsStartAtTheTabStops)
         EXPECT_GE(ink, static_cast<int>(c.stop) + margin - 1);
         EXPECT_LE(ink, static_cast<int>(c.stop) + margin + 3);
     }
-    EXPECT_GT(FirstInkColumn(list, 1, 0), 0);   // the WW itself
+    EXPECT_GT(FirstInkColumn(list, 1, 0), 0);  // the WW itself
     EXPECT_LT(FirstInkColumn(list, 1, 0), afterWW);
 }
 
-TEST(TabStopListTest, ColumnTitlesSitOverTheColumns)
-{
+TEST(TabStopListTest, ColumnTitlesSitOverTheColumns) {
     QWidget dialog;
     TabStopList list(&dialog);
     list.SetTabStops({40, 80});
@@ -76,16 +73,15 @@ TEST(TabStopListTest, ColumnTitlesSitOverTheColumns)
     EXPECT_GE(titles->minimumWidth(), labels[2]->x() + labels[2]->width());
 }
 
-TEST(NumberFieldTest, ArrowsStepWithinTheRange)
-{
+TEST(NumberFieldTest, ArrowsStepWithinTheRange) {
     NumberField field(nullptr, 1, 15, 2);
     const struct {
         const char* text;
         int steps;
         const char* result;
     } cases[] = {
-        {"5", 1, "6"},   {"5", -1, "4"},  {"15", 1, "15"}, {"1", -1, "1"},  {"14", 5, "15"},
-        {"2", -9, "1"},  {"99", -1, "14"}, {"0", 1, "2"},  {"07", 1, "8"},
+        {"5", 1, "6"},  {"5", -1, "4"},   {"15", 1, "15"}, {"1", -1, "1"}, {"14", 5, "15"},
+        {"2", -9, "1"}, {"99", -1, "14"}, {"0", 1, "2"},   {"07", 1, "8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,8 +96,7 @@ TEST(NumberFieldTest, ArrowsStepWithinTheRange)
     EXPECT_EQ(field.Text(), "10");
 }
 
-TEST(NumberFieldTest, TypedTextStaysAsTypedAndArrowsFollowIt)
-{
+TEST(NumberFieldTest, TypedTextStaysAsTypedAndArrowsFollowIt) {
     QWidget dialog;
     auto* field = new NumberField(&dialog, 1, 9999, 4);
     auto* other = new QLineEdit(&dialog);
@@ -111,10 +106,10 @@ TEST(NumberFieldTest, TypedTextStaysAsTypedAndArrowsFollowIt)
     QObject::connect(field, &NumberField::TextChanged, [&](const QString& t) { changes << t; });
     field->setFocus();
     field->Edit()->clear();
-    QTest::keyClicks(field->Edit(), "12345");   // one past the field's length
+    QTest::keyClicks(field->Edit(), "12345");  // one past the field's length
     EXPECT_EQ(field->Text(), "1234");
     field->Edit()->setText("0");
-    other->setFocus();   // leaving the field corrects nothing
+    other->setFocus();  // leaving the field corrects nothing
     EXPECT_EQ(field->Text(), "0");
     field->Edit()->setText("abc");
     other->setFocus();
@@ -129,4 +124,4 @@ TEST(NumberFieldTest, TypedTextStaysAsTypedAndArrowsFollowIt)
     EXPECT_TRUE(changes.contains("abc"));
 }
 
-} // namespace
+}  // namespace

@@ -27,8 +27,7 @@ void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class MessageBoxKinds : public ::testing::TestWithParam<KindCase> {};
 
-TEST_P(MessageBoxKinds, ShowTheListedIconAndButtons)
-{
+TEST_P(MessageBoxKinds, ShowTheListedIconAndButtons) {
     const KindCase& c = GetParam();
     StringTable::Set(9001, "Numbered %u");
     ScriptedOperator op;
@@ -43,23 +42,23 @@ TEST_P(MessageBoxKinds, ShowTheListedIconAndButtons)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MessageBoxKinds,
-    ::testing::Values(KindCase{"Ok", 0x00, false, MessageIcon::Information, MessageButtons::Ok},
-                      KindCase{"OkCancel", 0x01, false, MessageIcon::Warning, MessageButtons::OkCancel},
-                      KindCase{"AbortRetryIgnore", 0x02, false, MessageIcon::Question, MessageButtons::AbortRetryIgnore},
-                      KindCase{"AbortRetryIgnoreNumbered", 0x02, true, MessageIcon::None, MessageButtons::AbortRetryIgnore},
-                      KindCase{"YesNo", 0x04, false, MessageIcon::Question, MessageButtons::YesNo},
-                      KindCase{"QuestionIcon", 0x20, false, MessageIcon::Question, MessageButtons::YesNo},
-                      KindCase{"QuestionIconNumbered", 0x20, true, MessageIcon::Question, MessageButtons::YesNo},
-                      KindCase{"OkNumbered", 0x00, true, MessageIcon::Information, MessageButtons::Ok},
-                      KindCase{"ErrorIcon", 0x10, false, MessageIcon::Error, MessageButtons::Ok},
-                      KindCase{"WarningIcon", 0x30, false, MessageIcon::Warning, MessageButtons::Ok},
-                      KindCase{"WarningOkCancel", 0x31, false, MessageIcon::Warning, MessageButtons::OkCancel},
-                      KindCase{"ErrorRetryCancel", 0x15, false, MessageIcon::Error, MessageButtons::RetryCancel},
-                      KindCase{"YesNoCancel", 0x03, false, MessageIcon::None, MessageButtons::YesNoCancel}),
+    ::testing::Values(
+        KindCase{"Ok", 0x00, false, MessageIcon::Information, MessageButtons::Ok},
+        KindCase{"OkCancel", 0x01, false, MessageIcon::Warning, MessageButtons::OkCancel},
+        KindCase{"AbortRetryIgnore", 0x02, false, MessageIcon::Question, MessageButtons::AbortRetryIgnore},
+        KindCase{"AbortRetryIgnoreNumbered", 0x02, true, MessageIcon::None, MessageButtons::AbortRetryIgnore},
+        KindCase{"YesNo", 0x04, false, MessageIcon::Question, MessageButtons::YesNo},
+        KindCase{"QuestionIcon", 0x20, false, MessageIcon::Question, MessageButtons::YesNo},
+        KindCase{"QuestionIconNumbered", 0x20, true, MessageIcon::Question, MessageButtons::YesNo},
+        KindCase{"OkNumbered", 0x00, true, MessageIcon::Information, MessageButtons::Ok},
+        KindCase{"ErrorIcon", 0x10, false, MessageIcon::Error, MessageButtons::Ok},
+        KindCase{"WarningIcon", 0x30, false, MessageIcon::Warning, MessageButtons::Ok},
+        KindCase{"WarningOkCancel", 0x31, false, MessageIcon::Warning, MessageButtons::OkCancel},
+        KindCase{"ErrorRetryCancel", 0x15, false, MessageIcon::Error, MessageButtons::RetryCancel},
+        KindCase{"YesNoCancel", 0x03, false, MessageIcon::None, MessageButtons::YesNoCancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FormatMessageBox, ReturnsTheButtonTheOperatorPressed)
-{
+TEST(FormatMessageBox, ReturnsTheButtonTheOperatorPressed) {
     ScriptedOperator op;
     op.ExpectMessage("Continue?").Answer(Button::No);
     op.ExpectMessage("Continue?").Answer(Button::Yes);
@@ -70,8 +69,7 @@ TEST(FormatMessageBox, ReturnsTheButtonTheOperatorPressed)
     EXPECT_TRUE(op.Done());
 }
 
-TEST(FormatMessageBox, TextIsCutToTheFormatBuffer)
-{
+TEST(FormatMessageBox, TextIsCutToTheFormatBuffer) {
     ScriptedOperator op;
     op.ExpectMessage();
     FormatMessageBox(nullptr, MessageKind::IconError, "T", "%s", std::string(5000, 'x'));
@@ -79,16 +77,14 @@ TEST(FormatMessageBox, TextIsCutToTheFormatBuffer)
     EXPECT_EQ(op.Record()[0].text.size(), static_cast<qsizetype>(kFormatBufferSize - 1));
 }
 
-TEST(FormatMessageBox, NumberedFormTakesItsFormatFromTheStringTable)
-{
+TEST(FormatMessageBox, NumberedFormTakesItsFormatFromTheStringTable) {
     StringTable::Add({{42, "Unexpected character (0x%02X) in file '%s' line %u."}});
     ScriptedOperator op;
     op.ExpectMessage("Unexpected character (0x1F) in file 'C:\\fw\\bed.hex' line 12.").Icon(MessageIcon::Error);
     FormatMessageBox(nullptr, MessageKind::IconError, "Download Software", 42u, 0x1F, "C:\\fw\\bed.hex", 12u);
 }
 
-TEST(ScriptedOperatorTest, RecordsWhatWasShown)
-{
+TEST(ScriptedOperatorTest, RecordsWhatWasShown) {
     QWidget owner;
     ScriptedOperator op;
     op.ExpectMessage().Answer(Button::Cancel);
@@ -104,8 +100,7 @@ TEST(ScriptedOperatorTest, RecordsWhatWasShown)
     EXPECT_TRUE(i.expected);
 }
 
-TEST(ScriptedOperatorTest, UnexpectedMessageFailsAndIsAnsweredSafely)
-{
+TEST(ScriptedOperatorTest, UnexpectedMessageFailsAndIsAnsweredSafely) {
     Button answer = Button::None;
     EXPECT_NONFATAL_FAILURE(
         {
@@ -116,8 +111,7 @@ TEST(ScriptedOperatorTest, UnexpectedMessageFailsAndIsAnsweredSafely)
     EXPECT_EQ(answer, Button::No);
 }
 
-TEST(ScriptedOperatorTest, LeftOverScriptFails)
-{
+TEST(ScriptedOperatorTest, LeftOverScriptFails) {
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedOperator op;
@@ -126,8 +120,7 @@ TEST(ScriptedOperatorTest, LeftOverScriptFails)
         "never appeared");
 }
 
-TEST(ScriptedOperatorTest, WrongTextFailsButKeepsTheScriptInStep)
-{
+TEST(ScriptedOperatorTest, WrongTextFailsButKeepsTheScriptInStep) {
     Button second = Button::None;
     EXPECT_NONFATAL_FAILURE(
         {
@@ -141,8 +134,7 @@ TEST(ScriptedOperatorTest, WrongTextFailsButKeepsTheScriptInStep)
     EXPECT_EQ(second, Button::Cancel);
 }
 
-TEST(ScriptedOperatorTest, AnswerTheBoxDoesNotOfferFails)
-{
+TEST(ScriptedOperatorTest, AnswerTheBoxDoesNotOfferFails) {
     Button answer = Button::None;
     EXPECT_NONFATAL_FAILURE(
         {
@@ -154,8 +146,7 @@ TEST(ScriptedOperatorTest, AnswerTheBoxDoesNotOfferFails)
     EXPECT_EQ(answer, Button::No);
 }
 
-TEST(ScriptedOperatorTest, WrongKindOfDialogFails)
-{
+TEST(ScriptedOperatorTest, WrongKindOfDialogFails) {
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedOperator op;
@@ -167,21 +158,19 @@ TEST(ScriptedOperatorTest, WrongKindOfDialogFails)
         "Expected open file dialog");
 }
 
-TEST(ScriptedOperatorTest, TimesAndOtherwiseAnswer)
-{
+TEST(ScriptedOperatorTest, TimesAndOtherwiseAnswer) {
     ScriptedOperator op;
     op.ExpectMessage().TextContains("Error reading").Answer(Button::Retry).Times(2);
     op.OtherwiseAnswer(Button::Ignore);
     EXPECT_EQ(FormatMessageBox(nullptr, 2, "T", "Error reading sheet 1"), Button::Retry);
     EXPECT_EQ(FormatMessageBox(nullptr, 2, "T", "Error reading sheet 2"), Button::Retry);
     EXPECT_EQ(FormatMessageBox(nullptr, 2, "T", "Error reading sheet 3"), Button::Ignore);
-    EXPECT_EQ(FormatMessageBox(nullptr, 0, "T", "Done"), Button::Ok);   // Ignore not offered: default button
+    EXPECT_EQ(FormatMessageBox(nullptr, 0, "T", "Done"), Button::Ok);  // Ignore not offered: default button
     EXPECT_FALSE(op.Record()[2].expected);
     EXPECT_EQ(op.Count(DialogKind::Message), 4);
 }
 
-TEST(ScriptedOperatorTest, PromptsFilesAndPrint)
-{
+TEST(ScriptedOperatorTest, PromptsFilesAndPrint) {
     ScriptedOperator op;
     op.ExpectPrompt("Name:").AnswerText("abcdefgh");
     op.ExpectPrompt().Cancel();
@@ -191,7 +180,7 @@ TEST(ScriptedOperatorTest, PromptsFilesAndPrint)
     op.ExpectPrint().Configure([](QPrinter& p) { p.setCopyCount(3); });
     op.ExpectPrint().Cancel();
 
-    EXPECT_EQ(Operator().Prompt({nullptr, "T", "Name:", "", 4}), QString("abcd"));   // field holds 4
+    EXPECT_EQ(Operator().Prompt({nullptr, "T", "Name:", "", 4}), QString("abcd"));  // field holds 4
     EXPECT_EQ(Operator().Prompt({nullptr, "T", "Again:", "x", 0}), std::nullopt);
     EXPECT_EQ(Operator().Prompt({nullptr, "T", "Proposed:", "proposal", 0}), QString("proposal"));
     FileRequest open;
@@ -207,8 +196,7 @@ TEST(ScriptedOperatorTest, PromptsFilesAndPrint)
     EXPECT_TRUE(op.Done());
 }
 
-TEST(ScriptedOperatorTest, DialogIsDrivenInsideItsOwnEventLoop)
-{
+TEST(ScriptedOperatorTest, DialogIsDrivenInsideItsOwnEventLoop) {
     QDialog dialog;
     dialog.setObjectName("READVERIFICATIONSETUP");
     auto* edit = new QLineEdit(&dialog);
@@ -223,8 +211,7 @@ TEST(ScriptedOperatorTest, DialogIsDrivenInsideItsOwnEventLoop)
     EXPECT_EQ(RunDialog(dialog), QDialog::Rejected);
 }
 
-TEST(ScriptedOperatorTest, MessageFromInsideADrivenDialogIsScriptedToo)
-{
+TEST(ScriptedOperatorTest, MessageFromInsideADrivenDialogIsScriptedToo) {
     QDialog dialog;
     dialog.setWindowTitle("Configure");
     ScriptedOperator op;
@@ -239,8 +226,7 @@ TEST(ScriptedOperatorTest, MessageFromInsideADrivenDialogIsScriptedToo)
     EXPECT_TRUE(op.Done());
 }
 
-TEST(ScriptedOperatorTest, DialogLeftOpenFailsAfterItsTime)
-{
+TEST(ScriptedOperatorTest, DialogLeftOpenFailsAfterItsTime) {
     QDialog dialog;
     dialog.setObjectName("STUCK");
     int code = -1;
@@ -254,8 +240,7 @@ TEST(ScriptedOperatorTest, DialogLeftOpenFailsAfterItsTime)
     EXPECT_EQ(code, QDialog::Rejected);
 }
 
-TEST(ScriptedOperatorTest, WhenShownDrivesAModelessWindow)
-{
+TEST(ScriptedOperatorTest, WhenShownDrivesAModelessWindow) {
     ScriptedOperator op;
     int shown = 0;
     op.WhenShown("WAIT", [&shown](QWidget& w) {
@@ -269,8 +254,7 @@ TEST(ScriptedOperatorTest, WhenShownDrivesAModelessWindow)
     EXPECT_FALSE(modeless.isVisible());
 }
 
-TEST(ScriptedOperatorTest, RestoresThePreviousService)
-{
+TEST(ScriptedOperatorTest, RestoresThePreviousService) {
     OperatorInteraction* outer = nullptr;
     {
         ScriptedOperator a;
@@ -296,8 +280,7 @@ void PrintTo(const QtAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class QtMessageBox : public ::testing::TestWithParam<QtAnswerCase> {};
 
-TEST_P(QtMessageBox, MapsTheClickedButton)
-{
+TEST_P(QtMessageBox, MapsTheClickedButton) {
     const QtAnswerCase& c = GetParam();
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -318,28 +301,25 @@ TEST_P(QtMessageBox, MapsTheClickedButton)
     EXPECT_NE(icon, QMessageBox::NoIcon);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, QtMessageBox,
-    ::testing::Values(QtAnswerCase{"Ok", 0, QMessageBox::Ok, Button::Ok},
-                      QtAnswerCase{"Cancel", 1, QMessageBox::Cancel, Button::Cancel},
-                      QtAnswerCase{"Retry", 2, QMessageBox::Retry, Button::Retry},
-                      QtAnswerCase{"Ignore", 2, QMessageBox::Ignore, Button::Ignore},
-                      QtAnswerCase{"No", 0x20, QMessageBox::No, Button::No},
-                      QtAnswerCase{"Yes", 4, QMessageBox::Yes, Button::Yes}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, QtMessageBox,
+                         ::testing::Values(QtAnswerCase{"Ok", 0, QMessageBox::Ok, Button::Ok},
+                                           QtAnswerCase{"Cancel", 1, QMessageBox::Cancel, Button::Cancel},
+                                           QtAnswerCase{"Retry", 2, QMessageBox::Retry, Button::Retry},
+                                           QtAnswerCase{"Ignore", 2, QMessageBox::Ignore, Button::Ignore},
+                                           QtAnswerCase{"No", 0x20, QMessageBox::No, Button::No},
+                                           QtAnswerCase{"Yes", 4, QMessageBox::Yes, Button::Yes}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(QtMessageBoxEscape, DoesNotDismissAYesNoBox)
-{
+TEST(QtMessageBoxEscape, DoesNotDismissAYesNoBox) {
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
                 QTest::keyClick(box, Qt::Key_Escape);
-                if (box->isVisible())
-                    box->button(QMessageBox::Yes)->click();
+                if (box->isVisible()) box->button(QMessageBox::Yes)->click();
             }
         }
     });
     EXPECT_EQ(FormatMessageBox(nullptr, MessageKind::YesNo, "Real", "Text"), Button::Yes);
 }
 
-} // namespace
+}  // namespace

@@ -19,10 +19,7 @@ void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatTable : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(FormatTable, Formats)
-{
-    EXPECT_EQ(GetParam().run(), GetParam().expected);
-}
+TEST_P(FormatTable, Formats) { EXPECT_EQ(GetParam().run(), GetParam().expected); }
 
 const char kUnterminated[3] = {'a', 'b', 'c'};
 char g_mutable[16] = "mutable";
@@ -38,9 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Text", [] { return FormatText(2048, "file '%s' line %u", "a.hex", 12u); }, "file 'a.hex' line 12"},
         FormatCase{"TextWidths", [] { return FormatText(2048, "%5s|%-5s|", "ab", "cd"); }, "   ab|cd   |"},
         FormatCase{"TextPrecision", [] { return FormatText(2048, "%.2s", std::string("abcdef")); }, "ab"},
-        FormatCase{"QStringArgument", [] { return FormatText(2048, "%s", QString::fromUtf8("Vetra\u00AE II")); }, "Vetra\u00AE II"},
+        FormatCase{"QStringArgument", [] { return FormatText(2048, "%s", QString::fromUtf8("Vetra\u00AE II")); },
+                   "Vetra\u00AE II"},
         FormatCase{"I64", [] { return FormatText(2048, "%I64u", UINT64_MAX); }, "18446744073709551615"},
-        FormatCase{"LongKeepsItsValue", [] { return FormatText(2048, "%lu", std::uint64_t{1} << 40); }, "1099511627776"},
+        FormatCase{"LongKeepsItsValue", [] { return FormatText(2048, "%lu", std::uint64_t{1} << 40); },
+                   "1099511627776"},
         FormatCase{"CharLengthNarrows", [] { return FormatText(2048, "%hhu", 300); }, "44"},
         FormatCase{"ShortLengthNarrows", [] { return FormatText(2048, "%hd", 70000); }, "4464"},
         FormatCase{"NumberForText", [] { return FormatText(2048, "%s", 42); }, "42"},
@@ -59,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"NullText", [] { return FormatText(2048, "%s", static_cast<const char*>(nullptr)); }, "(null)"},
         FormatCase{"BufferWithoutTerminator", [] { return FormatText(2048, "%s", kUnterminated); }, "abc"},
         FormatCase{"MutableBuffer", [] { return FormatText(2048, "%s", g_mutable); }, "mutable"},
-        FormatCase{"EnumAsNumber", [] { enum class E { A = 3 }; return FormatText(2048, "%d", E::A); }, "3"}),
+        FormatCase{"EnumAsNumber",
+                   [] {
+                       enum class E { A = 3 };
+                       return FormatText(2048, "%d", E::A);
+                   },
+                   "3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,11 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"HugePrecision", [] { return FormatText(6, "%.100000f", 1.0); }, "1.000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FormatText, LongResultKeepsExactlyTheBuffer)
-{
+TEST(FormatText, LongResultKeepsExactlyTheBuffer) {
     const std::string in(5000, 'x');
     const std::string out = FormatText(kFormatBufferSize, "%s%s", in, in);
     EXPECT_EQ(out.size(), kFormatBufferSize - 1);
 }
 
-} // namespace
+}  // namespace

@@ -118,10 +118,14 @@ TEST_P(DriverContract, UsbOnlyOperationsAreNotImplemented) {
     OMRScanner* d = bench.driver;
     uint8_t buffer[16];
     const std::function<void()> ops[] = {
-        [&] { d->GetController(0); },       [&] { d->IsPrePick(); },
-        [&] { d->OpenUSB(0, false); },      [&] { d->GetStatus21(buffer); },
-        [&] { d->GetReadHeadStatus15(buffer); }, [&] { d->GetBedStatus10(buffer); },
-        [&] { d->SuppressHeadBreak(true); }, [&] { d->SetPrePick(true); },
+        [&] { d->GetController(0); },
+        [&] { d->IsPrePick(); },
+        [&] { d->OpenUSB(0, false); },
+        [&] { d->GetStatus21(buffer); },
+        [&] { d->GetReadHeadStatus15(buffer); },
+        [&] { d->GetBedStatus10(buffer); },
+        [&] { d->SuppressHeadBreak(true); },
+        [&] { d->SetPrePick(true); },
         [&] { d->SetThicknessLimits(1, 2); },
     };
     for (const auto& op : ops) EXPECT_THROW(op(), OMRScanner::FunctionNotImplemented);

@@ -62,7 +62,8 @@ TEST(RS232Families, OperationsEachFamilyHasOrLacks) {
             {"GetReadMode", lucen, [&] { d->GetReadMode(); }},
             {"SetReadMode", lucen, [&] { d->SetReadMode(5); }},
             {"SetManualFeed", s8, [&] { d->SetManualFeed(0); }},
-            {"SetOpticalCharacterReaderMode", f.opticalCharacterReader, [&] { d->SetOpticalCharacterReaderMode(0, false, false); }},
+            {"SetOpticalCharacterReaderMode", f.opticalCharacterReader,
+             [&] { d->SetOpticalCharacterReaderMode(0, false, false); }},
         };
         for (const Op& op : ops) {
             SCOPED_TRACE(op.name);
@@ -288,8 +289,8 @@ TEST(RS232Driver, HopperEmptyAndNotReady) {
     DriverBench bench(ModelCorvan3);
     // Not made ready: the scanner refuses to feed.
     bench.sim->Deck().Set(MakeDemoDeck(1));
-    ExpectThrowsWithMessage<OMRScanner::CommandNotReadyError>(
-        [&] { bench.driver->ReadSheet(nullptr, 1, false); }, "Command Not Ready Error");
+    ExpectThrowsWithMessage<OMRScanner::CommandNotReadyError>([&] { bench.driver->ReadSheet(nullptr, 1, false); },
+                                                              "Command Not Ready Error");
     EXPECT_FALSE(bench.driver->IsReady());
     bench.driver->SetReady(true);
     EXPECT_TRUE(bench.driver->IsReady());
@@ -447,7 +448,8 @@ TEST(RS232Driver, ScanModeSwitchGoesThroughW) {
     bench.sim->SetScanModeLetter('d');
     const size_t mark = bench.Mark();
     bench.driver->SetScanMode(4);
-    EXPECT_EQ(bench.SentSince(mark), Bytes("s0") + Bytes("ew") + trailer + Bytes("s0") + Bytes("ei") + trailer + Bytes("s0"));
+    EXPECT_EQ(bench.SentSince(mark),
+              Bytes("s0") + Bytes("ew") + trailer + Bytes("s0") + Bytes("ei") + trailer + Bytes("s0"));
     EXPECT_EQ(bench.driver->GetScanMode(), 4);
 
     const char letters[] = "adehintwx";
@@ -496,8 +498,8 @@ TEST(RS232Driver, DisplayPrintAndOptionData) {
     mark = bench.Mark();
     const std::string longText(100, 'P');
     bench.driver->Print(longText.c_str(), static_cast<int>(longText.size()), 200);
-    EXPECT_EQ(bench.SentSince(mark), Bytes({0x31}) + Bytes("63") + Bytes({0x04, 0x32}) + Bytes(std::string(63, 'P')) +
-                                         Bytes({0x04}));
+    EXPECT_EQ(bench.SentSince(mark),
+              Bytes({0x31}) + Bytes("63") + Bytes({0x04, 0x32}) + Bytes(std::string(63, 'P')) + Bytes({0x04}));
     mark = bench.Mark();
     bench.driver->Print("AB", 2, 0);
     EXPECT_EQ(bench.SentSince(mark), Bytes({0x32, 'A', 'B', 0x04}));
@@ -534,8 +536,8 @@ TEST(RS232Driver, ApplicationDownloadWithProgress) {
     std::vector<DownloadProgress> progress;
     uint8_t reply[16] = {};
     uint32_t replyCount = 0;
-    bench.driver->DownloadApplication(image.data(), static_cast<uint32_t>(image.size()), reply, sizeof reply, &replyCount,
-                                      [&](DownloadProgress* p) {
+    bench.driver->DownloadApplication(image.data(), static_cast<uint32_t>(image.size()), reply, sizeof reply,
+                                      &replyCount, [&](DownloadProgress* p) {
                                           progress.push_back(*p);
                                           return false;  // ignored
                                       });
@@ -606,8 +608,8 @@ TEST(RS232Driver, LucenReadModeAndFormType) {
     bench.driver->SetReadMode(8);
     mark = bench.Mark();
     bench.driver->ReadSheet(nullptr, 1, false);
-    EXPECT_EQ(bench.SentSince(mark), Bytes("s8") + Bytes({0x1E, '0', '3', '0', '0', 0x04}) + Bytes("s8") + Bytes({0x11, 0x12}) +
-                                         Bytes("s0"));
+    EXPECT_EQ(bench.SentSince(mark),
+              Bytes("s8") + Bytes({0x1E, '0', '3', '0', '0', 0x04}) + Bytes("s8") + Bytes({0x11, 0x12}) + Bytes("s0"));
     bench.driver->SetFormType(2);
     bench.driver->ReadSheet(nullptr, 1, false);
     EXPECT_EQ(bench.sim->State().readMode, '3');

@@ -87,7 +87,8 @@ private:
             arrived.notify_all();
             while (next < steps.size() && received.size() >= due + steps[next].expect.size()) {
                 due += steps[next].expect.size();
-                if (!steps[next].reply.empty()) line->DeviceEnd().Write(steps[next].reply.data(), steps[next].reply.size());
+                if (!steps[next].reply.empty())
+                    line->DeviceEnd().Write(steps[next].reply.data(), steps[next].reply.size());
                 ++next;
             }
         }
@@ -193,39 +194,48 @@ TEST(ScriptedScanner, CommandSequences) {
     };
     const std::string front = Digits(96, 1), back = Digits(48, 2);
     const Case cases[] = {
-        {"scan mode 'd' to 'i' goes through 'w'", ModelCorvan3,
+        {"scan mode 'd' to 'i' goes through 'w'",
+         ModelCorvan3,
          {{B("s0"), Status({{48, 'd'}})},
           {B("ew") + trailer + B("s0"), Status({{48, 'w'}})},
           {B("ei") + trailer + B("s0"), Status({{48, 'i'}})}},
          [](OMRScanner& d) { d.SetScanMode(4); }},
-        {"a holding scanner gets a proceed after each switch", ModelCorvan4,
+        {"a holding scanner gets a proceed after each switch",
+         ModelCorvan4,
          {{B("s0"), Status({{48, 'd'}, {34, 'A'}})},
           {B("ew") + trailer + B({0x11}) + B("s0"), Status({{48, 'w'}, {34, 'I'}})},
           {B("ex") + trailer + B({0x11}) + B("s0"), Status({{48, 'x'}})}},
          [](OMRScanner& d) { d.SetScanMode(9); }},
-        {"scan mode 'a' is not polled", ModelCorvanLucen4,
+        {"scan mode 'a' is not polled",
+         ModelCorvanLucen4,
          {{B("s0"), Status({{48, 'w'}})}, {B("ea") + trailer, {}}},
          [](OMRScanner& d) { d.SetScanMode(0); }},
-        {"series-8 configuration starts with the scan mode letter", ModelCorvan8,
+        {"series-8 configuration starts with the scan mode letter",
+         ModelCorvan8,
          {{B("s0"), Status()}, {B("eisxh1") + trailer, {}}},
          [](OMRScanner& d) { d.SetThicknessMode(1); }},
-        {"series-2 configuration starts with a space", ModelPellamScore,
+        {"series-2 configuration starts with a space",
+         ModelPellamScore,
          {{B("s0"), Status({{46, 'h'}})}, {B("e sxh2") + trailer, {}}},
          [](OMRScanner& d) { d.SetPrintInverted(1); }},
-        {"manual feed letter", ModelCorvan6,
+        {"manual feed letter",
+         ModelCorvan6,
          {{B("s0"), Status({{48, 'h'}})}, {B("ehmxs1") + trailer, {}}},
          [](OMRScanner& d) { d.SetManualFeed(1); }},
-        {"Corvan6 flushes into the main stacker", ModelCorvan6,
+        {"Corvan6 flushes into the main stacker",
+         ModelCorvan6,
          {{B({0x0E, 0x12}), {}}},
          [](OMRScanner& d) { d.FlushTransport(-1); }},
-        {"display cleared and print cut", ModelCorvan2,
+        {"display cleared and print cut",
+         ModelCorvan2,
          {{B({0x07, 0x60, 0x04}) + B({0x31}) + B("63") + B({0x04, 0x32}) + B(std::string(63, 'Q')) + B({0x04}), {}}},
          [](OMRScanner& d) {
              d.Display(nullptr, 0);
              const std::string text(100, 'Q');
              d.Print(text.c_str(), 100, 200);
          }},
-        {"Lucen read mode 8 keeps the reported form type bytes", ModelCorvanLucen2,
+        {"Lucen read mode 8 keeps the reported form type bytes",
+         ModelCorvanLucen2,
          {{B("s8"), B("s1xy00") + crlf},
           {B({0x1E, '0', '3', 'x', 'y', 0x04}) + B("s8"), B("s3xy00") + crlf},
           {B({0x11}), B("a") + B(front) + B("b") + B(back) + B("c12345d678d9") + crlf},
@@ -241,36 +251,41 @@ TEST(ScriptedScanner, CommandSequences) {
              for (int i = 0; i < 96; ++i) ASSERT_EQ(record.Side(0).rows[i / 48][i % 48], (i * 7 + 1) % 16);
              for (int i = 0; i < 48; ++i) ASSERT_EQ(record.Side(1).rows[0][i], (i * 7 + 2) % 16);
              EXPECT_EQ(record.Side(0).rows[2][0], 0);
-             EXPECT_EQ(std::string(record.optionText, 11), std::string("12345\0" "678\0\0", 11));
+             EXPECT_EQ(std::string(record.optionText, 11), std::string("12345\0"
+                                                                       "678\0\0",
+                                                                       11));
              EXPECT_EQ(record.optionTextLength, 11u);
              EXPECT_EQ(record.thickness, 0xA5u);
          }},
-        {"Lucen form type 2 with the default read mode", ModelCorvanLucen4,
-         {{B("s8"), B("s4xy00") + crlf},
-          {B({0x1E, '0', '4', '2', '2', 0x04}) + B("s8"), B("s4xy00") + crlf}},
+        {"Lucen form type 2 with the default read mode",
+         ModelCorvanLucen4,
+         {{B("s8"), B("s4xy00") + crlf}, {B({0x1E, '0', '4', '2', '2', 0x04}) + B("s8"), B("s4xy00") + crlf}},
          [](OMRScanner& d) {
              d.SetFormType(2);
              EXPECT_THROW(d.ReadSheet(nullptr, 1, false), OMRScanner::SetReadModeError);
          }},
-        {"command errors after stacking, skew first", ModelCorvan3,
+        {"command errors after stacking, skew first",
+         ModelCorvan3,
          {{B({0x11}), B("a") + B(Digits(48, 3)) + crlf}, {B({0x1B, 0x12}) + B("s0"), Status({{6, 0x33}, {7, 0x3F}})}},
          [](OMRScanner& d) {
              SheetRecord record;
              EXPECT_THROW(d.ReadSheet(&record, 2, false), OMRScanner::CommandSkewError);
              EXPECT_EQ(record.Side(0).tmCount, 1u);
          }},
-        {"command errors: jam before hopper, not ready and read head", ModelCorvan3,
+        {"command errors: jam before hopper, not ready and read head",
+         ModelCorvan3,
          {{B({0x11}), crlf}, {B({0x12}) + B("s0"), Status({{7, 0x3F}})}},
          [](OMRScanner& d) { EXPECT_THROW(d.ReadSheet(nullptr, 1, false), OMRScanner::CommandJamError); }},
-        {"command errors: hopper before not ready", ModelCorvan3,
+        {"command errors: hopper before not ready",
+         ModelCorvan3,
          {{B({0x11}), crlf}, {B({0x12}) + B("s0"), Status({{7, 0x37}})}},
-         [](OMRScanner& d) {
-             EXPECT_THROW(d.ReadSheet(nullptr, 1, false), OMRScanner::CommandInputHopperEmptyError);
-         }},
-        {"command errors: not ready before read head", ModelCorvan3,
+         [](OMRScanner& d) { EXPECT_THROW(d.ReadSheet(nullptr, 1, false), OMRScanner::CommandInputHopperEmptyError); }},
+        {"command errors: not ready before read head",
+         ModelCorvan3,
          {{B({0x11}), crlf}, {B({0x12}) + B("s0"), Status({{7, 0x35}})}},
          [](OMRScanner& d) { EXPECT_THROW(d.ReadSheet(nullptr, 1, false), OMRScanner::CommandNotReadyError); }},
-        {"raw read checks the status before it stacks", ModelCorvan8,
+        {"raw read checks the status before it stacks",
+         ModelCorvan8,
          {{B({0x11}), B({'a', 0x15, 0x43, '7'}) + crlf}, {B("s0"), Status({{7, 0x34}})}},
          [](OMRScanner& d) {
              uint8_t raw[8] = {};
@@ -279,7 +294,8 @@ TEST(ScriptedScanner, CommandSequences) {
              EXPECT_EQ(count, 4u);
              EXPECT_EQ(std::string(raw, raw + 4), "a777");
          }},
-        {"application download", ModelCorvan4,
+        {"application download",
+         ModelCorvan4,
          {{B({0x0E}) + B("s0"), Status()},
           {B("ew") + trailer + B("s0"), Status({{48, 'w'}})},
           {B({0x1C, 'I', 'M', 'G'}) + trailer + B("s0"), Status({{48, 'w'}})},
@@ -292,7 +308,8 @@ TEST(ScriptedScanner, CommandSequences) {
              d.DownloadApplication(reinterpret_cast<const uint8_t*>("IMG"), 3, reply, sizeof reply, &count, nullptr);
              EXPECT_EQ(count, 1u);
          }},
-        {"refused runtime parameters", ModelCorvanLucen2,
+        {"refused runtime parameters",
+         ModelCorvanLucen2,
          {{B({0x0E}) + B("s0"), Status({{48, 'w'}})},
           {B({0x1D, 'P', 0x00}) + trailer + B("s0"), Status({{48, 'w'}})},
           {B("ed") + trailer + B("s0"), Status({{48, 'd'}})},
@@ -305,7 +322,8 @@ TEST(ScriptedScanner, CommandSequences) {
              EXPECT_THROW(d.DownloadRuntimeParameters(data, 2, reply, sizeof reply, &count, false),
                           OMRScanner::DownloadRuntimeParameterError);
          }},
-        {"optical character reader set-up", ModelCorvan8,
+        {"optical character reader set-up",
+         ModelCorvan8,
          {{B("s0"), Status({{48, 'h'}})},
           {B("s0"), Status({{48, 'h'}})},
           {B("ew") + trailer + B("s0"), Status({{48, 'w'}})},

@@ -105,7 +105,11 @@ TEST(SheetDecoder, OptionText) {
         uint32_t length;
     };
     const Case cases[] = {
-        {"two fields and a tail", "12345d678d9", std::string("12345\0" "678\0\0", 11), 11},
+        {"two fields and a tail", "12345d678d9",
+         std::string("12345\0"
+                     "678\0\0",
+                     11),
+         11},
         {"no field end", "12345", std::string("\0", 1), 1},
         {"empty section", "", std::string("\0", 1), 1},
         {"empty field", "d", std::string("\0\0", 2), 2},
