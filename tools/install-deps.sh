@@ -5,6 +5,7 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev qt6-base-dev-tools libgl-dev
       fonts-liberation xvfb xauth
+      clang-format
       dpkg-dev file lintian)  # the Debian package: dependencies, strip check, lintian
 missing=()
 for p in "${pkgs[@]}"; do

@@ -11,6 +11,9 @@ export CCACHE_DIR="${CCACHE_DIR:-$PWD/.cache/ccache}"
 werror="-DCMAKE_COMPILE_WARNING_AS_ERROR=${CORVAN_WERROR:-ON}"
 step() { echo "== $1 ($(date +%H:%M:%S), ${SECONDS}s)"; }
 
+step "format"
+bash tools/check-format.sh
+
 step "sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_SANITIZE=ON "$werror" \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
