@@ -1,7 +1,9 @@
 #include "CommandTable.h"
 
+#include "AboutBox.h"
 #include "Calibration.h"
 #include "DownloadSoftware.h"
+#include "FoldedSheet.h"
 #include "TableDownload.h"
 #include "UtilityStrings.h"
 
@@ -33,7 +35,7 @@ const std::vector<MenuCommand>& MenuCommands() {
          Msg::Ready, Gate::Always, false, "Loopback Test", nullptr, 2},
         {Command::BootLoaderLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Bootloader/No Firmware)",
          Msg::Ready, Gate::Always, false, "Loopback Test", nullptr, 3},
-        {Command::About, "&Help", nullptr, "&About...", 812, Gate::Always, false, "About", nullptr, 0},
+        {Command::About, "&Help", nullptr, "&About...", 812, Gate::Always, false, "About", ShowAbout, 0},
     };
     return table;
 }
@@ -52,8 +54,8 @@ const std::vector<CommandLineOption>& CommandLineOptions() {
          DownloadSoftwareFailureTable},
         {"/DownloadCalibrationTables", Gate::Always, O::Run, DownloadCalibrationTablesTitle, DownloadCalibrationTables,
          0, DownloadCalibrationTablesFailureTable},
-        {"/EnableFoldedSheet", Gate::ThicknessCapable, O::Run, "Folded Sheet Operation", nullptr, 1},
-        {"/DisableFoldedSheet", Gate::ThicknessCapable, O::Run, "Folded Sheet Operation", nullptr, 0},
+        {"/EnableFoldedSheet", Gate::ThicknessCapable, O::Run, FoldedSheetTitle, SwitchFoldedSheet, 1},
+        {"/DisableFoldedSheet", Gate::ThicknessCapable, O::Run, FoldedSheetTitle, SwitchFoldedSheet, 0},
         {"/Help", Gate::Always, O::Help, "", nullptr, 0},
         {"/?", Gate::Always, O::Help, "", nullptr, 0},
     };
