@@ -25,7 +25,6 @@ constexpr uint8_t GainCommand = 44;
 constexpr int MainStacker = 1;
 constexpr int GainReadMode[2] = {3, 4};  // top only, bottom only: the head sets its gain
 constexpr int RawReadMode = 2;
-constexpr int StopPauseMs = 100;
 
 const char* TitleOf(Head head) { return head == Head::Top ? CalibrateTopTitle : CalibrateBottomTitle; }
 
@@ -128,10 +127,7 @@ void ReadCalibrationDeck(UtilityContext& context, OMRScanner& scanner, Head head
         scanner.SetReadMode(RawReadMode);
         const int side = SideOf(head);
         for (uint32_t i = 1; i < DeckSheets; ++i) {
-            if (progress->Poll()) {
-                context.Pause(StopPauseMs);
-                throw Utilities::CalibrationAborted();
-            }
+            if (progress->Poll()) throw Utilities::CalibrationAborted();
             progress->Update(i);
             SheetRecord& record = out.records[i - 1];
             scanner.ReadSheet(&record, MainStacker, true);

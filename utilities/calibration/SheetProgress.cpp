@@ -54,8 +54,10 @@ public:
     bool Poll() override {
         // Only this window's own events between sheets.
         QApplication::processEvents(QEventLoop::AllEvents);
-        if (stop) dialog.hide();
-        return stop;
+        if (!stop) return false;
+        WaitResponsively(100);
+        dialog.hide();
+        return true;
     }
 
     void Complete() override {

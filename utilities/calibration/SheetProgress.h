@@ -14,7 +14,8 @@ public:
     virtual ~SheetProgress() = default;
     // index: the sheet now being read, counted from 0.
     virtual void Update(uint32_t index) = 0;
-    // Handles the window's pending events; true once "Stop" was pressed (the window is hidden).
+    // Handles the window's pending events; true once "Stop" was pressed (after a pause of
+    // 100 ms the window is hidden).
     virtual bool Poll() = 0;
     // Bar full, a short wait, hidden.
     virtual void Complete() = 0;

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ConversionCurves.h"
 #include "DownloadSoftware.h"
 #include "FirmwareDownload.h"
 #include "FormatMessageBox.h"
@@ -151,6 +152,14 @@ public:
         }
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+        // The two conversion tables as pictures, from the files now in the fields.
+        auto* curves = buttons->addButton(QStringLiteral("C&urves..."), QDialogButtonBox::ActionRole);
+        curves->setObjectName(QStringLiteral("curves"));
+        curves->setAutoDefault(false);
+        connect(curves, &QPushButton::clicked, this, [this] {
+            ShowConversionCurves(this, fields[TopConversion]->text().toStdString(),
+                                 fields[BottomConversion]->text().toStdString());
+        });
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);

@@ -114,7 +114,9 @@ TEST_P(AboutLines, AsTheScannerAnswers) {
     context.settings.transportPrinterInstalled = c.printer;
     context.createDriver = [&](Model) { return &driver; };
     EXPECT_EQ(AboutStatusLines(context), c.lines);
-    if (!c.noScanner) EXPECT_EQ(driver.log.back(), "Close");
+    if (!c.noScanner) {
+        EXPECT_EQ(driver.log.back(), "Close");
+    }
 }
 
 const std::vector<std::string> Responding = {"Bed firmware is responding.", "Top head firmware is responding.",

@@ -191,6 +191,36 @@ TEST_F(DeckRun, ThicknessFromABaselineOfEightAndAFourMilSheet) {
     EXPECT_EQ(progress.totals, std::vector<uint32_t>{1});
 }
 
+// The table follows the sensor: 5 counts per mil put the 4-mil reading (28 over a baseline of 8)
+// at 4 mils; over a baseline of 20 the same sensor leaves entry 62 at 8 mils: "Range error.", and
+// the file stays as it was.
+TEST_F(DeckRun, ThicknessFollowsTheSensorsCountsPerMil) {
+    for (const uint8_t baseline : {8, 20}) {
+        USBSimulatorOptions options;
+        options.thicknessBaseline = baseline;
+        options.thicknessCountsPerMil = 5;
+        Start(ModelCorvan21USB, false, options);
+        sim->Deck().Set(CalibrationDeck(true, 1));
+        op.ExpectMessage().Answer(Button::Ok);
+        const std::string& path = context.settings.thicknessSensorConversionTable;
+        if (baseline == 8) {
+            op.ExpectMessage("Calibration complete.");
+            ASSERT_TRUE(CalibrateThicknessSensor(context, 0, true)) << op.Describe().toStdString();
+            const ThicknessTable expected = BuildThicknessTable(8, 28);
+            EXPECT_EQ(expected[28], 4);
+            EXPECT_EQ(FileBytes(path), std::vector<uint8_t>(expected.begin(), expected.end()));
+            EXPECT_EQ(sim->Memory(0, 0xE000, 66), std::vector<uint8_t>(expected.begin(), expected.end()));
+        } else {
+            op.ExpectMessage("Range error.").Caption("Calibrate Thickness Sensor").Icon(MessageIcon::Error);
+            EXPECT_FALSE(CalibrateThicknessSensor(context, 0, true));
+            EXPECT_EQ(FileBytes(path), Text("old thickness"));
+        }
+        sim.reset();
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+        SetSheetProgressFactory(previous);
+    }
+}
+
 // Each failure ends the procedure with its message; no table file changes.
 struct FailureCase {
     const char* name;
