@@ -1,6 +1,7 @@
 #include "CommandTable.h"
 
 #include "DownloadSoftware.h"
+#include "EditController.h"
 #include "UtilityStrings.h"
 
 // Entries whose operation is not built yet carry nullptr: greyed in the menu, and on the command
@@ -23,7 +24,7 @@ const std::vector<MenuCommand>& MenuCommands() {
         {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, "Read Head Helper",
          nullptr, 0},
         {Command::EditController, "H&elper", nullptr, "&Edit Controller Registers/Memory...", 811, Gate::Always, false,
-         "Edit Controller Registers/Memory", nullptr, 0},
+         EditControllerTitle, EditController, 0},
         {Command::FiberOpticLoopback, "H&elper", "Loopback Tests", "Fiber-optic Loopback Test", Msg::Ready,
          Gate::Always, false, "Loopback Test", nullptr, 1},
         {Command::ControllerLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Firmware Downloaded)",
