@@ -2,6 +2,7 @@
 
 #include "BedHelper.h"
 #include "DownloadSoftware.h"
+#include "EditController.h"
 #include "ReadHeadHelper.h"
 #include "UtilityStrings.h"
 
@@ -26,7 +27,7 @@ const std::vector<MenuCommand>& MenuCommands() {
         {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, ReadHeadHelperTitle,
          ReadHeadHelper, 0},
         {Command::EditController, "H&elper", nullptr, "&Edit Controller Registers/Memory...", 811, Gate::Always, false,
-         "Edit Controller Registers/Memory", nullptr, 0},
+         EditControllerTitle, EditController, 0},
         {Command::FiberOpticLoopback, "H&elper", "Loopback Tests", "Fiber-optic Loopback Test", Msg::Ready,
          Gate::Always, false, "Loopback Test", nullptr, 1},
         {Command::ControllerLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Firmware Downloaded)",
