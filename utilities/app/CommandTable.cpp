@@ -1,9 +1,12 @@
 #include "CommandTable.h"
 
 #include "AboutBox.h"
+#include "BedHelper.h"
 #include "Calibration.h"
 #include "DownloadSoftware.h"
+#include "EditController.h"
 #include "FoldedSheet.h"
+#include "ReadHeadHelper.h"
 #include "TableDownload.h"
 #include "UtilityStrings.h"
 
@@ -24,11 +27,12 @@ const std::vector<MenuCommand>& MenuCommands() {
          CalibrateTopTitle, CalibrateReadHead, 0, CalibrationFailureTable},
         {Command::CalibrateBottomReadHead, "&Calibrate", nullptr, "&Bottom Read Head...", 808, Gate::Always, false,
          CalibrateBottomTitle, CalibrateReadHead, 1, CalibrationFailureTable},
-        {Command::BedHelper, "H&elper", nullptr, "&Bed...", 809, Gate::Always, false, "Bed Helper", nullptr, 0},
-        {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, "Read Head Helper",
-         nullptr, 0},
+        {Command::BedHelper, "H&elper", nullptr, "&Bed...", 809, Gate::Always, false, BedHelperTitle, BedHelper, 0,
+         BedHelperFailureTable},
+        {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, ReadHeadHelperTitle,
+         ReadHeadHelper, 0},
         {Command::EditController, "H&elper", nullptr, "&Edit Controller Registers/Memory...", 811, Gate::Always, false,
-         "Edit Controller Registers/Memory", nullptr, 0},
+         EditControllerTitle, EditController, 0},
         {Command::FiberOpticLoopback, "H&elper", "Loopback Tests", "Fiber-optic Loopback Test", Msg::Ready,
          Gate::Always, false, "Loopback Test", nullptr, 1},
         {Command::ControllerLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Firmware Downloaded)",
