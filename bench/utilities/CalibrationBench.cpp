@@ -8,6 +8,7 @@
 
 #include "CalibrationMath.h"
 #include "OMRFactory.h"
+#include "ScannerController.h"
 #include "SerialPort.h"
 #include "USBSimulator.h"
 
