@@ -6,21 +6,34 @@
 #include "SerialPort.h"
 #include "USBSimulator.h"
 
-bool UtilitiesDemo::Requested() {
-    const char* value = std::getenv("CORVAN_SIMULATOR");
+namespace {
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
     return value && *value && std::strcmp(value, "0") != 0;
 }
+
+}  // namespace
+
+bool UtilitiesDemo::Requested() { return Set("CORVAN_SIMULATOR"); }
 
 UtilitiesDemo::UtilitiesDemo(const UtilitySettings& settings) : firstPort(settings.port) {
     const std::string names[4] = {"utilities-demo-bed", "utilities-demo-top", "utilities-demo-bottom",
                                   "utilities-demo-printer"};
-    scanner = CreateUSBSimulator(settings.model, names, "");
+    // CORVAN_SIMULATOR_FIBER: the host lines looped by fiber-optic cables, as the fiber-optic loopback
+    // test asks; CORVAN_SIMULATOR_BOOTLOADER: the controllers just powered up, without firmware.
+    USBSimulatorOptions options;
+    options.fiberLoopback = Set("CORVAN_SIMULATOR_FIBER");
+    scanner = CreateUSBSimulator(settings.model, names, "", options);
+    if (Set("CORVAN_SIMULATOR_BOOTLOADER"))
+        for (int i = 0; i < 4; ++i) scanner->SetBootLoader(i, true);
     for (int i = 0; i < 4; ++i) PortTable::SetOverride(firstPort + i, "virtual:" + names[i]);
     SimulatedSheet thin;
     thin.record.thickness = 4;
     scanner->Deck().Add(thin);
     for (const SimulatedSheet& sheet : CalibrationDeck(true)) scanner->Deck().Add(sheet);
-    description = "Simulated USB scanner on " + PortTable::PortName(firstPort);
+    description = "Simulated USB scanner on " + PortTable::PortName(firstPort) +
+                  (options.fiberLoopback ? " (fiber-optic loopback wiring)" : "");
 }
 
 UtilitiesDemo::~UtilitiesDemo() {
