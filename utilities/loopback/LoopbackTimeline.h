@@ -13,7 +13,7 @@ class LoopbackTimeline : public QWidget {
     Q_OBJECT
 public:
     static constexpr int LabelWidth = 64;
-    static constexpr int TickPitch = 3;  // a 2-pixel tick and a 1-pixel gap
+    static constexpr int TickPitch = 4;  // a 3-pixel tick and a 1-pixel gap
     static constexpr int RowHeight = 14;
     static constexpr size_t Kept = 4096;
     static QColor PassColour() { return QColor(0, 160, 0); }

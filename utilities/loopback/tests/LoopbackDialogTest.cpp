@@ -120,8 +120,10 @@ TEST_F(LoopbackWindow, TheTimelineShowsAnIntermittentCableAsAPattern) {
                     << "pass " << pass << " channel " << channel;
             }
         }
-        if (const char* dir = std::getenv("CORVAN_PICTURE_DIR"))
+        if (const char* dir = std::getenv("CORVAN_PICTURE_DIR")) {
             picture.save(QString::fromUtf8(dir) + "/loopback-timeline.png");
+            d.grab().save(QString::fromUtf8(dir) + "/loopback-dialog.png");
+        }
         d.accept();
     });
     EXPECT_TRUE(LoopbackTest(rig.context, FiberOptic, false));

@@ -55,8 +55,8 @@ TEST(LoopbackTexts, BlocksLinesAndTimes) {
         EXPECT_NE(blocks[2], blocks[3]);
     }
     // The generator is drawn from in channel order, so the short blocks begin the long run.
-    EXPECT_TRUE(
-        std::equal(MakeLoopbackBlocks(2)[0].begin(), MakeLoopbackBlocks(2)[0].end(), MakeLoopbackBlocks(1)[0].begin()));
+    const LoopbackBlocks shortBlocks = MakeLoopbackBlocks(2), longBlocks = MakeLoopbackBlocks(1);
+    EXPECT_TRUE(std::equal(shortBlocks[0].begin(), shortBlocks[0].end(), longBlocks[0].begin()));
 
     LoopbackPass p;
     p.pass = 12;
@@ -84,7 +84,7 @@ TEST_P(FiberLoop, GoodCablesPassEveryChannel) {
     for (const auto& p : passes) EXPECT_EQ(p.errorText, "");
 }
 
-TEST_P(FiberLoop, ACableDroppingTheTailFailsItsChannelAndALateTailPoisonsNoLaterPass) {
+TEST_P(FiberLoop, ACableDroppingTheTailFailsOnlyTheBlocksItSpoils) {
     SimulatedUsbRig rig(std::string("fiber-drop-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
     ScannerConnection connection(rig.context, false, false);
     UsbFiberFault drop;
