@@ -70,6 +70,7 @@ struct ControllerState {
     UsbBootLoaderSession session;
     bool suppressEnd = false;
     bool silent = false;
+    std::optional<size_t> cutReply;  // the next reply's length
     std::deque<PendingFault> faults;
     std::vector<uint8_t> commands;
     size_t hostBreaks = 0;
@@ -122,6 +123,8 @@ public:
     // ---- USB specifics ----
     void InjectLinkFault(int controller, UsbLinkFault fault, int command) override;
     void SetSilent(int controller, bool silent) override;
+    void CutNextReply(int controller, size_t bytes) override;
+    void SetDataLostHead(int controller) override;
     void Unplug(int controller) override;
     uint8_t Register(int controller, uint8_t index) const override;
     void SetRegister(int controller, uint8_t index, uint8_t value) override;
@@ -202,6 +205,7 @@ private:
     SimulatedDeck deck;
     SimulatorLog log;
     SheetFault standing = SheetFault::None;
+    int dataLostHead = TopHead;
     bool operatorReady = true;
 
     // Bed.
