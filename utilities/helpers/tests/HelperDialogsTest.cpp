@@ -323,6 +323,34 @@ TEST_F(Helpers, AFailedGainActionShowsOneMessageAndSkipsTheReadGain) {
     EXPECT_TRUE(d.Text().isEmpty());
 }
 
+// ---- The menu operation ----
+// "&Bed..." on the simulator: its connection, a motor run ended by Escape (the dialog goes once
+// the motor is stopped), a display opened from its button, then the connection closes.
+TEST_F(Helpers, BedHelperOperationRunsOnItsOwnConnection) {
+    SimulatedScanner4 scanner(ModelCorvan21USB, true, false);
+    UtilityContext context;
+    context.settings = SettingsFor(ModelCorvan21USB);
+    context.settings.port = SimulatedScanner4::FirstPort;
+    context.createDriver = [&](Model) { return scanner.driver.get(); };
+    ScriptedOperator op;
+    op.ExpectDialog("BEDHELPER").Do([&](QDialog& d) {
+        Click(d, "adValues");
+        Click(d, "run");
+        ASSERT_TRUE(WaitFor([&] { return scanner.RegisterWrites(0, 7).size() >= 2; }));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    });
+    op.ExpectDialog("ADVALUES").Do([&](QDialog& d) {
+        EXPECT_TRUE(WaitFor([&] { return !Find<QLabel>(d, "values")->text().isEmpty(); }));
+        Click(d, "close");
+        EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    });
+    EXPECT_TRUE(BedHelper(context, 0, false));
+    EXPECT_EQ(op.Count(DialogKind::Message), 0) << op.Describe().toStdString();
+    EXPECT_EQ(Values(scanner.RegisterWrites(0, 7)).back(), 0x80);
+    EXPECT_EQ(Values(scanner.RegisterWrites(0, RegSolenoid)).back(), 0) << "solenoid off after the display";
+}
+
 // ---- Opening ----
 // Opening failures of "Bed Helper": device open names the device, any other driver error is
 // shown with its own text.
