@@ -152,6 +152,11 @@ TEST_F(Helpers, FeedContinuousWithPrintAndFoldedPrintsEverySheetAndStacksItInThe
     ASSERT_TRUE(WaitFor([&] { return scanner.sim->Log().stacked.size() >= 2; }));
     Click(d, "feedContinuous");  // "&Stop"
     ASSERT_TRUE(WaitFor([&] { return !d.Busy(); }));
+    // The driver does not wait for the printer: its last line may still be on the way.
+    EXPECT_TRUE(WaitFor([&] {
+        const SimulatorLog l = scanner.sim->Log();
+        return l.printed.size() >= l.stacked.size();
+    }));
     const SimulatorLog log = scanner.sim->Log();
     ASSERT_GE(log.stacked.size(), 2u);
     EXPECT_EQ(log.stacked, std::vector<int>(log.stacked.size(), 1));
