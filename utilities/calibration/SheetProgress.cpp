@@ -1,16 +1,6 @@
 #include "SheetProgress.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-#include <algorithm>
-#include <cstdio>
-
-#include "UtilityContext.h"
+#include "ScanningWindows.h"
 
 namespace {
 
@@ -19,66 +9,23 @@ SheetProgressFactory& Installed() {
     return factory;
 }
 
-// The "Scanning..." window: a text line, a bar and "Stop"; application-modal while shown.
-class ScanningWindow : public SheetProgress {
+// The "Scanning..." window both programs share.
+class SharedScanningWindow : public SheetProgress {
 public:
-    ScanningWindow(QWidget* owner, uint32_t total) : dialog(owner), total(total) {
-        dialog.setObjectName(QStringLiteral("SCANNINGPROGRESS"));
-        dialog.setWindowTitle(QStringLiteral("Scanning..."));
-        dialog.setWindowModality(Qt::ApplicationModal);
-        auto* layout = new QVBoxLayout(&dialog);
-        text = new QLabel(&dialog);
-        text->setAlignment(Qt::AlignCenter);
-        text->setMinimumWidth(220);
-        bar = new QProgressBar(&dialog);
-        bar->setRange(0, static_cast<int>(total));
-        bar->setTextVisible(false);
-        auto* stopButton = new QPushButton(QStringLiteral("Stop"), &dialog);
-        stopButton->setObjectName(QStringLiteral("stop"));
-        QObject::connect(stopButton, &QPushButton::clicked, &dialog, [this] { stop = true; });
-        layout->addWidget(text);
-        layout->addWidget(bar);
-        layout->addWidget(stopButton, 0, Qt::AlignCenter);
-        Update(0);
-        dialog.show();
-    }
-
-    void Update(uint32_t index) override {
-        const uint32_t shown = std::clamp<uint32_t>(index + 1, 1, total);
-        char line[64];
-        std::snprintf(line, sizeof line, "Scanning sheet %u of %u...", shown, total);
-        text->setText(QString::fromUtf8(line));
-        bar->setValue(static_cast<int>(std::min(index, total)));
-    }
-
-    bool Poll() override {
-        // Only this window's own events between sheets.
-        QApplication::processEvents(QEventLoop::AllEvents);
-        if (!stop) return false;
-        WaitResponsively(100);
-        dialog.hide();
-        return true;
-    }
-
-    void Complete() override {
-        bar->setValue(static_cast<int>(total));
-        WaitResponsively(100);
-        dialog.hide();
-    }
+    SharedScanningWindow(QWidget* owner, uint32_t total) : window(owner, total) { window.Update(0); }
+    void Update(uint32_t index) override { window.Update(index); }
+    bool Poll() override { return window.Poll(); }
+    void Complete() override { window.Complete(); }
 
 private:
-    QDialog dialog;
-    QLabel* text = nullptr;
-    QProgressBar* bar = nullptr;
-    uint32_t total;
-    bool stop = false;
+    ScanningProgress window;
 };
 
 }  // namespace
 
 std::unique_ptr<SheetProgress> OpenSheetProgress(QWidget* owner, uint32_t total) {
     if (Installed()) return Installed()(owner, total);
-    return std::make_unique<ScanningWindow>(owner, total);
+    return std::make_unique<SharedScanningWindow>(owner, total);
 }
 
 SheetProgressFactory SetSheetProgressFactory(SheetProgressFactory factory) {

@@ -3,6 +3,9 @@
 // and every failure leaves the files as they were.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QWidget>
 
 #include <filesystem>
@@ -385,6 +388,32 @@ TEST(CalibrationPrompt, CancelTouchesNothingButTheFlushes) {
     op.ExpectMessage("Place a 4-mil sheet in the input hopper.").Answer(Button::Cancel);
     EXPECT_FALSE(CalibrateThicknessSensor(context, 0, false));
     EXPECT_EQ(driver.log, (std::vector<std::string>{"OpenUSB 2", "Flush -1", "Flush -1", "Close"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Without a test's factory the procedures get the "Scanning..." window both programs share.
+TEST(SheetProgressWindow, TheSharedScanningWindow) {
+    auto progress = OpenSheetProgress(nullptr, 5);
+    QDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "SCANNINGPROGRESS" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Scanning...");
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    auto texts = [&] {
+        QStringList all;
+        for (auto* label : dialog->findChildren<QLabel*>()) all << label->text();
+        return all;
+    };
+    EXPECT_TRUE(texts().contains("Scanning sheet 1 of 5...")) << texts().join('|').toStdString();
+    progress->Update(2);
+    EXPECT_TRUE(texts().contains("Scanning sheet 3 of 5...")) << texts().join('|').toStdString();
+    EXPECT_FALSE(progress->Poll());
+    progress->Complete();
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 }  // namespace
