@@ -21,7 +21,7 @@
 #include "Scanner.h"
 #include "SerialPort.h"
 #include "ThroughputTestDialog.h"
-#include "VetraContext.h"
+#include "ProcedureContext.h"
 
 extern char** environ;
 
@@ -77,7 +77,7 @@ void BM_ThroughputHostCpuPerSheet(benchmark::State& state) {
         const int port = static_cast<int>(configuration.CurrentModelSettings().port);
         PortTable::SetOverride(port, sim.device);
         OMRFactory factory;
-        VetraContext context;
+        ProcedureContext context;
         context.configuration = &configuration;
         context.factory = &factory;
         // The empty hopper at the end: Abort ends the run.
