@@ -13,7 +13,8 @@ void BM_TallyWholeSheet(benchmark::State& state) {
     for (int s = 0; s < 2; ++s) {
         sheet->Side(s).tmCount = SheetSide::MaxTMs;
         for (int t = 0; t < SheetSide::MaxTMs; ++t)
-            for (int c = 0; c < SheetSide::RowBytes; ++c) sheet->Side(s).rows[t][c] = static_cast<uint8_t>((t * 7 + c * 3) % 16);
+            for (int c = 0; c < SheetSide::RowBytes; ++c)
+                sheet->Side(s).rows[t][c] = static_cast<uint8_t>((t * 7 + c * 3) % 16);
     }
     const AnalyzeRectangle whole{1, SheetSide::MaxTMs, 1, SheetSide::CellCount};
     AnalyzeTallies tallies;

@@ -43,8 +43,16 @@ struct SimulatorProcess {
         int out[2];
         if (pipe(out) != 0) return;
         const std::string count = std::to_string(sheets);
-        const char* argv[] = {CORVAN_RS232_SIMULATOR_TOOL, "--model", "CorvanLucen4", "--sheets", count.c_str(),
-                              "--front-tms", "40", "--back-tms", "40", nullptr};
+        const char* argv[] = {CORVAN_RS232_SIMULATOR_TOOL,
+                              "--model",
+                              "CorvanLucen4",
+                              "--sheets",
+                              count.c_str(),
+                              "--front-tms",
+                              "40",
+                              "--back-tms",
+                              "40",
+                              nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
