@@ -26,6 +26,13 @@ step "tests"
   cd build/asan && ctest --output-on-failure -j "$jobs" --timeout 300
 )
 
+# The dialog workers' tests again under ThreadSanitizer: only those programs and what they link.
+step "thread sanitizer"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_TSAN=ON "$werror" \
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build build/tsan -j "$jobs" --target utilities_tsan_tests
+(cd build/tsan && ctest -L tsan --output-on-failure -j "$jobs" --timeout 300)
+
 # The Release build of the package also builds the benchmarks: each runs once, briefly, so a
 # benchmark that no longer builds or crashes is seen.
 step "package build"

@@ -1,6 +1,9 @@
 #include "CommandTable.h"
 
+#include "BedHelper.h"
 #include "DownloadSoftware.h"
+#include "EditController.h"
+#include "ReadHeadHelper.h"
 #include "UtilityStrings.h"
 
 // Entries whose operation is not built yet carry nullptr: greyed in the menu, and on the command
@@ -19,11 +22,12 @@ const std::vector<MenuCommand>& MenuCommands() {
          "Calibrate Top Read Head", nullptr, 0},
         {Command::CalibrateBottomReadHead, "&Calibrate", nullptr, "&Bottom Read Head...", 808, Gate::Always, false,
          "Calibrate Bottom Read Head", nullptr, 1},
-        {Command::BedHelper, "H&elper", nullptr, "&Bed...", 809, Gate::Always, false, "Bed Helper", nullptr, 0},
-        {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, "Read Head Helper",
-         nullptr, 0},
+        {Command::BedHelper, "H&elper", nullptr, "&Bed...", 809, Gate::Always, false, BedHelperTitle, BedHelper, 0,
+         BedHelperFailureTable},
+        {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, ReadHeadHelperTitle,
+         ReadHeadHelper, 0},
         {Command::EditController, "H&elper", nullptr, "&Edit Controller Registers/Memory...", 811, Gate::Always, false,
-         "Edit Controller Registers/Memory", nullptr, 0},
+         EditControllerTitle, EditController, 0},
         {Command::FiberOpticLoopback, "H&elper", "Loopback Tests", "Fiber-optic Loopback Test", Msg::Ready,
          Gate::Always, false, "Loopback Test", nullptr, 1},
         {Command::ControllerLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Firmware Downloaded)",

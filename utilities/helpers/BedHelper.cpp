@@ -1,0 +1,418 @@
+#include "BedHelper.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "FormatMessageBox.h"
+#include "OMRFactory.h"
+#include "OperatorInteraction.h"
+#include "ScannerConnection.h"
+#include "UtilityContext.h"
+#include "UtilityStrings.h"
+
+namespace {
+
+// Any other driver error: its own text is the message.
+FailureRow OwnTextOfDriverErrors() {
+    return [](const std::exception_ptr& error, const std::string& title) -> std::optional<FailureMessage> {
+        try {
+            std::rethrow_exception(error);
+        } catch (const OMRScanner::Error& e) {
+            return FailureMessage{0, e.message, title};
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+}
+
+QFont DisplayFont() {
+    QFont f(QStringLiteral("Courier"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPixelSize(30);
+    return f;
+}
+
+QPushButton* PushButton(const char* text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* Check(const char* text, const char* name, QWidget* parent) {
+    auto* c = new QCheckBox(QString::fromUtf8(text), parent);
+    c->setObjectName(QString::fromUtf8(name));
+    return c;
+}
+
+void ShowWorkerMessage(QWidget* owner, const char* caption, unsigned id) {
+    FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(caption), id);
+}
+
+}  // namespace
+
+const FailureTable& BedHelperFailureTable() {
+    using S = OMRScanner;
+    static const FailureTable table = {
+        FailureOn<OMRFactory::Error>(Msg::ModuleMissing),
+        FailureOn<S::DeviceOpenError>(Msg::DeviceOpen, CaptionKind::Title,
+                                      [](const S::DeviceOpenError& e) { return std::tuple(e.device); }),
+        FailureOn<S::DeviceSetupError>(Msg::DeviceSetup),
+        FailureOn<S::DeviceError>(Msg::DeviceCommunication),
+        OwnTextOfDriverErrors(),
+        AnyFailure(),
+    };
+    return table;
+}
+
+// ---- Bed Helper ----
+BedHelperDialog::BedHelperDialog(QWidget* owner, OMRScanner& driver, const UtilitySettings& settings)
+    : QDialog(owner),
+      driver(driver),
+      settings(settings),
+      worker(this, [this](const BedCompletion& c) { Completed(c); }) {
+    setObjectName(QStringLiteral("BEDHELPER"));
+    setWindowTitle(QString::fromUtf8(BedHelperTitle));
+    setup = new QGroupBox(QStringLiteral("Setup"), this);
+    status = PushButton("Bed &Status...", "bedStatus", setup);
+    adValues = PushButton("&A/D Values...", "adValues", setup);
+    auto* setupLayout = new QVBoxLayout(setup);
+    setupLayout->addWidget(status);
+    setupLayout->addWidget(adValues);
+    motor = new QGroupBox(QStringLiteral("Motor"), this);
+    run = PushButton("&Run", "run", motor);
+    (new QVBoxLayout(motor))->addWidget(run);
+    feed = new QGroupBox(QStringLiteral("Feed Sheet"), this);
+    feedOnce = PushButton("&Feed", "feed", feed);
+    feedContinuous = PushButton("Feed C&ontinuous", "feedContinuous", feed);
+    prePick = Check("Pre-pic&k", "prePick", feed);
+    print = Check("&Print", "print", feed);
+    folded = Check("Fol&ded", "folded", feed);
+    auto* feedLayout = new QVBoxLayout(feed);
+    for (QWidget* w : std::initializer_list<QWidget*>{feedOnce, feedContinuous, prePick, print, folded})
+        feedLayout->addWidget(w);
+    closeButton = PushButton("&Close", "close", this);
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(setup);
+    left->addWidget(motor);
+    left->addStretch();
+    layout->addLayout(left);
+    layout->addWidget(feed);
+    auto* right = new QVBoxLayout;
+    right->addWidget(closeButton);
+    right->addStretch();
+    layout->addLayout(right);
+
+    connect(status, &QPushButton::clicked, this, [this] { OnDisplay(false); });
+    connect(adValues, &QPushButton::clicked, this, [this] { OnDisplay(true); });
+    connect(run, &QPushButton::clicked, this, [this] { OnRun(); });
+    connect(feedOnce, &QPushButton::clicked, this, [this] { OnFeed(); });
+    connect(feedContinuous, &QPushButton::clicked, this, [this] { OnFeedContinuous(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
+    connect(prePick, &QCheckBox::toggled, this, [this](bool on) { options.prePick.store(on); });
+    connect(print, &QCheckBox::toggled, this, [this](bool on) { options.print.store(on); });
+    connect(folded, &QCheckBox::toggled, this, [this](bool on) { options.folded.store(on); });
+    EnableAll(true);
+}
+
+BedHelperDialog::~BedHelperDialog() = default;
+
+void BedHelperDialog::EnableAll(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{setup, status, adValues, motor, run, feed, feedOnce,
+                                                      feedContinuous, closeButton})
+        w->setEnabled(enabled);
+    const bool hasFeedOptions = settings.model != ModelCorvan10;
+    prePick->setEnabled(enabled && hasFeedOptions);
+    folded->setEnabled(enabled && hasFeedOptions);
+    print->setEnabled(enabled && settings.transportPrinterInstalled);
+}
+
+void BedHelperDialog::StartWorker(QPushButton* button, bool motorRun) {
+    EnableAll(false);
+    button->parentWidget()->setEnabled(true);  // its group stays, with only the button itself
+    button->setEnabled(true);
+    button->setText(QStringLiteral("&Stop"));
+    runningButton = button;
+    worker.Control().Set(RunMode::Running);
+    const Model model = settings.model;
+    worker.Start([this, motorRun, model](ReportLine<BedCompletion>& line) {
+        BedCompletion c;
+        try {
+            if (motorRun)
+                RunMotor(*driver.GetController(0), model, worker.Control(),
+                         [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+            else
+                FeedSheets(driver, model, options, worker.Control());
+        } catch (...) {
+            c.message = MapWorkerFailure(std::current_exception()).id;
+        }
+        line.Post(c);
+    });
+}
+
+void BedHelperDialog::OnRun() {
+    if (worker.Busy()) return worker.Control().RequestStop();
+    StartWorker(run, true);
+}
+
+void BedHelperDialog::OnFeedContinuous() {
+    if (worker.Busy()) return worker.Control().RequestStop();
+    StartWorker(feedContinuous, false);
+}
+
+void BedHelperDialog::OnFeed() {
+    worker.Control().Set(RunMode::Idle);
+    const Model model = settings.model;
+    worker.RunHere([this, model](ReportLine<BedCompletion>& line) {
+        BedCompletion c;
+        try {
+            FeedSheets(driver, model, options, worker.Control());
+        } catch (...) {
+            c.message = MapWorkerFailure(std::current_exception()).id;
+        }
+        line.Post(c);  // on this thread: Completed runs at once
+    });
+}
+
+void BedHelperDialog::Completed(const BedCompletion& c) {
+    worker.Join();  // the routine posted this last
+    EnableAll(true);
+    run->setText(QStringLiteral("&Run"));
+    feedContinuous->setText(QStringLiteral("Feed C&ontinuous"));
+    runningButton = nullptr;
+    worker.Control().Set(RunMode::Idle);
+    if (c.message) ShowWorkerMessage(this, BedHelperTitle, c.message);
+    if (closeWhenDone) QDialog::reject();
+}
+
+void BedHelperDialog::reject() {
+    if (worker.Busy()) {
+        closeWhenDone = true;
+        worker.Control().RequestStop();
+        return;
+    }
+    QDialog::reject();
+}
+
+void BedHelperDialog::closeEvent(QCloseEvent* e) {
+    if (worker.Busy()) {
+        e->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void BedHelperDialog::OnDisplay(bool ad) {
+    if (ad)
+        RunAdValuesDisplay(this, *driver.GetController(0), settings.model);
+    else
+        RunBedStatusDisplay(this, driver, settings.model);
+}
+
+// ---- Display A/D Values ----
+AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model model, AdStripChart::Clock clock)
+    : QDialog(owner), bed(bed), model(model), worker(this, [this](const AdReport& r) { Shown(r); }) {
+    setObjectName(QStringLiteral("ADVALUES"));
+    setWindowTitle(QString::fromUtf8(AdValuesTitle));
+    auto* layout = new QVBoxLayout(this);
+    auto* heads = new QLabel(QStringLiteral("Input Output Thick"), this);
+    layout->addWidget(heads);
+    values = new QLabel(this);
+    values->setObjectName(QStringLiteral("values"));
+    values->setFont(DisplayFont());
+    values->setMinimumWidth(QFontMetrics(values->font()).horizontalAdvance(QStringLiteral("00 00 00 ")));
+    layout->addWidget(values);
+    chart = new AdStripChart(this, std::move(clock));
+    layout->addWidget(chart);
+    alert = Check("Sound &Alert When Value Changes", "alert", this);
+    solenoidBox = Check("Energize Thickness Roller &Solenoid", "solenoid", this);
+    solenoidBox->setEnabled(model != ModelCorvan10);
+    connect(solenoidBox, &QCheckBox::toggled, this, [this](bool on) { solenoid.store(on); });
+    layout->addWidget(alert);
+    layout->addWidget(solenoidBox);
+    auto* closeButton = PushButton("&Close", "close", this);
+    connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
+    layout->addWidget(closeButton, 0, Qt::AlignRight);
+}
+
+AdValuesDialog::~AdValuesDialog() { running.store(false); }
+
+void AdValuesDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (worker.Started() || running.load()) return;
+    running.store(true);
+    worker.Start([this](ReportLine<AdReport>& line) {
+        AdPoller poller(bed, model);
+        AdReport end;
+        end.done = true;
+        try {
+            PollWhile(running, PollFloor, [&] {
+                if (const auto v = poller.Cycle(solenoid.load())) line.Tell({false, *v, {}});
+            });
+        } catch (...) {
+            end.failure = MapWorkerFailure(std::current_exception());
+        }
+        line.Post(end);
+    });
+}
+
+void AdValuesDialog::Shown(const AdReport& r) {
+    if (!r.done) {
+        values->setText(QString::fromStdString(AdText(r.values)));
+        chart->Add(r.values);
+        if (alert->isChecked()) QApplication::beep();
+        return;
+    }
+    worker.Join();
+    running.store(false);
+    failure = r.failure;
+    QDialog::done(failure.id ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void AdValuesDialog::reject() {
+    if (worker.Busy()) {
+        running.store(false);  // the dialog ends on the poll's completion report
+        return;
+    }
+    QDialog::reject();
+}
+
+void AdValuesDialog::closeEvent(QCloseEvent* e) {
+    if (worker.Busy()) {
+        e->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model) {
+    WorkerFailure failure;
+    {
+        AdValuesDialog dialog(owner, bed, model);
+        RunDialog(dialog);
+        failure = dialog.Failure();
+    }
+    if (failure.id)
+        FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError,
+                         QString::fromStdString(ComposedCaption(AdValuesTitle, failure.text.c_str())), failure.id);
+    AdPoller(bed, model).SolenoidOff();
+}
+
+// ---- Display Bed Status ----
+BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model)
+    : QDialog(owner), driver(driver), model(model), worker(this, [this](const StatusReport& r) { Shown(r); }) {
+    setObjectName(QStringLiteral("BEDSTATUS"));
+    setWindowTitle(QString::fromUtf8(BedStatusTitle));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* heads = new QLabel(QStringLiteral("Cmd Bed Hop Pick Ds12 Ds34 Ds56 Print Sel Thick"), this);
+    left->addWidget(heads);
+    list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("list"));
+    list->setFont(DisplayFont());
+    list->setMinimumWidth(QFontMetrics(list->font()).horizontalAdvance(QString(31, QLatin1Char('0'))));
+    left->addWidget(list);
+    row->addLayout(left);
+    grid = new BedStatusGrid(this);
+    row->addWidget(grid);
+    layout->addLayout(row);
+    alert = Check("Sound &Alert When Status Changes", "alert", this);
+    alert->setChecked(true);
+    layout->addWidget(alert);
+    auto* closeButton = PushButton("&Close", "close", this);
+    connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
+    layout->addWidget(closeButton, 0, Qt::AlignRight);
+}
+
+BedStatusDialog::~BedStatusDialog() { running.store(false); }
+
+void BedStatusDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (worker.Started() || running.load()) return;
+    running.store(true);
+    worker.Start([this](ReportLine<StatusReport>& line) {
+        BedStatusPoller poller(driver, model);
+        StatusReport end;
+        end.done = true;
+        try {
+            PollWhile(running, PollFloor, [&] {
+                if (const auto s = poller.Cycle()) line.Tell({false, *s, {}});
+            });
+        } catch (...) {
+            end.failure = MapWorkerFailure(std::current_exception());
+        }
+        line.Post(end);
+    });
+}
+
+void BedStatusDialog::Shown(const StatusReport& r) {
+    if (!r.done) {
+        list->addItem(QString::fromStdString(BedStatusText(r.status)));
+        list->setCurrentRow(list->count() - 1);
+        grid->Show(r.status);
+        if (alert->isChecked()) QApplication::beep();
+        return;
+    }
+    worker.Join();
+    running.store(false);
+    failure = r.failure;
+    QDialog::done(failure.id ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void BedStatusDialog::reject() {
+    if (worker.Busy()) {
+        running.store(false);
+        return;
+    }
+    QDialog::reject();
+}
+
+void BedStatusDialog::closeEvent(QCloseEvent* e) {
+    if (worker.Busy()) {
+        e->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void RunBedStatusDisplay(QWidget* owner, OMRScanner& driver, Model model) {
+    WorkerFailure failure;
+    {
+        BedStatusDialog dialog(owner, driver, model);
+        RunDialog(dialog);
+        failure = dialog.Failure();
+    }
+    if (failure.id)
+        FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError,
+                         QString::fromStdString(ComposedCaption(BedStatusTitle, failure.text.c_str())), failure.id);
+}
+
+// ---- The menu operation ----
+bool BedHelper(UtilityContext& context, int, bool) {
+    try {
+        ScannerConnection connection(context, false, true);
+        {
+            BedHelperDialog dialog(context.parent, connection.Driver(), context.settings);
+            RunDialog(dialog);
+        }
+        connection.Close();
+    } catch (...) {
+        ReportFailure(context.parent, BedHelperFailureTable(), std::current_exception(), BedHelperTitle);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,134 @@
+#include "BedRoutines.h"
+
+#include <thread>
+
+#include "FirmwareDownload.h"
+#include "TextFormat.h"
+
+MotorValues MotorValuesFor(Model model) {
+    if (model == ModelCorvan10) return {26, 0x80, 0x40};
+    return {7, 0x00, 0x80};
+}
+
+void RunMotor(ScannerController& bed, Model model, const RunControl& control, const std::function<void(int ms)>& wait) {
+    const MotorValues m = MotorValuesFor(model);
+    try {
+        do {
+            bed.WriteRegister(m.reg, m.run);
+            wait(MotorRunIntervalMs);
+        } while (control.KeepRunning());
+    } catch (...) {
+        try {
+            bed.WriteRegister(m.reg, m.stop);
+        } catch (...) {
+            // Best effort: the first failure is the one reported.
+        }
+        throw;
+    }
+    bed.WriteRegister(m.reg, m.stop);
+}
+
+std::string FeedTestLine() {
+    std::string line;
+    for (int c = 0x20; c <= 0x5F; ++c) line.push_back(static_cast<char>(c));
+    return line;
+}
+
+void FeedSheets(OMRScanner& driver, Model model, const FeedOptions& options, const RunControl& control) {
+    ScannerController& bed = *driver.GetController(0);
+    if (model != ModelCorvan10) {
+        bed.SendCommand(options.folded.load() ? CommandFolded : CommandNotFolded, false);
+        bed.WaitEndOfOperation(FoldedEndWaitMs);
+    }
+    driver.SetReady(true);
+    const std::string line = FeedTestLine();
+    do {
+        bed.SendCommand(options.prePick.load() ? CommandFeedPrePick : CommandFeed, false);
+        bed.WaitEndOfOperation(FeedEndWaitMs);
+        if (options.print.load()) driver.Print(line.data(), static_cast<int>(line.size()), 0);
+        driver.StackSheet(MainStacker);
+    } while (control.KeepRunning());
+}
+
+WorkerFailure MapWorkerFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OMRScanner::DeviceError& e) {
+        return {5, e.message};
+    } catch (const OMRScanner::UnexpectedError& e) {
+        return {6, e.message};
+    } catch (const OMRScanner::Error& e) {
+        return {1, e.message};
+    } catch (...) {
+        return {1, {}};
+    }
+}
+
+void PollWhile(const std::atomic<bool>& running, std::chrono::milliseconds floor, const std::function<void()>& cycle) {
+    while (running.load(std::memory_order_acquire)) {
+        const auto next = std::chrono::steady_clock::now() + floor;
+        cycle();
+        std::this_thread::sleep_until(next);
+    }
+}
+
+std::string AdText(const AdValues& v) {
+    return FormatText(64, "%02X %02X %02X", unsigned{v.input}, unsigned{v.output}, unsigned{v.thickness});
+}
+
+std::optional<AdValues> AdPoller::Cycle(bool solenoid) {
+    const int state = solenoid ? 1 : 0;
+    const bool everyCycle = model == ModelCorvan15USB;  // 15USB and 16USB share the model
+    const bool onChange = model == ModelCorvan21USB;
+    if (everyCycle || (onChange && state != previousSolenoid)) {
+        bed.WriteRegister(RegSolenoid, solenoid ? 2 : 0);
+        previousSolenoid = state;
+    }
+    uint8_t regs[3] = {};
+    bed.ReadRegisters(RegAdInput, regs, 3);
+    const AdValues now{regs[0], regs[1], regs[2]};
+    if (now == previous) return std::nullopt;
+    previous = now;
+    return now;
+}
+
+void AdPoller::SolenoidOff() {
+    if (model == ModelCorvan10) return;
+    try {
+        bed.WriteRegister(RegSolenoid, 0);
+    } catch (...) {
+        // The display is closing; its own report came first.
+    }
+}
+
+std::string BedStatusText(const BedStatus& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (i) out += ' ';
+        out += FormatText(8, "%02X", unsigned{s[i]});
+    }
+    return out;
+}
+
+std::optional<BedStatus> BedStatusPoller::Cycle() {
+    BedStatus now{};
+    ReadBedStatus(driver, model, now.data());
+    if (now == previous) return std::nullopt;
+    previous = now;
+    return now;
+}
+
+const char* BedStatusBitName(int byte, int bit) {
+    static const char* const command[8] = {"not ready", "hopper empty", "stacker full", "jam",
+                                           "thickness", "skew",         nullptr,        nullptr};
+    switch (byte) {
+    case 0: return command[bit] ? command[bit] : "";
+    case 1: return bit == 0 ? "not ready" : "";
+    case 4:
+    case 5:
+    case 6: return bit == 4 ? "sheet in path" : "";
+    case 7: return bit == 0 ? "sheet to stack" : "";
+    case 9: return "thickness";
+    default: return "";
+    }
+}

@@ -1,0 +1,107 @@
+// What the "Bed Helper" and its two displays do to the scanner, without widgets: the motor run,
+// the feed, the A/D and bed status polls. They run on a worker thread or on the dialog's thread;
+// everything they share with the dialog is atomic.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "DialogWorker.h"
+#include "OMRScanner.h"
+#include "ScannerController.h"
+
+// ---- Motor ----
+struct MotorValues {
+    uint8_t reg;
+    uint8_t run;
+    uint8_t stop;
+};
+MotorValues MotorValuesFor(Model model);
+inline constexpr int MotorRunIntervalMs = 250;
+
+// Writes the run value every interval while the run mode is Running, then the stop value. When
+// a run write fails, one stop write is still tried (its own failure ignored) before the first
+// failure goes on: the motor must not be left running.
+void RunMotor(ScannerController& bed, Model model, const RunControl& control, const std::function<void(int ms)>& wait);
+
+// ---- Feed ----
+// The check boxes, written by the dialog, read by the feed at the top of each sheet.
+struct FeedOptions {
+    std::atomic<bool> prePick{false};
+    std::atomic<bool> print{false};
+    std::atomic<bool> folded{false};
+};
+
+// The test line printed on each fed sheet: the 64 codes 20h..5Fh in ascending order.
+std::string FeedTestLine();
+inline constexpr uint8_t CommandNotFolded = 25, CommandFolded = 26, CommandFeed = 19, CommandFeedPrePick = 20;
+inline constexpr int FeedEndWaitMs = 5000, FoldedEndWaitMs = 100, MainStacker = 1;
+
+// Feeds one sheet, or sheets while the run mode is Running.
+void FeedSheets(OMRScanner& driver, Model model, const FeedOptions& options, const RunControl& control);
+
+// ---- Worker failures ----
+// Message number of a worker's failure: device 5, unexpected 6, anything else 1; text is the
+// driver error's own message (empty for anything else).
+struct WorkerFailure {
+    unsigned id = 0;
+    std::string text;
+};
+WorkerFailure MapWorkerFailure(const std::exception_ptr& error);
+
+// ---- The displays ----
+// A poll loop never spins a core: each cycle takes at least this long (against a real scanner
+// the link's own answer takes longer; against an unpaced simulator the floor paces it).
+inline constexpr std::chrono::milliseconds PollFloor{5};
+// Runs cycle() while running is set, no faster than one cycle per floor.
+void PollWhile(const std::atomic<bool>& running, std::chrono::milliseconds floor, const std::function<void()>& cycle);
+
+struct AdValues {
+    uint8_t input = 0xFF;
+    uint8_t output = 0xFF;
+    uint8_t thickness = 0xFF;
+    bool operator==(const AdValues&) const = default;
+};
+std::string AdText(const AdValues& v);  // "%02X %02X %02X"
+
+inline constexpr uint16_t RegSolenoid = 155, RegAdInput = 136;
+
+// One A/D cycle: the solenoid write the model asks for, then the three registers; the values
+// when they differ from the last ones handed out.
+class AdPoller {
+public:
+    AdPoller(ScannerController& bed, Model model) : bed(bed), model(model) {}
+    std::optional<AdValues> Cycle(bool solenoid);
+    // Solenoid off when the display closes (models with a solenoid; failure ignored).
+    void SolenoidOff();
+
+private:
+    ScannerController& bed;
+    Model model;
+    AdValues previous;  // FFh FFh FFh before the first cycle
+    int previousSolenoid = -1;
+};
+
+using BedStatus = std::array<uint8_t, 10>;
+std::string BedStatusText(const BedStatus& s);  // ten "%02X" separated by spaces
+
+// One bed status cycle with the model's status operation; the bytes when they changed.
+class BedStatusPoller {
+public:
+    BedStatusPoller(OMRScanner& driver, Model model) : driver(driver), model(model) { previous.fill(0xFF); }
+    std::optional<BedStatus> Cycle();
+
+private:
+    OMRScanner& driver;
+    Model model;
+    BedStatus previous;
+};
+
+// Names of the bed status bits the scanner defines (empty where a bit has no meaning of its own).
+const char* BedStatusBitName(int byte, int bit);

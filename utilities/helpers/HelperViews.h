@@ -1,0 +1,68 @@
+// The pictures beside the helpers' text displays, drawn with QPainter: the A/D values over the
+// last minute, the bed status bits by name, and one bar per cell position of each head.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "BedRoutines.h"
+#include "ReadHeadRoutines.h"
+
+// Input, output and thickness as three step lines over the last minute (a value holds until the
+// next change). Newest at the right edge.
+class AdStripChart : public QWidget {
+public:
+    using Clock = std::function<int64_t()>;  // milliseconds, monotonic
+    explicit AdStripChart(QWidget* parent = nullptr, Clock clock = {});
+    void Add(const AdValues& values);
+    static constexpr int64_t SpanMs = 60000;
+    static QColor LineColour(int which);  // 0 input, 1 output, 2 thickness
+    QSize sizeHint() const override { return {360, 140}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int64_t Now() const;
+    Clock clock;
+    std::deque<std::pair<int64_t, AdValues>> samples;
+};
+
+// The ten status bytes as rows of eight bits (bit 7 at the left), named where the scanner gives
+// a bit a meaning; a set bit is filled.
+class BedStatusGrid : public QWidget {
+public:
+    explicit BedStatusGrid(QWidget* parent = nullptr);
+    void Show(const BedStatus& status);
+    // The cell of one bit, in widget coordinates (tests look at its colour).
+    QRect CellRect(int byte, int bit) const;
+    static QColor SetColour() { return QColor(0xD0, 0x30, 0x30); }
+    QSize sizeHint() const override { return {420, 10 * 20 + 4}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    BedStatus status{};
+    bool shown = false;
+};
+
+// 48 bars per head (top above, bottom below), scaled to the largest value shown (at least 15).
+class HeadBars : public QWidget {
+public:
+    explicit HeadBars(QWidget* parent = nullptr);
+    void Show(const CellValues& top, const CellValues& bottom);
+    // The bar's full slot (tests measure the filled part).
+    QRect SlotRect(int head, int position) const;
+    static QColor BarColour() { return QColor(0x20, 0x60, 0xC0); }
+    QSize sizeHint() const override { return {48 * 8 + 40, 2 * 70 + 10}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    CellValues values[2]{};
+    bool shown = false;
+};

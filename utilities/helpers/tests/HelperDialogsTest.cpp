@@ -1,0 +1,351 @@
+// The helper dialogs driven by hand against the virtual USB scanner and the real driver: what
+// reaches each controller, what the dialog shows, and how runs end (stop, Escape, failure).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <algorithm>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "BedHelper.h"
+#include "HelperTestSupport.h"
+#include "ReadHeadHelper.h"
+#include "RecordingDriver.h"
+#include "ScriptedOperator.h"
+#include "StringTable.h"
+#include "UtilityContext.h"
+#include "UtilityStrings.h"
+
+namespace {
+
+template <typename T = QPushButton>
+T* Find(QWidget& d, const char* name) {
+    T* w = d.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Check boxes and radio buttons take a click on their box (at the left), buttons anywhere.
+void Click(QWidget& d, const char* name) {
+    QWidget* w = Find<QWidget>(d, name);
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
+    else
+        QTest::mouseClick(w, Qt::LeftButton);
+}
+
+UtilitySettings SettingsFor(Model model, int readHeadType = 1, bool printer = true) {
+    UtilitySettings s;
+    s.model = model;
+    s.readHeadType = readHeadType;
+    s.transportPrinterInstalled = printer;
+    return s;
+}
+
+std::vector<uint8_t> Values(const std::vector<UsbWriteRecord>& writes) {
+    std::vector<uint8_t> out;
+    for (const auto& w : writes) out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+    return out;
+}
+
+QString Text(unsigned id) { return QString::fromUtf8(StringTable::Load(id)); }
+
+class Helpers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HelperApp();
+        RegisterUtilityStrings();
+    }
+};
+
+// ---- Bed Helper: motor ----
+struct MotorCase {
+    const char* name;
+    Model model;
+    uint16_t reg;
+    uint8_t run, stop;
+};
+void PrintTo(const MotorCase& c, std::ostream* os) { *os << c.name; }
+
+class BedMotor : public Helpers, public ::testing::WithParamInterface<MotorCase> {};
+
+TEST_P(BedMotor, RunWritesTheRunValueUntilStopThenTheStopValue) {
+    const MotorCase& c = GetParam();
+    SimulatedScanner4 scanner(c.model);
+    BedHelperDialog d(nullptr, *scanner.driver, SettingsFor(c.model));
+    d.show();
+    Click(d, "run");
+    EXPECT_EQ(Find(d, "run")->text(), "&Stop");
+    for (const char* off : {"close", "feed", "feedContinuous", "bedStatus", "adValues"})
+        EXPECT_FALSE(Find(d, off)->isEnabled()) << off;
+    ASSERT_TRUE(WaitFor([&] { return scanner.RegisterWrites(0, c.reg).size() >= 2; }));
+    Click(d, "run");  // "&Stop"
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && Find(d, "run")->text() == "&Run"; }));
+    const std::vector<uint8_t> values = Values(scanner.RegisterWrites(0, c.reg));
+    ASSERT_GE(values.size(), 3u);
+    for (size_t i = 0; i + 1 < values.size(); ++i) EXPECT_EQ(values[i], c.run) << i;
+    EXPECT_EQ(values.back(), c.stop);
+    EXPECT_EQ(scanner.sim->Register(0, static_cast<uint8_t>(c.reg)), c.stop);
+    EXPECT_TRUE(Find(d, "close")->isEnabled());
+    // 10USB offers neither pre-pick nor folded, also after a run.
+    EXPECT_EQ(Find<QCheckBox>(d, "prePick")->isEnabled(), c.model != ModelCorvan10);
+    EXPECT_EQ(Find<QCheckBox>(d, "folded")->isEnabled(), c.model != ModelCorvan10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BedMotor,
+                         ::testing::Values(MotorCase{"15USB", ModelCorvan15USB, 7, 0x00, 0x80},
+                                           MotorCase{"21USB", ModelCorvan21USB, 7, 0x00, 0x80},
+                                           MotorCase{"10USB", ModelCorvan10, 26, 0x80, 0x40}));
+
+// Escape and the title bar's close while the motor runs do what "&Stop" does: the dialog stays
+// until the run has ended (motor stopped), then goes.
+TEST_F(Helpers, EscapeOrCloseDuringAMotorRunStopsItAndThenEndsTheDialog) {
+    for (const bool byEscape : {true, false}) {
+        SimulatedScanner4 scanner(ModelCorvan15USB);
+        BedHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB));
+        d.show();
+        Click(d, "run");
+        ASSERT_TRUE(WaitFor([&] { return scanner.RegisterWrites(0, 7).size() >= 1; }));
+        if (byEscape)
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            d.close();
+        EXPECT_TRUE(d.isVisible()) << "ended before its run";
+        ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); })) << byEscape;
+        EXPECT_FALSE(d.Busy());
+        EXPECT_EQ(Values(scanner.RegisterWrites(0, 7)).back(), 0x80) << "motor stopped";
+    }
+}
+
+// A run write the bed refuses: the motor is still told to stop, then the failure is shown.
+TEST_F(Helpers, AFailedRunWriteStopsTheMotorAndShowsTheFailure) {
+    SimulatedScanner4 scanner(ModelCorvan15USB);
+    scanner.sim->SetRegister(0, 7, 0x00);                   // as if an earlier run had left it running
+    scanner.sim->InjectLinkFault(0, UsbLinkFault::Nak, 4);  // the first register write command
+    ScriptedOperator op;
+    op.ExpectMessage(Text(Msg::UnexpectedError)).Caption("Bed Helper").Icon(MessageIcon::Error);
+    BedHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB));
+    d.show();
+    Click(d, "run");
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && Find(d, "run")->text() == "&Run"; }));
+    EXPECT_EQ(op.Count(DialogKind::Message), 1) << op.Describe().toStdString();
+    EXPECT_EQ(Values(scanner.RegisterWrites(0, 7)), std::vector<uint8_t>{0x80});
+    EXPECT_EQ(scanner.sim->Register(0, 7), 0x80);
+}
+
+// ---- Bed Helper: feed ----
+TEST_F(Helpers, FeedContinuousWithPrintAndFoldedPrintsEverySheetAndStacksItInTheMainStacker) {
+    SimulatedScanner4 scanner(ModelCorvan15USB);
+    scanner.sim->Deck().Set(MakeVariedThicknessDeck(20, 4));
+    BedHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB));
+    d.show();
+    Click(d, "print");
+    Click(d, "folded");
+    Click(d, "prePick");
+    Click(d, "feedContinuous");
+    EXPECT_FALSE(Find(d, "run")->isEnabled());
+    EXPECT_FALSE(Find(d, "feed")->isEnabled());
+    EXPECT_FALSE(Find<QCheckBox>(d, "print")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return scanner.sim->Log().stacked.size() >= 2; }));
+    Click(d, "feedContinuous");  // "&Stop"
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy(); }));
+    const SimulatorLog log = scanner.sim->Log();
+    ASSERT_GE(log.stacked.size(), 2u);
+    EXPECT_EQ(log.stacked, std::vector<int>(log.stacked.size(), 1));
+    EXPECT_EQ(log.printed, std::vector<std::string>(log.stacked.size(), FeedTestLine()));
+    const std::vector<uint8_t> bed = scanner.sim->Commands(0);
+    const auto folded = std::find(bed.begin(), bed.end(), 0x1A);
+    const auto firstFeed = std::find(bed.begin(), bed.end(), 0x14);
+    EXPECT_TRUE(folded < firstFeed) << "folded command before feeding";
+    EXPECT_EQ(std::count(bed.begin(), bed.end(), 0x13), 0) << "every feed with pre-pick";
+    EXPECT_EQ(Find(d, "feedContinuous")->text(), "Feed C&ontinuous");
+}
+
+// A single feed runs on the dialog's own thread: its completion reaches the view directly.
+TEST_F(Helpers, SingleFeedOn10USBSendsNoFoldedCommand) {
+    SimulatedScanner4 scanner(ModelCorvan10);
+    scanner.sim->Deck().Set(MakeVariedThicknessDeck(3, 4));
+    ScriptedOperator op;
+    BedHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan10, 1, false));
+    d.show();
+    EXPECT_FALSE(Find<QCheckBox>(d, "print")->isEnabled()) << "no transport printer";
+    Click(d, "feed");
+    EXPECT_EQ(scanner.sim->Log().stacked, std::vector<int>{1});
+    const std::vector<uint8_t> bed = scanner.sim->Commands(0);
+    EXPECT_EQ(std::count(bed.begin(), bed.end(), 0x19) + std::count(bed.begin(), bed.end(), 0x1A), 0);
+    EXPECT_FALSE(Find<QCheckBox>(d, "prePick")->isEnabled());
+    EXPECT_FALSE(Find<QCheckBox>(d, "folded")->isEnabled());
+    EXPECT_EQ(op.Count(DialogKind::Message), 0) << op.Describe().toStdString();
+}
+
+// ---- The displays ----
+// 21USB: the solenoid register is written in the first cycle and then only on a change of the
+// box; a changed register shows; closing turns the solenoid off.
+TEST_F(Helpers, AdDisplayOn21USBWritesTheSolenoidOnlyOnChangeAndShowsNewValues) {
+    SimulatedScanner4 scanner(ModelCorvan21USB);
+    ScriptedOperator op;
+    op.ExpectDialog("ADVALUES").Do([&](QDialog& d) {
+        auto* values = Find<QLabel>(d, "values");
+        ASSERT_TRUE(WaitFor([&] { return values->text() == "80 40 08"; }));
+        QTest::qWait(200);  // many cycles
+        EXPECT_EQ(Values(scanner.RegisterWrites(0, RegSolenoid)), std::vector<uint8_t>{0});
+        Click(d, "solenoid");
+        ASSERT_TRUE(WaitFor([&] { return scanner.RegisterWrites(0, RegSolenoid).size() == 2; }));
+        scanner.sim->SetRegister(0, 136, 0x81);
+        EXPECT_TRUE(WaitFor([&] { return values->text() == "81 40 08"; }));
+        Click(d, "close");
+        EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    });
+    RunAdValuesDisplay(nullptr, *scanner.driver->GetController(0), ModelCorvan21USB);
+    EXPECT_EQ(Values(scanner.RegisterWrites(0, RegSolenoid)), (std::vector<uint8_t>{0, 2, 0}));
+    EXPECT_EQ(op.Count(DialogKind::Message), 0) << op.Describe().toStdString();
+}
+
+TEST_F(Helpers, AdDisplayOn15USBWritesTheSolenoidEveryCycle) {
+    SimulatedScanner4 scanner(ModelCorvan15USB);
+    AdValuesDialog d(nullptr, *scanner.driver->GetController(0), ModelCorvan15USB);
+    d.show();
+    EXPECT_TRUE(WaitFor([&] { return scanner.RegisterWrites(0, RegSolenoid).size() >= 5; }));
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    EXPECT_EQ(d.Failure().id, 0u);
+}
+
+// A bed that goes away: the display ends with one message, captioned with the error's text.
+TEST_F(Helpers, AFailingDisplayEndsWithOneMessageCaptionedWithTheErrorText) {
+    SimulatedScanner4 scanner(ModelCorvan15USB);
+    ScriptedOperator op;
+    op.ExpectDialog("BEDSTATUS").Do([&](QDialog& d) {
+        ASSERT_TRUE(WaitFor([&] { return Find<QListWidget>(d, "list")->count() == 1; }));
+        scanner.sim->Unplug(0);
+        EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    });
+    // A vanished line is a system error: message 1, the error's own text in the caption.
+    op.ExpectMessage(Text(Msg::UnexpectedError)).Icon(MessageIcon::Error);
+    RunBedStatusDisplay(nullptr, *scanner.driver, ModelCorvan15USB);
+    ASSERT_EQ(op.Count(DialogKind::Message), 1) << op.Describe().toStdString();
+    EXPECT_TRUE(op.Record().back().caption.startsWith("Display Bed Status - ")) << op.Describe().toStdString();
+    EXPECT_GT(op.Record().back().caption.size(), QString("Display Bed Status - ").size());
+}
+
+// An unchanged status gives one line; a change adds one, selected, and fills its bit.
+TEST_F(Helpers, BedStatusListsOnlyChanges) {
+    SimulatedScanner4 scanner(ModelCorvan15USB);
+    scanner.sim->Deck().Set(MakeVariedThicknessDeck(2, 4));
+    BedStatusDialog d(nullptr, *scanner.driver, ModelCorvan15USB);
+    d.show();
+    auto* list = Find<QListWidget>(d, "list");
+    ASSERT_TRUE(WaitFor([&] { return list->count() == 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(list->count(), 1);
+    scanner.sim->Deck().Set({});
+    ASSERT_TRUE(WaitFor([&] { return list->count() == 2; }));
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->item(0)->text().split(' ').at(2).toUInt(nullptr, 16) & 1, 0u);
+    EXPECT_EQ(list->item(1)->text().split(' ').at(2).toUInt(nullptr, 16) & 1, 1u) << "hopper empty";
+    d.close();
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+}
+
+// ---- Read Head Helper ----
+TEST_F(Helpers, SetGainClearsTheHighNibblesAndShowsTheGainRead) {
+    SimulatedScanner4 scanner(ModelCorvan15USB);
+    for (int head : {1, 2})
+        for (int i = 0; i < 48; ++i)
+            scanner.sim->SetRegister(head, static_cast<uint8_t>(i), static_cast<uint8_t>(0x30 + i % 16));
+    ReadHeadHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB));
+    d.show();
+    Click(d, "setGain");
+    GainValues expected;
+    for (int i = 0; i < 48; ++i) {
+        EXPECT_EQ(scanner.sim->Register(1, static_cast<uint8_t>(i)), i % 16) << i;
+        EXPECT_EQ(scanner.sim->Register(2, static_cast<uint8_t>(i)), i % 16) << i;
+        expected.top[i] = expected.bottom[i] = static_cast<uint8_t>(i % 16);
+    }
+    EXPECT_EQ(d.Text().toStdString(), GainText(expected));
+}
+
+// ".200 LR": the chosen scan mode's command; other heads: the mode group is off and every scan
+// keeps all (36).
+TEST_F(Helpers, ScanModeCommandFollowsTheRadioButtonOnlyWithTheLineReadHead) {
+    struct Case {
+        int readHeadType;
+        uint8_t command;
+    };
+    for (const Case c : {Case{4, 46}, Case{2, 36}}) {
+        SimulatedScanner4 scanner(ModelCorvan15USB);
+        ReadHeadHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB, c.readHeadType));
+        d.show();
+        auto* darkest = Find<QRadioButton>(d, "keepDarkest");
+        EXPECT_EQ(darkest->isEnabled(), c.readHeadType == 4);
+        if (darkest->isEnabled()) Click(d, "keepDarkest");
+        Click(d, "scan");
+        for (int head : {1, 2}) {
+            const std::vector<uint8_t> commands = scanner.sim->Commands(head);
+            ASSERT_GE(commands.size(), 2u);
+            EXPECT_EQ(commands[commands.size() - 2], c.command) << c.readHeadType;
+            EXPECT_EQ(commands.back(), 37);
+        }
+        EXPECT_TRUE(d.Text().startsWith("\n                         Top\n"));
+    }
+}
+
+TEST_F(Helpers, EscapeDuringAContinuousScanStopsItThenEndsTheDialog) {
+    SimulatedScanner4 scanner(ModelCorvan21USB);
+    ReadHeadHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan21USB));
+    d.show();
+    Click(d, "scanContinuous");
+    EXPECT_EQ(Find(d, "scanContinuous")->text(), "&Stop");
+    EXPECT_FALSE(Find(d, "close")->isEnabled());
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<uint8_t> bottom = scanner.sim->Commands(2);
+        return std::count(bottom.begin(), bottom.end(), 37) >= 3;
+    }));
+    QTest::keyClick(&d, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    EXPECT_FALSE(d.Busy());
+    EXPECT_FALSE(d.Text().isEmpty());
+}
+
+// A failing head: one message, and the "&Read Gain" after "S&et Gain" is skipped.
+TEST_F(Helpers, AFailedGainActionShowsOneMessageAndSkipsTheReadGain) {
+    SimulatedScanner4 scanner(ModelCorvan15USB);
+    scanner.sim->Unplug(2);
+    ScriptedOperator op;
+    op.ExpectMessage(Text(Msg::UnexpectedError)).Caption("Read Head Helper").Icon(MessageIcon::Error);
+    ReadHeadHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB));
+    d.show();
+    Click(d, "setGain");
+    EXPECT_EQ(op.Count(DialogKind::Message), 1) << op.Describe().toStdString();
+    EXPECT_TRUE(d.Text().isEmpty());
+}
+
+// ---- Opening ----
+// Opening failures of "Bed Helper": device open names the device, any other driver error is
+// shown with its own text.
+TEST_F(Helpers, BedHelperOpeningFailuresUseItsTable) {
+    for (const bool deviceOpen : {true, false}) {
+        RecordingDriver driver;
+        driver.onOpen = [deviceOpen] {
+            if (deviceOpen) throw OMRScanner::DeviceOpenError("/dev/ttyUSB7");
+            throw OMRScanner::ProtocolNAKError("virtual:bed");
+        };
+        UtilityContext context;
+        context.settings = SettingsFor(ModelCorvan15USB);
+        context.createDriver = [&](Model) { return static_cast<OMRScanner*>(&driver); };
+        ScriptedOperator op;
+        if (deviceOpen)
+            op.ExpectMessage().TextContains("/dev/ttyUSB7").Caption("Bed Helper").Icon(MessageIcon::Error);
+        else
+            op.ExpectMessage(QString::fromUtf8(OMRScanner::ProtocolNAKError("virtual:bed").message))
+                .Caption("Bed Helper")
+                .Icon(MessageIcon::Error);
+        EXPECT_FALSE(BedHelper(context, 0, false));
+        EXPECT_EQ(op.Count(DialogKind::Message), 1) << op.Describe().toStdString();
+    }
+}
+
+}  // namespace
