@@ -15,6 +15,7 @@
 #include "OperatorInteraction.h"
 #include "Scanner.h"
 #include "ProcedureContext.h"
+#include "RunStopButtons.h"
 #include "SheetRecord.h"
 
 namespace {
@@ -81,21 +82,15 @@ ThroughputTestDialog::ThroughputTestDialog(QWidget* owner, Scanner& scanner, Mon
         fields[id] = field;
     }
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
+    buttons = std::make_unique<RunStopButtons>(this);
+    run = buttons->run;
+    close = buttons->close;
     auto* chart = new QPushButton("Rate C&hart...", this);  // the one control added to the dialog
     chart->setObjectName("chart");
     chart->setAutoDefault(false);
-    buttons->addWidget(chart);
+    buttons->Row()->insertWidget(0, chart);
     connect(chart, &QPushButton::clicked, this, &ThroughputTestDialog::ShowChart);
-    run = new QPushButton("&Run", this);
-    run->setObjectName("1");
-    run->setDefault(true);
-    close = new QPushButton("&Close", this);
-    close->setObjectName("2");
-    buttons->addStretch();
-    buttons->addWidget(run);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons->Row());
     connect(run, &QPushButton::clicked, this, &ThroughputTestDialog::RunPressed);
     connect(close, &QPushButton::clicked, this, &ThroughputTestDialog::reject);
     timer = new QTimer(this);
@@ -176,8 +171,7 @@ void ThroughputTestDialog::Worker() {
 
 void ThroughputTestDialog::OnStarted() {
     for (auto& [id, field] : fields) field->clear();
-    run->setText("&Stop");
-    close->setEnabled(false);
+    buttons->ShowRunning(true);
     meter.Reset();
     rolling.Reset();
     state.store(ThroughputState::Running, std::memory_order_release);
@@ -199,8 +193,7 @@ void ThroughputTestDialog::OnTimer() { fields[ElapsedField]->setText(QString::fr
 void ThroughputTestDialog::OnFinished() {
     timer->stop();
     if (meter.Started()) OnTimer();
-    run->setText("&Run");
-    close->setEnabled(true);
+    buttons->ShowRunning(false);
     JoinWorker();  // the worker posted this as its last act: the join does not wait on it
     state.store(ThroughputState::Idle, std::memory_order_release);
     emit Finished();

@@ -19,6 +19,7 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+class RunStopButtons;
 class Scanner;
 
 // Sheets per hour over the rolling window, oldest left, drawn from the rates it is given each
@@ -82,6 +83,7 @@ private:
     std::condition_variable doneChanged;
     bool workerDone = true;
     std::map<int, QLabel*> fields;
+    std::unique_ptr<RunStopButtons> buttons;
     QPushButton* run;
     QPushButton* close;
     QTimer* timer;
