@@ -67,6 +67,14 @@ void UsbSimulatorImpl::SetSilent(int controller, bool silent) {
     else
         At(controller).silent = silent;
 }
+void UsbSimulatorImpl::CutNextReply(int controller, size_t bytes) {
+    std::lock_guard lock(mutex);
+    At(controller).cutReply = bytes;
+}
+void UsbSimulatorImpl::SetDataLostHead(int controller) {
+    std::lock_guard lock(mutex);
+    dataLostHead = controller;
+}
 void UsbSimulatorImpl::Unplug(int controller) {
     if (controller == Reader) {
         if (readerLine) readerLine->Unplug();

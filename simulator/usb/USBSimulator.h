@@ -31,6 +31,7 @@ struct USBSimulatorOptions {
     bool paced = false;  // bytes take the time the wire would take
     UsbSimReader reader = UsbSimReader::None;
     uint8_t thicknessBaseline = 8;  // bed register 138 with no sheet
+    int thicknessCountsPerMil = 4;  // register 139 after a sheet: baseline + this * the sheet's mils
     int sheetExitMs = 10;           // from the last head byte to the bed's end of operation
 };
 
@@ -63,6 +64,11 @@ public:
     virtual void InjectLinkFault(int controller, UsbLinkFault fault, int command = -1) = 0;
     // A controller that takes bytes and never answers, until told otherwise.
     virtual void SetSilent(int controller, bool silent) = 0;
+    // The next reply of the controller to one of its own commands (a status, a gain reply) is
+    // cut to the first `bytes` bytes.
+    virtual void CutNextReply(int controller, size_t bytes) = 0;
+    // Which head's data a sheet with SheetFault::DataLost loses (the top head's by default).
+    virtual void SetDataLostHead(int controller) = 0;
     // The controller's line vanishes (the host's port operations fail from now on).
     virtual void Unplug(int controller) = 0;
 

@@ -166,7 +166,8 @@ void UsbSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     const uint8_t thickness = static_cast<uint8_t>(std::min<uint32_t>(rec.thickness, 255));
     bedStatus[StThick] = thickness;
     auto& regs = controllers[Bed].regs;
-    regs[RegLastThickness] = static_cast<uint8_t>(std::min(255, regs[RegThickness] + 4 * thickness));
+    regs[RegLastThickness] =
+        static_cast<uint8_t>(std::clamp(regs[RegThickness] + options.thicknessCountsPerMil * thickness, 0, 255));
     if (thickness < thicknessLow || thickness > thicknessHigh || fault == SheetFault::Thickness)
         bedStatus[StCommand] |= CmdThickness;
     if (fault == SheetFault::Skew) bedStatus[StCommand] |= CmdSkew;

@@ -85,7 +85,7 @@ bool UsbSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedShee
     SheetSide side = sheet.record.Side(top ? SheetRecord::Front : SheetRecord::Back);
     if (fault == SheetFault::Jam) side.tmCount /= 2;
     job = HeadJob{&head, UsbHeadStreamFor(side, mode), Framed(head)};
-    if (fault == SheetFault::DataLost && top) {
+    if (fault == SheetFault::DataLost && head.index == dataLostHead) {
         job.stream.pop_back();  // no pad; a partial row instead
         job.stream.insert(job.stream.end(), {0x11, 0x22, 0x33});
     }

@@ -225,11 +225,22 @@ void UsbSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Ac
         ++c.session.strayBytes;  // the boot loader knows only the common commands
         return;
     }
+    const size_t before = out.size();
     switch (c.index) {
     case Bed: BedCommand(c, command, out); break;
     case TopHead:
     case BottomHead: HeadCommand(c, command, out); break;
     case Printer: PrinterCommand(c, command, out); break;
+    }
+    // A cut reply: the first bytes the command sends back (its end signal stays as it is).
+    if (c.cutReply) {
+        for (size_t i = before; i < out.size(); ++i) {
+            if (out[i].kind == Action::Write && !(Framed(c) && out[i].bytes == std::vector<uint8_t>{EndByte})) {
+                out[i].bytes.resize(std::min(out[i].bytes.size(), *c.cutReply));
+                c.cutReply.reset();
+                break;
+            }
+        }
     }
 }
 

@@ -69,6 +69,7 @@ struct ControllerState {
     UsbBootLoaderSession session;
     bool suppressEnd = false;
     bool silent = false;
+    std::optional<size_t> cutReply;  // the next reply's length
     std::deque<PendingFault> faults;
     std::vector<uint8_t> commands;
     size_t hostBreaks = 0;
@@ -108,6 +109,8 @@ public:
     // ---- USB specifics ----
     void InjectLinkFault(int controller, UsbLinkFault fault, int command) override;
     void SetSilent(int controller, bool silent) override;
+    void CutNextReply(int controller, size_t bytes) override;
+    void SetDataLostHead(int controller) override;
     void Unplug(int controller) override;
     uint8_t Register(int controller, uint8_t index) const override;
     void SetRegister(int controller, uint8_t index, uint8_t value) override;
@@ -179,6 +182,7 @@ private:
     SimulatedDeck deck;
     SimulatorLog log;
     SheetFault standing = SheetFault::None;
+    int dataLostHead = TopHead;
     bool operatorReady = true;
 
     // Bed.

@@ -1,9 +1,13 @@
 #include "CommandTable.h"
 
+#include "AboutBox.h"
 #include "BedHelper.h"
+#include "Calibration.h"
 #include "DownloadSoftware.h"
 #include "EditController.h"
+#include "FoldedSheet.h"
 #include "ReadHeadHelper.h"
+#include "TableDownload.h"
 #include "UtilityStrings.h"
 
 // Entries whose operation is not built yet carry nullptr: greyed in the menu, and on the command
@@ -14,14 +18,15 @@ const std::vector<MenuCommand>& MenuCommands() {
         {Command::DownloadSoftware, "&Download", nullptr, "&Software...", 803, Gate::Always, false,
          DownloadSoftwareTitle, DownloadSoftware, 0, DownloadSoftwareFailureTable},
         {Command::DownloadCalibrationTables, "&Download", nullptr, "Calibration &Tables...", 804, Gate::Always, false,
-         "Download Calibration Tables", nullptr, 0},
-        {Command::DownloadAll, "&Download", nullptr, "&All", 805, Gate::Always, false, "Download All", nullptr, 0},
+         DownloadCalibrationTablesTitle, DownloadCalibrationTables, 0, DownloadCalibrationTablesFailureTable},
+        {Command::DownloadAll, "&Download", nullptr, "&All", 805, Gate::Always, false, DownloadAllTitle, DownloadAll, 0,
+         DownloadAllFailureTable},
         {Command::CalibrateThicknessSensor, "&Calibrate", nullptr, "Thic&kness Sensor...", 806, Gate::ThicknessCapable,
-         false, "Calibrate Thickness Sensor", nullptr, 0},
+         false, CalibrateThicknessTitle, CalibrateThicknessSensor, 0, CalibrationFailureTable},
         {Command::CalibrateTopReadHead, "&Calibrate", nullptr, "&Top Read Head...", 807, Gate::Always, true,
-         "Calibrate Top Read Head", nullptr, 0},
+         CalibrateTopTitle, CalibrateReadHead, 0, CalibrationFailureTable},
         {Command::CalibrateBottomReadHead, "&Calibrate", nullptr, "&Bottom Read Head...", 808, Gate::Always, false,
-         "Calibrate Bottom Read Head", nullptr, 1},
+         CalibrateBottomTitle, CalibrateReadHead, 1, CalibrationFailureTable},
         {Command::BedHelper, "H&elper", nullptr, "&Bed...", 809, Gate::Always, false, BedHelperTitle, BedHelper, 0,
          BedHelperFailureTable},
         {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, ReadHeadHelperTitle,
@@ -34,7 +39,7 @@ const std::vector<MenuCommand>& MenuCommands() {
          Msg::Ready, Gate::Always, false, "Loopback Test", nullptr, 2},
         {Command::BootLoaderLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Bootloader/No Firmware)",
          Msg::Ready, Gate::Always, false, "Loopback Test", nullptr, 3},
-        {Command::About, "&Help", nullptr, "&About...", 812, Gate::Always, false, "About", nullptr, 0},
+        {Command::About, "&Help", nullptr, "&About...", 812, Gate::Always, false, "About", ShowAbout, 0},
     };
     return table;
 }
@@ -42,15 +47,19 @@ const std::vector<MenuCommand>& MenuCommands() {
 const std::vector<CommandLineOption>& CommandLineOptions() {
     using O = CommandLineOption;
     static const std::vector<CommandLineOption> table = {
-        {"/CalibrateThicknessSensor", Gate::ThicknessCapable, O::Run, "Calibrate Thickness Sensor", nullptr, 0},
-        {"/CalibrateTopReadHead", Gate::Always, O::Run, "Calibrate Top Read Head", nullptr, 0},
-        {"/CalibrateBottomReadHead", Gate::Always, O::Run, "Calibrate Bottom Read Head", nullptr, 1},
-        {"/Download", Gate::Always, O::Run, "Download All", nullptr, 0},
+        {"/CalibrateThicknessSensor", Gate::ThicknessCapable, O::Run, CalibrateThicknessTitle, CalibrateThicknessSensor,
+         0, CalibrationFailureTable},
+        {"/CalibrateTopReadHead", Gate::Always, O::Run, CalibrateTopTitle, CalibrateReadHead, 0,
+         CalibrationFailureTable},
+        {"/CalibrateBottomReadHead", Gate::Always, O::Run, CalibrateBottomTitle, CalibrateReadHead, 1,
+         CalibrationFailureTable},
+        {"/Download", Gate::Always, O::Run, DownloadAllTitle, DownloadAll, 0, DownloadAllFailureTable},
         {"/DownloadSoftware", Gate::Always, O::Run, DownloadSoftwareTitle, DownloadSoftware, 0,
          DownloadSoftwareFailureTable},
-        {"/DownloadCalibrationTables", Gate::Always, O::Run, "Download Calibration Tables", nullptr, 0},
-        {"/EnableFoldedSheet", Gate::ThicknessCapable, O::Run, "Folded Sheet Operation", nullptr, 1},
-        {"/DisableFoldedSheet", Gate::ThicknessCapable, O::Run, "Folded Sheet Operation", nullptr, 0},
+        {"/DownloadCalibrationTables", Gate::Always, O::Run, DownloadCalibrationTablesTitle, DownloadCalibrationTables,
+         0, DownloadCalibrationTablesFailureTable},
+        {"/EnableFoldedSheet", Gate::ThicknessCapable, O::Run, FoldedSheetTitle, SwitchFoldedSheet, 1},
+        {"/DisableFoldedSheet", Gate::ThicknessCapable, O::Run, FoldedSheetTitle, SwitchFoldedSheet, 0},
         {"/Help", Gate::Always, O::Help, "", nullptr, 0},
         {"/?", Gate::Always, O::Help, "", nullptr, 0},
     };

@@ -6,6 +6,10 @@
 #include "SerialPort.h"
 #include "USBSimulator.h"
 
+namespace {
+constexpr int DemoSheets = 15;
+}
+
 bool UtilitiesDemo::Requested() {
     const char* value = std::getenv("CORVAN_SIMULATOR");
     return value && *value && std::strcmp(value, "0") != 0;
@@ -16,10 +20,15 @@ UtilitiesDemo::UtilitiesDemo(const UtilitySettings& settings) : firstPort(settin
                                   "utilities-demo-printer"};
     scanner = CreateUSBSimulator(settings.model, names, "");
     for (int i = 0; i < 4; ++i) PortTable::SetOverride(firstPort + i, "virtual:" + names[i]);
-    SimulatedSheet thin;
-    thin.record.thickness = 4;
-    scanner->Deck().Add(thin);
-    for (const SimulatedSheet& sheet : CalibrationDeck(true)) scanner->Deck().Add(sheet);
+    // Calibration deck sheets printed on both faces (4 mils each): the top head finds the deck
+    // face up and the bottom head face down whatever the order, and any sheet serves the
+    // thickness sensor. Enough for the three calibrations in one session.
+    const std::vector<SimulatedSheet> up = CalibrationDeck(true, DemoSheets), down = CalibrationDeck(false, DemoSheets);
+    for (int i = 0; i < DemoSheets; ++i) {
+        SimulatedSheet sheet = up[i];
+        sheet.record.Side(SheetRecord::Back) = down[i].record.Side(SheetRecord::Back);
+        scanner->Deck().Add(sheet);
+    }
     description = "Simulated USB scanner on " + PortTable::PortName(firstPort);
 }
 

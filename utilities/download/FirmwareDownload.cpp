@@ -60,8 +60,9 @@ SoftwareImages PrepareDownload(OMRScanner& scanner, SoftwareFileSet& files, Down
         if (!files[i].empty()) images[i] = ReadHexImage(files[i]);
     if (!nZeb) return images;
 
-    const int probed = variant == DownloadVariant::Software ? 4 : 3;
-    for (int i = 0; i < probed; ++i) {
+    for (int i = 0; i < 4; ++i) {
+        // Download All leaves a printer without a file alone.
+        if (variant == DownloadVariant::All && i == 3 && files[3].empty()) continue;
         ScannerController* link = scanner.GetController(i);
         if (!link) throw OMRScanner::UnexpectedError();
         try {
@@ -69,11 +70,6 @@ SoftwareImages PrepareDownload(OMRScanner& scanner, SoftwareFileSet& files, Down
         } catch (...) {
             // No answer: the controller runs its boot loader.
             link->SetBootLoaderMode(true);
-            if (variant == DownloadVariant::All && i == 0) {
-                ScannerController* printer = scanner.GetController(3);
-                if (!printer) throw OMRScanner::UnexpectedError();
-                printer->SetBootLoaderMode(true);
-            }
         }
     }
     return images;

@@ -34,8 +34,9 @@ std::string NZebFileName(const std::string& path);
 // On the N-ZEB board: switch every non-empty path to its ".NZEB_HEX" file. Then read and check
 // every file of the set (nothing has been sent yet). Then, on the N-ZEB board only, probe the
 // controllers: a controller whose firmware does not answer a set-address sits in its boot
-// loader and gets boot-loader framing (variant All: a silent bed also sets it on the printer;
-// the printer is not probed). Returns the checked images, one per non-empty path.
+// loader and gets boot-loader framing. Each controller is probed on its own (variant All skips
+// a printer without a file), so no image goes out bare to running firmware. Returns the checked
+// images, one per non-empty path.
 SoftwareImages PrepareDownload(OMRScanner& scanner, SoftwareFileSet& files, DownloadVariant variant);
 
 // Reads the bed status with the configured model's own status operation (10 bytes).

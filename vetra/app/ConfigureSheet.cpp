@@ -4,11 +4,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -17,6 +15,7 @@
 #include "ConfigureRules.h"
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -340,16 +339,9 @@ void ConfigureSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (centred) return;
     centred = true;
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    // Shift by half of what is left over on each axis (integer division).
-    const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const int right = frame.left() + frame.width(), bottom = frame.top() + frame.height();
-    const int areaRight = area.left() + area.width(), areaBottom = area.top() + area.height();
-    const int dx = (areaRight - frame.left() - right) / 2;
-    const int dy = (areaBottom - frame.top() - bottom) / 2;
-    move(frame.left() + dx, frame.top() + dy);
+    // The middle of the work area of the parent's screen, measured from the work area's own
+    // edges (a top panel, a second monitor).
+    CentreInWorkArea(this);
 }
 
 bool RunConfigureSheet(QWidget* owner, Configuration& configuration, bool shiftHeld) {

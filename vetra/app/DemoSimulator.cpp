@@ -12,19 +12,11 @@
 #include <optional>
 
 #include "DemoDeck.h"
-#include "RS232Simulator.h"
 #include "SerialPort.h"
-#include "USBSimulator.h"
 
-bool DemoSimulator::Requested() {
-    const char* v = std::getenv("CORVAN_SIMULATOR");
-    return v && *v && std::strcmp(v, "0") != 0;
-}
+bool DemoSimulator::Requested() { return SimulatorAttachment::Requested(); }
 
-bool DemoSimulator::CanSimulate(int model) {
-    // Every RS-232 model; of the USB models those whose controllers the USB simulator plays.
-    return !IsUSBModel(model) || model == 6 || model == 7;
-}
+bool DemoSimulator::CanSimulate(int model) { return SimulatorAttachment::CanSimulate(static_cast<Model>(model)); }
 
 std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& config, int count) {
     const int sides = config.SideCount();
@@ -72,9 +64,7 @@ DemoSimulator::~DemoSimulator() { Detach(); }
 void DemoSimulator::Detach() {
     watch.reset();
     hopperWatch.reset();
-    scanner.reset();
-    for (int port : overriddenPorts) PortTable::SetOverride(port, "");
-    overriddenPorts.clear();
+    attachment.Detach();
     description.clear();
 }
 
@@ -82,35 +72,18 @@ bool DemoSimulator::Attach() {
     Detach();
     const int model = configuration.ModelIndex();
     const ModelSettings& m = configuration.CurrentModelSettings();
-    if (!CanSimulate(model)) return false;
-    if (!IsUSBModel(model)) {
-        auto rs232 = CreateRS232Simulator(static_cast<Model>(model), "vetra-demo");
-        rs232->SetReaderBits(RS232ReaderBits(model, m.optionalReader));
-        scanner = std::move(rs232);
-        PortTable::SetOverride(m.port, "virtual:vetra-demo");
-        overriddenPorts.push_back(m.port);
+    SimulatedReaders readers;
+    if (IsUSBModel(model)) {
+        readers.usb = m.optionalReader != 1 ? UsbSimReader::None
+                      : usbReaderKind == 2  ? UsbSimReader::KindA
+                      : usbReaderKind == 4  ? UsbSimReader::KindAWithDtr
+                                            : UsbSimReader::KindB;
+    } else {
+        readers.rs232Bits = RS232ReaderBits(model, m.optionalReader);
     }
-    if (model == 6 || model == 7) {
-        const std::string names[4] = {"vetra-demo-bed", "vetra-demo-top", "vetra-demo-bottom", "vetra-demo-printer"};
-        USBSimulatorOptions options;
-        options.reader = m.optionalReader != 1 ? UsbSimReader::None
-                         : usbReaderKind == 2  ? UsbSimReader::KindA
-                         : usbReaderKind == 4  ? UsbSimReader::KindAWithDtr
-                                               : UsbSimReader::KindB;
-        scanner = CreateUSBSimulator(static_cast<Model>(model), names,
-                                     options.reader == UsbSimReader::None ? "" : "vetra-demo-reader", options);
-        for (int i = 0; i < 4; ++i) {
-            PortTable::SetOverride(m.port + i, "virtual:" + names[i]);
-            overriddenPorts.push_back(m.port + i);
-        }
-        if (options.reader != UsbSimReader::None) {
-            PortTable::SetOverride(0, "virtual:vetra-demo-reader");
-            overriddenPorts.push_back(0);
-        }
-    }
-    if (!scanner) return false;
+    if (!attachment.Attach(static_cast<Model>(model), m.port, readers)) return false;
     description = std::string("Simulated ") + ModelTexts[model] + " on " + PortTable::PortName(m.port);
-    scanner->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
     Refill();
     WatchTheHopper();
     return true;
@@ -136,9 +109,9 @@ bool DemoSimulator::LoadDeck(const std::string& name) {
 }
 
 void DemoSimulator::Refill(int sheets) {
-    if (!scanner) return;
+    if (!Scanner()) return;
     if (const NamedDeck* chosen = DeckCatalogue::Find(deckName)) {
-        scanner->Deck().Set(chosen->build(CurrentDeckSetting()));
+        Scanner()->Deck().Set(chosen->build(CurrentDeckSetting()));
         return;
     }
     std::vector<SimulatedSheet> deck;
@@ -147,12 +120,12 @@ void DemoSimulator::Refill(int sheets) {
     deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), static_cast<uint32_t>(sheets),
                                    static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness));
     if (deck.empty()) deck = DemoDeck(configuration.Record(), sheets);
-    scanner->Deck().Set(std::move(deck));
+    Scanner()->Deck().Set(std::move(deck));
 }
 
 void DemoSimulator::SetPaced(bool on) {
     paced = on;
-    if (scanner) scanner->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    if (Scanner()) Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
 }
 
 void DemoSimulator::WatchTheHopper() {
@@ -162,8 +135,8 @@ void DemoSimulator::WatchTheHopper() {
     hopperWatch->setInterval(250);
     auto emptySince = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
     QObject::connect(hopperWatch.get(), &QTimer::timeout, [this, emptySince] {
-        if (!scanner || refillDelayMs <= 0) return;
-        if (scanner->Deck().Size() > 0) {
+        if (!Scanner() || refillDelayMs <= 0) return;
+        if (Scanner()->Deck().Size() > 0) {
             emptySince->reset();
             return;
         }
@@ -172,38 +145,38 @@ void DemoSimulator::WatchTheHopper() {
         if (now - **emptySince < std::chrono::milliseconds(refillDelayMs)) return;
         emptySince->reset();
         Refill();
-        scanner->SetOperatorReady(false);
-        scanner->SetOperatorReady(true);
+        Scanner()->SetOperatorReady(false);
+        Scanner()->SetOperatorReady(true);
     });
     hopperWatch->start();
 }
 
 void DemoSimulator::FaultNextSheet(SheetFault fault) {
-    if (!scanner) return;
-    if (scanner->Deck().Size() == 0) Refill();
-    scanner->Deck().FaultNext(fault);
+    if (!Scanner()) return;
+    if (Scanner()->Deck().Size() == 0) Refill();
+    Scanner()->Deck().FaultNext(fault);
     if (clearsFaults) WatchForFaultedSheet();
 }
 
 void DemoSimulator::NotReadyForAWhile(int ms) {
-    if (!scanner) return;
-    scanner->SetOperatorReady(false);
+    if (!Scanner()) return;
+    Scanner()->SetOperatorReady(false);
     QTimer::singleShot(ms, [this] {
-        if (scanner) scanner->SetOperatorReady(true);
+        if (Scanner()) Scanner()->SetOperatorReady(true);
     });
 }
 
 void DemoSimulator::WatchForFaultedSheet() {
     // Once the faulted sheet has been fed, "clear" it: off line, then ready again. The timers run
     // in whatever event loop is active, also that of the "Scanning Error" dialog.
-    sheetsBeforeFault = scanner->Deck().Size();
+    sheetsBeforeFault = Scanner()->Deck().Size();
     watch = std::make_unique<QTimer>();
     watch->setInterval(200);
     QObject::connect(watch.get(), &QTimer::timeout, [this] {
-        if (!scanner || scanner->Deck().Size() >= sheetsBeforeFault) return;
+        if (!Scanner() || Scanner()->Deck().Size() >= sheetsBeforeFault) return;
         watch->stop();
         QTimer::singleShot(clearDelayMs, [this] {
-            if (scanner) NotReadyForAWhile(clearDelayMs);
+            if (Scanner()) NotReadyForAWhile(clearDelayMs);
         });
     });
     watch->start();
@@ -230,10 +203,10 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     menu->addSeparator();
     // The display panel's buttons, pressed for a moment (the display test polls them).
     QObject::connect(menu->addAction("Press &Left Panel Button"), &QAction::triggered, owner, [this] {
-        if (scanner) scanner->PressButton(0);
+        if (Scanner()) Scanner()->PressButton(0);
     });
     QObject::connect(menu->addAction("Press &Right Panel Button"), &QAction::triggered, owner, [this] {
-        if (scanner) scanner->PressButton(1);
+        if (Scanner()) Scanner()->PressButton(1);
     });
     // A scanner that takes its time over each sheet, so a run can be watched and the throughput
     // test shows a real rate; unticked, sheets come as fast as they are asked for.

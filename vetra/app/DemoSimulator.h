@@ -10,6 +10,7 @@
 #include "Configuration.h"
 #include "DeckCatalogue.h"
 #include "SimulatedScanner.h"
+#include "SimulatorAttachment.h"
 
 class QMenuBar;
 class QWidget;
@@ -32,7 +33,7 @@ public:
     // (Re)creates the simulated scanner for the configured model and port(s); false (and no
     // scanner) for a model this build cannot simulate.
     bool Attach();
-    SimulatedScanner* Scanner() const { return scanner.get(); }
+    SimulatedScanner* Scanner() const { return attachment.Scanner(); }
     const std::string& Description() const { return description; }
 
     // Refills the input hopper with the loaded deck (the read verification demo deck until one is
@@ -78,8 +79,7 @@ private:
     void WatchTheHopper();
 
     Configuration& configuration;
-    std::unique_ptr<SimulatedScanner> scanner;
-    std::vector<int> overriddenPorts;
+    SimulatorAttachment attachment{"vetra-demo"};
     std::string description;
     std::unique_ptr<QTimer> watch;
     std::unique_ptr<QTimer> hopperWatch;

@@ -11,6 +11,7 @@
 #include <typeindex>
 
 #include "OMRScanner.h"
+#include "ScanningWindows.h"  // ScanningErrorChoice
 
 class QWidget;
 class OMRFactory;
@@ -25,9 +26,6 @@ struct ProgramModes {
     // "/MFG" or "/MAINT" anywhere in the command line, in any case.
     static ProgramModes FromCommandLine(const std::string& commandLine);
 };
-
-// Outcome of the "Scanning Error" dialog.
-enum ScanningErrorChoice : int { ScanningErrorAbort = -1, ScanningErrorIgnore = 0, ScanningErrorRetry = 1 };
 
 class ProcedureContext {
 public:

@@ -5,23 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "Configuration.h"
 #include "OMRFactory.h"
 #include "ProgramTitle.h"
 #include "ScanningDialogs.h"
+#include "SheetReading.h"
 #include "WaitDialog.h"
-
-namespace {
-
-std::string Formatted(const char* format, const char* text) {
-    char buffer[2048];
-    std::snprintf(buffer, sizeof buffer, format, text);
-    return buffer;
-}
-
-}  // namespace
 
 Scanner::Scanner(ProcedureContext& context) : context(context) {}
 
@@ -127,30 +119,27 @@ void Scanner::CheckOptionalReader(QWidget* owner) {
 }
 
 bool Scanner::Open(QWidget* owner) {
+    // A procedure started from a click that came in during another one's read: asking the
+    // factory for a driver would destroy the one that read is using.
+    if (ReadInProgress::Active()) return false;
     WaitDialog notice(owner, QStringLiteral("Initializing scanner..."));
-    std::string failure;
+    std::exception_ptr failure;
     try {
         OpenAndSetUp();
         CheckOptionalReader(owner);
         opened = true;
         return true;
-    } catch (const OMRFactory::Error&) {
-        failure = "The scanner interface module could not be found or is corrupt. (Open Error Scanner)";
-    } catch (const OMRScanner::DeviceOpenError& e) {
-        failure = Formatted(
-            "Unable to open device %s.\nThe device may not be properly installed or may be in "
-            "use by another program.",
-            e.device);
-    } catch (const OMRScanner::DeviceSetupError&) {
-        failure = "Unable to set up device communication characteristics. (Open DeviceSetupError Scanner)";
-    } catch (const OMRScanner::DeviceError&) {
-        failure = "Error communicating with the scanner (Open DeviceError Scanner).";
-    } catch (const OMRScanner::UnexpectedError&) {
-        failure = "An unexpected error has occurred in the scanner interface module. (Open UnexpectedError Scanner)";
     } catch (...) {
-        failure = "An unexpected error has occurred. (Open Catch-all Scanner)";
+        failure = std::current_exception();
     }
-    ShowError(owner, failure);
+    static const OpenFailureTexts texts{
+        "The scanner interface module could not be found or is corrupt. (Open Error Scanner)",
+        "Unable to open device %s.\nThe device may not be properly installed or may be in use by another program.",
+        "Unable to set up device communication characteristics. (Open DeviceSetupError Scanner)",
+        "Error communicating with the scanner (Open DeviceError Scanner).",
+        "An unexpected error has occurred in the scanner interface module. (Open UnexpectedError Scanner)",
+        "An unexpected error has occurred. (Open Catch-all Scanner)"};
+    ShowError(owner, DescribeOpenFailure(failure, texts, context.factory ? context.factory->LastFailureText() : ""));
     return false;
 }
 
@@ -165,60 +154,28 @@ void Scanner::Close() {
 bool Scanner::ReadSheet(QWidget* owner, SheetRecord& record, int stacker) {
     if (!driver) return false;
     Configuration& config = *context.configuration;
-    for (;;) {
-        std::string failure;
-        bool documentError = false;
-        try {
-            if (config.CurrentModelSettings().feedMode == 1) {
-                InWindow([owner] { WaitingForSheet::SetOwner(owner); });
-                if (windowRunner) {
-                    driver->SetWaitCallback([this](int32_t* state) {
-                        if (state && *state == WaitGoesOn && stopRequested && stopRequested()) return false;
-                        bool goOn = true;
-                        windowRunner([&] { goOn = WaitingForSheet::Callback(state); });
-                        return goOn;
-                    });
-                } else {
-                    driver->SetWaitCallback(&WaitingForSheet::Callback);
-                }
-            }
-            driver->ReadSheet(&record, stacker, config.NoReadHeadCheck());
-            if (!config.NoDataLostCheck() &&
-                (record.Side(SheetRecord::Front).dataLost != 0 || record.Side(SheetRecord::Back).dataLost != 0))
-                throw OMRScanner::DocumentReadError();
-            return true;
-        } catch (const OMRScanner::DocumentReadAborted&) {
-            // A wait the procedure's own Stop ended is no scanning error.
-            if (stopRequested && stopRequested()) return false;
-            documentError = true;
-        } catch (const OMRScanner::DocumentReadError&) {
-            documentError = true;
-        } catch (const OMRScanner::SetReadModeError&) {
-            failure =
-                "The scanner does not support the configured Form Type and/or Read Mode.\nCheck "
-                "configuration scanning options. (SetReadModeError ReadSheet Scanner)";
-        } catch (const OMRScanner::Error& e) {
-            failure = Formatted("An error has occurred in the scanner interface module. (Cause:%s ReadSheet Scanner)",
-                                e.message);
-        } catch (...) {
-            failure = "An unexpected error has occurred. (Catch-all ReadSheet Scanner)";
-        }
-        if (!documentError) {
-            InWindow([&] { ShowError(owner, failure); });
-            return false;
-        }
-        ScanningErrorChoice choice = ScanningErrorAbort;
-        InWindow([&] {
-            choice = context.scanningError ? context.scanningError(owner, driver, record)
-                                           : RunScanningErrorDialog(owner, *driver, record, config);
-        });
-        if (choice == ScanningErrorIgnore) return true;
-        if (choice == ScanningErrorAbort) {
-            record.Clear();
-            return false;
-        }
-        SetReady(true);  // Retry, for as long as the operator keeps choosing it
-    }
+    SheetReadOptions options;
+    options.handFed = config.CurrentModelSettings().feedMode == 1;
+    options.owner = owner;
+    options.title = QString::fromUtf8(ProgramTitle);
+    options.noReadHeadCheck = config.NoReadHeadCheck();
+    options.checkDataLost = !config.NoDataLostCheck();
+    options.windowRunner = windowRunner;
+    options.stopRequested = stopRequested;
+    static const SheetReadTexts texts{
+        "The scanner does not support the configured Form Type and/or Read Mode.\nCheck configuration scanning "
+        "options. (SetReadModeError ReadSheet Scanner)",
+        "An error has occurred in the scanner interface module. (Cause:%s ReadSheet Scanner)",
+        "An unexpected error has occurred. (Catch-all ReadSheet Scanner)"};
+    SheetReadWindows windows;
+    windows.scanningError = [&](const SheetRecord& failed) {
+        return context.scanningError ? context.scanningError(owner, driver, failed)
+                                     : RunScanningErrorDialog(owner, *driver, failed, config);
+    };
+    windows.showError = [owner](const std::string& text) { ShowError(owner, text); };
+    // Busy: a click that came in while another read was in progress; nothing to report.
+    const SheetReadResult result = ReadSheetWithRecovery(*driver, record, stacker, options, texts, windows);
+    return result == SheetReadResult::Read || result == SheetReadResult::Ignored;
 }
 
 void Scanner::RunWindowsThrough(WindowRunner runner, std::function<bool()> stop) {

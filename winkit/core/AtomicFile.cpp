@@ -70,18 +70,32 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     return true;
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Finish() {
+    if (finished) return !failed;
     if (fd < 0) return false;
     bool ok = Flush() && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     fd = -1;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    buffer.clear();
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        temporary.clear();
+        failed = true;
+        return false;
+    }
+    finished = true;
+    return true;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (!Finish()) return false;
+    finished = false;
+    const bool ok = ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         failed = true;
     }
     temporary.clear();
-    buffer.clear();
     return ok;
 }
 
@@ -93,6 +107,7 @@ void AtomicFileWriter::Abort() {
     if (!temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
     buffer.clear();
+    finished = false;
     failed = true;
 }
 

@@ -24,13 +24,16 @@ public:
     bool Open(const std::string& path);
     bool Write(const void* data, size_t size);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
-    // Writes what is buffered, syncs and closes the temporary file and renames it over the
-    // target. On any failure the temporary file is removed and the target is left alone.
+    // Writes what is buffered, syncs and closes the temporary file, which stays beside the
+    // target until Commit or Abort: several files can be made complete before any is renamed.
+    bool Finish();
+    // Finishes (when not done yet) and renames the temporary file over the target. On any
+    // failure the temporary file is removed and the target is left alone.
     bool Commit();
     // Closes and removes the temporary file; the target is left alone.
     void Abort();
 
-    bool IsOpen() const { return fd >= 0; }
+    bool IsOpen() const { return fd >= 0 || finished; }
     bool Failed() const { return failed; }
     const std::string& Path() const { return target; }
 
@@ -47,6 +50,7 @@ private:
     std::string buffer;
     int fd = -1;
     bool failed = false;
+    bool finished = false;  // the temporary file is complete and closed
 };
 
 // Whole-file form: the content in one piece.

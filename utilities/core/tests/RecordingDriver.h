@@ -19,11 +19,16 @@ public:
     bool bootLoader = false;
     // Thrown by SetAddress (the probe of a controller sitting in its boot loader).
     bool failSetAddress = false;
+    // The bytes of every register and memory block written, in order.
+    std::vector<std::vector<uint8_t>> written;
 
     void ReadRegisters(uint16_t, uint8_t*, size_t) override { Note("ReadRegisters"); }
     uint8_t ReadNextRegister() override { return 0; }
     uint8_t ReadRegister(uint16_t) override { return 0; }
-    void WriteRegisters(uint16_t, const uint8_t*, size_t) override { Note("WriteRegisters"); }
+    void WriteRegisters(uint16_t address, const uint8_t* data, size_t count) override {
+        Note("WriteRegisters " + Hex(address) + " " + std::to_string(count));
+        written.emplace_back(data, data + count);
+    }
     void WriteNextRegister(uint8_t) override {}
     void WriteRegister(uint16_t, uint8_t) override {}
     uint8_t ReadNextMemory() override { return 0; }
@@ -31,7 +36,10 @@ public:
     void ReadMemoryBlock(uint16_t, uint8_t*, size_t) override {}
     void WriteNextMemory(uint8_t) override {}
     void WriteMemory(uint16_t, uint8_t) override {}
-    void WriteMemoryBlock(uint16_t, const uint8_t*, size_t) override { Note("WriteMemoryBlock"); }
+    void WriteMemoryBlock(uint16_t address, const uint8_t* data, size_t count) override {
+        Note("WriteMemoryBlock " + Hex(address) + " " + std::to_string(count));
+        written.emplace_back(data, data + count);
+    }
     void Execute(uint16_t address) override { Note("X" + Hex(address)); }
     void SetAddress(uint16_t address) override {
         Note("A" + Hex(address));

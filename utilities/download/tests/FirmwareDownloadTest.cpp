@@ -201,13 +201,36 @@ INSTANTIATE_TEST_SUITE_P(
                     {false, true, false, true},
                     {"0:A0001", "1:A0001", "1:B1", "2:A0001", "3:A0001", "3:B1"},
                     {false, true, false, true}},
-        PrepareCase{"AllVariantSilentBedAlsoSetsPrinter",
+        // A silent bed says nothing about the printer; without a printer file it is not probed.
+        PrepareCase{"AllVariantSilentBedLeavesThePrinterAlone",
                     true,
                     DownloadVariant::All,
                     {true, false, false, true},
-                    {"0:A0001", "0:B1", "3:B1", "1:A0001", "2:A0001"},
-                    {true, false, false, true}}),
+                    {"0:A0001", "0:B1", "1:A0001", "2:A0001"},
+                    {true, false, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Download All probes a printer that has a file like the others: a silent bed no longer puts
+// an answering printer into boot-loader framing, and a silent printer gets it on its own.
+TEST(PrepareAll, ThePrinterWithAFileIsProbedOnItsOwn) {
+    Scratch dir;
+    const std::string text = HexRecordLine(0, 0x10, {1}) + HexEnd();
+    dir.Write("bed.NZEB_HEX", text);
+    dir.Write("printer.NZEB_HEX", text);
+    for (const bool printerSilent : {false, true}) {
+        RecordingDriver driver;
+        driver.SetNZeb(true);
+        driver.links[0].failSetAddress = true;
+        driver.links[3].failSetAddress = printerSilent;
+        SoftwareFileSet files = {dir.File("bed.hex"), "", "", dir.File("printer.hex")};
+        PrepareDownload(driver, files, DownloadVariant::All);
+        std::vector<std::string> expected = {"0:A0001", "0:B1", "1:A0001", "2:A0001", "3:A0001"};
+        if (printerSilent) expected.push_back("3:B1");
+        EXPECT_EQ(driver.log, expected);
+        EXPECT_TRUE(driver.links[0].bootLoader);
+        EXPECT_EQ(driver.links[3].bootLoader, printerSilent);
+    }
+}
 
 TEST(PrepareFailure, ABadFileOfTheSetStopsBeforeAnyProbe) {
     Scratch dir;

@@ -58,6 +58,39 @@ TEST(AtomicFileWriter, StreamsPiecesAndReplacesOnlyOnCommit) {
     EXPECT_EQ(OtherFiles(folder, "out.txt"), 0u);
 }
 
+// Two files replaced together: both are complete before either is renamed, and a failure of
+// the second while finishing leaves both previous files.
+TEST(AtomicFileWriter, FinishedFilesWaitForTheirCommit) {
+    ScratchDirectory folder;
+    const std::string first = folder.Write("a.g", "old a");
+    const std::string second = folder.Write("a.c", "old c");
+    {
+        AtomicFileWriter a;
+        FullDeviceWriter c(64 * 1024);
+        ASSERT_TRUE(a.Open(first) && a.Write("new a"));
+        ASSERT_TRUE(c.Open(second) && c.Write("new c"));
+        ASSERT_TRUE(a.Finish() && c.Finish());
+        EXPECT_TRUE(a.IsOpen());
+        EXPECT_EQ(ScratchDirectory::Read(first), "old a");
+        EXPECT_EQ(ScratchDirectory::Read(second), "old c");
+        EXPECT_TRUE(a.Commit() && c.Commit());
+    }
+    EXPECT_EQ(ScratchDirectory::Read(first), "new a");
+    EXPECT_EQ(ScratchDirectory::Read(second), "new c");
+    {
+        AtomicFileWriter a;
+        FullDeviceWriter c(3);
+        ASSERT_TRUE(a.Open(first) && a.Write("third a"));
+        ASSERT_TRUE(c.Open(second) && c.Write("third c"));
+        EXPECT_TRUE(a.Finish());
+        EXPECT_FALSE(c.Finish());  // the device is full
+        // The caller abandons both: the finished temporary goes too.
+    }
+    EXPECT_EQ(ScratchDirectory::Read(first), "new a");
+    EXPECT_EQ(ScratchDirectory::Read(second), "new c");
+    EXPECT_EQ(OtherFiles(folder, "a.g"), 1u);  // a.c only: no temporary left
+}
+
 TEST(AtomicFileWriter, AbortAndDestructionLeaveThePreviousFile) {
     ScratchDirectory folder;
     const std::string path = folder.Write("out.txt", "previous");

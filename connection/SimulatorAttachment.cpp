@@ -1,0 +1,59 @@
+#include "SimulatorAttachment.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "RS232Simulator.h"
+#include "SerialPort.h"
+#include "USBSimulator.h"
+
+bool SimulatorAttachment::Requested() {
+    const char* v = std::getenv("CORVAN_SIMULATOR");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+bool SimulatorAttachment::CanSimulate(Model model) {
+    switch (model) {
+    case ModelCorvan10: return false;  // no simulator of its controllers
+    case ModelCorvan15USB:
+    case ModelCorvan21USB: return true;
+    default: return model >= 0 && model < ModelCount;
+    }
+}
+
+SimulatorAttachment::SimulatorAttachment(std::string linePrefix) : prefix(std::move(linePrefix)) {}
+
+SimulatorAttachment::~SimulatorAttachment() { Detach(); }
+
+void SimulatorAttachment::Override(int port, const std::string& line) {
+    PortTable::SetOverride(port, "virtual:" + line);
+    overriddenPorts.push_back(port);
+}
+
+void SimulatorAttachment::Detach() {
+    scanner.reset();
+    for (int port : overriddenPorts) PortTable::SetOverride(port, "");
+    overriddenPorts.clear();
+}
+
+bool SimulatorAttachment::Attach(Model attached, int port, const SimulatedReaders& readers) {
+    Detach();
+    if (!CanSimulate(attached)) return false;
+    model = attached;
+    if (attached == ModelCorvan15USB || attached == ModelCorvan21USB) {
+        const std::string names[4] = {prefix + "-bed", prefix + "-top", prefix + "-bottom", prefix + "-printer"};
+        USBSimulatorOptions options;
+        options.reader = readers.usb;
+        const bool fitted = readers.usb != UsbSimReader::None;
+        const std::string readerLine = fitted ? prefix + "-reader" : "";
+        scanner = CreateUSBSimulator(attached, names, readerLine, options);
+        for (int i = 0; i < 4; ++i) Override(port + i, names[i]);
+        if (fitted) Override(0, readerLine);
+    } else {
+        auto rs232 = CreateRS232Simulator(attached, prefix);
+        rs232->SetReaderBits(readers.rs232Bits);
+        scanner = std::move(rs232);
+        Override(port, prefix);
+    }
+    return scanner != nullptr;
+}

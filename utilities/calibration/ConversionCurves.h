@@ -1,0 +1,49 @@
+// A picture of a read head's conversion table: for every cell the staircase from raw reading
+// (0..63, across) to level (0..F, up) with its white (W), level-7 (X) and level-F (Y) readings
+// marked, and under them the cells' separation margins (X - W and Y - X) against the least the
+// table needs. A wrong or mismatched table, or a head going bad, shows before it is downloaded.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+
+#include "CalibrationMath.h"
+
+namespace Calibration {
+
+// The readings a table was built from, read back from it: the last raw reading of level 0, the
+// first of level 7 or above and the first of level F (64 when the table has none).
+struct CellReferences {
+    int white = -1, level7 = 64, levelF = 64;
+    int LowMargin() const { return level7 - white; }    // at least 7
+    int HighMargin() const { return levelF - level7; }  // at least 8
+    bool Separated() const { return LowMargin() >= 7 && HighMargin() >= 8; }
+};
+int LevelAt(const ConversionTable& table, int cell, int raw);
+CellReferences ReferencesOf(const ConversionTable& table, int cell);
+
+// Where things are drawn in a picture of the given size (tests look there).
+class CurveLayout {
+public:
+    explicit CurveLayout(QSize size);
+    QRectF Plot(int cell) const;                        // one cell's staircase
+    QPointF Point(int cell, int raw, int level) const;  // middle of the step for raw at level
+    QRectF MarginBar(int cell, bool high) const;        // the bar of X - W (low) or Y - X (high)
+
+private:
+    QSize size;
+};
+
+inline const QColor CurveColour{20, 60, 160};
+inline const QColor MarginGood{40, 150, 60};
+inline const QColor MarginShort{200, 30, 30};
+
+QImage RenderConversionCurves(const ConversionTable& table, QSize size);
+
+}  // namespace Calibration
+
+class QWidget;
+// The thin dialog: the pictures of the top and bottom conversion tables named by the paths (a
+// file that cannot be read shows its message instead).
+void ShowConversionCurves(QWidget* owner, const std::string& topPath, const std::string& bottomPath);
