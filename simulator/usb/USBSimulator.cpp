@@ -10,7 +10,7 @@ namespace usbsim {
 
 UsbSimulatorImpl::UsbSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
                                    const USBSimulatorOptions& options)
-    : model(model), options(options) {
+    : model(model), options(options), fiber(options.fiberLoopback) {
     for (int i = 0; i < 4; ++i) {
         auto& c = controllers[i];
         c.index = i;
@@ -136,6 +136,16 @@ size_t UsbSimulatorImpl::HostBreaks(int controller) const {
     std::lock_guard lock(mutex);
     return At(controller).hostBreaks;
 }
+
+void UsbSimulatorImpl::SetStuckBits(int controller, uint16_t first, uint16_t last, uint8_t mask, uint8_t value) {
+    std::lock_guard lock(mutex);
+    ControllerState& c = At(controller);
+    c.stuckFirst = first;
+    c.stuckLast = last;
+    c.stuckMask = mask;
+    c.stuckValue = value;
+}
+bool UsbSimulatorImpl::IsHostOpen(int controller) const { return At(controller).line->IsHostOpen(); }
 
 ControllerState& UsbSimulatorImpl::At(int i) {
     if (i < 0 || i > 3) throw std::out_of_range("controller");

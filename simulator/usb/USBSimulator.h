@@ -33,6 +33,18 @@ struct USBSimulatorOptions {
     uint8_t thicknessBaseline = 8;  // bed register 138 with no sheet
     int thicknessCountsPerMil = 4;  // register 139 after a sheet: baseline + this * the sheet's mils
     int sheetExitMs = 10;           // from the last head byte to the bed's end of operation
+    bool fiberLoopback = false;     // start with the fiber-optic loopback wiring (SetFiberLoopback)
+};
+
+// A cable fault of the fiber-optic loopback wiring, on the direction from one host line. Bytes
+// are counted per burst: a burst ends when traffic has come the other way or the line has been
+// quiet for 50 ms. Bursts are counted from when the fault is set.
+struct UsbFiberFault {
+    enum Kind { None, DropAfter, FlipBits } kind = None;
+    int from = 0;         // the sending line: USBSimulator::Bed .. Printer
+    size_t byte = 0;      // DropAfter: the bytes of a burst that get through; FlipBits: the spoiled byte (from 1)
+    uint8_t mask = 0x01;  // FlipBits: the bits flipped
+    int everyNth = 1;     // the bursts hit: the first, then every n-th
 };
 
 // One register write or memory write stream as a controller took it.
@@ -87,6 +99,16 @@ public:
     // Register writes and memory streams each controller took, in order (finished ones).
     virtual std::vector<UsbWriteRecord> Writes(int controller) const = 0;
     virtual UsbBootLoaderSession BootLoaderSession(int controller) const = 0;
+
+    // The fiber-optic loopback wiring: the controllers are cut off and the host lines patched
+    // bed to top and bottom to printer, both ways, bytes and breaks at the lines' pace.
+    virtual void SetFiberLoopback(bool on) = 0;
+    virtual void SetFiberFault(const UsbFiberFault& fault) = 0;
+    // Memory cells first..last of a controller hold the bits of mask at value whatever is written
+    // (mask 0: healthy again); the link and its acknowledgements stay intact.
+    virtual void SetStuckBits(int controller, uint16_t first, uint16_t last, uint8_t mask, uint8_t value) = 0;
+    // Whether the host has the controller's line open.
+    virtual bool IsHostOpen(int controller) const = 0;
 };
 
 // Creates the five virtual lines under the given names ("virtual:<name>" reaches them through

@@ -42,7 +42,10 @@ void UsbSimulatorImpl::RunController(ControllerState& c) {
         try {
             seen = end.WaitEvent(seen, WakeSliceMs);
             std::lock_guard io(c.ioMutex);
-            Drain(c);
+            if (FiberOn())
+                Relay(c);
+            else
+                Drain(c);
         } catch (const std::exception&) {
             // The line is gone: the controller has nobody to talk to.
             Sleep(WakeSliceMs);
@@ -129,7 +132,9 @@ void UsbSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action
         break;
     case State::Data:
         if (c.toMemory)
-            c.memory[c.address] = byte;
+            c.memory[c.address] = c.stuckMask && c.address >= c.stuckFirst && c.address <= c.stuckLast
+                                      ? static_cast<uint8_t>((byte & ~c.stuckMask) | (c.stuckValue & c.stuckMask))
+                                      : byte;
         else
             c.regs[c.address & 0xFF] = byte;
         if (c.bootLoader && c.toMemory) {

@@ -6,6 +6,7 @@
 //   UsbSimHeads.cpp    the read heads: arming, scan lines, gain, the data streams
 //   UsbSimPrinter.cpp  the printer: texts
 //   UsbSimReader.cpp   the bar code reader on its own line
+//   UsbSimFiber.cpp    the fiber-optic loopback wiring and its cable faults
 //   USBSimulator.cpp   construction and the test-facing accessors
 #pragma once
 
@@ -83,6 +84,19 @@ struct ControllerState {
     int armedMode = 0;
     uint8_t headStatus = 0;
     std::array<uint8_t, 48> lastLine{};
+    // Memory cells with stuck bits.
+    uint16_t stuckFirst = 0, stuckLast = 0;
+    uint8_t stuckMask = 0, stuckValue = 0;
+    // Fiber wiring: a break from the host is held on the peer's line.
+    bool relayedBreak = false;
+};
+
+// One direction of the fiber wiring, named by its sending line.
+struct FiberDirection {
+    uint64_t bursts = 0;
+    size_t inBurst = 0;
+    Clock::time_point lastTaken{};
+    uint64_t lastChunk = 0;
 };
 
 // A head's data stream for one sheet.
@@ -124,6 +138,10 @@ public:
     size_t HostBreaks(int controller) const override;
     std::vector<UsbWriteRecord> Writes(int controller) const override;
     UsbBootLoaderSession BootLoaderSession(int controller) const override;
+    void SetFiberLoopback(bool on) override;
+    void SetFiberFault(const UsbFiberFault& fault) override;
+    void SetStuckBits(int controller, uint16_t first, uint16_t last, uint8_t mask, uint8_t value) override;
+    bool IsHostOpen(int controller) const override;
 
 private:
     ControllerState& At(int i);
@@ -166,6 +184,11 @@ private:
     bool PrepareHeadJob(ControllerState& head, const SimulatedSheet& sheet, SheetFault fault, HeadJob& job);
     void StreamHead(HeadJob& job);
 
+    // ---- Fiber wiring (UsbSimFiber.cpp) ----
+    bool FiberOn() const;
+    void Relay(ControllerState& c);
+    std::vector<uint8_t> ThroughCable(int from, const uint8_t* data, size_t n);
+
     // ---- Printer (UsbSimPrinter.cpp) ----
     void PrinterCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
     void PrinterText(ControllerState& c, uint8_t byte, std::vector<Action>& out);
@@ -195,6 +218,12 @@ private:
 
     // Printer.
     std::vector<bool> printedInverted;
+
+    // Fiber wiring.
+    bool fiber = false;
+    UsbFiberFault fiberFault;
+    std::array<FiberDirection, 4> directions{};
+    uint64_t fiberChunks = 0;
 
     // Reader.
     std::shared_ptr<VirtualLine> readerLine;

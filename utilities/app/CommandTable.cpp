@@ -6,6 +6,7 @@
 #include "DownloadSoftware.h"
 #include "EditController.h"
 #include "FoldedSheet.h"
+#include "LoopbackDialog.h"
 #include "ReadHeadHelper.h"
 #include "TableDownload.h"
 #include "UtilityStrings.h"
@@ -34,11 +35,11 @@ const std::vector<MenuCommand>& MenuCommands() {
         {Command::EditController, "H&elper", nullptr, "&Edit Controller Registers/Memory...", 811, Gate::Always, false,
          EditControllerTitle, EditController, 0},
         {Command::FiberOpticLoopback, "H&elper", "Loopback Tests", "Fiber-optic Loopback Test", Msg::Ready,
-         Gate::Always, false, "Loopback Test", nullptr, 1},
+         Gate::Always, false, "Loopback Test", LoopbackTest, 1},
         {Command::ControllerLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Firmware Downloaded)",
-         Msg::Ready, Gate::Always, false, "Loopback Test", nullptr, 2},
+         Msg::Ready, Gate::Always, false, "Loopback Test", LoopbackTest, 2},
         {Command::BootLoaderLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Bootloader/No Firmware)",
-         Msg::Ready, Gate::Always, false, "Loopback Test", nullptr, 3},
+         Msg::Ready, Gate::Always, false, "Loopback Test", LoopbackTest, 3},
         {Command::About, "&Help", nullptr, "&About...", 812, Gate::Always, false, "About", ShowAbout, 0},
     };
     return table;

@@ -304,3 +304,30 @@ TEST(UsbBootLoaderSession, CountsWritesAndStrayBytesAndStartsAfreshOnEachEntry) 
 }
 
 }  // namespace
+
+TEST(UsbSimulatorFiber, HostLinesArePatchedBothWaysWithBreaksAndACableFaultSpoilsOneDirection) {
+    Rig rig(false);
+    rig.sim->SetFiberLoopback(true);
+    // The controllers are cut off: what the host sends arrives on the peer's line instead.
+    const Bytes hello = {0x01, 0x02, 0x03};
+    rig.port[USBSimulator::Bed].Write(hello.data(), hello.size());
+    EXPECT_EQ(rig.Read(USBSimulator::TopHead, 3), hello);
+    rig.port[USBSimulator::Printer].Write(hello.data(), hello.size());
+    EXPECT_EQ(rig.Read(USBSimulator::BottomHead, 3), hello);
+    EXPECT_TRUE(rig.sim->Commands(USBSimulator::Bed).empty());
+
+    rig.port[USBSimulator::BottomHead].PulseBreak(2);
+    EXPECT_TRUE(rig.AwaitBreaks(USBSimulator::Printer, 1));
+
+    // A cable that loses the tail of each burst, top to bed only.
+    UsbFiberFault drop;
+    drop.kind = UsbFiberFault::DropAfter;
+    drop.from = USBSimulator::TopHead;
+    drop.byte = 2;
+    rig.sim->SetFiberFault(drop);
+    const Bytes four = {9, 8, 7, 6};
+    rig.port[USBSimulator::TopHead].Write(four.data(), four.size());
+    EXPECT_EQ(rig.Read(USBSimulator::Bed, 4, 300), (Bytes{9, 8}));
+    rig.port[USBSimulator::Bed].Write(four.data(), four.size());
+    EXPECT_EQ(rig.Read(USBSimulator::TopHead, 4), four);
+}

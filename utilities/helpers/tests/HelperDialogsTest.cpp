@@ -152,6 +152,11 @@ TEST_F(Helpers, FeedContinuousWithPrintAndFoldedPrintsEverySheetAndStacksItInThe
     ASSERT_TRUE(WaitFor([&] { return scanner.sim->Log().stacked.size() >= 2; }));
     Click(d, "feedContinuous");  // "&Stop"
     ASSERT_TRUE(WaitFor([&] { return !d.Busy(); }));
+    // The driver does not wait for the printer: its last line may still be on the way.
+    EXPECT_TRUE(WaitFor([&] {
+        const SimulatorLog l = scanner.sim->Log();
+        return l.printed.size() >= l.stacked.size();
+    }));
     const SimulatorLog log = scanner.sim->Log();
     ASSERT_GE(log.stacked.size(), 2u);
     EXPECT_EQ(log.stacked, std::vector<int>(log.stacked.size(), 1));
@@ -321,6 +326,34 @@ TEST_F(Helpers, AFailedGainActionShowsOneMessageAndSkipsTheReadGain) {
     Click(d, "setGain");
     EXPECT_EQ(op.Count(DialogKind::Message), 1) << op.Describe().toStdString();
     EXPECT_TRUE(d.Text().isEmpty());
+}
+
+// ---- The menu operation ----
+// "&Bed..." on the simulator: its connection, a motor run ended by Escape (the dialog goes once
+// the motor is stopped), a display opened from its button, then the connection closes.
+TEST_F(Helpers, BedHelperOperationRunsOnItsOwnConnection) {
+    SimulatedScanner4 scanner(ModelCorvan21USB, true, false);
+    UtilityContext context;
+    context.settings = SettingsFor(ModelCorvan21USB);
+    context.settings.port = SimulatedScanner4::FirstPort;
+    context.createDriver = [&](Model) { return scanner.driver.get(); };
+    ScriptedOperator op;
+    op.ExpectDialog("BEDHELPER").Do([&](QDialog& d) {
+        Click(d, "adValues");
+        Click(d, "run");
+        ASSERT_TRUE(WaitFor([&] { return scanner.RegisterWrites(0, 7).size() >= 2; }));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    });
+    op.ExpectDialog("ADVALUES").Do([&](QDialog& d) {
+        EXPECT_TRUE(WaitFor([&] { return !Find<QLabel>(d, "values")->text().isEmpty(); }));
+        Click(d, "close");
+        EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    });
+    EXPECT_TRUE(BedHelper(context, 0, false));
+    EXPECT_EQ(op.Count(DialogKind::Message), 0) << op.Describe().toStdString();
+    EXPECT_EQ(Values(scanner.RegisterWrites(0, 7)).back(), 0x80);
+    EXPECT_EQ(Values(scanner.RegisterWrites(0, RegSolenoid)).back(), 0) << "solenoid off after the display";
 }
 
 // ---- Opening ----

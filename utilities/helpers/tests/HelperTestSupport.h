@@ -34,7 +34,8 @@ inline std::unique_ptr<OMRScanner> MakeHelperDriver(Model model) {
 struct SimulatedScanner4 {
     static constexpr int FirstPort = 12;  // "COM13": clear of the other tests' ports
 
-    explicit SimulatedScanner4(Model model, bool nZeb = true) {
+    // open false: the driver is left closed, for an operation that opens its own connection.
+    explicit SimulatedScanner4(Model model, bool nZeb = true, bool open = true) {
         static std::atomic<int> serial{0};
         const std::string tag = "helpers-" + std::to_string(serial++) + "-";
         const std::string names[4] = {tag + "bed", tag + "top", tag + "bottom", tag + "printer"};
@@ -43,7 +44,7 @@ struct SimulatedScanner4 {
         sim = CreateUSBSimulator(model, names, "", options);
         for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "virtual:" + names[i]);
         driver = MakeHelperDriver(model);
-        driver->OpenUSB(FirstPort, false);
+        if (open) driver->OpenUSB(FirstPort, false);
     }
     ~SimulatedScanner4() {
         driver->Close();
