@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ModelCatalogue.h"
 #include "RS232Simulator.h"
 #include "SerialPort.h"
 #include "USBSimulator.h"
@@ -13,12 +14,8 @@ bool SimulatorAttachment::Requested() {
 }
 
 bool SimulatorAttachment::CanSimulate(Model model) {
-    switch (model) {
-    case ModelCorvan10: return false;  // no simulator of its controllers
-    case ModelCorvan15USB:
-    case ModelCorvan21USB: return true;
-    default: return model >= 0 && model < ModelCount;
-    }
+    const ModelEntry* entry = FindModel(model);
+    return entry && entry->capabilities.simulated;
 }
 
 SimulatorAttachment::SimulatorAttachment(std::string linePrefix) : prefix(std::move(linePrefix)) {}
@@ -40,7 +37,7 @@ bool SimulatorAttachment::Attach(Model attached, int port, const SimulatedReader
     Detach();
     if (!CanSimulate(attached)) return false;
     model = attached;
-    if (attached == ModelCorvan15USB || attached == ModelCorvan21USB) {
+    if (IsUSBModel(attached)) {
         const std::string names[4] = {prefix + "-bed", prefix + "-top", prefix + "-bottom", prefix + "-printer"};
         USBSimulatorOptions options;
         options.reader = readers.usb;

@@ -1,5 +1,7 @@
 #include "OMRFactory.h"
 
+#include "ModelCatalogue.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -12,12 +14,6 @@
 OMRFactory::Error::~Error() = default;
 
 namespace {
-
-// Module file stem of each model; model 5 is served only when someone installs its module.
-constexpr std::array<const char*, ModelCount> moduleNames = {
-    "Corvan2",     "Corvan3",     "Corvan4",      "Corvan6",      "Corvan8",     "Corvan10USB",
-    "Corvan15USB", "Corvan21USB", "CorvanLucen2", "CorvanLucen4", "PellamScore",
-};
 
 bool IsFile(const std::string& path) {
     struct stat st {};
@@ -118,9 +114,10 @@ OMRScanner* OMRFactory::Create(Model model) {
         earlier.driver = nullptr;
     }
 
+    const char* const stem = ModelEntryOf(index).moduleStem;
     Slot& slot = state->slots[index];
     if (slot.handle == nullptr) {
-        const std::string file = std::string("lib") + moduleNames[index] + ".so";
+        const std::string file = std::string("lib") + stem + ".so";
         const std::vector<std::string> dirs = SearchDirectories();
         std::string found;
         for (const std::string& dir : dirs) {
@@ -143,12 +140,10 @@ OMRScanner* OMRFactory::Create(Model model) {
     }
 
     auto create = reinterpret_cast<OMRScannerCreateFunction>(::dlsym(slot.handle, "Create"));
-    if (create == nullptr)
-        state->Fail(Failure::NoEntryPoint, std::string(moduleNames[index]) + " lost its Create entry point");
+    if (create == nullptr) state->Fail(Failure::NoEntryPoint, std::string(stem) + " lost its Create entry point");
     OMRScanner* driver = create();
     if (driver == nullptr)
-        state->Fail(Failure::CreateFailed,
-                    std::string("Create of ") + moduleNames[index] + " made no driver (out of memory)");
+        state->Fail(Failure::CreateFailed, std::string("Create of ") + stem + " made no driver (out of memory)");
     slot.driver = driver;
     return driver;
 }

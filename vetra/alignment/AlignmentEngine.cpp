@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ModelCatalogue.h"
+
 namespace {
 
 std::string Format(const char* format, auto... args) {
@@ -62,7 +64,7 @@ const char* ThinVerdict(float average) {
     return "OK";
 }
 
-int AlignmentModelGroup(int model) { return model >= 5 && model <= 7 ? 1 : 0; }
+int AlignmentModelGroup(int model) { return IsUSBModel(model) ? 1 : 0; }
 
 AlignmentEngine::AlignmentEngine(std::array<int, 2> cells, int sides, int modelGroup)
     : cells(cells),

@@ -83,7 +83,7 @@ QWidget* ConfigureSheet::BuildScannerPage() {
     auto* form = new QFormLayout(page);
     model = new QComboBox(page);
     model->setObjectName("model");
-    for (const char* text : ModelTexts) model->addItem(QString::fromUtf8(text));
+    for (const ModelEntry& entry : ModelCatalogue()) model->addItem(QString::fromUtf8(entry.text));
     readHeadType = new QComboBox(page);
     readHeadType->setObjectName("readHeadType");
     for (const ReadHeadType& t : ReadHeadTypes) readHeadType->addItem(QString::fromUtf8(t.name));

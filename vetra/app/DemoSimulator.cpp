@@ -53,9 +53,9 @@ std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& c
 DemoSimulator::DemoSimulator(Configuration& configuration) : configuration(configuration) {}
 
 uint8_t DemoSimulator::RS232ReaderBits(int model, int optionalReader) {
-    const bool series8 = model == ModelCorvan6 || model == ModelCorvan8;
+    const bool series8 = ModelEntryOf(model).status == StatusFamily::Series8;
     if (optionalReader == 1) return series8 ? 0x01 : 0x02;
-    if (optionalReader == 2 && model == ModelCorvan8) return 0x04;
+    if (optionalReader == 2 && ModelEntryOf(model).capabilities.opticalCharacterReader) return 0x04;
     return 0;
 }
 
@@ -82,7 +82,7 @@ bool DemoSimulator::Attach() {
         readers.rs232Bits = RS232ReaderBits(model, m.optionalReader);
     }
     if (!attachment.Attach(static_cast<Model>(model), m.port, readers)) return false;
-    description = std::string("Simulated ") + ModelTexts[model] + " on " + PortTable::PortName(m.port);
+    description = std::string("Simulated ") + ModelEntryOf(model).text + " on " + PortTable::PortName(m.port);
     Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
     Refill();
     WatchTheHopper();
@@ -161,7 +161,7 @@ void DemoSimulator::FaultNextSheet(SheetFault fault) {
 void DemoSimulator::NotReadyForAWhile(int ms) {
     if (!Scanner()) return;
     Scanner()->SetOperatorReady(false);
-    QTimer::singleShot(ms, [this] {
+    QTimer::singleShot(ms, timerContext.get(), [this] {
         if (Scanner()) Scanner()->SetOperatorReady(true);
     });
 }
@@ -175,7 +175,7 @@ void DemoSimulator::WatchForFaultedSheet() {
     QObject::connect(watch.get(), &QTimer::timeout, [this] {
         if (!Scanner() || Scanner()->Deck().Size() >= sheetsBeforeFault) return;
         watch->stop();
-        QTimer::singleShot(clearDelayMs, [this] {
+        QTimer::singleShot(clearDelayMs, timerContext.get(), [this] {
             if (Scanner()) NotReadyForAWhile(clearDelayMs);
         });
     });

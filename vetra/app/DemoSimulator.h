@@ -3,6 +3,8 @@
 // configured port(s), loaded with a demo deck. A "Simulator" menu triggers scanner faults.
 #pragma once
 
+#include <QObject>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +83,8 @@ private:
     Configuration& configuration;
     SimulatorAttachment attachment{"vetra-demo"};
     std::string description;
+    // The single-shot timers' context: they are cancelled with it, never run after the simulator.
+    std::unique_ptr<QObject> timerContext = std::make_unique<QObject>();
     std::unique_ptr<QTimer> watch;
     std::unique_ptr<QTimer> hopperWatch;
     bool paced = true;

@@ -42,7 +42,7 @@ bool IsCommandEnabled(int command, const Configuration& c) {
 }
 
 QString MainWindowTitle(const Configuration& c) {
-    return QStringLiteral("%1 - %2").arg(QString::fromUtf8(ModelTexts[c.ModelIndex()]),
+    return QStringLiteral("%1 - %2").arg(QString::fromUtf8(ModelEntryOf(c.ModelIndex()).text),
                                          QString::fromUtf8(ProgramTitle));
 }
 

@@ -24,20 +24,6 @@ const std::array<ReadHeadType, 11> ReadHeadTypes = {{
     {"7146/.166", 1, 40, 1, 47},
 }};
 
-const std::array<const char*, 11> ModelTexts = {
-    "Corvan 2",
-    "Corvan 3",
-    "Corvan 4/4U",
-    "Corvan 5/6",
-    "Corvan 7/8",
-    "Corvan 10 (USB)",
-    "Corvan 15/16 (USB)",
-    "Corvan 21 (USB)",
-    "Corvan Lucen 2 (RS-232)",
-    "Corvan Lucen 4 (RS-232)",
-    "Pellam Score",
-};
-
 const char* const DefaultRootDirectory = "/var/lib/corvan/Scanner";
 const char* const MissingRootDirectoryMessage = "Missing 'RootDirectory' registry value";
 const char* const Configuration::FileName = "Vetra.cfg";
@@ -51,22 +37,18 @@ ConfigurationRecord MakeDefault() {
     std::memcpy(r.signature, "VTII", 4);
     r.version = Configuration::Version;
     r.model = 9;
-    // Per model: select stacker, secondary select, display panel, feed mode, pre-pick, port.
-    static const int differing[11][6] = {
-        {0, 0, 1, 1, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0},
-        {1, 0, 1, 0, 0, 0}, {1, 0, 0, 0, 0, 2}, {1, 1, 0, 0, 1, 2}, {1, 1, 0, 0, 1, 2},
-        {0, 0, 1, 1, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 1, 1, 0, 0},
-    };
+    static_assert(ConfigurationRecord::ModelCount == ModelCount, "one settings block per model");
     for (int m = 0; m < ConfigurationRecord::ModelCount; ++m) {
         ModelSettings& s = r.models[m];
+        const ModelDefaults& differing = ModelEntryOf(m).defaults;
         s.readHeadType = 5;
         s.optionalReader = 0;
         s.transportPrinter = 1;
-        s.selectStacker = static_cast<uint8_t>(differing[m][0]);
-        s.secondarySelectStacker = static_cast<uint8_t>(differing[m][1]);
-        s.displayPanel = static_cast<uint8_t>(differing[m][2]);
-        s.feedMode = differing[m][3];
-        s.prePick = static_cast<uint8_t>(differing[m][4]);
+        s.selectStacker = differing.selectStacker;
+        s.secondarySelectStacker = differing.secondarySelectStacker;
+        s.displayPanel = differing.displayPanel;
+        s.feedMode = differing.feedMode;
+        s.prePick = differing.prePick;
         s.thicknessMode = 0;
         s.sheetThickness = 4;
         s.characterFont = 2;
@@ -74,7 +56,7 @@ ConfigurationRecord MakeDefault() {
         s.inverted = 0;
         s.formType = 0;
         s.readMode = 5;
-        s.port = differing[m][5];
+        s.port = differing.port;
         s.baudRate = 5;
         s.dataBits = 0;
         s.parity = 1;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "ModelCatalogue.h"
+
 // The record as the program holds it. The file keeps the same fields packed, little-endian, in
 // 699 bytes (Serialize/Deserialize); in memory every field keeps its natural alignment, so
 // references to fields are always safe.
@@ -90,9 +92,6 @@ struct ReadHeadType {
     int backCells;
 };
 extern const std::array<ReadHeadType, 11> ReadHeadTypes;
-// "Corvan 2" .. "Pellam Score", indexed by model.
-extern const std::array<const char*, 11> ModelTexts;
-inline bool IsUSBModel(int model) { return model >= 5 && model <= 7; }
 
 enum class ConfigurationStatus { Loaded, NotFound, Invalid, Incompatible };
 

@@ -8,14 +8,14 @@
 #include "Configuration.h"
 
 namespace ConfigureRules {
-inline bool SelectStackerEditable(int model) { return model <= 2 || model >= 8; }
-inline bool FeedModeEnabled(int model) { return model == 3 || model == 4; }
-inline bool ThicknessModeEnabled(int model) { return model <= 4 || model >= 8; }
-inline bool FormTypeEnabled(int model) { return model == 8 || model == 9; }
-inline bool ReadModeEnabled(int model) { return model == 8 || model == 9; }
-inline bool PrePickEnabled(int model) { return model == 6 || model == 7; }
-// Only model 4 offers "Optical Character" in the optional reader list.
-inline bool OffersOpticalCharacterReader(int model) { return model == 4; }
+inline bool SelectStackerEditable(int model) { return ModelEntryOf(model).capabilities.selectStackerEditable; }
+inline bool FeedModeEnabled(int model) { return ModelEntryOf(model).capabilities.feedMode; }
+inline bool ThicknessModeEnabled(int model) { return ModelEntryOf(model).capabilities.thicknessMode; }
+inline bool FormTypeEnabled(int model) { return ModelEntryOf(model).capabilities.formType; }
+inline bool ReadModeEnabled(int model) { return ModelEntryOf(model).capabilities.readMode; }
+inline bool PrePickEnabled(int model) { return ModelEntryOf(model).capabilities.prePick; }
+// Whether "Optical Character" is in the optional reader list.
+inline bool OffersOpticalCharacterReader(int model) { return ModelEntryOf(model).capabilities.opticalCharacterReader; }
 // The USB models use the port as the first of theirs and have no line settings.
 inline bool ShowsLineSettings(int model) { return !IsUSBModel(model); }
 

@@ -31,53 +31,35 @@ void Scanner::OpenAndSetUp() {
     const ModelSettings& m = config.CurrentModelSettings();
     const PortSettings line{m.baudRate, m.dataBits, m.parity, m.stopBits};
     const int t = m.sheetThickness;
-    switch (model) {
-    case 0:
-    case 1:
-    case 2:
-    case 10:
+    const SetUpKind setUp = ModelEntryOf(model).setUp;
+    switch (setUp) {
+    case SetUpKind::Series2:
+    case SetUpKind::Series8:
+    case SetUpKind::Lucen:
         driver->Open(m.port, line);
         driver->Display(nullptr, 0);
         driver->FlushTransport(-1);
+        if (setUp == SetUpKind::Series8) driver->SetManualFeed(m.feedMode);
         driver->SetThicknessMode(m.thicknessMode);
         driver->SetScanMode(4);
+        if (setUp == SetUpKind::Lucen) {
+            driver->SetReadMode(m.readMode);
+            driver->SetFormType(m.formType);
+        }
         driver->SetPrintInverted(0);
         break;
-    case 3:
-    case 4:
-        driver->Open(m.port, line);
-        driver->Display(nullptr, 0);
-        driver->FlushTransport(-1);
-        driver->SetManualFeed(m.feedMode);
-        driver->SetThicknessMode(m.thicknessMode);
-        driver->SetScanMode(4);
-        driver->SetPrintInverted(0);
-        break;
-    case 5:
+    case SetUpKind::Corvan10:
         driver->OpenUSB(m.port, m.optionalReader == 1);
         driver->FlushTransport(-1);
         driver->SetThicknessLimits(std::max(t - 2, 0), std::min(t + 2, 15));
         break;
-    case 6:
-    case 7:
+    case SetUpKind::Corvan15And21:
         driver->OpenUSB(m.port, m.optionalReader == 1);
         driver->SuppressHeadBreak(true);
         driver->FlushTransport(-1);
         driver->SetPrePick(m.prePick != 0);
         driver->SetThicknessLimits(std::max(t - 2, 0), std::min(t + 2, 15));
         break;
-    case 8:
-    case 9:
-        driver->Open(m.port, line);
-        driver->Display(nullptr, 0);
-        driver->FlushTransport(-1);
-        driver->SetThicknessMode(m.thicknessMode);
-        driver->SetScanMode(4);
-        driver->SetReadMode(m.readMode);
-        driver->SetFormType(m.formType);
-        driver->SetPrintInverted(0);
-        break;
-    default: throw OMRScanner::InvalidArgument();
     }
 }
 
@@ -89,18 +71,19 @@ void Scanner::CheckOptionalReader(QWidget* owner) {
     const char* error = nullptr;
     if (m.optionalReader == 1) {
         const int option = driver->GetReaderOption();
-        if (model == 4) {
+        const ReaderCheck check = ModelEntryOf(model).readerCheck;
+        if (check == ReaderCheck::TwoChannel) {
             if (option != 1 && option != 2)
                 warning = "The optional bar code reader was not found.\nThe reader will be disabled.";
-        } else if (IsUSBModel(model)) {
+        } else if (check == ReaderCheck::USB) {
             if (option == 0)
                 warning =
                     "The optional bar code reader was not found or failed to initialize.\n"
                     "The reader will be disabled.";
-        } else if (model != 4 && option == 0) {
+        } else if (option == 0) {
             warning = "The optional bar code reader was not found.\nThe reader will be disabled.";
         }
-    } else if (m.optionalReader == 2 && model == 4) {
+    } else if (m.optionalReader == 2 && ModelEntryOf(model).capabilities.opticalCharacterReader) {
         if (driver->GetReaderOption() != 3) {
             warning = "The optical character reader option was not found.\nThe reader will be disabled.";
         } else {

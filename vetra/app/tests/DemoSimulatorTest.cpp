@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include "DemoSimulator.h"
 #include "MainWindow.h"
@@ -203,6 +204,38 @@ TEST_F(DemoTest, WatcherRetriesWhenTheScannerGoesNotReadyAndReadyAgain) {
     EXPECT_EQ(ScanningErrorRetry, op.Record().back().result);
     EXPECT_EQ(0u, record.Side(0).dataLost);
     EXPECT_EQ(before - 2, Sim().Deck().Size());  // the faulted sheet, then the retried read
+}
+
+// The demo's delayed steps (the operator readying the scanner again, the fault clearing after the
+// faulted sheet was fed) are due after the simulator may be gone: with the configuration
+// changed or the program closing. They must then never run (under the sanitizers a step that
+// still ran would read the freed simulator).
+TEST(DemoSimulatorTimers, ADelayedStepDueAfterTheSimulatorIsGoneNeverRuns) {
+    EnsureTestApplication();
+    enum class Pending { ReadyAgain, ClearFault };
+    for (Pending pending : {Pending::ReadyAgain, Pending::ClearFault}) {
+        SCOPED_TRACE(pending == Pending::ReadyAgain ? "ready again" : "clear fault");
+        Configuration config;
+        config.Record().model = 9;
+        auto demo = std::make_unique<DemoSimulator>(config);
+        ASSERT_TRUE(demo->Attach());
+        if (pending == Pending::ReadyAgain) {
+            demo->NotReadyForAWhile(100);
+        } else {
+            demo->clearsFaults = true;
+            demo->clearDelayMs = 1000;
+            demo->FaultNextSheet(SheetFault::Jam);
+            demo->Scanner()->Deck().Take();  // the faulted sheet is fed
+            // The watch sees it (every 200 ms) and schedules the clearing a second later.
+            QElapsedTimer seen;
+            seen.start();
+            while (seen.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        demo.reset();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 1200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 TEST_F(DemoTest, TheDemoOperatorClearsALostDataFaultAndTheDialogRetriesByItself) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ModelCatalogue.h"
+#include "ModelCatalogue.h"
 #include "OMRScanner.h"
 
 namespace {
@@ -249,16 +251,15 @@ const Family& FamilyOf(int model) {
     static const Family series2 = RS232Family(CommandSeries2, Bed2Series2, Bed3Series2);
     static const Family lucen = RS232Family(CommandSeries2, Bed2Lucen, Bed3Series2);
     static const Family series8 = RS232Family(CommandSeries8, Bed2Series8, Bed3Series8);
-    switch (model) {
-    case 3:
-    case 4: return series8;
-    case 5: return Corvan10Family();
-    case 6:
-    case 7: return Corvan15And21Family();
-    case 8:
-    case 9: return lucen;
-    default: return series2;
+    const ModelEntry* entry = FindModel(model);
+    switch (entry ? entry->status : StatusFamily::Series2) {
+    case StatusFamily::Series8: return series8;
+    case StatusFamily::Corvan10: return Corvan10Family();
+    case StatusFamily::Corvan15And21: return Corvan15And21Family();
+    case StatusFamily::Lucen: return lucen;
+    case StatusFamily::Series2: break;
     }
+    return series2;
 }
 
 unsigned ValueAt(Form form, const ScannerStatusBytes& status, int index) {
@@ -279,18 +280,18 @@ void AddBits(std::vector<std::string>& lines, const std::vector<BitText>& bits, 
 
 }  // namespace
 
-size_t StatusSizeForModel(int model) { return IsUSBStatusModel(model) ? 12 : 50; }
+size_t StatusSizeForModel(int model) { return IsUSBModel(model) ? 12 : 50; }
 
 ScannerStatusBytes ReadScannerStatus(OMRScanner& driver, int model) {
     ScannerStatusBytes status;
     status.size = StatusSizeForModel(model);
-    switch (model) {
-    case 3:
-    case 4: driver.GetStatus6(status.s); break;
-    case 5: driver.GetStatus10(status.s); break;
-    case 6: driver.GetStatus15(status.s); break;
-    case 7: driver.GetStatus21(status.s); break;
-    default: driver.GetStatus(status.s); break;
+    const ModelEntry* entry = FindModel(model);
+    switch (entry ? entry->statusOperation : StatusOperation::GetStatus) {
+    case StatusOperation::GetStatus6: driver.GetStatus6(status.s); break;
+    case StatusOperation::GetStatus10: driver.GetStatus10(status.s); break;
+    case StatusOperation::GetStatus15: driver.GetStatus15(status.s); break;
+    case StatusOperation::GetStatus21: driver.GetStatus21(status.s); break;
+    case StatusOperation::GetStatus: driver.GetStatus(status.s); break;
     }
     return status;
 }
@@ -321,7 +322,7 @@ std::vector<std::string> DecodeScannerStatus(int model, const ScannerStatusBytes
 }
 
 unsigned StatusSheetThickness(int model, const ScannerStatusBytes& status) {
-    if (IsUSBStatusModel(model)) return status.s[9];
+    if (IsUSBModel(model)) return status.s[9];
     return ValueAt(Form::NibblePair, status, 24);
 }
 

@@ -15,9 +15,6 @@ struct ScannerStatusBytes {
     size_t size = 0;
 };
 
-// Models 5, 6 and 7 report a 12-byte status, one byte per value.
-inline bool IsUSBStatusModel(int model) { return model >= 5 && model <= 7; }
-
 // Size of the status of a model: 50 (RS-232) or 12 (USB).
 size_t StatusSizeForModel(int model);
 

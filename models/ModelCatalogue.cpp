@@ -1,0 +1,64 @@
+#include "ModelCatalogue.h"
+
+namespace {
+
+using C = ModelCapabilities;
+using D = ModelDefaults;
+
+// clang-format off
+constexpr std::array<ModelEntry, ModelCount> Catalogue = {{
+    // model, text, module, link, status family, status operation, set-up, reader check,
+    //   {stacker editable, feed mode, thickness mode, form type, read mode, pre-pick, OCR, simulated},
+    //   {select, secondary select, display panel, feed mode, pre-pick, port}
+    {ModelCorvan2, "Corvan 2", "Corvan2", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
+     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 1, 0, 0}},
+    {ModelCorvan3, "Corvan 3", "Corvan3", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
+     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}},
+    {ModelCorvan4, "Corvan 4/4U", "Corvan4", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
+     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}},
+    {ModelCorvan6, "Corvan 5/6", "Corvan6", LinkKind::RS232, StatusFamily::Series8, StatusOperation::GetStatus6, SetUpKind::Series8, ReaderCheck::Plain,
+     C{false, true, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}},
+    {ModelCorvan8, "Corvan 7/8", "Corvan8", LinkKind::RS232, StatusFamily::Series8, StatusOperation::GetStatus6, SetUpKind::Series8, ReaderCheck::TwoChannel,
+     C{false, true, true, false, false, false, true, true}, D{1, 0, 1, 0, 0, 0}},
+    {ModelCorvan10, "Corvan 10 (USB)", "Corvan10USB", LinkKind::USB, StatusFamily::Corvan10, StatusOperation::GetStatus10, SetUpKind::Corvan10, ReaderCheck::USB,
+     C{false, false, false, false, false, false, false, false}, D{1, 0, 0, 0, 0, 2}},
+    {ModelCorvan15USB, "Corvan 15/16 (USB)", "Corvan15USB", LinkKind::USB, StatusFamily::Corvan15And21, StatusOperation::GetStatus15, SetUpKind::Corvan15And21, ReaderCheck::USB,
+     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}},
+    {ModelCorvan21USB, "Corvan 21 (USB)", "Corvan21USB", LinkKind::USB, StatusFamily::Corvan15And21, StatusOperation::GetStatus21, SetUpKind::Corvan15And21, ReaderCheck::USB,
+     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}},
+    {ModelCorvanLucen2, "Corvan Lucen 2 (RS-232)", "CorvanLucen2", LinkKind::RS232, StatusFamily::Lucen, StatusOperation::GetStatus, SetUpKind::Lucen, ReaderCheck::Plain,
+     C{true, false, true, true, true, false, false, true}, D{0, 0, 1, 1, 0, 0}},
+    {ModelCorvanLucen4, "Corvan Lucen 4 (RS-232)", "CorvanLucen4", LinkKind::RS232, StatusFamily::Lucen, StatusOperation::GetStatus, SetUpKind::Lucen, ReaderCheck::Plain,
+     C{true, false, true, true, true, false, false, true}, D{0, 0, 1, 0, 0, 0}},
+    {ModelPellamScore, "Pellam Score", "PellamScore", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
+     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 1, 0, 0}},
+}};
+// clang-format on
+
+// The table is indexed by model value: every row must sit at its own value.
+constexpr bool InModelOrder() {
+    for (int i = 0; i < ModelCount; ++i)
+        if (Catalogue[static_cast<size_t>(i)].model != i) return false;
+    return true;
+}
+static_assert(InModelOrder(), "the model catalogue is indexed by model value");
+
+}  // namespace
+
+const std::array<ModelEntry, ModelCount>& ModelCatalogue() { return Catalogue; }
+
+const ModelEntry* FindModel(int model) {
+    if (model < 0 || model >= ModelCount) return nullptr;
+    return &Catalogue[static_cast<size_t>(model)];
+}
+
+const ModelEntry& ModelEntryOf(int model) {
+    const ModelEntry* entry = FindModel(model);
+    if (!entry) throw OMRScanner::InvalidArgument();
+    return *entry;
+}
+
+bool IsUSBModel(int model) {
+    const ModelEntry* entry = FindModel(model);
+    return entry && entry->link == LinkKind::USB;
+}
