@@ -8,20 +8,10 @@
 #include <memory>
 
 #include "AlignmentPlot.h"
+#include "DialogControls.h"
 #include "OperatorInteraction.h"
 #include "SheetImage.h"
 #include "TabStopList.h"
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 AlignmentResultsDialog::AlignmentResultsDialog(QWidget* owner, AlignmentRun& run) : QDialog(owner), run(run) {
     setObjectName("LINEREADHEADALIGNMENTRESULTS");
@@ -30,12 +20,12 @@ AlignmentResultsDialog::AlignmentResultsDialog(QWidget* owner, AlignmentRun& run
     list->setObjectName("3400");
     list->SetTabStops({10, 20, 30, 40});
     list->setMinimumSize(static_cast<int>(DialogUnitsX(this, 220)), 300);
-    auto* close = MakeButton(this, "&Close", 2);
-    scan = MakeButton(this, "&Scan...", 3401);
+    auto* close = DialogButton(this, "&Close", 2);
+    scan = DialogButton(this, "&Scan...", 3401);
     scan->setDefault(true);
-    image = MakeButton(this, "&Image", 3402);
-    details = MakeButton(this, "&Details >>", 3403);
-    plot = MakeButton(this, "&Plot...", 3404);
+    image = DialogButton(this, "&Image", 3402);
+    details = DialogButton(this, "&Details >>", 3403);
+    plot = DialogButton(this, "&Plot...", 3404);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(scan);
     buttons->addWidget(image);

@@ -16,6 +16,7 @@
 
 #include "Configuration.h"
 #include "DecimalText.h"
+#include "DialogControls.h"
 #include "NumberField.h"
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
@@ -24,20 +25,6 @@
 #include "ProcedureContext.h"
 
 namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
-NumberField* MakeNumber(QWidget* parent, int id, uint32_t lowest, uint32_t highest, int maxLength, uint32_t value) {
-    auto* f = new NumberField(parent, lowest, highest, maxLength);
-    f->Edit()->setObjectName(QString::number(id));
-    f->SetValue(value);
-    return f;
-}
 
 std::optional<uint32_t> NumberOf(const NumberField* field) {
     uint32_t value = 0;
@@ -74,8 +61,8 @@ AnalyzeSetupDialog::AnalyzeSetupDialog(QWidget* owner, const AnalyzeSettings& st
             // The front's first cell keeps its setting; the other cell fields are held to the count.
             const uint32_t value = side == 0 && f == 1 ? r.firstCell : values[f];
             fields[side][f] =
-                MakeNumber(group, AnalyzeControl::SideFields[side][f], 1,
-                           tm ? SheetSide::MaxTMs : std::max<uint32_t>(cells[side], 1), tm ? 3 : 2, value);
+                MakeNumberField(group, AnalyzeControl::SideFields[side][f], 1,
+                                tm ? SheetSide::MaxTMs : std::max<uint32_t>(cells[side], 1), tm ? 3 : 2, value);
             labels[side][f]->setBuddy(fields[side][f]);
             grid->addWidget(labels[side][f], 1 + f / 2, (f % 2) * 2);
             grid->addWidget(fields[side][f], 1 + f / 2, (f % 2) * 2 + 1);
@@ -86,22 +73,14 @@ AnalyzeSetupDialog::AnalyzeSetupDialog(QWidget* owner, const AnalyzeSettings& st
     layout->addLayout(sidesRow);
     auto* sheetsRow = new QHBoxLayout;
     auto* sheetsLabel = new QLabel("&Number of Sheets", this);
-    sheets = MakeNumber(this, AnalyzeControl::Sheets, 1, 9999, 4, settings.sheets);
+    sheets = MakeNumberField(this, AnalyzeControl::Sheets, 1, 9999, 4, settings.sheets);
     sheetsLabel->setBuddy(sheets);
     sheetsRow->addWidget(sheetsLabel);
     sheetsRow->addWidget(sheets);
     sheetsRow->addStretch();
     layout->addLayout(sheetsRow);
-    auto* buttons = new QHBoxLayout;
-    scan = MakeButton(this, "&Scan", 1);
-    scan->setDefault(true);
-    auto* cancel = MakeButton(this, "Cancel", 2);
-    buttons->addStretch();
-    buttons->addWidget(scan);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    layout->addLayout(ScanCancelRow(this, scan));
     connect(scan, &QPushButton::clicked, this, &AnalyzeSetupDialog::Scan);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     SideToggled();
     QLineEdit* first = fields[settings.side[0] ? 0 : 1][0]->Edit();
     first->setFocus();
@@ -184,7 +163,7 @@ AnalyzeResultsDialog::AnalyzeResultsDialog(QWidget* owner, const AnalyzeSettings
     auto* chart = new QPushButton("C&hart...", this);  // the one control added to the dialog
     chart->setObjectName("chart");
     chart->setAutoDefault(false);
-    auto* close = MakeButton(this, "&Close", 2);
+    auto* close = DialogButton(this, "&Close", 2);
     close->setDefault(true);
     buttons->addWidget(chart);
     buttons->addStretch();
@@ -200,7 +179,7 @@ void AnalyzeResultsDialog::ShowChart() {
     window.setWindowTitle("Analyze Chart");
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new AnalyzeChart(&window, settings, tallies), 1);
-    auto* close = MakeButton(&window, "&Close", 2);
+    auto* close = DialogButton(&window, "&Close", 2);
     connect(close, &QPushButton::clicked, &window, &QDialog::reject);
     auto* row = new QHBoxLayout;
     row->addStretch();

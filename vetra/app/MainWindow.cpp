@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 
 #include <unistd.h>
@@ -59,7 +60,8 @@ MainWindow::MainWindow(ProcedureContext& context, DemoSimulator* demo) : context
     QMenu* file = menuBar()->addMenu("&File");
     QMenu* diagnostic = menuBar()->addMenu("&Diagnostic");
     diagnostic->setObjectName("diagnostic");
-    QMenu* help = menuBar()->addMenu("&Help");
+    // Added to the bar last, after the demo's "&Simulator": "&Help" closes the menu bar.
+    auto* help = new QMenu("&Help", this);
     advanced = new QMenu("Advanced", diagnostic);
     advanced->setObjectName("advanced");
     const auto popup = [&](MenuPlace place) {
@@ -83,12 +85,10 @@ MainWindow::MainWindow(ProcedureContext& context, DemoSimulator* demo) : context
     }
 
     if (demo) demo->AddMenu(menuBar(), this);
+    menuBar()->addMenu(help);
 
-    for (QMenu* menu : findChildren<QMenu*>()) {
+    for (QMenu* menu : findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateMenuEnabling);
-        connect(menu, &QMenu::hovered, this, &MainWindow::ShowHelpFor);
-        connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage("Ready"); });
-    }
     statusBar()->setObjectName("msctls_statusbar32");
     statusBar()->showMessage("Ready");
     UpdateMenuEnabling();
@@ -99,6 +99,8 @@ QAction* MainWindow::AddCommand(QMenu* menu, const CommandEntry& entry) {
     QAction* action = menu->addAction(QString::fromUtf8(entry.menuText));
     action->setObjectName(QStringLiteral("command%1").arg(command));
     action->setData(command);
+    // The menu sends this text to the window while the item is highlighted (see event()).
+    action->setStatusTip(QString::fromUtf8(entry.helpText));
     connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
     actions[command] = action;
     return action;
@@ -112,6 +114,17 @@ QAction* MainWindow::Action(int command) const {
 void MainWindow::ShowHelpFor(QAction* action) {
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
     statusBar()->showMessage(QString::fromUtf8(CommandHelpText(command)));
+}
+
+bool MainWindow::event(QEvent* event) {
+    // Menus send the highlighted item's status tip, and an empty one for a popup title, an item
+    // without help and when they close: the bar then says "Ready", never nothing.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        statusBar()->showMessage(tip.isEmpty() ? QStringLiteral("Ready") : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::UpdateMenuEnabling() {

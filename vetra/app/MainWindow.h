@@ -46,6 +46,7 @@ public:
     std::function<void()> quit;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

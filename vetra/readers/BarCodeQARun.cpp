@@ -14,11 +14,6 @@ std::string Format(const char* format, auto... args) {
 
 }  // namespace
 
-BarCodeQASettings& ProgramBarCodeQASettings() {
-    static BarCodeQASettings settings;
-    return settings;
-}
-
 BarCodeQARun::BarCodeQARun(BarCodeQASettings& settings, ReaderScanner& scanner, BarCodeQAOperator& op,
                            FileWriterFactory makeWriter)
     : settings(settings),

@@ -10,12 +10,11 @@
 #include "BarCodeQA.h"
 #include "ReaderTestRun.h"
 
-// Kept for the program run.
+// Kept for the program run (ProcedureContext::Kept).
 struct BarCodeQASettings {
     std::string formPosition;
     ReaderOutputSettings output;
 };
-BarCodeQASettings& ProgramBarCodeQASettings();
 
 inline const char* const BarCodeQACaption = "Bar Code Reader QA";
 

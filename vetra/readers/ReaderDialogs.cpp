@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "DialogControls.h"
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
 #include "BarCodeQAChart.h"
@@ -20,21 +21,6 @@
 #include "TextView.h"
 
 namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* MakeField(QWidget* parent, int id, int chars) {
-    auto* value = new QLabel(parent);
-    value->setObjectName(QString::number(id));
-    value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    value->setMinimumWidth(QFontMetrics(parent->font()).averageCharWidth() * chars);
-    return value;
-}
 
 QGroupBox* MakeGroup(QWidget* parent, const QString& title, int id) {
     auto* g = new QGroupBox(title, parent);
@@ -91,7 +77,7 @@ ReaderSetupDialog::ReaderSetupDialog(QWidget* owner, const ReaderSetupLayout& la
     int row = 0;
     if (layout.typeId) {
         grid->addWidget(new QLabel("Reader Type", this), row, 0);
-        auto* type = MakeField(this, layout.typeId, 10);
+        auto* type = ValueField(this, layout.typeId, 10);
         type->setText(QString::fromStdString(readerKind));
         grid->addWidget(type, row++, 1);
     }
@@ -113,16 +99,16 @@ ReaderSetupDialog::ReaderSetupDialog(QWidget* owner, const ReaderSetupLayout& la
     path->setObjectName(QString::number(layout.pathId));
     path->setMaxLength(259);
     path->setText(QString::fromStdString(output.outputPath));
-    browse = MakeButton(this, "&Browse...", layout.browseId);
+    browse = DialogButton(this, "&Browse...", layout.browseId);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(path, 1);
     pathRow->addWidget(browse);
 
-    auto* accept = MakeButton(this, layout.acceptText, 1);
+    auto* accept = DialogButton(this, layout.acceptText, 1);
     accept->setDefault(true);
     // Nothing to compare: a kind without form positions cannot start a QA run.
     if (positions && positions->count() == 0) accept->setEnabled(false);
-    auto* cancel = MakeButton(this, "Cancel", 2);
+    auto* cancel = DialogButton(this, "Cancel", 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(accept);
@@ -206,10 +192,10 @@ ReaderTestProgressDialog::ReaderTestProgressDialog(QWidget* owner, ReaderTestRun
             groups[c.group] = g;
             auto* grid = new QGridLayout(g);
             for (int i = 0; i < LabelTable::Labels; ++i) {
-                fields[c.firstText + i] = MakeField(g, c.firstText + i, 22);
+                fields[c.firstText + i] = ValueField(g, c.firstText + i, 22);
                 grid->addWidget(fields[c.firstText + i], i, 0);
                 if (c.firstPosition) {
-                    auto* p = MakeField(g, c.firstPosition + i, 8);
+                    auto* p = ValueField(g, c.firstPosition + i, 8);
                     p->hide();
                     fields[c.firstPosition + i] = p;
                     grid->addWidget(p, i, 1);
@@ -227,9 +213,9 @@ ReaderTestProgressDialog::ReaderTestProgressDialog(QWidget* owner, ReaderTestRun
     }
     continuous = new QCheckBox("C&ontinuous", this);
     continuous->setObjectName(barCode ? "3621" : "3801");
-    auto* scan = MakeButton(this, "&Scan", 1);
+    auto* scan = DialogButton(this, "&Scan", 1);
     scan->setDefault(true);
-    auto* close = MakeButton(this, "&Close", 2);
+    auto* close = DialogButton(this, "&Close", 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(continuous);
     buttons->addStretch(1);
@@ -289,10 +275,10 @@ BarCodeQAProgressDialog::BarCodeQAProgressDialog(QWidget* owner, BarCodeQARun& r
         groups[group] = g;
         auto* grid = new QGridLayout(g);
         for (int i = 0; i < LabelTable::Labels; ++i) {
-            fields[firstText + i] = MakeField(g, firstText + i, 22);
+            fields[firstText + i] = ValueField(g, firstText + i, 22);
             grid->addWidget(fields[firstText + i], i, 0);
             if (firstPosition) {
-                fields[firstPosition + i] = MakeField(g, firstPosition + i, 8);
+                fields[firstPosition + i] = ValueField(g, firstPosition + i, 8);
                 grid->addWidget(fields[firstPosition + i], i, 1);
             }
         }
@@ -301,9 +287,9 @@ BarCodeQAProgressDialog::BarCodeQAProgressDialog(QWidget* owner, BarCodeQARun& r
     auto* total = new QGroupBox("Total Statistics", this);
     auto* totalGrid = new QGridLayout(total);
     totalGrid->addWidget(new QLabel("Scanned", total), 0, 0);
-    totalGrid->addWidget(fields[4021] = MakeField(total, 4021, 10), 0, 1);
+    totalGrid->addWidget(fields[4021] = ValueField(total, 4021, 10), 0, 1);
     totalGrid->addWidget(new QLabel("Rate", total), 1, 0);
-    totalGrid->addWidget(fields[4022] = MakeField(total, 4022, 10), 1, 1);
+    totalGrid->addWidget(fields[4022] = ValueField(total, 4022, 10), 1, 1);
     auto* perLabel = new QGroupBox("Label Statistics", this);
     auto* labelGrid = new QGridLayout(perLabel);
     const char* titles[] = {"Type", "Good", "Bad", "Rate"};
@@ -311,11 +297,12 @@ BarCodeQAProgressDialog::BarCodeQAProgressDialog(QWidget* owner, BarCodeQARun& r
     for (int c = 0; c < 4; ++c) {
         labelGrid->addWidget(new QLabel(titles[c], perLabel), 0, c);
         for (int i = 0; i < LabelTable::Labels; ++i)
-            labelGrid->addWidget(fields[firsts[c] + i] = MakeField(perLabel, firsts[c] + i, c == 0 ? 12 : 8), i + 1, c);
+            labelGrid->addWidget(fields[firsts[c] + i] = ValueField(perLabel, firsts[c] + i, c == 0 ? 12 : 8), i + 1,
+                                 c);
     }
-    summary = MakeButton(this, "&Label Position Summary...", 4047);
-    auto* chart = MakeButton(this, "&Chart...", 4048);
-    auto* stop = MakeButton(this, "&Stop", 2);
+    summary = DialogButton(this, "&Label Position Summary...", 4047);
+    auto* chart = DialogButton(this, "&Chart...", 4048);
+    auto* stop = DialogButton(this, "&Stop", 2);
     stop->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(summary);
@@ -382,7 +369,7 @@ LabelPositionSummaryDialog::LabelPositionSummaryDialog(QWidget* owner, const std
     list->SetTabStops({50, 100});
     QWidget* titles = list->MakeColumnTitles({"Label", "Min", "Max"}, this);
     for (const std::string& line : lines) list->addItem(QString::fromStdString(line));
-    auto* close = MakeButton(this, "&Close", 2);
+    auto* close = DialogButton(this, "&Close", 2);
     close->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -61,7 +61,7 @@ void RunBarCodeReaderTest(ProcedureContext& context) {
     if (!context.configuration->HasBarCodeReader()) return;
     ConnectionScanner connection(scanner, context.parent);
     QtReaderTestOperator dialogs(context.parent);
-    ReaderTestRun run(ReaderTest::BarCode, ProgramBarCodeTestSettings(), connection, dialogs);
+    ReaderTestRun run(ReaderTest::BarCode, context.Kept<ReaderTestSettings>().barCode, connection, dialogs);
     run.Run();
 }
 
@@ -71,7 +71,7 @@ void RunBarCodeReaderQA(ProcedureContext& context) {
     if (!context.configuration->HasBarCodeReader()) return;
     ConnectionScanner connection(scanner, context.parent);
     QtBarCodeQAOperator dialogs(context.parent);
-    BarCodeQARun run(ProgramBarCodeQASettings(), connection, dialogs);
+    BarCodeQARun run(context.Kept<BarCodeQASettings>(), connection, dialogs);
     run.Run();
 }
 
@@ -80,6 +80,7 @@ void RunOpticalCharacterReaderTest(ProcedureContext& context) {
     if (!scanner.Open(context.parent)) return;
     ConnectionScanner connection(scanner, context.parent);
     QtReaderTestOperator dialogs(context.parent);
-    ReaderTestRun run(ReaderTest::OpticalCharacter, ProgramOpticalCharacterTestSettings(), connection, dialogs);
+    ReaderTestRun run(ReaderTest::OpticalCharacter, context.Kept<ReaderTestSettings>().opticalCharacter, connection,
+                      dialogs);
     run.Run();
 }

@@ -6,16 +6,6 @@ constexpr int LastStacker = -1;
 
 }  // namespace
 
-ReaderOutputSettings& ProgramBarCodeTestSettings() {
-    static ReaderOutputSettings settings;
-    return settings;
-}
-
-ReaderOutputSettings& ProgramOpticalCharacterTestSettings() {
-    static ReaderOutputSettings settings;
-    return settings;
-}
-
 std::string OverwriteQuestion(const std::string& path) {
     return "Output file \"" + path + "\"already exists.  Overwrite it?";
 }

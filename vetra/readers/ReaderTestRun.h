@@ -81,8 +81,11 @@ private:
     uint32_t sheetsRead = 0;
 };
 
-ReaderOutputSettings& ProgramBarCodeTestSettings();
-ReaderOutputSettings& ProgramOpticalCharacterTestSettings();
+// The two tests' output settings, kept for the program run (ProcedureContext::Kept).
+struct ReaderTestSettings {
+    ReaderOutputSettings barCode;
+    ReaderOutputSettings opticalCharacter;
+};
 
 // "Output file \"%s\"already exists.  Overwrite it?"
 std::string OverwriteQuestion(const std::string& path);

@@ -6,21 +6,11 @@
 
 #include <memory>
 
+#include "DialogControls.h"
 #include "OperatorInteraction.h"
 #include "QAPlot.h"
 #include "SheetImage.h"
 #include "TabStopList.h"
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 ReadQAErrorsDialog::ReadQAErrorsDialog(QWidget* owner, const ReadQARun& run) : QDialog(owner), run(run) {
     setObjectName("READQAERRORS");
@@ -32,10 +22,10 @@ ReadQAErrorsDialog::ReadQAErrorsDialog(QWidget* owner, const ReadQARun& run) : Q
     for (const std::string& line : run.Engine().ErrorLines()) list->addItem(QString::fromStdString(line));
     list->setMinimumWidth(static_cast<int>(DialogUnitsX(this, 170)));
 
-    auto* image = MakeButton(this, "&Image", 1);
+    auto* image = DialogButton(this, "&Image", 1);
     image->setDefault(true);
-    auto* plot = MakeButton(this, "&Plot...", 2901);
-    auto* close = MakeButton(this, "&Close", 2);
+    auto* plot = DialogButton(this, "&Plot...", 2901);
+    auto* close = DialogButton(this, "&Close", 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(image);

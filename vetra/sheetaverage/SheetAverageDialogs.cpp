@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Configuration.h"
+#include "DialogControls.h"
 #include "NumberField.h"
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
@@ -21,13 +22,6 @@
 #include "TabStopList.h"
 
 namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 int GroupBase(SheetGroup group) { return group == SheetGroup::Reference ? 4300 : 4304; }
 
@@ -129,7 +123,7 @@ SheetAverageDialog::SheetAverageDialog(QWidget* owner, SheetAverageRun& run) : Q
         const char* texts[4] = {"Scan...", "Load...", "Save...", "View..."};
         QPushButton* buttons[4];
         for (int i = 0; i < 4; ++i) {
-            buttons[i] = MakeButton(box, texts[i], base + i);
+            buttons[i] = DialogButton(box, texts[i], base + i);
             column->addWidget(buttons[i]);
         }
         connect(buttons[0], &QPushButton::clicked, this, [this, group] { Scan(group); });
@@ -140,9 +134,9 @@ SheetAverageDialog::SheetAverageDialog(QWidget* owner, SheetAverageRun& run) : Q
         buttons[3]->setEnabled(false);
         groups->addWidget(box);
     }
-    auto* compare = MakeButton(this, "< C&ompare >", 4308);
+    auto* compare = DialogButton(this, "< C&ompare >", 4308);
     compare->setEnabled(false);
-    auto* close = MakeButton(this, "&Close", 2);
+    auto* close = DialogButton(this, "&Close", 2);
     connect(compare, &QPushButton::clicked, this, [this] { this->run.Compare(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;
@@ -199,7 +193,7 @@ SheetFileDialog::SheetFileDialog(QWidget* owner, bool load, std::string& path,
     edit = new QLineEdit(box);
     edit->setObjectName("4500");
     edit->setText(QString::fromStdString(path));
-    auto* browse = MakeButton(box, "&Browse...", 4501);
+    auto* browse = DialogButton(box, "&Browse...", 4501);
     auto* row = new QHBoxLayout(box);
     row->addWidget(edit, 1);
     row->addWidget(browse);
@@ -267,9 +261,9 @@ SheetAverageErrorsDialog::SheetAverageErrorsDialog(QWidget* owner, SheetAverageR
     QWidget* titles = list->MakeColumnTitles({"Side", "TM", "Cell", "Ref", "Sample", "Delta"}, this);
     for (const std::string& line : run.Comparison().ErrorLines()) list->addItem(QString::fromStdString(line));
     list->setMinimumWidth(static_cast<int>(DialogUnitsX(this, 220)));
-    auto* save = MakeButton(this, "&Save...", 4401);
-    auto* view = MakeButton(this, "&View...", 4402);
-    auto* close = MakeButton(this, "&Close", 2);
+    auto* save = DialogButton(this, "&Save...", 4401);
+    auto* view = DialogButton(this, "&View...", 4402);
+    auto* close = DialogButton(this, "&Close", 2);
     close->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,11 +1,11 @@
 #include "SheetFile.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
+
+#include "AtomicFile.h"
 
 namespace {
 
@@ -34,32 +34,10 @@ SheetFileResult LoadSheetFile(const std::string& path, SheetRecord& record) {
 }
 
 SheetFileResult SaveSheetFile(const std::string& path, const SheetRecord& record) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return SheetFileResult::CannotCreate;
-    // mkstemp makes the file private; a sheet file gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-    size_t written = 0;
-    bool ok = true;
-    while (written < sizeof(SheetRecord)) {
-        const ssize_t n = ::write(fd, bytes + written, sizeof(SheetRecord) - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return SheetFileResult::CannotWrite;
-    }
+    // Written beside the file and renamed over it: a failed save leaves the earlier file whole.
+    AtomicFileWriter file;
+    if (!file.Open(path)) return SheetFileResult::CannotCreate;
+    if (!file.Write(&record, sizeof(SheetRecord)) || !file.Commit()) return SheetFileResult::CannotWrite;
     return SheetFileResult::Ok;
 }
 

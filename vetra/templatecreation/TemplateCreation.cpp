@@ -35,6 +35,6 @@ void RunCreateTemplate(ProcedureContext& context) {
     QtTemplateCreationOperator dialogs(context.parent);
     TemplateCreationEnvironment environment;
     environment.twoSided = context.configuration->IsTwoSided();
-    TemplateCreationRun run(ProgramTemplateCreationSettings(), environment, connection, dialogs);
+    TemplateCreationRun run(context.Kept<TemplateCreationSettings>(), environment, connection, dialogs);
     run.Run();
 }

@@ -8,21 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DialogControls.h"
 #include "NumberField.h"
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
 #include "ScanningDialogs.h"
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 TemplateCreationSetupDialog::TemplateCreationSetupDialog(QWidget* owner, const TemplateCreationSettings& initial)
     : QDialog(owner), settings(initial) {
@@ -33,7 +23,7 @@ TemplateCreationSetupDialog::TemplateCreationSetupDialog(QWidget* owner, const T
     path->setObjectName("4600");
     path->setMaxLength(259);
     path->setText(QString::fromStdString(settings.templatePath));
-    auto* browse = MakeButton(fileGroup, "&Browse...", 4601);
+    auto* browse = DialogButton(fileGroup, "&Browse...", 4601);
     auto* fileRow = new QHBoxLayout(fileGroup);
     fileRow->addWidget(path, 1);
     fileRow->addWidget(browse);
@@ -50,13 +40,8 @@ TemplateCreationSetupDialog::TemplateCreationSetupDialog(QWidget* owner, const T
     sheetsRow->addWidget(sheets);
     sheetsRow->addStretch(1);
 
-    auto* scan = MakeButton(this, "&Scan", 1);
-    scan->setDefault(true);
-    auto* cancel = MakeButton(this, "Cancel", 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(scan);
-    buttons->addWidget(cancel);
+    QPushButton* scan = nullptr;
+    QHBoxLayout* buttons = ScanCancelRow(this, scan);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fileGroup);
     layout->addLayout(sheetsRow);
@@ -65,7 +50,6 @@ TemplateCreationSetupDialog::TemplateCreationSetupDialog(QWidget* owner, const T
 
     connect(browse, &QPushButton::clicked, this, &TemplateCreationSetupDialog::Browse);
     connect(scan, &QPushButton::clicked, this, &TemplateCreationSetupDialog::Scan);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TemplateCreationSetupDialog::Browse() {

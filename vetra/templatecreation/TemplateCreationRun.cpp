@@ -8,11 +8,6 @@ constexpr int LastStacker = -1;
 
 }  // namespace
 
-TemplateCreationSettings& ProgramTemplateCreationSettings() {
-    static TemplateCreationSettings settings;
-    return settings;
-}
-
 TemplateCreationRun::TemplateCreationRun(TemplateCreationSettings& settings, TemplateCreationEnvironment environment,
                                          TemplateScanner& scanner, TemplateCreationOperator& op)
     : settings(settings), environment(std::move(environment)), scanner(scanner), op(op) {}

@@ -14,7 +14,6 @@ struct TemplateCreationSettings {
     std::string templatePath;  // kept for the program run
     uint32_t sheets = 1;       // 1..16, back to 1 whenever the setup dialog opens
 };
-TemplateCreationSettings& ProgramTemplateCreationSettings();
 
 inline constexpr uint32_t TemplateCreationMaxSheets = 16;
 

@@ -14,6 +14,7 @@
 #include "ProgramTitle.h"
 #include "Scanner.h"
 #include "ProcedureContext.h"
+#include "RunStopButtons.h"
 
 DisplayTestDialog::DisplayTestDialog(QWidget* owner, Scanner& scanner) : QDialog(owner), scanner(scanner) {
     setObjectName("DISPLAYTESTSETUP");
@@ -43,16 +44,10 @@ DisplayTestDialog::DisplayTestDialog(QWidget* owner, Scanner& scanner) : QDialog
     groupLayout->addWidget(buttonText);
     layout->addWidget(buttonGroup);
     buttonGroup->hide();
-    auto* buttons = new QHBoxLayout;
-    run = new QPushButton("&Run", this);
-    run->setObjectName("1");
-    run->setDefault(true);
-    close = new QPushButton("&Close", this);
-    close->setObjectName("2");
-    buttons->addStretch();
-    buttons->addWidget(run);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    buttons = std::make_unique<RunStopButtons>(this);
+    run = buttons->run;
+    close = buttons->close;
+    layout->addLayout(buttons->Row());
     connect(run, &QPushButton::clicked, this, &DisplayTestDialog::RunPressed);
     connect(close, &QPushButton::clicked, this, &DisplayTestDialog::reject);
     timer = new QTimer(this);
@@ -60,6 +55,8 @@ DisplayTestDialog::DisplayTestDialog(QWidget* owner, Scanner& scanner) : QDialog
     connect(timer, &QTimer::timeout, this, &DisplayTestDialog::Tick);
     UpdateRunEnabled();
 }
+
+DisplayTestDialog::~DisplayTestDialog() = default;
 
 DisplayLines DisplayTestDialog::Lines() const {
     DisplayLines lines;
@@ -97,8 +94,7 @@ void DisplayTestDialog::Start() {
         edits[i]->setEnabled(false);
     }
     buttonGroup->show();
-    run->setText("&Stop");
-    close->setEnabled(false);
+    buttons->ShowRunning(true);
     current = 0;
     ShowLine(current);
     timer->start();
@@ -128,8 +124,7 @@ void DisplayTestDialog::Stop() {
         edits[i]->setEnabled(true);
     }
     buttonGroup->hide();
-    run->setText("&Run");
-    close->setEnabled(true);
+    buttons->ShowRunning(false);
     scanner.Display(nullptr, 0);
     edits[0]->setFocus();
     edits[0]->selectAll();

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 #include "TransportRules.h"
 
 class QGroupBox;
@@ -11,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class RunStopButtons;
 class Scanner;
 
 inline const char* const DisplayTestCaption = "Display Test";
@@ -19,6 +22,7 @@ class DisplayTestDialog : public QDialog {
     Q_OBJECT
 public:
     DisplayTestDialog(QWidget* owner, Scanner& scanner);
+    ~DisplayTestDialog() override;
 
     bool Running() const { return running; }
     int CurrentLine() const { return current; }
@@ -41,6 +45,7 @@ private:
     QLineEdit* edits[DisplayLineCount];
     QGroupBox* buttonGroup;
     QLabel* buttonText;
+    std::unique_ptr<RunStopButtons> buttons;
     QPushButton* run;
     QPushButton* close;
     QTimer* timer;

@@ -11,6 +11,7 @@
 
 #include "Configuration.h"
 #include "ConnectionBatch.h"
+#include "DialogControls.h"
 #include "NumberField.h"
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
@@ -18,32 +19,6 @@
 #include "ProcedureContext.h"
 
 namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
-NumberField* MakeNumber(QWidget* parent, int id, uint32_t lowest, uint32_t highest, int maxLength, uint32_t value) {
-    auto* f = new NumberField(parent, lowest, highest, maxLength);
-    f->Edit()->setObjectName(QString::number(id));
-    f->SetValue(value);
-    return f;
-}
-
-QHBoxLayout* ScanCancelRow(QDialog* d, QPushButton*& scan) {
-    auto* row = new QHBoxLayout;
-    scan = MakeButton(d, "&Scan", 1);
-    scan->setDefault(true);
-    auto* cancel = MakeButton(d, "Cancel", 2);
-    row->addStretch();
-    row->addWidget(scan);
-    row->addWidget(cancel);
-    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    return row;
-}
 
 // The connection with the transport calls of the runs.
 class ConnectionTransportScanner : public TransportScanner {
@@ -88,7 +63,7 @@ PrintTestSetupDialog::PrintTestSetupDialog(QWidget* owner, const PrintTestSettin
     usePosition = new QCheckBox("&Position", this);
     usePosition->setObjectName("2301");
     usePosition->setChecked(settings.usePosition);
-    position = MakeNumber(this, 2302, 1, 63, 2, settings.position);
+    position = MakeNumberField(this, 2302, 1, 63, 2, settings.position);
     position->setEnabled(settings.usePosition);
     connect(usePosition, &QCheckBox::toggled, position, &QWidget::setEnabled);
     grid->addWidget(usePosition, 1, 0);
@@ -98,7 +73,7 @@ PrintTestSetupDialog::PrintTestSetupDialog(QWidget* owner, const PrintTestSettin
     invert->setChecked(settings.invert);
     grid->addWidget(invert, 2, 0);
     auto* sheetsLabel = new QLabel("&Number of Sheets", this);
-    sheets = MakeNumber(this, 2305, 1, 9999, 4, settings.sheets);
+    sheets = MakeNumberField(this, 2305, 1, 9999, 4, settings.sheets);
     sheetsLabel->setBuddy(sheets);
     grid->addWidget(sheetsLabel, 3, 0);
     grid->addWidget(sheets, 3, 1);
@@ -175,7 +150,7 @@ SelectStackerSetupDialog::SelectStackerSetupDialog(QWidget* owner, const SelectS
     layout->addWidget(print);
     auto* row = new QHBoxLayout;
     auto* sheetsLabel = new QLabel("&Number of Sheets", this);
-    sheets = MakeNumber(this, 2404, 1, 9999, 4, settings.sheets);
+    sheets = MakeNumberField(this, 2404, 1, 9999, 4, settings.sheets);
     sheetsLabel->setBuddy(sheets);
     row->addWidget(sheetsLabel);
     row->addWidget(sheets);

@@ -28,16 +28,6 @@ const DeckRegistration thicknessDeck("&Thickness Deck", [](const DeckSetting&) {
 
 namespace {
 
-// The record of the test's reads, kept for the whole program run.
-SheetRecord& TestRecord() {
-    static const std::unique_ptr<SheetRecord> record = [] {
-        auto r = std::make_unique<SheetRecord>();
-        r->Clear();
-        return r;
-    }();
-    return *record;
-}
-
 void FillLevels(QComboBox* combo, uint32_t level) {
     for (int i = 0; i < 16; ++i) combo->addItem(QString(QChar("0123456789ABCDEF"[i])));
     combo->setCurrentIndex(static_cast<int>(std::min<uint32_t>(level, 15)));
@@ -52,8 +42,12 @@ void SetUpThicknessTest(Scanner& scanner, int modelIndex) {
         scanner.SetThicknessMode(1);
 }
 
-ThicknessTestDialog::ThicknessTestDialog(QWidget* owner, Scanner& scanner, ThicknessRange range)
-    : QDialog(owner), scanner(scanner), range(range) {
+ThicknessTestRecord::ThicknessTestRecord() : record(std::make_unique<SheetRecord>()) { record->Clear(); }
+
+ThicknessTestRecord::~ThicknessTestRecord() = default;
+
+ThicknessTestDialog::ThicknessTestDialog(QWidget* owner, Scanner& scanner, ThicknessRange range, SheetRecord& record)
+    : QDialog(owner), scanner(scanner), range(range), record(record) {
     setObjectName("THICKNESSTESTSETUP");
     setWindowTitle("Thickness Test");
     auto* layout = new QVBoxLayout(this);
@@ -117,7 +111,6 @@ void ThicknessTestDialog::ScanPressed() {
 }
 
 void ThicknessTestDialog::ReadOne() {
-    SheetRecord& record = TestRecord();
     if (!scanner.ReadSheet(this, record, 1)) return;
     const uint32_t thickness = record.thickness;
     ++counter;
@@ -219,6 +212,7 @@ void RunThicknessTest(ProcedureContext& context) {
     const Configuration& configuration = *context.configuration;
     SetUpThicknessTest(scanner, configuration.ModelIndex());
     ThicknessTestDialog dialog(context.parent, scanner,
-                               ThicknessRangeFor(configuration.CurrentModelSettings().sheetThickness));
+                               ThicknessRangeFor(configuration.CurrentModelSettings().sheetThickness),
+                               *context.Kept<ThicknessTestRecord>().record);
     RunDialog(dialog);
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 #include "TransportRules.h"
@@ -14,6 +15,7 @@ class QComboBox;
 class QPushButton;
 class QTimer;
 class Scanner;
+struct SheetRecord;
 class TabStopList;
 struct ProcedureContext;
 
@@ -32,10 +34,17 @@ private:
     ThicknessRange range;
 };
 
+// The record the test reads into, kept for the program's run (ProcedureContext::Kept).
+struct ThicknessTestRecord {
+    ThicknessTestRecord();
+    ~ThicknessTestRecord();
+    std::unique_ptr<SheetRecord> record;
+};
+
 class ThicknessTestDialog : public QDialog {
     Q_OBJECT
 public:
-    ThicknessTestDialog(QWidget* owner, Scanner& scanner, ThicknessRange range);
+    ThicknessTestDialog(QWidget* owner, Scanner& scanner, ThicknessRange range, SheetRecord& record);
 
     ThicknessRange Range() const { return range; }
     const std::vector<uint32_t>& Thicknesses() const { return thicknesses; }
@@ -56,6 +65,7 @@ private:
 
     Scanner& scanner;
     ThicknessRange range;
+    SheetRecord& record;
     uint32_t counter = 0;
     std::vector<uint32_t> thicknesses;
     TabStopList* list;

@@ -4,20 +4,32 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "OperatorInteraction.h"
 #include "Scanner.h"
 #include "ProcedureContext.h"
+#include "RunStopButtons.h"
 #include "SheetRecord.h"
 
 namespace {
 
 constexpr int ElapsedField = 4700, CountField = 4701, RateField = 4702;
-constexpr size_t RollingSheets = 50;  // sheets the rolling rate looks back over
+
+// 1, 2 or 5 times a power of ten, at least v: the top of the chart's scale.
+double ScaleTop(double v) {
+    double step = 1;
+    while (step * 10 <= v) step *= 10;
+    for (double f : {1.0, 2.0, 5.0, 10.0})
+        if (step * f >= v) return step * f;
+    return step * 10;
+}
 
 }  // namespace
 
@@ -70,16 +82,15 @@ ThroughputTestDialog::ThroughputTestDialog(QWidget* owner, Scanner& scanner, Mon
         fields[id] = field;
     }
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    run = new QPushButton("&Run", this);
-    run->setObjectName("1");
-    run->setDefault(true);
-    close = new QPushButton("&Close", this);
-    close->setObjectName("2");
-    buttons->addStretch();
-    buttons->addWidget(run);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    buttons = std::make_unique<RunStopButtons>(this);
+    run = buttons->run;
+    close = buttons->close;
+    auto* chart = new QPushButton("Rate C&hart...", this);  // the one control added to the dialog
+    chart->setObjectName("chart");
+    chart->setAutoDefault(false);
+    buttons->Row()->insertWidget(0, chart);
+    connect(chart, &QPushButton::clicked, this, &ThroughputTestDialog::ShowChart);
+    layout->addLayout(buttons->Row());
     connect(run, &QPushButton::clicked, this, &ThroughputTestDialog::RunPressed);
     connect(close, &QPushButton::clicked, this, &ThroughputTestDialog::reject);
     timer = new QTimer(this);
@@ -160,26 +171,20 @@ void ThroughputTestDialog::Worker() {
 
 void ThroughputTestDialog::OnStarted() {
     for (auto& [id, field] : fields) field->clear();
-    run->setText("&Stop");
-    close->setEnabled(false);
+    buttons->ShowRunning(true);
     meter.Reset();
-    recentRates.clear();
+    rolling.Reset();
     state.store(ThroughputState::Running, std::memory_order_release);
 }
 
 void ThroughputTestDialog::OnSheet() {
     const ThroughputMeter::SheetTexts texts = meter.OnSheet();
     fields[CountField]->setText(QString::fromStdString(texts.count));
-    const uint64_t now = clock();
-    if (texts.first) {
+    if (texts.first)
         timer->start();
-    } else {
+    else
         fields[RateField]->setText(QString::fromStdString(texts.rate));
-        const uint64_t gap = now > lastSheetAt ? now - lastSheetAt : 0;
-        recentRates.push_back(gap ? 3600000.0 / static_cast<double>(gap) : 0.0);
-        if (recentRates.size() > RollingSheets) recentRates.erase(recentRates.begin());
-    }
-    lastSheetAt = now;
+    rolling.OnSheet(clock());
     emit SheetCounted();
 }
 
@@ -188,8 +193,7 @@ void ThroughputTestDialog::OnTimer() { fields[ElapsedField]->setText(QString::fr
 void ThroughputTestDialog::OnFinished() {
     timer->stop();
     if (meter.Started()) OnTimer();
-    run->setText("&Run");
-    close->setEnabled(true);
+    buttons->ShowRunning(false);
     JoinWorker();  // the worker posted this as its last act: the join does not wait on it
     state.store(ThroughputState::Idle, std::memory_order_release);
     emit Finished();
@@ -197,6 +201,79 @@ void ThroughputTestDialog::OnFinished() {
 
 void ThroughputTestDialog::JoinWorker() {
     if (worker.joinable()) worker.join();
+}
+
+void ThroughputTestDialog::ShowChart() {
+    // Modal, but the run goes on under it: the worker's calls are served by this loop too.
+    QDialog window(this);
+    window.setObjectName("THROUGHPUTCHART");
+    window.setWindowTitle("Sheets Per Hour Chart");
+    auto* layout = new QVBoxLayout(&window);
+    auto* chart = new ThroughputRateChart(&window, rolling.Rates());
+    layout->addWidget(chart, 1);
+    connect(this, &ThroughputTestDialog::SheetCounted, chart, qOverload<>(&QWidget::update));
+    auto* close = new QPushButton("&Close", &window);
+    close->setObjectName("2");
+    connect(close, &QPushButton::clicked, &window, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(close);
+    layout->addLayout(row);
+    RunDialog(window);
+}
+
+ThroughputRateChart::ThroughputRateChart(QWidget* parent, const std::vector<double>& rates)
+    : QWidget(parent), rates(rates) {
+    setObjectName("ratechart");
+    setMinimumSize(320, 160);
+}
+
+void ThroughputRateChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    const QFontMetrics fm(font());
+    double highest = 0;
+    for (double r : rates) highest = std::max(highest, r);
+    const double top = ScaleTop(std::max(highest, 1.0));
+    const int left = fm.horizontalAdvance(QString::number(top, 'f', 0)) + 8, right = width() - 8;
+    const int upper = fm.height() + 8, bottom = height() - fm.height() - 8;
+    const auto y = [&](double v) { return bottom - (bottom - upper) * v / top; };
+    p.setPen(palette().text().color());
+    p.drawLine(left, upper, left, bottom);
+    p.drawLine(left, bottom, right, bottom);
+    for (double mark : {0.0, top / 2, top}) {
+        const int at = static_cast<int>(y(mark));
+        p.drawText(QRect(0, at - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(mark, 'f', 0));
+        if (mark > 0) {
+            p.setPen(QPen(palette().mid().color(), 1, Qt::DotLine));
+            p.drawLine(left + 1, at, right, at);
+            p.setPen(palette().text().color());
+        }
+    }
+    if (rates.empty()) {
+        p.drawText(QRect(left, upper, right - left, bottom - upper), Qt::AlignCenter, "No rate yet");
+        return;
+    }
+    p.drawText(QRect(left, 2, right - left, fm.height()), Qt::AlignLeft,
+               QString("%1 sheets per hour").arg(static_cast<qulonglong>(rates.back() + 0.5)));
+    p.drawText(QRect(left, bottom + 2, right - left, fm.height()), Qt::AlignRight,
+               QString("last %1 sheet%2").arg(rates.size()).arg(rates.size() == 1 ? "" : "s"));
+    const double step = rates.size() > 1 ? double(right - left - 4) / double(rates.size() - 1) : 0.0;
+    const QColor line(30, 90, 200);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPointF previous;
+    for (size_t i = 0; i < rates.size(); ++i) {
+        const QPointF at(left + 2 + step * double(i), y(rates[i]));
+        if (i > 0) {
+            p.setPen(QPen(line, 2));
+            p.drawLine(previous, at);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(line);
+        p.drawEllipse(at, 2.5, 2.5);
+        previous = at;
+    }
 }
 
 void RunThroughputTest(ProcedureContext& context) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QWidget>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,7 +19,23 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+class RunStopButtons;
 class Scanner;
+
+// Sheets per hour over the rolling window, oldest left, drawn from the rates it is given each
+// time it paints (the dialog's, so it follows a run).
+class ThroughputRateChart : public QWidget {
+    Q_OBJECT
+public:
+    ThroughputRateChart(QWidget* parent, const std::vector<double>& rates);
+    QSize sizeHint() const override { return {560, 240}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    const std::vector<double>& rates;
+};
 
 enum class ThroughputState : int { Idle, Starting, Running, Stopping };
 
@@ -37,8 +54,8 @@ public:
     QString Field(int id) const;
     QPushButton* RunButton() const { return run; }
     QPushButton* CloseButton() const { return close; }
-    // Sheets per hour over the last sheets (the window's rolling chart), newest last.
-    const std::vector<double>& RecentRates() const { return recentRates; }
+    // Sheets per hour over a rolling window of sheets (the rate chart's points), newest last.
+    const std::vector<double>& RecentRates() const { return rolling.Rates(); }
 
 signals:
     void SheetCounted();
@@ -55,6 +72,7 @@ private:
     void OnFinished();
     void OnTimer();
     void JoinWorker();
+    void ShowChart();
 
     Scanner& scanner;
     ThroughputMeter meter;
@@ -65,11 +83,11 @@ private:
     std::condition_variable doneChanged;
     bool workerDone = true;
     std::map<int, QLabel*> fields;
+    std::unique_ptr<RunStopButtons> buttons;
     QPushButton* run;
     QPushButton* close;
     QTimer* timer;
-    std::vector<double> recentRates;
-    uint64_t lastSheetAt = 0;
+    RollingRate rolling;
 };
 
 // "&Throughput Test...": opens its own connection; the dialog until "&Close".

@@ -144,3 +144,17 @@ std::string ThroughputMeter::Elapsed() const {
     const uint64_t now = clock();
     return ElapsedTimeText(now >= origin ? now - origin : 0);
 }
+
+void RollingRate::Reset() {
+    times.clear();
+    rates.clear();
+}
+
+void RollingRate::OnSheet(uint64_t ms) {
+    times.push_back(ms);
+    if (times.size() > span + 1) times.pop_front();
+    if (times.size() < 2 || times.back() <= times.front()) return;
+    const double gaps = static_cast<double>(times.size() - 1);
+    rates.push_back(gaps * 3600000.0 / static_cast<double>(times.back() - times.front()));
+    if (rates.size() > kept) rates.erase(rates.begin());
+}

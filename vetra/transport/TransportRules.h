@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 // ---- thickness ----
 
@@ -102,4 +104,20 @@ private:
     uint64_t count = 0;
     uint64_t origin = 0;
     bool started = false;
+};
+
+// Sheets per hour over a rolling window, for the rate chart: after each sheet, the rate over the
+// last `span` sheet-to-sheet gaps (fewer at the start); the newest `kept` rates are kept. A window
+// that took no measurable time gives no rate rather than a false 0.
+class RollingRate {
+public:
+    explicit RollingRate(size_t span = 10, size_t kept = 50) : span(span), kept(kept) {}
+    void Reset();
+    void OnSheet(uint64_t ms);
+    const std::vector<double>& Rates() const { return rates; }  // oldest first
+
+private:
+    size_t span, kept;
+    std::deque<uint64_t> times;
+    std::vector<double> rates;
 };

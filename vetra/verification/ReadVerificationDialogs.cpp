@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "DialogControls.h"
 #include "OperatorInteraction.h"
 #include "ProgramTitle.h"
 #include "SheetImage.h"
@@ -25,13 +26,6 @@
 #include "WindowFit.h"
 
 namespace {
-
-QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 void FillLevels(QComboBox* combo, uint32_t level) {
     for (int i = 0; i < 16; ++i) combo->addItem(QString(QChar("0123456789ABCDEF"[i])));
@@ -51,7 +45,7 @@ ReadVerificationSetupDialog::ReadVerificationSetupDialog(QWidget* owner, const R
     templatePath = new QLineEdit(fileGroup);
     templatePath->setObjectName("3000");
     templatePath->setMaxLength(259);
-    auto* browse = MakeButton(fileGroup, "&Browse...", 3001);
+    auto* browse = DialogButton(fileGroup, "&Browse...", 3001);
     auto* fileRow = new QHBoxLayout(fileGroup);
     fileRow->addWidget(templatePath, 1);
     fileRow->addWidget(browse);
@@ -80,11 +74,11 @@ ReadVerificationSetupDialog::ReadVerificationSetupDialog(QWidget* owner, const R
     reportPath->setObjectName("3009");
     reportPath->setMaxLength(259);
     reportPath->setText(QString::fromStdString(settings.reportPath));
-    browseReport = MakeButton(this, "Br&owse...", 3010);
+    browseReport = DialogButton(this, "Br&owse...", 3010);
 
-    auto* scan = MakeButton(this, "&Scan", 1);
+    auto* scan = DialogButton(this, "&Scan", 1);
     scan->setDefault(true);
-    auto* cancel = MakeButton(this, "Cancel", 2);
+    auto* cancel = DialogButton(this, "Cancel", 2);
 
     auto* grid = new QGridLayout;
     grid->addWidget(lowLabel, 0, 0);
@@ -201,17 +195,13 @@ ReadVerificationProgressDialog::ReadVerificationProgressDialog(QWidget* owner, R
 
     // Names (of the template and of the sheet) get room for a sheet name like "Desk Test Sheet 1
     // Face Down" and more; the numbers need less.
-    const int charWidth = QFontMetrics(font()).averageCharWidth();
     auto group = [&](const char* title, std::initializer_list<std::pair<const char*, int>> rows) {
         auto* box = new QGroupBox(title, this);
         auto* grid = new QGridLayout(box);
         int r = 0;
         for (const auto& [label, id] : rows) {
-            auto* value = new QLabel(box);
-            value->setObjectName(QString::number(id));
-            value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             const bool name = id == 3100 || id == 3103;
-            value->setMinimumWidth(charWidth * (name ? 36 : 14));
+            auto* value = ValueField(box, id, name ? 36 : 14);
             grid->addWidget(new QLabel(label, box), r, 0);
             grid->addWidget(value, r, 1);
             fields[id] = value;
@@ -227,9 +217,9 @@ ReadVerificationProgressDialog::ReadVerificationProgressDialog(QWidget* owner, R
                                        {"Cells in Error", 3108},
                                        {"Worst Low Level", 3110},
                                        {"Worst High Level", 3111}});
-    auto* image = MakeButton(this, "&Image...", 1);
+    auto* image = DialogButton(this, "&Image...", 1);
     image->setDefault(true);
-    auto* stop = MakeButton(this, "&Stop", 2);
+    auto* stop = DialogButton(this, "&Stop", 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(image);
@@ -281,10 +271,10 @@ ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(QWidget* owner, const
     for (const std::string& line : run.ErrorLines()) list->addItem(QString::fromStdString(line));
     list->setMinimumWidth(static_cast<int>(DialogUnitsX(this, 240)));
 
-    auto* resume = MakeButton(this, "&Resume", 1);
+    auto* resume = DialogButton(this, "&Resume", 1);
     resume->setDefault(true);
-    auto* image = MakeButton(this, "&Image", 3301);
-    auto* stop = MakeButton(this, "&Stop", 2);
+    auto* image = DialogButton(this, "&Image", 3301);
+    auto* stop = DialogButton(this, "&Stop", 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(resume);
@@ -314,10 +304,10 @@ ReadVerificationIdentifyDialog::ReadVerificationIdentifyDialog(QWidget* owner) :
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(size, size));
     auto* text = new QLabel("Unable to identify last sheet.  Resume scanning?", this);
     text->setObjectName("text");
-    auto* yes = MakeButton(this, "&Yes", Yes);
+    auto* yes = DialogButton(this, "&Yes", Yes);
     yes->setDefault(true);
-    auto* no = MakeButton(this, "&No", No);
-    auto* image = MakeButton(this, "&Image...", Image);
+    auto* no = DialogButton(this, "&No", No);
+    auto* image = DialogButton(this, "&Image...", Image);
     auto* top = new QHBoxLayout;
     top->addWidget(icon);
     top->addWidget(text, 1);

@@ -56,3 +56,11 @@ QAbstractSpinBox::StepEnabled NumberField::stepEnabled() const {
     if (typed > lowest_) enabled |= StepDownEnabled;
     return enabled;
 }
+
+NumberField* MakeNumberField(QWidget* parent, int editId, std::uint32_t lowest, std::uint32_t highest, int maxLength,
+                             std::uint32_t value) {
+    auto* field = new NumberField(parent, lowest, highest, maxLength);
+    field->Edit()->setObjectName(QString::number(editId));
+    field->SetValue(value);
+    return field;
+}

@@ -39,3 +39,7 @@ private:
     std::uint32_t highest_;
     std::uint32_t lastStepped_;  // where the arrows go on from when the text is not a number
 };
+
+// A field of a dialog: its edit named by the control number `editId`, showing `value`.
+NumberField* MakeNumberField(QWidget* parent, int editId, std::uint32_t lowest, std::uint32_t highest, int maxLength,
+                             std::uint32_t value);

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -374,6 +375,10 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     MainWindow window(context, &demo);
     QMenu* menu = window.findChild<QMenu*>("simulator");
     ASSERT_NE(nullptr, menu);
+    // "&Help" stays last on the bar.
+    QStringList bar;
+    for (QAction* a : window.menuBar()->actions()) bar << a->text();
+    EXPECT_EQ((QStringList{"&File", "&Diagnostic", "&Simulator", "&Help"}), bar);
     Q_EMIT menu->aboutToShow();
     QStringList texts;
     for (QAction* a : menu->actions()) texts << a->text();

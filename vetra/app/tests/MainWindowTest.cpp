@@ -169,6 +169,65 @@ TEST_F(MainWindowTest, StatusBarHelp) {
     EXPECT_EQ(18, withText);
 }
 
+// Through the real menu bar: the keyboard opens and walks a popup, the mouse hovers items.
+TEST_F(MainWindowTest, StatusBarHelpFollowsTheHighlightedMenuItem) {
+    context.modes.maintenance = true;
+    MainWindow window(context);
+    window.resize(600, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStatusBar* bar = window.statusBar();
+    EXPECT_EQ("Ready", bar->currentMessage());
+    const QString configureHelp = QString::fromUtf8(CommandHelpText(Command::Configure));
+    // Twice: the help comes back after the menu closed once.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+        QApplication::processEvents();
+        auto* file = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(nullptr, file);
+        EXPECT_EQ("&File", file->title());
+        EXPECT_EQ(configureHelp, bar->currentMessage()) << "first item highlighted";
+        QTest::keyClick(file, Qt::Key_Down);  // past the separator to "E&xit"
+        EXPECT_EQ("Exit program", bar->currentMessage());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(file->isVisible());
+        EXPECT_EQ("Ready", bar->currentMessage()) << "after the popup closed";
+        QTest::keyClick(window.menuBar(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ("Ready", bar->currentMessage()) << "after the menu bar let go";
+    }
+    // The mouse: every command of "&Diagnostic" the model offers shows its own help while
+    // hovered; a greyed one is not highlighted and the "Advanced" item has no help: "Ready".
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QApplication::processEvents();
+    auto* diagnostic = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(nullptr, diagnostic);
+    ASSERT_EQ("diagnostic", diagnostic->objectName());
+    int shown = 0, greyed = 0;
+    for (QAction* a : diagnostic->actions()) {
+        if (a->isSeparator()) continue;
+        QTest::mouseMove(diagnostic, diagnostic->actionGeometry(a).center());
+        QApplication::processEvents();
+        SCOPED_TRACE(a->text().toStdString());
+        if (a == window.AdvancedMenu()->menuAction() || !a->isEnabled()) {
+            EXPECT_EQ("Ready", bar->currentMessage());
+            greyed += a->isEnabled() ? 0 : 1;
+            continue;
+        }
+        EXPECT_EQ(QString::fromUtf8(CommandHelpText(a->data().toInt())), bar->currentMessage());
+        ++shown;
+    }
+    EXPECT_EQ(11, shown + greyed);
+    EXPECT_GE(shown, 6);
+    QTest::keyClick(diagnostic, Qt::Key_Escape);
+    QTest::keyClick(window.menuBar(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ("Ready", bar->currentMessage());
+}
+
 TEST_F(MainWindowTest, MenuTextsAndNumbers) {
     MainWindow window(context);
     const struct {

@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 #include "DemoSimulator.h"
 #include "MainWindow.h"
@@ -88,5 +91,70 @@ TEST(UnattendedDemo, AFirstStartWritesTheReportTheStatisticsAndPicturesOfTheWind
     EXPECT_NE(std::string::npos, summary[1].find(outcome.reportPath));
     EXPECT_NE(std::string::npos, summary[2].find(outcome.statisticsPath));
     EXPECT_NE(std::string::npos, summary[3].find(outcome.screenshotFolder));
+    fs::remove_all(root);
+}
+
+// The built program as tools/run.sh starts it on a machine without a desktop: a fresh demo folder,
+// a settings store naming it as the root directory, the simulated scanner, no display.
+TEST(UnattendedDemo, TheBuiltProgramRunsItWithoutADesktopAndSaysWhereItsFilesAre) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(QDir::tempPath().toStdString()) / "vetra-unattended-program";
+    fs::remove_all(root);
+    fs::create_directories(root / "Vetra Templates");
+    for (const char* name : {"Desktst.tpl", "Mfg.tpl"})
+        fs::copy_file(fs::path(VETRA_SAMPLE_TEMPLATES) / name, root / "Vetra Templates" / name);
+    const std::string store = (root / "settings.reg").string();
+    {
+        std::ofstream out(store, std::ios::binary);
+        out << "[HKEY_LOCAL_MACHINE\\Software\\Pellam]\r\n\"RootDirectory\"=\"" << root.string() << "/\"\r\n";
+    }
+    const auto run = [&](bool simulator) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("CORVAN_SETTINGS_STORE", QString::fromStdString(store));
+        env.insert("VETRA_UNATTENDED_DEMO", QString::fromStdString(root.string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(root.string()));
+        if (simulator)
+            env.insert("CORVAN_SIMULATOR", "1");
+        else
+            env.remove("CORVAN_SIMULATOR");
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(VETRA_PROGRAM), {});
+        EXPECT_TRUE(process->waitForStarted(10000));
+        EXPECT_TRUE(process->waitForFinished(240000)) << "the demo waited for something";
+        return process;
+    };
+
+    // Without the simulated scanner there is nothing to run against: it says so and fails.
+    {
+        const auto process = run(false);
+        EXPECT_EQ(QProcess::NormalExit, process->exitStatus());
+        EXPECT_EQ(1, process->exitCode());
+        EXPECT_TRUE(process->readAllStandardError().contains("needs the simulated scanner"));
+    }
+
+    const auto process = run(true);
+    const std::string out = process->readAllStandardOutput().toStdString();
+    ASSERT_EQ(QProcess::NormalExit, process->exitStatus()) << process->readAllStandardError().toStdString();
+    EXPECT_EQ(0, process->exitCode()) << out;
+    // Each path the program prints is one it wrote.
+    std::map<std::string, std::string> said;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const auto start = line.find_first_not_of(' ', colon + 1);
+        said[line.substr(0, colon)] = start == std::string::npos ? "" : line.substr(start);
+    }
+    EXPECT_EQ((root / "Read Verification Report.txt").string(), said["Report"]) << out;
+    EXPECT_EQ((root / "Vetra Templates" / "Desktst.sts").string(), said["Statistics"]) << out;
+    EXPECT_EQ(0u, said["Screenshots"].find((root / "screenshots").string() + " (")) << out;
+    EXPECT_NE(std::string::npos, Read(said["Report"]).find("  Sheets scanned:      100\r\n"));
+    EXPECT_EQ(24u, Read(said["Statistics"]).size());
+    EXPECT_FALSE(
+        QImage(QString::fromStdString((root / "screenshots" / "read-verification-progress.png").string())).isNull());
+    // The configuration the demo's Configure accepted is kept for the next start.
+    EXPECT_TRUE(fs::exists(root / "Vetra.cfg"));
     fs::remove_all(root);
 }

@@ -89,7 +89,7 @@ TEST_F(ReaderWholeRun, BarCodeTestOnTwoChannels) {
     plan.misreads = {{1, 0, 0, Misread::Star}};
     sim->Deck().Set(MakeBarCodeSheets(plan));
     const std::string out = folder.File("labels.dat");
-    ProgramBarCodeTestSettings() = ReaderOutputSettings{true, out};
+    context.Kept<ReaderTestSettings>().barCode = ReaderOutputSettings{true, out};
 
     op.ExpectDialog("BARCODEREADERTESTSETUP").Do([&](QDialog& d) {
         EXPECT_EQ(Text(d, 3500), "BCR-I");
@@ -137,7 +137,6 @@ TEST_F(ReaderWholeRun, BarCodeQAWithPositions) {
     plan.positionHigh = 200;
     plan.misreads = {{2, 0, 0, Misread::Star}, {4, 0, 4, Misread::Missing}, {5, 0, 2, Misread::Wrong}};
     sim->Deck().Set(MakeBarCodeSheets(plan));
-    ProgramBarCodeQASettings() = BarCodeQASettings{};
 
     op.ExpectDialog("BARCODEREADERQASETUP").Do([](QDialog& d) {
         EXPECT_EQ(Text(d, 3900), "BCR-II");
@@ -244,7 +243,6 @@ TEST(ReaderWholeRunUSB, BarCodeQAForEachReaderKind) {
         context.factory = &factory;
         context.rootDirectory = folder.Root();
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
-        ProgramBarCodeQASettings() = BarCodeQASettings{};
         const std::string out = folder.File("qa.dat");
 
         ScriptedOperator op;

@@ -41,7 +41,6 @@ protected:
         context.rootDirectory = root;
         // A read past the last sheet finds the hopper empty: "Scanning Error", answered Abort.
         context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
-        ProgramTemplateCreationSettings() = TemplateCreationSettings{};
     }
     void TearDown() override {
         PortTable::SetOverride(static_cast<int>(configuration.CurrentModelSettings().port), "");

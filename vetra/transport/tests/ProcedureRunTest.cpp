@@ -35,6 +35,7 @@ TEST(ThicknessRun, ListsEachSheetAgainstTheRangeAndHandsJudgementToTheHost) {
     rig.configuration.CurrentModelSettings().sheetThickness = 4;  // range 2..6
     rig.sim->SetScannerThicknessCheck(2, 6);                      // in scanner mode the thin sheets would fail
     rig.sim->Deck().Set(MakeVariedThicknessDeck(40, 2));
+    uint32_t lastThickness = 99;
     op.ExpectDialog("THICKNESSTESTSETUP").Do([&](QDialog& d) {
         auto* dialog = static_cast<ThicknessTestDialog*>(&d);
         EXPECT_EQ(dialog->Range(), (ThicknessRange{2, 6}));
@@ -71,10 +72,13 @@ TEST(ThicknessRun, ListsEachSheetAgainstTheRangeAndHandsJudgementToTheHost) {
         scan->click();
         ASSERT_TRUE(ProcessEventsUntil([&] { return list->count() == 1; }, 10000));
         EXPECT_TRUE(list->item(0)->text().startsWith("1\t"));
+        lastThickness = dialog->Thicknesses().back();
         d.reject();
     });
     RunThicknessTest(rig.context);
     op.Verify();
+    // The sheets were read into the record the program keeps for the test.
+    EXPECT_EQ(lastThickness, rig.context.Kept<ThicknessTestRecord>().record->thickness);
     EXPECT_EQ(rig.sim->State().config[2], 'h') << "host thickness mode is left set";
 }
 

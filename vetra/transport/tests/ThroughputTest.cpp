@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -163,6 +164,87 @@ TEST(ThroughputRun, StopEndsAManualFeedWait) {
     EXPECT_EQ(errors, 0) << "a stopped wait is no scanning error";
     EXPECT_EQ(WaitingForSheet::Dialog(), nullptr);
     EXPECT_EQ(dialog.State(), ThroughputState::Idle);
+}
+
+// Rows of the image holding the chart's line colour in columns [from, to): the topmost, or -1.
+int TopOfLine(const QImage& image, int from, int to) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = from; x < to; ++x)
+            if (image.pixelColor(x, y) == QColor(30, 90, 200)) return y;
+    return -1;
+}
+
+struct PaintCounter : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
+QImage Rendered(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_RGB32);
+    widget.render(&image);
+    return image;
+}
+
+TEST(ThroughputChart, DrawsTheRatesOldestLeftOnAScaleThatHoldsThem) {
+    std::vector<double> rates;
+    ThroughputRateChart chart(nullptr, rates);
+    chart.resize(400, 200);
+    EXPECT_EQ(-1, TopOfLine(Rendered(chart), 0, 400)) << "no line before the second sheet";
+    // Rising from 1000 to 9000 an hour: the newest point is the highest, and inside the picture.
+    for (int i = 1; i <= 9; ++i) rates.push_back(1000.0 * i);
+    const QImage image = Rendered(chart);
+    const int oldest = TopOfLine(image, 0, 80), newest = TopOfLine(image, 320, 400);
+    ASSERT_NE(-1, oldest);
+    ASSERT_NE(-1, newest);
+    EXPECT_LT(newest, oldest - 80) << "9000 sits far above 1000 on a 0..10000 scale";
+    EXPECT_GT(newest, 10) << "the scale's top lies above the highest rate";
+    // Rates beyond the scale of the first picture still fit: the scale grows with them.
+    rates.assign(5, 3.6e6);
+    const int flat = TopOfLine(Rendered(chart), 0, 400);
+    EXPECT_GT(flat, 10);
+    EXPECT_LT(flat, 200 / 2);
+}
+
+TEST(ThroughputChart, OpensDuringARunAndFollowsIt) {
+    ScriptedOperator op;
+    TransportRig rig;
+    rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
+    rig.sim->SetFeedInterval(20);  // at most 180000 sheets an hour
+    Scanner scanner(rig.context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    ThroughputTestDialog dialog(nullptr, scanner);
+    Counted counted(dialog);
+    dialog.show();
+    auto* chartButton = dialog.findChild<QPushButton*>("chart");
+    ASSERT_NE(nullptr, chartButton);
+    EXPECT_EQ("Rate C&hart...", chartButton->text());
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return counted.sheets >= 5; }));
+    op.ExpectDialog("THROUGHPUTCHART").Do([&](QDialog& window) {
+        EXPECT_EQ("Sheets Per Hour Chart", window.windowTitle());
+        auto* chart = window.findChild<ThroughputRateChart*>();
+        ASSERT_NE(nullptr, chart);
+        const QImage before = chart->grab().toImage();
+        PaintCounter paints;
+        chart->installEventFilter(&paints);
+        const int seen = counted.sheets;
+        ASSERT_TRUE(ProcessEventsUntil([&] { return counted.sheets >= seen + 10; })) << "the run went on";
+        QApplication::processEvents();
+        EXPECT_GE(paints.count, 2) << "the open chart is repainted as sheets come";
+        EXPECT_NE(before, chart->grab().toImage()) << "the chart follows the run";
+        ASSERT_FALSE(dialog.RecentRates().empty());
+        EXPECT_GT(dialog.RecentRates().back(), 0.0);
+        EXPECT_LE(dialog.RecentRates().back(), 180000.0 * 1.05) << "no faster than the scanner's pace";
+        window.reject();
+    });
+    QTest::mouseClick(chartButton, Qt::LeftButton);
+    op.Verify();
+    EXPECT_EQ(ThroughputState::Running, dialog.State());
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);  // "&Stop"
+    ASSERT_TRUE(ProcessEventsUntil([&] { return counted.finished == 1; }));
 }
 
 }  // namespace

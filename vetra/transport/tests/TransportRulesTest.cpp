@@ -199,3 +199,29 @@ TEST(ThroughputRules, MeterWithInjectedClock) {
 }
 
 }  // namespace
+
+TEST(ThroughputRules, RollingRateOverTheLastSheets) {
+    RollingRate rolling(4, 6);  // over 4 gaps, 6 rates kept
+    uint64_t now = 5000000000ull;
+    rolling.OnSheet(now);
+    EXPECT_TRUE(rolling.Rates().empty()) << "one sheet has no rate";
+    // Four sheets a second: 14400 an hour from the second sheet on.
+    for (int i = 0; i < 4; ++i) rolling.OnSheet(now += 250);
+    EXPECT_EQ((std::vector<double>{14400, 14400, 14400, 14400}), rolling.Rates());
+    // A 2.25 s stop: the window over it shows 4 sheets in 3 s, and the rate recovers as the stop
+    // leaves the window.
+    rolling.OnSheet(now += 2250);
+    EXPECT_DOUBLE_EQ(4 * 3600000.0 / 3000, rolling.Rates().back());
+    for (int i = 0; i < 3; ++i) rolling.OnSheet(now += 250);
+    EXPECT_DOUBLE_EQ(4 * 3600000.0 / 3000, rolling.Rates().back()) << "the stop is still in the window";
+    rolling.OnSheet(now += 250);
+    EXPECT_DOUBLE_EQ(14400, rolling.Rates().back());
+    EXPECT_EQ(6u, rolling.Rates().size()) << "only the newest are kept";
+    // Sheets within the same millisecond give no rate, never 0 or infinity.
+    rolling.Reset();
+    rolling.OnSheet(7);
+    rolling.OnSheet(7);
+    EXPECT_TRUE(rolling.Rates().empty());
+    rolling.OnSheet(8);
+    EXPECT_EQ((std::vector<double>{2 * 3600000.0}), rolling.Rates());
+}
