@@ -44,7 +44,7 @@ struct UsbFiberFault {
     int from = 0;         // the sending line: USBSimulator::Bed .. Printer
     size_t byte = 0;      // DropAfter: the bytes of a burst that get through; FlipBits: the spoiled byte (from 1)
     uint8_t mask = 0x01;  // FlipBits: the bits flipped
-    int everyNth = 1;     // the bursts hit: the first, then every n-th
+    int everyNth = 1;     // of the bursts reaching `byte`: the first, then every n-th
 };
 
 // One register write or memory write stream as a controller took it.

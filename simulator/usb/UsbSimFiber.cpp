@@ -65,16 +65,25 @@ std::vector<uint8_t> UsbSimulatorImpl::ThroughCable(int from, const uint8_t* dat
     if (d.bursts == 0 || back.lastChunk > d.lastChunk || now - d.lastTaken > BurstGap) {
         ++d.bursts;
         d.inBurst = 0;
+        d.counted = false;
     }
     d.lastTaken = now;
     d.lastChunk = ++fiberChunks;
     const UsbFiberFault& f = fiberFault;
-    const bool hit = f.kind != UsbFiberFault::None && f.from == from && f.everyNth > 0 &&
-                     (d.bursts - 1) % static_cast<uint64_t>(f.everyNth) == 0;
+    const bool faulty = f.kind != UsbFiberFault::None && f.from == from && f.everyNth > 0;
+    // Only bursts that reach the spoiled byte are counted, so a few stray bytes (an open's
+    // wake-up crossing the loop late) do not shift which blocks the fault hits.
+    const size_t reach = f.kind == UsbFiberFault::DropAfter ? f.byte + 1 : f.byte;
+    bool hit = false;
     std::vector<uint8_t> out;
     out.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const size_t position = ++d.inBurst;  // 1-based within the burst
+        if (faulty && position == reach && !d.counted) {
+            d.counted = true;
+            ++d.spoilable;
+        }
+        hit = d.counted && (d.spoilable - 1) % static_cast<uint64_t>(f.everyNth) == 0;
         uint8_t byte = data[i];
         if (hit && f.kind == UsbFiberFault::DropAfter && position > f.byte) continue;
         if (hit && f.kind == UsbFiberFault::FlipBits && position == f.byte) byte ^= f.mask;

@@ -94,6 +94,8 @@ struct ControllerState {
 // One direction of the fiber wiring, named by its sending line.
 struct FiberDirection {
     uint64_t bursts = 0;
+    uint64_t spoilable = 0;  // bursts long enough to reach the fault's byte
+    bool counted = false;    // this burst is among them
     size_t inBurst = 0;
     Clock::time_point lastTaken{};
     uint64_t lastChunk = 0;
