@@ -121,6 +121,8 @@ void LoopbackDialog::Show(const LoopbackReport& report) {
         timeline->Add(report.pass.pass, report.pass.failed);
         return;
     }
+    // The field shows the run's whole time, also for a run shorter than one tick of the clock.
+    Tick();
     clock->stop();
     runButton->setText(QStringLiteral("&Run"));
     closeButton->setEnabled(true);

@@ -37,6 +37,20 @@ std::vector<LoopbackPass> Passes(ScannerConnection& connection, int mode, uint32
     return out;
 }
 
+// Bytes the open sent (the earlier board's wake-ups) cross the loop a little later; a cable fault set
+// before they have crossed would count them as its first burst. Waits until every line is quiet.
+void AwaitQuietLines(ScannerConnection& connection) {
+    for (bool quiet = false; !quiet;) {
+        quiet = true;
+        for (int i = 0; i < 4; ++i) {
+            uint8_t buffer[64];
+            size_t got = 0;
+            connection.Controller(i).ReadBytes(buffer, sizeof buffer, &got, 100);
+            quiet = quiet && got == 0;
+        }
+    }
+}
+
 std::string Lines(const std::vector<LoopbackPass>& passes) {
     std::string out;
     for (const auto& p : passes) out += LoopbackPassLine(p) + "\n";
@@ -87,6 +101,7 @@ TEST_P(FiberLoop, GoodCablesPassEveryChannel) {
 TEST_P(FiberLoop, ACableDroppingTheTailFailsOnlyTheBlocksItSpoils) {
     SimulatedUsbRig rig(std::string("fiber-drop-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
     ScannerConnection connection(rig.context, false, false);
+    AwaitQuietLines(connection);
     UsbFiberFault drop;
     drop.kind = UsbFiberFault::DropAfter;
     drop.from = USBSimulator::Bed;
@@ -102,6 +117,7 @@ TEST_P(FiberLoop, ACableDroppingTheTailFailsOnlyTheBlocksItSpoils) {
 TEST_P(FiberLoop, AFlippedBitShowsAsAPatternOnItsChannel) {
     SimulatedUsbRig rig(std::string("fiber-flip-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
     ScannerConnection connection(rig.context, false, false);
+    AwaitQuietLines(connection);
     UsbFiberFault flip;
     flip.kind = UsbFiberFault::FlipBits;
     flip.from = USBSimulator::Printer;
