@@ -4,34 +4,36 @@ namespace {
 
 using C = ModelCapabilities;
 using D = ModelDefaults;
+using S = ServiceFacts;
 
 // clang-format off
 constexpr std::array<ModelEntry, ModelCount> Catalogue = {{
     // model, text, module, link, status family, status operation, set-up, reader check,
     //   {stacker editable, feed mode, thickness mode, form type, read mode, pre-pick, OCR, simulated},
-    //   {select, secondary select, display panel, feed mode, pre-pick, port}
+    //   {select, secondary select, display panel, feed mode, pre-pick, port},
+    //   {service program's name, sub-models, thickness sensor}
     {ModelCorvan2, "Corvan 2", "Corvan2", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
-     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 1, 0, 0}},
+     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 1, 0, 0}, S{}},
     {ModelCorvan3, "Corvan 3", "Corvan3", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
-     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}},
+     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}, S{}},
     {ModelCorvan4, "Corvan 4/4U", "Corvan4", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
-     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}},
+     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}, S{}},
     {ModelCorvan6, "Corvan 5/6", "Corvan6", LinkKind::RS232, StatusFamily::Series8, StatusOperation::GetStatus6, SetUpKind::Series8, ReaderCheck::Plain,
-     C{false, true, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}},
+     C{false, true, true, false, false, false, false, true}, D{0, 0, 1, 0, 0, 0}, S{}},
     {ModelCorvan8, "Corvan 7/8", "Corvan8", LinkKind::RS232, StatusFamily::Series8, StatusOperation::GetStatus6, SetUpKind::Series8, ReaderCheck::TwoChannel,
-     C{false, true, true, false, false, false, true, true}, D{1, 0, 1, 0, 0, 0}},
+     C{false, true, true, false, false, false, true, true}, D{1, 0, 1, 0, 0, 0}, S{}},
     {ModelCorvan10, "Corvan 10 (USB)", "Corvan10USB", LinkKind::USB, StatusFamily::Corvan10, StatusOperation::GetStatus10, SetUpKind::Corvan10, ReaderCheck::USB,
-     C{false, false, false, false, false, false, false, false}, D{1, 0, 0, 0, 0, 2}},
+     C{false, false, false, false, false, false, false, false}, D{1, 0, 0, 0, 0, 2}, S{"10", true, false}},
     {ModelCorvan15USB, "Corvan 15/16 (USB)", "Corvan15USB", LinkKind::USB, StatusFamily::Corvan15And21, StatusOperation::GetStatus15, SetUpKind::Corvan15And21, ReaderCheck::USB,
-     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}},
+     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}, S{"15/16", false, true}},
     {ModelCorvan21USB, "Corvan 21 (USB)", "Corvan21USB", LinkKind::USB, StatusFamily::Corvan15And21, StatusOperation::GetStatus21, SetUpKind::Corvan15And21, ReaderCheck::USB,
-     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}},
+     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}, S{"21", false, true}},
     {ModelCorvanLucen2, "Corvan Lucen 2 (RS-232)", "CorvanLucen2", LinkKind::RS232, StatusFamily::Lucen, StatusOperation::GetStatus, SetUpKind::Lucen, ReaderCheck::Plain,
-     C{true, false, true, true, true, false, false, true}, D{0, 0, 1, 1, 0, 0}},
+     C{true, false, true, true, true, false, false, true}, D{0, 0, 1, 1, 0, 0}, S{}},
     {ModelCorvanLucen4, "Corvan Lucen 4 (RS-232)", "CorvanLucen4", LinkKind::RS232, StatusFamily::Lucen, StatusOperation::GetStatus, SetUpKind::Lucen, ReaderCheck::Plain,
-     C{true, false, true, true, true, false, false, true}, D{0, 0, 1, 0, 0, 0}},
+     C{true, false, true, true, true, false, false, true}, D{0, 0, 1, 0, 0, 0}, S{}},
     {ModelPellamScore, "Pellam Score", "PellamScore", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
-     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 1, 0, 0}},
+     C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 1, 0, 0}, S{}},
 }};
 // clang-format on
 

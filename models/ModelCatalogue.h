@@ -61,6 +61,13 @@ struct ModelDefaults {
     int32_t port = 0;  // 0 for COM1
 };
 
+// What the service program knows of the model; it serves only the models that have a name here.
+struct ServiceFacts {
+    const char* name = nullptr;    // in its titles and About box ("15/16")
+    bool subModels = false;        // its settings name a sub-model ("30", "40", "55", "60")
+    bool thicknessSensor = false;  // the thickness sensor, its conversion table and the folded-sheet option
+};
+
 struct ModelEntry {
     Model model;
     const char* text;        // what the programs show
@@ -72,6 +79,7 @@ struct ModelEntry {
     ReaderCheck readerCheck;
     ModelCapabilities capabilities;
     ModelDefaults defaults;
+    ServiceFacts service;
 };
 
 // Every model, in model value order.

@@ -43,3 +43,15 @@ TEST(ModelCatalogue, LinkKindAgreesWithStatusSetUpAndReaderCheck) {
         }
     }
 }
+
+// The service program drives only the USB controllers: a name, sub-models or a thickness sensor
+// on an RS-232 row would offer that program a model it cannot open.
+TEST(ModelCatalogue, TheServiceProgramsFactsBelongToUSBModels) {
+    for (const ModelEntry& e : ModelCatalogue()) {
+        SCOPED_TRACE(e.text);
+        if (e.service.name)
+            EXPECT_TRUE(IsUSBModel(e.model));
+        else
+            EXPECT_FALSE(e.service.subModels || e.service.thicknessSensor);
+    }
+}

@@ -33,7 +33,7 @@ std::string Format(const char* format, const char* value) {
 std::vector<std::string> AboutStatusLines(UtilityContext& context) {
     const UtilitySettings& s = context.settings;
     std::vector<std::string> lines;
-    if (s.model == ModelCorvan10) lines.push_back(Format("Model %s.", SubModelDisplayName(s.subModel)));
+    if (s.HasSubModel()) lines.push_back(Format("Model %s.", SubModelDisplayName(s.subModel)));
     lines.push_back(Format("%s Read Head Installed.", ReadHeadTypeDisplayName(s.readHeadType)));
     if (s.transportPrinterInstalled) lines.push_back("Transport Printer Installed.");
     lines.push_back("");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ModelCatalogue.h"
 #include "RegistryKey.h"
 #include "TextFormat.h"
 #include "UtilityErrors.h"
@@ -45,8 +46,7 @@ UtilitySettings LoadUtilitySettings() {
     {
         RegistryKey key(HKEY_LOCAL_MACHINE, SystemFilesKey, RegistryKey::ReadAccess);
         s.model = ModelCodes[IndexOf(ModelNames, ReadText(key, "Model", TextSize).c_str())];
-        s.subModel =
-            s.model == ModelCorvan10 ? IndexOf(SubModelNames, ReadText(key, "SubModel", TextSize).c_str()) : -1;
+        s.subModel = s.HasSubModel() ? IndexOf(SubModelNames, ReadText(key, "SubModel", TextSize).c_str()) : -1;
         s.readHeadType = IndexOf(ReadHeadTypeNames, ReadText(key, "ReadHeadType", TextSize).c_str());
         s.transportPrinterInstalled = key.GetValue("TransportPrinterInstalled") != 0;
         s.port = IndexOf(PortNames, ReadText(key, "Port", TextSize).c_str());
@@ -74,13 +74,20 @@ UtilitySettings LoadUtilitySettings() {
     return s;
 }
 
+bool UtilitySettings::IsThicknessCapable() const {
+    const ModelEntry* entry = FindModel(model);
+    return entry && entry->service.thicknessSensor;
+}
+
+bool UtilitySettings::HasSubModel() const {
+    const ModelEntry* entry = FindModel(model);
+    return entry && entry->service.subModels;
+}
+
 const char* ModelDisplayName(int model) {
-    switch (model) {
-    case ModelCorvan10: return "10";
-    case ModelCorvan15USB: return "15/16";
-    case ModelCorvan21USB: return "21";
-    default: throw Utilities::ConfigError();
-    }
+    const ModelEntry* entry = FindModel(model);
+    if (!entry || !entry->service.name) throw Utilities::ConfigError();
+    return entry->service.name;
 }
 
 const char* SubModelDisplayName(int subModel) {

@@ -30,8 +30,9 @@ struct UtilitySettings {
     std::string bottomReadHeadGainTable;
     std::string bottomReadHeadConversionTable;
 
-    // The thickness sensor, its table and the folded-sheet option exist only on these models.
-    bool IsThicknessCapable() const { return model == ModelCorvan15USB || model == ModelCorvan21USB; }
+    // The model's facts come from the model catalogue.
+    bool IsThicknessCapable() const;  // the thickness sensor, its table and the folded-sheet option
+    bool HasSubModel() const;
     bool NeedsCalibrationFirmware() const { return readHeadType == 2 || readHeadType == 3; }
     bool HasLineReadHead() const { return readHeadType == 4; }
 };
@@ -41,7 +42,7 @@ struct UtilitySettings {
 UtilitySettings LoadUtilitySettings();
 
 // Display names; a value outside the lists throws Utilities::ConfigError.
-const char* ModelDisplayName(int model);  // 5 "10", 6 "15/16", 7 "21"
+const char* ModelDisplayName(int model);  // the catalogue's service program name: 5 "10", 6 "15/16", 7 "21"
 const char* SubModelDisplayName(int subModel);
 const char* ReadHeadTypeDisplayName(int readHeadType);
 
