@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
 #include "CommandTable.h"
+#include "SheetReading.h"
 #include "StringTable.h"
 #include "UtilityStrings.h"
 
@@ -73,12 +75,17 @@ QAction* UtilitiesMainWindow::Action(int command) const {
 }
 
 void UtilitiesMainWindow::RunCommand(int command) {
+    // Operations process events while they run (the "Scanning..." window between sheets, the
+    // workers' windows); a shortcut or a queued activation arriving then must not start a second
+    // operation on the scanner in use, nor end the program under the first.
+    if (operationRunning || ReadInProgress::Active()) return;
     if (command == Command::Exit) {
         quit();
         return;
     }
     const MenuCommand* c = FindMenuCommand(command);
     if (!c || !c->run || !GateOpen(c->gate, context.settings)) return;
+    const QScopedValueRollback<bool> running(operationRunning, true);
     RunGuarded(context, c->title, c->failures ? c->failures() : StandardFailureTable(), c->run, c->argument, false);
     ShowHelpFor(nullptr);
 }

@@ -16,7 +16,8 @@ class UtilitiesMainWindow : public QMainWindow {
 public:
     explicit UtilitiesMainWindow(UtilityContext& context);
 
-    // Runs a menu command; what escapes it is reported with its table.
+    // Runs a menu command; what escapes it is reported with its table. Ignored while an
+    // operation or a sheet read is in progress.
     void RunCommand(int command);
     QAction* Action(int command) const;
     // What opening any menu does: grey what the configured model does not offer.
@@ -37,4 +38,5 @@ private:
     UtilityContext& context;
     std::map<int, QAction*> actions;
     std::map<std::string, QMenu*> menus;
+    bool operationRunning = false;
 };

@@ -23,6 +23,7 @@
 #include "OperatorInteraction.h"
 #include "ProgramIcons.h"
 #include "ProgramTitle.h"
+#include "SheetReading.h"
 
 namespace {
 
@@ -157,6 +158,9 @@ void MainWindow::ConfigureScanner() {
 void MainWindow::Exit() { quit(); }
 
 void MainWindow::RunCommand(int command) {
+    // The "Scanning..." window is application-modal, but a shortcut or a queued activation can
+    // still arrive while a read processes events: no command may start in the middle of it.
+    if (ReadInProgress::Active()) return;
     // Every command starts from the program's own directory.
     if (::chdir(ProgramDirectory().c_str()) != 0) {
         // Not fatal: the commands name their files in full.

@@ -5,8 +5,11 @@
 #include <QMenuBar>
 #include <QStatusTipEvent>
 #include <QApplication>
+#include <QDialog>
 
 #include "CommandTable.h"
+#include "ScriptedOperator.h"
+#include "SheetReading.h"
 #include "UtilitiesMainWindow.h"
 #include "UtilityStrings.h"
 
@@ -92,6 +95,37 @@ TEST_F(UtilitiesWindow, ExitEndsThroughQuit) {
     int quits = 0;
     window.quit = [&] { ++quits; };
     window.Action(Command::Exit)->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+// An operation processes events while it runs; a command arriving then (a shortcut, a queued
+// activation) is ignored, and so is every command while a sheet read is in progress.
+TEST_F(UtilitiesWindow, CommandsAreIgnoredWhileAnOperationOrAReadIsInProgress) {
+    UtilitiesMainWindow window(context);
+    int quits = 0;
+    window.quit = [&] { ++quits; };
+    ScriptedOperator op;
+    op.ExpectDialog("DOWNLOADSOFTWARE").Do([&](QDialog& d) {
+        window.RunCommand(Command::Exit);
+        window.Action(Command::DownloadSoftware)->trigger();  // a second dialog would be unexpected
+        d.reject();
+    });
+    window.RunCommand(Command::DownloadSoftware);
+    op.Verify();
+    EXPECT_EQ(quits, 0);
+    {
+        ReadInProgress read;
+        ASSERT_TRUE(read.Acquired());
+        window.RunCommand(Command::DownloadSoftware);
+        window.RunCommand(Command::Exit);
+        op.Verify();
+        EXPECT_EQ(quits, 0);
+    }
+    // Once the operation and the read are over, commands run again.
+    op.ExpectDialog("DOWNLOADSOFTWARE").Result(QDialog::Rejected);
+    window.RunCommand(Command::DownloadSoftware);
+    op.Verify();
+    window.RunCommand(Command::Exit);
     EXPECT_EQ(quits, 1);
 }
 

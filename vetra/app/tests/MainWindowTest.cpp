@@ -15,6 +15,7 @@
 #include "ProgramIcons.h"
 #include "ProgramTitle.h"
 #include "ScriptedOperator.h"
+#include "SheetReading.h"
 #include "Startup.h"
 
 namespace {
@@ -353,6 +354,32 @@ TEST_F(MainWindowTest, AboutBoxAndCommandsNotYetAvailable) {
         window.RunCommand(entry.number);
         op.Verify();
     }
+}
+
+// The "Scanning..." window is application-modal, but a shortcut or a queued activation can still
+// reach the menu while a read processes events: nothing starts until the read is over.
+TEST_F(MainWindowTest, CommandsAreIgnoredWhileAReadIsInProgress) {
+    MainWindow window(context);
+    int drivers = 0;
+    context.createDriver = [&](Model) -> OMRScanner* {
+        ++drivers;
+        return nullptr;
+    };
+    ScriptedOperator op;
+    {
+        ReadInProgress read;
+        ASSERT_TRUE(read.Acquired());
+        for (int command : {Command::About, Command::Configure, Command::SheetImage, Command::ThicknessTest}) {
+            SCOPED_TRACE(command);
+            window.RunCommand(command);
+            window.Action(command)->trigger();
+            op.Verify();  // nothing shown
+        }
+    }
+    EXPECT_EQ(drivers, 0);
+    op.ExpectDialog("ABOUT").Result(QDialog::Accepted);
+    window.RunCommand(Command::About);
+    op.Verify();
 }
 
 TEST_F(MainWindowTest, MenuLayoutComesFromTheTable) {
