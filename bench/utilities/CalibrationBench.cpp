@@ -7,16 +7,11 @@
 #include <memory>
 
 #include "CalibrationMath.h"
-#include "OMRFactory.h"
-#include "ScannerController.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
+#include "PacedNZebRig.h"
 
 using namespace Calibration;
 
 namespace {
-
-constexpr int FirstPort = 2;
 
 void BM_ConversionTableFromFourRecords(benchmark::State& state) {
     const std::vector<SimulatedSheet> deck = CalibrationDeck(true, 5);
@@ -31,16 +26,8 @@ void BM_ConversionTableFromFourRecords(benchmark::State& state) {
 BENCHMARK(BM_ConversionTableFromFourRecords)->Unit(benchmark::kMicrosecond);
 
 void BM_ConversionTableDownloadPacedNZeb(benchmark::State& state) {
-    const std::string names[4] = {"bench-tb-bed", "bench-tb-top", "bench-tb-bottom", "bench-tb-printer"};
-    USBSimulatorOptions options;
-    options.nZeb = true;
-    options.paced = true;
-    auto sim = CreateUSBSimulator(ModelCorvan15USB, names, "", options);
-    for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "virtual:" + names[i]);
-    OMRFactory factory;
-    OMRScanner* driver = factory.Create(ModelCorvan15USB);
-    driver->OpenUSB(FirstPort, false);
-    ScannerController& top = *driver->GetController(1);
+    PacedNZebRig rig("bench-tb");
+    ScannerController& top = rig.Controller(1);
     std::vector<uint8_t> table(ConversionTableSize);
     for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 13);
     double wall = 0;
@@ -49,9 +36,7 @@ void BM_ConversionTableDownloadPacedNZeb(benchmark::State& state) {
         top.WriteMemoryBlock(0xE000, table.data(), table.size());
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    if (sim->Memory(1, 0xE000, table.size()) != table) state.SkipWithError("memory differs from the table");
-    driver->Close();
-    for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+    if (rig.Simulator().Memory(1, 0xE000, table.size()) != table) state.SkipWithError("memory differs from the table");
     // On the wire: the framed set-address (prefix, command, two address bytes) and its end byte,
     // the framed write command and its acknowledgement, the count word, the table, the end byte.
     const double wireBytes = 4 + 1 + 1 + 2 + 1 + 2 + static_cast<double>(table.size()) + 1;

@@ -13,13 +13,10 @@
 #include <string>
 
 #include "FirmwareDownload.h"
-#include "OMRFactory.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
+#include "PacedNZebRig.h"
 
 namespace {
 
-constexpr int FirstPort = 2;
 constexpr size_t ImageSize = 64 * 1024;
 
 double ThreadCpuSeconds() {
@@ -68,17 +65,9 @@ void BM_ReadAndCheckHexImage64K(benchmark::State& state) {
 BENCHMARK(BM_ReadAndCheckHexImage64K)->Unit(benchmark::kMillisecond);
 
 void BM_SendHexImage64KPacedNZeb(benchmark::State& state) {
-    const std::string names[4] = {"bench-dl-bed", "bench-dl-top", "bench-dl-bottom", "bench-dl-printer"};
-    USBSimulatorOptions options;
-    options.nZeb = true;
-    options.paced = true;
-    auto sim = CreateUSBSimulator(ModelCorvan15USB, names, "", options);
-    for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "virtual:" + names[i]);
-    OMRFactory factory;
-    OMRScanner* driver = factory.Create(ModelCorvan15USB);
-    driver->OpenUSB(FirstPort, false);
+    PacedNZebRig rig("bench-dl");
     const HexImage image = ReadHexImage(ImageFile());
-    ScannerController& top = *driver->GetController(1);
+    ScannerController& top = rig.Controller(1);
     double wall = 0, cpu = 0;
     for (auto _ : state) {
         top.SetBootLoaderMode(false);
@@ -88,10 +77,9 @@ void BM_SendHexImage64KPacedNZeb(benchmark::State& state) {
         cpu += ThreadCpuSeconds() - cpuStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    if (sim->Memory(1, 0, 16) != std::vector<uint8_t>{0, 7, 14, 21, 28, 35, 42, 49, 56, 63, 70, 77, 84, 91, 98, 105})
+    if (rig.Simulator().Memory(1, 0, 16) !=
+        std::vector<uint8_t>{0, 7, 14, 21, 28, 35, 42, 49, 56, 63, 70, 77, 84, 91, 98, 105})
         state.SkipWithError("memory differs from the image");
-    driver->Close();
-    for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
     const double n = static_cast<double>(state.iterations());
     // Bytes on the wire: the data, two set-address sequences framed (entry) and two bare
     // (data start, start address), the write and execute commands.

@@ -11,6 +11,7 @@
 #include "OMRFactory.h"
 #include "ScannerConnection.h"
 #include "SheetProgress.h"
+#include "DownloadSoftware.h"
 #include "TableDownload.h"
 #include "TableFiles.h"
 #include "UtilityContext.h"
@@ -53,9 +54,8 @@ void SwapHeadFirmware(ScannerController& link, const std::string& path) {
 
 const FailureTable& CalibrationFailureTable() {
     using S = OMRScanner;
-    using H = IntelHexFile;
     namespace U = Utilities;
-    static const FailureTable table = {
+    static const FailureTable table = WithFirmwareFileRows({
         FailureOn<OMRFactory::Error>(Msg::ModuleMissing),
         FailureOn<S::DeviceOpenError>(Msg::DeviceOpen, CaptionKind::Title,
                                       [](const S::DeviceOpenError& e) { return std::tuple(e.device); }),
@@ -82,21 +82,8 @@ const FailureTable& CalibrationFailureTable() {
         FailureOn<U::FileCreateError>(Msg::FileCreate, CaptionKind::Title,
                                       [](const U::FileCreateError& e) { return std::tuple(e.path); }),
         FailureOn<U::FileWriteError>(Msg::FileWrite),
-        FailureOn<H::FileOpenError>(Msg::FileOpen, CaptionKind::Title,
-                                    [](const H::FileOpenError& e) { return std::tuple(e.path); }),
-        FailureOn<U::FileOpenError>(Msg::FileOpen, CaptionKind::Title,
-                                    [](const U::FileOpenError& e) { return std::tuple(e.path); }),
-        FailureOn<H::ChecksumError>(Msg::Checksum, CaptionKind::Title,
-                                    [](const H::ChecksumError& e) { return std::tuple(e.path, e.line); }),
-        FailureOn<H::UnexpectedCharacter>(
-            Msg::UnexpectedCharacter, CaptionKind::Title,
-            [](const H::UnexpectedCharacter& e) { return std::tuple(unsigned{e.character}, e.path, e.line); }),
-        FailureOn<H::UnexpectedEndOfFile>(Msg::UnexpectedEnd, CaptionKind::Title,
-                                          [](const H::UnexpectedEndOfFile& e) { return std::tuple(e.path); }),
-        FailureOn<U::UnsupportedRecordType>(Msg::UnsupportedRecord, CaptionKind::Title,
-                                            [](const U::UnsupportedRecordType& e) { return std::tuple(e.path); }),
         AnyFailure(),
-    };
+    });
     return table;
 }
 

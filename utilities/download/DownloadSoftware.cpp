@@ -21,10 +21,33 @@
 #include "UtilityStrings.h"
 #include "WaitDialog.h"
 
+FailureTable WithFirmwareFileRows(FailureTable table) {
+    using H = IntelHexFile;
+    namespace U = Utilities;
+    // Before the closing "anything else" row.
+    table.insert(
+        table.end() - 1,
+        {
+            FailureOn<H::FileOpenError>(Msg::FileOpen, CaptionKind::Title,
+                                        [](const H::FileOpenError& e) { return std::tuple(e.path); }),
+            FailureOn<U::FileOpenError>(Msg::FileOpen, CaptionKind::Title,
+                                        [](const U::FileOpenError& e) { return std::tuple(e.path); }),
+            FailureOn<H::ChecksumError>(Msg::Checksum, CaptionKind::Title,
+                                        [](const H::ChecksumError& e) { return std::tuple(e.path, e.line); }),
+            FailureOn<H::UnexpectedCharacter>(
+                Msg::UnexpectedCharacter, CaptionKind::Title,
+                [](const H::UnexpectedCharacter& e) { return std::tuple(unsigned{e.character}, e.path, e.line); }),
+            FailureOn<H::UnexpectedEndOfFile>(Msg::UnexpectedEnd, CaptionKind::Title,
+                                              [](const H::UnexpectedEndOfFile& e) { return std::tuple(e.path); }),
+            FailureOn<U::UnsupportedRecordType>(Msg::UnsupportedRecord, CaptionKind::Title,
+                                                [](const U::UnsupportedRecordType& e) { return std::tuple(e.path); }),
+        });
+    return table;
+}
+
 const FailureTable& DownloadSoftwareFailureTable() {
     using S = OMRScanner;
-    using H = IntelHexFile;
-    static const FailureTable table = {
+    static const FailureTable table = WithFirmwareFileRows({
         FailureOn<OMRFactory::Error>(Msg::ModuleMissing),
         FailureOn<S::DeviceOpenError>(Msg::DeviceOpen, CaptionKind::Composed,
                                       [](const S::DeviceOpenError& e) { return std::tuple(e.device); }),
@@ -34,22 +57,8 @@ const FailureTable& DownloadSoftwareFailureTable() {
         FailureOn<S::ProtocolError>(Msg::BedNotConfirmed, CaptionKind::Composed),
         FailureOn<S::UnexpectedError>(Msg::ScannerUnexpected, CaptionKind::Composed),
         FailureOn<S::Error>(Msg::UnexpectedError, CaptionKind::Composed),
-        FailureOn<H::FileOpenError>(Msg::FileOpen, CaptionKind::Title,
-                                    [](const H::FileOpenError& e) { return std::tuple(e.path); }),
-        FailureOn<Utilities::FileOpenError>(Msg::FileOpen, CaptionKind::Title,
-                                            [](const Utilities::FileOpenError& e) { return std::tuple(e.path); }),
-        FailureOn<H::ChecksumError>(Msg::Checksum, CaptionKind::Title,
-                                    [](const H::ChecksumError& e) { return std::tuple(e.path, e.line); }),
-        FailureOn<H::UnexpectedCharacter>(
-            Msg::UnexpectedCharacter, CaptionKind::Title,
-            [](const H::UnexpectedCharacter& e) { return std::tuple(unsigned{e.character}, e.path, e.line); }),
-        FailureOn<H::UnexpectedEndOfFile>(Msg::UnexpectedEnd, CaptionKind::Title,
-                                          [](const H::UnexpectedEndOfFile& e) { return std::tuple(e.path); }),
-        FailureOn<Utilities::UnsupportedRecordType>(
-            Msg::UnsupportedRecord, CaptionKind::Title,
-            [](const Utilities::UnsupportedRecordType& e) { return std::tuple(e.path); }),
         AnyFailure(),
-    };
+    });
     return table;
 }
 

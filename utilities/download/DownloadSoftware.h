@@ -14,6 +14,10 @@ inline constexpr int FirmwareSettleMs = 10000;
 // The operation's failure table (driver errors captioned with the title and the error's text).
 const FailureTable& DownloadSoftwareFailureTable();
 
+// A table with the firmware file rows (file not opened, checksum, unexpected character, end
+// of file, record type; captioned with the title) put before its closing "anything else" row.
+FailureTable WithFirmwareFileRows(FailureTable table);
+
 // The dialog: the four paths, each with "Browse..."; the printer row greyed without a transport
 // printer. True on OK (files then holds the four fields), false on Cancel.
 bool RunDownloadSoftwareDialog(QWidget* owner, SoftwareFileSet& files, bool printerInstalled);

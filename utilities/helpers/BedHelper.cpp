@@ -58,6 +58,17 @@ void ShowWorkerMessage(QWidget* owner, const char* caption, unsigned id) {
     FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(caption), id);
 }
 
+// A motor run or a feed, with its failure turned into the message to show.
+BedCompletion CompletionOf(const std::function<void()>& routine) {
+    BedCompletion c;
+    try {
+        routine();
+    } catch (...) {
+        c.message = MapWorkerFailure(std::current_exception()).id;
+    }
+    return c;
+}
+
 }  // namespace
 
 const FailureTable& BedHelperFailureTable() {
@@ -146,17 +157,13 @@ void BedHelperDialog::StartWorker(QPushButton* button, bool motorRun) {
     worker.Control().Set(RunMode::Running);
     const Model model = settings.model;
     worker.Start([this, motorRun, model](ReportLine<BedCompletion>& line) {
-        BedCompletion c;
-        try {
+        line.Post(CompletionOf([&] {
             if (motorRun)
                 RunMotor(*driver.GetController(0), model, worker.Control(),
                          [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
             else
                 FeedSheets(driver, model, options, worker.Control());
-        } catch (...) {
-            c.message = MapWorkerFailure(std::current_exception()).id;
-        }
-        line.Post(c);
+        }));
     });
 }
 
@@ -174,13 +181,8 @@ void BedHelperDialog::OnFeed() {
     worker.Control().Set(RunMode::Idle);
     const Model model = settings.model;
     worker.RunHere([this, model](ReportLine<BedCompletion>& line) {
-        BedCompletion c;
-        try {
-            FeedSheets(driver, model, options, worker.Control());
-        } catch (...) {
-            c.message = MapWorkerFailure(std::current_exception()).id;
-        }
-        line.Post(c);  // on this thread: Completed runs at once
+        // On this thread: Completed runs at once.
+        line.Post(CompletionOf([&] { FeedSheets(driver, model, options, worker.Control()); }));
     });
 }
 
@@ -222,7 +224,7 @@ void BedHelperDialog::OnDisplay(bool ad) {
 
 // ---- Display A/D Values ----
 AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model model, AdStripChart::Clock clock)
-    : QDialog(owner), bed(bed), model(model), worker(this, [this](const AdReport& r) { Shown(r); }) {
+    : QDialog(owner), bed(bed), model(model), poll(this, [this](const AdValues& v) { Shown(v); }) {
     setObjectName(QStringLiteral("ADVALUES"));
     setWindowTitle(QString::fromUtf8(AdValuesTitle));
     auto* layout = new QVBoxLayout(this);
@@ -246,55 +248,25 @@ AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model mod
     layout->addWidget(closeButton, 0, Qt::AlignRight);
 }
 
-AdValuesDialog::~AdValuesDialog() { running.store(false); }
-
 void AdValuesDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (worker.Started() || running.load()) return;
-    running.store(true);
-    worker.Start([this](ReportLine<AdReport>& line) {
-        AdPoller poller(bed, model);
-        AdReport end;
-        end.done = true;
-        try {
-            PollWhile(running, PollFloor, [&] {
-                if (const auto v = poller.Cycle(solenoid.load())) line.Tell({false, *v, {}});
-            });
-        } catch (...) {
-            end.failure = MapWorkerFailure(std::current_exception());
-        }
-        line.Post(end);
+    poll.Start([this]() -> DisplayPoll<AdValues>::Cycle {
+        return [poller = std::make_shared<AdPoller>(bed, model), this] { return poller->Cycle(solenoid.load()); };
     });
 }
 
-void AdValuesDialog::Shown(const AdReport& r) {
-    if (!r.done) {
-        values->setText(QString::fromStdString(AdText(r.values)));
-        chart->Add(r.values);
-        if (alert->isChecked()) QApplication::beep();
-        return;
-    }
-    worker.Join();
-    running.store(false);
-    failure = r.failure;
-    QDialog::done(failure.id ? QDialog::Rejected : QDialog::Accepted);
+void AdValuesDialog::Shown(const AdValues& v) {
+    values->setText(QString::fromStdString(AdText(v)));
+    chart->Add(v);
+    if (alert->isChecked()) QApplication::beep();
 }
 
 void AdValuesDialog::reject() {
-    if (worker.Busy()) {
-        running.store(false);  // the dialog ends on the poll's completion report
-        return;
-    }
-    QDialog::reject();
+    if (!poll.Stop()) QDialog::reject();
 }
 
 void AdValuesDialog::closeEvent(QCloseEvent* e) {
-    if (worker.Busy()) {
-        e->ignore();
-        reject();
-        return;
-    }
-    QDialog::closeEvent(e);
+    if (!poll.StopInsteadOfClose(e)) QDialog::closeEvent(e);
 }
 
 void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model) {
@@ -312,7 +284,7 @@ void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model) {
 
 // ---- Display Bed Status ----
 BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model)
-    : QDialog(owner), driver(driver), model(model), worker(this, [this](const StatusReport& r) { Shown(r); }) {
+    : QDialog(owner), driver(driver), model(model), poll(this, [this](const BedStatus& s) { Shown(s); }) {
     setObjectName(QStringLiteral("BEDSTATUS"));
     setWindowTitle(QString::fromUtf8(BedStatusTitle));
     auto* layout = new QVBoxLayout(this);
@@ -337,56 +309,26 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     layout->addWidget(closeButton, 0, Qt::AlignRight);
 }
 
-BedStatusDialog::~BedStatusDialog() { running.store(false); }
-
 void BedStatusDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (worker.Started() || running.load()) return;
-    running.store(true);
-    worker.Start([this](ReportLine<StatusReport>& line) {
-        BedStatusPoller poller(driver, model);
-        StatusReport end;
-        end.done = true;
-        try {
-            PollWhile(running, PollFloor, [&] {
-                if (const auto s = poller.Cycle()) line.Tell({false, *s, {}});
-            });
-        } catch (...) {
-            end.failure = MapWorkerFailure(std::current_exception());
-        }
-        line.Post(end);
+    poll.Start([this]() -> DisplayPoll<BedStatus>::Cycle {
+        return [poller = std::make_shared<BedStatusPoller>(driver, model)] { return poller->Cycle(); };
     });
 }
 
-void BedStatusDialog::Shown(const StatusReport& r) {
-    if (!r.done) {
-        list->addItem(QString::fromStdString(BedStatusText(r.status)));
-        list->setCurrentRow(list->count() - 1);
-        grid->Show(r.status);
-        if (alert->isChecked()) QApplication::beep();
-        return;
-    }
-    worker.Join();
-    running.store(false);
-    failure = r.failure;
-    QDialog::done(failure.id ? QDialog::Rejected : QDialog::Accepted);
+void BedStatusDialog::Shown(const BedStatus& status) {
+    list->addItem(QString::fromStdString(BedStatusText(status)));
+    list->setCurrentRow(list->count() - 1);
+    grid->Show(status);
+    if (alert->isChecked()) QApplication::beep();
 }
 
 void BedStatusDialog::reject() {
-    if (worker.Busy()) {
-        running.store(false);
-        return;
-    }
-    QDialog::reject();
+    if (!poll.Stop()) QDialog::reject();
 }
 
 void BedStatusDialog::closeEvent(QCloseEvent* e) {
-    if (worker.Busy()) {
-        e->ignore();
-        reject();
-        return;
-    }
-    QDialog::closeEvent(e);
+    if (!poll.StopInsteadOfClose(e)) QDialog::closeEvent(e);
 }
 
 void RunBedStatusDisplay(QWidget* owner, OMRScanner& driver, Model model) {

@@ -2,9 +2,12 @@
 // are views: the routines are in BedRoutines.h, the thread and reports in DialogWorker.h.
 #pragma once
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <atomic>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "BedRoutines.h"
 #include "DialogWorker.h"
@@ -63,20 +66,82 @@ private:
     DialogWorker<BedCompletion> worker;  // last: joined before the rest goes
 };
 
-// A display update or the completion of a display's poll.
-struct AdReport {
-    bool done = false;
-    AdValues values;
+// What both displays share: a poll on a worker thread from the first show until the dialog
+// closes. "&Close", Escape and the title bar stop the poll, and the dialog ends on the poll's
+// completion report, keeping the failure the poll ended with. A display keeps it as its last
+// member (joined before the rest goes) and hands its showEvent, reject and closeEvent to it.
+template <typename Value>
+class DisplayPoll {
+public:
+    // Made on the worker thread: each call of the cycle it returns gives a changed value or
+    // nothing.
+    using Cycle = std::function<std::optional<Value>()>;
+
+    DisplayPoll(QDialog* dialog, std::function<void(const Value&)> show)
+        : dialog(dialog), show(std::move(show)), worker(dialog, [this](const Report& r) { Received(r); }) {}
+    ~DisplayPoll() { running.store(false); }
+
+    // From showEvent: starts the poll at the first show.
+    void Start(std::function<Cycle()> makeCycle) {
+        if (worker.Started() || running.load()) return;
+        running.store(true);
+        worker.Start([this, makeCycle = std::move(makeCycle)](ReportLine<Report>& line) {
+            Report end;
+            end.done = true;
+            try {
+                Cycle cycle = makeCycle();
+                PollWhile(running, PollFloor, [&] {
+                    if (auto value = cycle()) line.Tell({false, std::move(*value), {}});
+                });
+            } catch (...) {
+                end.failure = MapWorkerFailure(std::current_exception());
+            }
+            line.Post(end);
+        });
+    }
+    // From reject: true when a poll was running and is now asked to stop (the dialog then ends
+    // on its report); false when the dialog may end at once.
+    bool Stop() {
+        if (!worker.Busy()) return false;
+        running.store(false);
+        return true;
+    }
+    // From closeEvent: true when the close was turned into a stop.
+    bool StopInsteadOfClose(QCloseEvent* e) {
+        if (!Stop()) return false;
+        e->ignore();
+        return true;
+    }
+    const WorkerFailure& Failure() const { return failure; }
+
+private:
+    struct Report {
+        bool done = false;
+        Value value{};
+        WorkerFailure failure;
+    };
+
+    void Received(const Report& r) {
+        if (!r.done) return show(r.value);
+        worker.Join();
+        running.store(false);
+        failure = r.failure;
+        dialog->done(failure.id ? QDialog::Rejected : QDialog::Accepted);
+    }
+
+    QDialog* dialog;
+    std::function<void(const Value&)> show;
+    std::atomic<bool> running{false};
     WorkerFailure failure;
+    DialogWorker<Report> worker;  // last: joined before the rest goes
 };
 
 class AdValuesDialog : public QDialog {
 public:
     AdValuesDialog(QWidget* owner, ScannerController& bed, Model model, AdStripChart::Clock clock = {});
-    ~AdValuesDialog() override;
 
     // After the dialog has ended: the failure its poll ended with (id 0: none).
-    const WorkerFailure& Failure() const { return failure; }
+    const WorkerFailure& Failure() const { return poll.Failure(); }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -84,30 +149,21 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void Shown(const AdReport& r);
+    void Shown(const AdValues& values);
 
     ScannerController& bed;
     Model model;
-    std::atomic<bool> running{false};
     std::atomic<bool> solenoid{false};
-    WorkerFailure failure;
     QLabel* values;
     QCheckBox *alert, *solenoidBox;
     AdStripChart* chart;
-    DialogWorker<AdReport> worker;
-};
-
-struct StatusReport {
-    bool done = false;
-    BedStatus status{};
-    WorkerFailure failure;
+    DisplayPoll<AdValues> poll;
 };
 
 class BedStatusDialog : public QDialog {
 public:
     BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model);
-    ~BedStatusDialog() override;
-    const WorkerFailure& Failure() const { return failure; }
+    const WorkerFailure& Failure() const { return poll.Failure(); }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -115,16 +171,14 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void Shown(const StatusReport& r);
+    void Shown(const BedStatus& status);
 
     OMRScanner& driver;
     Model model;
-    std::atomic<bool> running{false};
-    WorkerFailure failure;
     QListWidget* list;
     QCheckBox* alert;
     BedStatusGrid* grid;
-    DialogWorker<StatusReport> worker;
+    DisplayPoll<BedStatus> poll;
 };
 
 // Runs a display to its end and shows its failure (caption "%s - %s" of title and error text);
