@@ -10,10 +10,12 @@
 #include "AlignmentPlot.h"
 #include "DialogControls.h"
 #include "OperatorInteraction.h"
+#include "ProcedureContext.h"
 #include "SheetImage.h"
 #include "TabStopList.h"
 
-AlignmentResultsDialog::AlignmentResultsDialog(QWidget* owner, AlignmentRun& run) : QDialog(owner), run(run) {
+AlignmentResultsDialog::AlignmentResultsDialog(ProcedureContext& context, AlignmentRun& run)
+    : QDialog(context.parent), context(context), run(run) {
     setObjectName("LINEREADHEADALIGNMENTRESULTS");
     setWindowTitle("Line Read Head Alignment Results");
     list = new TabStopList(this);
@@ -39,7 +41,7 @@ AlignmentResultsDialog::AlignmentResultsDialog(QWidget* owner, AlignmentRun& run
 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(scan, &QPushButton::clicked, this, &AlignmentResultsDialog::Scan);
-    connect(image, &QPushButton::clicked, this, [this] { ShowAlignmentImage(this, this->run); });
+    connect(image, &QPushButton::clicked, this, [this] { ShowAlignmentImage(this->context, this, this->run); });
     connect(details, &QPushButton::clicked, this, &AlignmentResultsDialog::ToggleDetails);
     connect(list, &QListWidget::itemDoubleClicked, this, [this] {
         if (this->run.HasResults()) ToggleDetails();
@@ -85,7 +87,7 @@ void AlignmentResultsDialog::Rebuild() {
     plot->setEnabled(results);
 }
 
-void ShowAlignmentImage(QWidget* owner, const AlignmentRun& run) {
+void ShowAlignmentImage(ProcedureContext& context, QWidget* owner, const AlignmentRun& run) {
     auto record = std::make_unique<SheetRecord>(run.Engine().ImageRecord());
     SheetViewState state;
     state.record = record.get();
@@ -95,5 +97,5 @@ void ShowAlignmentImage(QWidget* owner, const AlignmentRun& run) {
     state.backCells = run.Engine().Sides() > 1 ? run.Engine().Cells(1) : 0;
     state.rangeLow = 0;
     state.rangeHigh = 15;
-    ShowSheetImage(owner, "Composite Alignment Sheet", state, nullptr);
+    ShowSheetImage(context, owner, "Composite Alignment Sheet", state, nullptr);
 }

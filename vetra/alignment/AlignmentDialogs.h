@@ -5,6 +5,7 @@
 
 #include "AlignmentRun.h"
 
+class ProcedureContext;
 class QPushButton;
 class TabStopList;
 
@@ -14,7 +15,8 @@ class TabStopList;
 class AlignmentResultsDialog : public QDialog {
     Q_OBJECT
 public:
-    AlignmentResultsDialog(QWidget* owner, AlignmentRun& run);
+    // Owned by the context's parent.
+    AlignmentResultsDialog(ProcedureContext& context, AlignmentRun& run);
     // Whether the automatic first scan has run (answered or not).
     bool FirstScanDone() const { return firstScanDone; }
 
@@ -26,6 +28,7 @@ private:
     void ToggleDetails();
     void Rebuild();
 
+    ProcedureContext& context;
     AlignmentRun& run;
     TabStopList* list;
     QPushButton* scan;
@@ -38,4 +41,4 @@ private:
 };
 
 // The rounded composite in the sheet image view.
-void ShowAlignmentImage(QWidget* owner, const AlignmentRun& run);
+void ShowAlignmentImage(ProcedureContext& context, QWidget* owner, const AlignmentRun& run);

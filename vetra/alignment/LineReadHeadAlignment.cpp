@@ -30,6 +30,6 @@ void RunLineReadHeadAlignment(ProcedureContext& context) {
     ConnectionBatchScanner connection(scanner, context.parent);
     ScanningWindow window(context.parent);
     AlignmentRun run(environment, connection, window, context.parent);
-    AlignmentResultsDialog dialog(context.parent, run);
+    AlignmentResultsDialog dialog(context, run);
     RunDialog(dialog);
 }

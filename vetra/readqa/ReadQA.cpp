@@ -27,7 +27,7 @@ void RunReadQA(ProcedureContext& context) {
     environment.twoSided = configuration.IsTwoSided();
     ConnectionBatchScanner connection(scanner, context.parent);
     ScanningWindow window(context.parent);
-    QtReadQAViews views(context.parent);
+    QtReadQAViews views(context);
     ReadQARun run(environment, connection, window, views, context.parent);
     run.Run();
 }

@@ -8,11 +8,13 @@
 
 #include "DialogControls.h"
 #include "OperatorInteraction.h"
+#include "ProcedureContext.h"
 #include "QAPlot.h"
 #include "SheetImage.h"
 #include "TabStopList.h"
 
-ReadQAErrorsDialog::ReadQAErrorsDialog(QWidget* owner, const ReadQARun& run) : QDialog(owner), run(run) {
+ReadQAErrorsDialog::ReadQAErrorsDialog(ProcedureContext& context, QWidget* owner, const ReadQARun& run)
+    : QDialog(owner), context(context), run(run) {
     setObjectName("READQAERRORS");
     setWindowTitle(QString("Read QA Errors - %1 Read Head").arg(run.Head() == ReadHead::Bottom ? "Bottom" : "Top"));
     auto* list = new TabStopList(this);
@@ -36,7 +38,7 @@ ReadQAErrorsDialog::ReadQAErrorsDialog(QWidget* owner, const ReadQARun& run) : Q
     layout->addWidget(list, 1);
     layout->addLayout(buttons);
 
-    connect(image, &QPushButton::clicked, this, [this] { ShowReadQAImage(this, this->run); });
+    connect(image, &QPushButton::clicked, this, [this] { ShowReadQAImage(this->context, this, this->run); });
     connect(plot, &QPushButton::clicked, this, [this] {
         QAPlotDialog dialog(this, this->run.Composite(), this->run.Head(),
                             this->run.Engine().CellsOnSide(static_cast<int>(this->run.Head())));
@@ -45,7 +47,7 @@ ReadQAErrorsDialog::ReadQAErrorsDialog(QWidget* owner, const ReadQARun& run) : Q
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void ShowReadQAImage(QWidget* owner, const ReadQARun& run) {
+void ShowReadQAImage(ProcedureContext& context, QWidget* owner, const ReadQARun& run) {
     // The view may change the record it shows (it never scans here): it gets a copy.
     auto shown = std::make_unique<SheetRecord>(run.Composite());
     const SheetRecord overlay = run.Engine().ErrorOverlay(run.Head());
@@ -57,10 +59,10 @@ void ShowReadQAImage(QWidget* owner, const ReadQARun& run) {
     state.backCells = run.Engine().CellsOnSide(1);
     state.rangeLow = 3;
     state.rangeHigh = 15;
-    ShowSheetImage(owner, "Composite Calibration Sheet", state, nullptr);
+    ShowSheetImage(context, owner, "Composite Calibration Sheet", state, nullptr);
 }
 
 void QtReadQAViews::ShowErrors(const ReadQARun& run) {
-    ReadQAErrorsDialog dialog(owner, run);
+    ReadQAErrorsDialog dialog(context, context.parent, run);
     RunDialog(dialog);
 }

@@ -5,25 +5,29 @@
 
 #include "ReadQARun.h"
 
+class ProcedureContext;
+
 // "Read QA Errors - Top Read Head": list 2900, "&Image" (1) and "&Close" (2), and "&Plot..."
 // (2901) for the strip plot of the QA rows.
 class ReadQAErrorsDialog : public QDialog {
     Q_OBJECT
 public:
-    ReadQAErrorsDialog(QWidget* owner, const ReadQARun& run);
+    ReadQAErrorsDialog(ProcedureContext& context, QWidget* owner, const ReadQARun& run);
 
 private:
+    ProcedureContext& context;
     const ReadQARun& run;
 };
 
 // The composite in the sheet image view with the error overlay on the head's side.
-void ShowReadQAImage(QWidget* owner, const ReadQARun& run);
+void ShowReadQAImage(ProcedureContext& context, QWidget* owner, const ReadQARun& run);
 
 class QtReadQAViews : public ReadQAViews {
 public:
-    explicit QtReadQAViews(QWidget* owner) : owner(owner) {}
+    // The dialogs are owned by the context's parent.
+    explicit QtReadQAViews(ProcedureContext& context) : context(context) {}
     void ShowErrors(const ReadQARun& run) override;
 
 private:
-    QWidget* owner;
+    ProcedureContext& context;
 };

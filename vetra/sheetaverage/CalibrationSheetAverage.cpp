@@ -56,9 +56,9 @@ void RunCalibrationSheetAverage(ProcedureContext& context) {
             return std::make_unique<OwnedConnection>(std::move(scanner), owner);
         };
         ScanningWindow window(owner);
-        QtSheetAverageViews views(owner);
+        QtSheetAverageViews views(context);
         SheetAverageRun run(settings, context.Kept<SheetAverageKeep>(), open, window, views, owner);
-        SheetAverageDialog dialog(owner, run);
+        SheetAverageDialog dialog(context, run);
         RunDialog(dialog);
     }
 }

@@ -17,6 +17,7 @@
 #include "DialogControls.h"
 #include "NumberField.h"
 #include "OperatorInteraction.h"
+#include "ProcedureContext.h"
 #include "ProgramTitle.h"
 #include "SheetImage.h"
 #include "TabStopList.h"
@@ -26,15 +27,15 @@ namespace {
 int GroupBase(SheetGroup group) { return group == SheetGroup::Reference ? 4300 : 4304; }
 
 // Shows a record in the sheet image view with a kept view state; the view gets a copy.
-void ShowRecord(QWidget* owner, const QString& suffix, const SheetRecord& record, const SheetRecord* overlay,
-                SheetViewState& kept, const HeadLayout& layout) {
+void ShowRecord(ProcedureContext& context, QWidget* owner, const QString& suffix, const SheetRecord& record,
+                const SheetRecord* overlay, SheetViewState& kept, const HeadLayout& layout) {
     auto shown = std::make_unique<SheetRecord>(record);
     kept.record = shown.get();
     kept.overlay = overlay;
     kept.side = SheetRecord::Front;
     kept.frontCells = layout.cells[0];
     kept.backCells = layout.sides > 1 ? layout.cells[1] : 0;
-    ShowSheetImage(owner, suffix, kept, nullptr);
+    ShowSheetImage(context, owner, suffix, kept, nullptr);
     kept.record = nullptr;
     kept.overlay = nullptr;
 }
@@ -112,7 +113,8 @@ void SheetAverageSetupDialog::accept() {
 
 // ---- Main dialog ---------------------------------------------------------------------------
 
-SheetAverageDialog::SheetAverageDialog(QWidget* owner, SheetAverageRun& run) : QDialog(owner), run(run) {
+SheetAverageDialog::SheetAverageDialog(ProcedureContext& context, SheetAverageRun& run)
+    : QDialog(context.parent), context(context), run(run) {
     setObjectName("CALIBRATIONSHEETAVERAGE");
     setWindowTitle(SheetAverageCaption);
     auto* groups = new QHBoxLayout;
@@ -178,7 +180,7 @@ void SheetAverageDialog::Save(SheetGroup group) {
 }
 
 void SheetAverageDialog::View(SheetGroup group) {
-    ShowRecord(this, group == SheetGroup::Reference ? "Reference" : "Sample", run.Record(group), nullptr,
+    ShowRecord(context, this, group == SheetGroup::Reference ? "Reference" : "Sample", run.Record(group), nullptr,
                run.Keep().groupView, run.Layout());
 }
 
@@ -252,7 +254,8 @@ bool LoadOrSaveSheet(QWidget* owner, bool load, SheetAverageKeep& keep,
 
 // ---- Errors --------------------------------------------------------------------------------
 
-SheetAverageErrorsDialog::SheetAverageErrorsDialog(QWidget* owner, SheetAverageRun& run) : QDialog(owner) {
+SheetAverageErrorsDialog::SheetAverageErrorsDialog(ProcedureContext& context, SheetAverageRun& run)
+    : QDialog(context.parent) {
     setObjectName("CALIBRATIONSHEETAVERAGEERRORS");
     setWindowTitle("Calibration Sheet Average Errors");
     auto* list = new TabStopList(this);
@@ -280,14 +283,15 @@ SheetAverageErrorsDialog::SheetAverageErrorsDialog(QWidget* owner, SheetAverageR
         LoadOrSaveSheet(this, false, run.Keep(),
                         [&difference](const std::string& p) { return SheetAverageRun::Save(difference, p); });
     });
-    connect(view, &QPushButton::clicked, this, [this, &run] {
+    connect(view, &QPushButton::clicked, this, [this, &context, &run] {
         SheetViewState& kept = run.Keep().errorsView;
         kept.rangeLow = static_cast<int>(std::min<uint32_t>(run.Settings().maxDelta + 1, 15));
-        ShowRecord(this, "Errors", run.Comparison().Difference(), &run.Comparison().Overlay(), kept, run.Layout());
+        ShowRecord(context, this, "Errors", run.Comparison().Difference(), &run.Comparison().Overlay(), kept,
+                   run.Layout());
     });
 }
 
 void QtSheetAverageViews::ShowErrors(SheetAverageRun& run) {
-    SheetAverageErrorsDialog dialog(owner, run);
+    SheetAverageErrorsDialog dialog(context, run);
     RunDialog(dialog);
 }

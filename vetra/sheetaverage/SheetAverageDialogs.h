@@ -5,6 +5,7 @@
 
 #include "SheetAverageRun.h"
 
+class ProcedureContext;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -37,7 +38,8 @@ private:
 class SheetAverageDialog : public QDialog {
     Q_OBJECT
 public:
-    SheetAverageDialog(QWidget* owner, SheetAverageRun& run);
+    // Owned by the context's parent.
+    SheetAverageDialog(ProcedureContext& context, SheetAverageRun& run);
 
 private:
     void Scan(SheetGroup group);
@@ -47,6 +49,7 @@ private:
     void Offer(SheetGroup group);
     void UpdateCompare();
 
+    ProcedureContext& context;
     SheetAverageRun& run;
     bool scanning = false;
 };
@@ -73,14 +76,15 @@ private:
 class SheetAverageErrorsDialog : public QDialog {
     Q_OBJECT
 public:
-    SheetAverageErrorsDialog(QWidget* owner, SheetAverageRun& run);
+    SheetAverageErrorsDialog(ProcedureContext& context, SheetAverageRun& run);
 };
 
 class QtSheetAverageViews : public SheetAverageViews {
 public:
-    explicit QtSheetAverageViews(QWidget* owner) : owner(owner) {}
+    // The dialogs are owned by the context's parent.
+    explicit QtSheetAverageViews(ProcedureContext& context) : context(context) {}
     void ShowErrors(SheetAverageRun& run) override;
-    QWidget* owner;
+    ProcedureContext& context;
 };
 
 // Runs the load or save dialog for a record; true when done.

@@ -2,8 +2,6 @@
 // connection, the operator-interaction service and the program title.
 #include "SheetImage.h"
 
-#include <QDir>
-#include <QLineEdit>
 #include <QPagedPaintDevice>
 #include <QPrinter>
 
@@ -58,45 +56,14 @@ void PrintSheetImagePages(QPagedPaintDevice& printer, const SheetViewState& stat
     RenderSheetImagePages(printer, state, QString::fromUtf8(ProgramTitle), LocalNow());
 }
 
-void ShowPrintSheetImage(QWidget* owner, const QString& titleSuffix, const SheetViewState& state) {
-    PrintSheetImageHooks hooks;
-    hooks.readPath = [](QLineEdit* field, std::string& path) {
-        char buffer[260];
-        if (!ReadTextField(field, buffer, sizeof buffer)) return false;
-        path = buffer;
-        return true;
-    };
-    hooks.fileExists = [](const std::string& path) { return IsExistingFile(path); };
-    hooks.askYesNo = [](QWidget* o, const QString& text, const QString& caption) {
-        return AskYesNo(o, text.toStdString(), caption.toUtf8().constData());
-    };
-    hooks.showError = [](QWidget* o, const QString& text, const QString& caption) {
-        ShowError(o, text.toStdString(), caption.toUtf8().constData());
-    };
-    hooks.browse = [](QWidget* o) {
-        FileRequest request;
-        request.owner = o;
-        request.caption = QStringLiteral("Browse For Text File");
-        request.directory = QDir::currentPath();
-        request.filter = QStringLiteral("Text Files (*.txt)");
-        request.defaultSuffix = QStringLiteral("txt");
-        return Operator().OpenFile(request);
-    };
-    hooks.printDialog = [](QWidget* o, QPrinter& printer) {
-        PrintRequest request;
-        request.owner = o;
-        request.caption = QStringLiteral("Print");
-        request.allowPageRange = false;
-        return Operator().Print(printer, request);
-    };
-    hooks.writeText = [](std::FILE* file, const SheetViewState& s) { return WriteSheetImageText(file, s); };
-    hooks.printPages = [](QPrinter& printer, const SheetViewState& s) { PrintSheetImagePages(printer, s); };
-
-    PrintSheetImageDialog dialog(owner, titleSuffix, state, std::move(hooks));
+void ShowPrintSheetImage(ProcedureContext& context, QWidget* owner, const QString& titleSuffix,
+                         const SheetViewState& state) {
+    PrintSheetImageDialog dialog(owner, titleSuffix, state, context.Kept<SheetPrintDestination>());
     RunDialog(dialog);
 }
 
-void ShowSheetImage(QWidget* owner, const QString& titleSuffix, SheetViewState& state, Scanner* scanner) {
+void ShowSheetImage(ProcedureContext& context, QWidget* owner, const QString& titleSuffix, SheetViewState& state,
+                    Scanner* scanner) {
     // A missing record shows as a zeroed one.
     std::unique_ptr<SheetRecord> empty;
     if (!state.record) {
@@ -113,9 +80,10 @@ void ShowSheetImage(QWidget* owner, const QString& titleSuffix, SheetViewState& 
             scanner->StackSheet(1);
         };
     }
-    SheetImageDialog dialog(
-        owner, titleSuffix, state, std::move(scan),
-        [](QWidget* o, const QString& suffix, const SheetViewState& copy) { ShowPrintSheetImage(o, suffix, copy); });
+    SheetImageDialog dialog(owner, titleSuffix, state, std::move(scan),
+                            [&context](QWidget* o, const QString& suffix, const SheetViewState& copy) {
+                                ShowPrintSheetImage(context, o, suffix, copy);
+                            });
     RunDialog(dialog);
     if (empty) state.record = nullptr;
 }
@@ -129,5 +97,5 @@ void RunSheetImage(ProcedureContext& context) {
     command.state.frontCells = context.configuration->CellsOnSide(0);
     command.state.backCells = context.configuration->CellsOnSide(1);
     command.state.overlay = nullptr;
-    ShowSheetImage(context.parent, QString(), command.state, &scanner);
+    ShowSheetImage(context, context.parent, QString(), command.state, &scanner);
 }

@@ -9,15 +9,20 @@
 
 class QWidget;
 class QPagedPaintDevice;
+class ProcedureContext;
 class Scanner;
 
 // The modal "Display Sheet Image" dialog. An empty suffix means none. With a scanner the
 // dialog scans a sheet at once and "&Scan" stays usable; the state's record receives the
-// scans, and the dialog keeps side, range and check boxes in the state up to date.
-void ShowSheetImage(QWidget* owner, const QString& titleSuffix, SheetViewState& state, Scanner* scanner = nullptr);
+// scans, and the dialog keeps side, range and check boxes in the state up to date. Its
+// "Print..." keeps the print destination on the context for the program's run.
+void ShowSheetImage(ProcedureContext& context, QWidget* owner, const QString& titleSuffix, SheetViewState& state,
+                    Scanner* scanner = nullptr);
 
-// The modal "Print Sheet Image" dialog, working on a copy of the state.
-void ShowPrintSheetImage(QWidget* owner, const QString& titleSuffix, const SheetViewState& state);
+// The modal "Print Sheet Image" dialog, working on a copy of the state; it starts on the
+// destination last taken with this context.
+void ShowPrintSheetImage(ProcedureContext& context, QWidget* owner, const QString& titleSuffix,
+                         const SheetViewState& state);
 
 // The text rendering, into a file opened for binary writing. False when a write failed.
 bool WriteSheetImageText(std::FILE* file, const SheetViewState& state);

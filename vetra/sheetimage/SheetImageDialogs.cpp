@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -19,6 +20,10 @@
 #include <algorithm>
 
 #include "ImageView.h"
+#include "OperatorInteraction.h"
+#include "ProgramTitle.h"
+#include "SheetImage.h"
+#include "WindowPlacement.h"
 
 SheetRange ChooseRangeLow(SheetRange range, int low) { return {low, std::max(range.high, low)}; }
 
@@ -39,11 +44,6 @@ bool PrintSidesSelectable(const SheetViewState& state) { return state.frontCells
 void ApplyPrintSides(SheetViewState& state, PrintSides sides) {
     if (sides == PrintSides::Front) state.backCells = 0;
     if (sides == PrintSides::Back) state.frontCells = 0;
-}
-
-SheetPrintDestination& RememberedPrintDestination() {
-    static SheetPrintDestination destination;
-    return destination;
 }
 
 SheetTextFileResult WriteSheetImageTextFile(const std::string& path, const SheetViewState& state,
@@ -161,15 +161,15 @@ SheetImageDialog::SheetImageDialog(QWidget* owner, const QString& titleSuffix, S
     connect(printButton, &QPushButton::clicked, this, &SheetImageDialog::Print);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The natural size is the smallest; then 80 % of the work area tall, centred on it.
+    // The natural size is the smallest; then 80 % of the work area tall (centred on it once shown,
+    // when the frame is known).
     layout()->activate();
     adjustSize();
     initialSize = size();
     setMinimumSize(initialSize);
-    if (QScreen* screen = owner ? owner->screen() : this->screen()) {
+    if (QScreen* screen = PlacementScreen(this)) {
         const QRect work = screen->availableGeometry();
         resize(initialSize.width(), std::max(initialSize.height(), work.height() * 8 / 10));
-        move(work.left() + (work.width() - width()) / 2, work.top() + (work.height() - height()) / 2);
     }
     view->setFocus();
 }
@@ -180,6 +180,8 @@ void SheetImageDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (placed) return;
     placed = true;
+    // The middle of the work area of the parent's screen, the frame included.
+    CentreInWorkArea(this);
     view->setFocus();
     if (scan) QTimer::singleShot(0, this, &SheetImageDialog::Scan);
 }
@@ -226,8 +228,8 @@ void SheetImageDialog::ShowThickness() {
 // "Print Sheet Image"
 
 PrintSheetImageDialog::PrintSheetImageDialog(QWidget* owner, const QString& titleSuffix, const SheetViewState& state,
-                                             PrintSheetImageHooks printHooks)
-    : QDialog(owner), copy(state), hooks(std::move(printHooks)) {
+                                             SheetPrintDestination& remembered)
+    : QDialog(owner), copy(state), remembered(remembered) {
     setObjectName(QStringLiteral("PRINTSHEETIMAGE"));
     setWindowTitle(SheetDialogTitle(QStringLiteral("Print Sheet Image"), titleSuffix));
 
@@ -275,7 +277,6 @@ PrintSheetImageDialog::PrintSheetImageDialog(QWidget* owner, const QString& titl
     main->addWidget(tmValue);
     main->addWidget(buttons);
 
-    const SheetPrintDestination& remembered = RememberedPrintDestination();
     (remembered.toFile ? fileButton : printerButton)->setChecked(true);
     path->setText(remembered.path);
     const PrintSides initial = InitialPrintSides(copy);
@@ -321,12 +322,16 @@ void PrintSheetImageDialog::DestinationChanged() {
 }
 
 void PrintSheetImageDialog::Browse() {
-    if (!hooks.browse) return;
-    if (const std::optional<QString> chosen = hooks.browse(this)) path->setText(*chosen);
+    FileRequest request;
+    request.owner = this;
+    request.caption = QStringLiteral("Browse For Text File");
+    request.directory = QDir::currentPath();
+    request.filter = QStringLiteral("Text Files (*.txt)");
+    request.defaultSuffix = QStringLiteral("txt");
+    if (const std::optional<QString> chosen = Operator().OpenFile(request)) path->setText(*chosen);
 }
 
 void PrintSheetImageDialog::accept() {
-    SheetPrintDestination& remembered = RememberedPrintDestination();
     remembered.toFile = fileButton->isChecked();
     SheetViewState out = copy;
     ApplyPrintSides(out, front->isChecked()  ? PrintSides::Front
@@ -337,22 +342,19 @@ void PrintSheetImageDialog::accept() {
     out.rangeHigh = to->currentIndex();
     const QString caption = windowTitle();
 
+    const QByteArray caption8 = caption.toUtf8();
     if (remembered.toFile) {
-        std::string file;
-        if (!hooks.readPath || !hooks.readPath(path, file)) return;
+        char buffer[260];
+        if (!ReadTextField(path, buffer, sizeof buffer)) return;
+        const std::string file = buffer;
         remembered.path = QString::fromStdString(file);
-        if (hooks.fileExists && hooks.fileExists(file) &&
-            (!hooks.askYesNo ||
-             !hooks.askYesNo(this, QStringLiteral("File \"%1\" already exists.  Overwrite it?").arg(remembered.path),
-                             caption)))
+        if (IsExistingFile(file) &&
+            !AskYesNo(this, "File \"" + file + "\" already exists.  Overwrite it?", caption8.constData()))
             return;
-        const SheetTextFileResult result = WriteSheetImageTextFile(file, out, hooks.writeText);
+        const SheetTextFileResult result = WriteSheetImageTextFile(file, out, WriteSheetImageText);
         if (result != SheetTextFileResult::Written) {
-            if (hooks.showError)
-                hooks.showError(this,
-                                result == SheetTextFileResult::CantCreate ? QStringLiteral("Can't create file.")
-                                                                          : QStringLiteral("Can't write file."),
-                                caption);
+            ShowError(this, result == SheetTextFileResult::CantCreate ? "Can't create file." : "Can't write file.",
+                      caption8.constData());
             path->selectAll();
             path->setFocus();
             return;
@@ -360,8 +362,12 @@ void PrintSheetImageDialog::accept() {
     } else {
         QPrinter printer(QPrinter::HighResolution);
         printer.setCopyCount(1);
-        if (!hooks.printDialog || !hooks.printDialog(this, printer)) return;
-        hooks.printPages(printer, out);
+        PrintRequest request;
+        request.owner = this;
+        request.caption = QStringLiteral("Print");
+        request.allowPageRange = false;
+        if (!Operator().Print(printer, request)) return;
+        PrintSheetImagePages(printer, out);
     }
     copy = out;
     QDialog::accept();

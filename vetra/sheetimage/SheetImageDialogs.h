@@ -1,6 +1,6 @@
 // The "Display Sheet Image" and "Print Sheet Image" dialogs as thin views over the rules below.
-// What they need from the rest of the program (the scanner, message boxes, file and print
-// dialogs) is handed in, so the dialogs themselves depend only on the toolkit.
+// The scanner and the printing are handed in; message boxes, file and print dialogs go through
+// the operator-interaction service.
 #pragma once
 
 #include <QDialog>
@@ -38,12 +38,11 @@ PrintSides InitialPrintSides(const SheetViewState& state);
 bool PrintSidesSelectable(const SheetViewState& state);
 void ApplyPrintSides(SheetViewState& state, PrintSides sides);
 
-// Where the print dialog sends its output; kept for the whole run.
+// Where the print dialog sends its output; kept for the program's run (on the procedure context).
 struct SheetPrintDestination {
     bool toFile = false;
     QString path;
 };
-SheetPrintDestination& RememberedPrintDestination();
 
 enum class SheetTextFileResult { Written, CantCreate, CantWrite };
 // Creates (or replaces) the file for binary writing and writes the text rendering into it.
@@ -101,23 +100,13 @@ private:
     bool placed = false;
 };
 
-// What the print dialog asks of the program.
-struct PrintSheetImageHooks {
-    std::function<bool(QLineEdit* field, std::string& path)> readPath;  // false after its own message
-    std::function<bool(const std::string& path)> fileExists;
-    std::function<bool(QWidget* owner, const QString& text, const QString& caption)> askYesNo;
-    std::function<void(QWidget* owner, const QString& text, const QString& caption)> showError;
-    std::function<std::optional<QString>(QWidget* owner)> browse;
-    std::function<bool(QWidget* owner, QPrinter& printer)> printDialog;  // true when confirmed
-    std::function<bool(std::FILE* file, const SheetViewState& state)> writeText;
-    std::function<void(QPrinter& printer, const SheetViewState& state)> printPages;
-};
-
 class PrintSheetImageDialog : public QDialog {
     Q_OBJECT
 public:
+    // Starts on the remembered destination and remembers the one OK takes. Its questions, messages,
+    // file and print dialogs go through the operator-interaction service.
     PrintSheetImageDialog(QWidget* owner, const QString& titleSuffix, const SheetViewState& state,
-                          PrintSheetImageHooks hooks);
+                          SheetPrintDestination& remembered);
 
     QRadioButton* PrinterButton() const { return printerButton; }
     QRadioButton* FileButton() const { return fileButton; }
@@ -137,7 +126,7 @@ private:
     void Browse();
 
     SheetViewState copy;
-    PrintSheetImageHooks hooks;
+    SheetPrintDestination& remembered;
     QRadioButton* printerButton;
     QRadioButton* fileButton;
     QLineEdit* path;

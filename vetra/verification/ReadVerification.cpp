@@ -41,7 +41,7 @@ void RunReadVerification(ProcedureContext& context) {
     environment.hasSelectStacker = configuration.HasSelectStacker();
     environment.sideCount = configuration.SideCount();
     ConnectionScanner connection(scanner, context.parent);
-    QtVerificationOperator dialogs(context.parent, configuration.IsTwoSided(), context.Kept<VerificationImageView>());
+    QtVerificationOperator dialogs(context, configuration.IsTwoSided(), context.Kept<VerificationImageView>());
     ReadVerificationRun run(context.Kept<ReadVerificationSettings>(), environment, connection, dialogs);
     run.Run();
 }

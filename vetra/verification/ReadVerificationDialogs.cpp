@@ -20,6 +20,7 @@
 
 #include "DialogControls.h"
 #include "OperatorInteraction.h"
+#include "ProcedureContext.h"
 #include "ProgramTitle.h"
 #include "SheetImage.h"
 #include "TabStopList.h"
@@ -259,9 +260,10 @@ void ReadVerificationProgressDialog::OnTick() {
 
 // ---- Errors --------------------------------------------------------------------------------
 
-ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(QWidget* owner, const ReadVerificationRun& run,
-                                                           bool twoSided, VerificationImageView& view)
-    : QDialog(owner), run(run), twoSided(twoSided), view(view) {
+ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(ProcedureContext& context, QWidget* owner,
+                                                           const ReadVerificationRun& run, bool twoSided,
+                                                           VerificationImageView& view)
+    : QDialog(owner), context(context), run(run), twoSided(twoSided), view(view) {
     setObjectName("READVERIFICATIONERRORS");
     setWindowTitle("Read Verification Errors");
     auto* list = new TabStopList(this);
@@ -289,8 +291,8 @@ ReadVerificationErrorsDialog::ReadVerificationErrorsDialog(QWidget* owner, const
     connect(stop, &QPushButton::clicked, this, &QDialog::reject);
     connect(image, &QPushButton::clicked, this, [this] {
         const SheetRecord overlay = this->run.Engine().ErrorOverlay();
-        ShowVerificationSheetImage(this, this->view, this->run.Record(), &overlay, "Errors", this->run.ImageRangeLow(),
-                                   this->twoSided);
+        ShowVerificationSheetImage(this->context, this, this->view, this->run.Record(), &overlay, "Errors",
+                                   this->run.ImageRangeLow(), this->twoSided);
     });
 }
 
@@ -326,8 +328,9 @@ ReadVerificationIdentifyDialog::ReadVerificationIdentifyDialog(QWidget* owner) :
 
 // ---- Image view ----------------------------------------------------------------------------
 
-void ShowVerificationSheetImage(QWidget* owner, VerificationImageView& view, const SheetRecord& record,
-                                const SheetRecord* overlay, const QString& titleSuffix, int rangeLow, bool twoSided) {
+void ShowVerificationSheetImage(ProcedureContext& context, QWidget* owner, VerificationImageView& view,
+                                const SheetRecord& record, const SheetRecord* overlay, const QString& titleSuffix,
+                                int rangeLow, bool twoSided) {
     SheetViewState& state = view.state;
     view.shown = record;
     state.record = &view.shown;
@@ -336,11 +339,14 @@ void ShowVerificationSheetImage(QWidget* owner, VerificationImageView& view, con
     state.frontCells = 47;
     state.backCells = twoSided ? 47 : 0;
     state.rangeLow = rangeLow;
-    ShowSheetImage(owner, titleSuffix, state, nullptr);
+    ShowSheetImage(context, owner, titleSuffix, state, nullptr);
     state.overlay = nullptr;  // the caller's overlay does not outlive this call
 }
 
 // ---- The operator of the run ---------------------------------------------------------------
+
+QtVerificationOperator::QtVerificationOperator(ProcedureContext& context, bool twoSided, VerificationImageView& view)
+    : context(context), owner(context.parent), twoSided(twoSided), view(view) {}
 
 bool QtVerificationOperator::Setup(ReadVerificationSettings& settings) {
     ReadVerificationSetupDialog dialog(owner, settings);
@@ -372,12 +378,13 @@ IdentifyChoice QtVerificationOperator::AskIdentify() {
 }
 
 ErrorsChoice QtVerificationOperator::ShowErrors(const ReadVerificationRun& run) {
-    ReadVerificationErrorsDialog dialog(progress ? static_cast<QWidget*>(progress) : owner, run, twoSided, view);
+    ReadVerificationErrorsDialog dialog(context, progress ? static_cast<QWidget*>(progress) : owner, run, twoSided,
+                                        view);
     return RunDialog(dialog) == QDialog::Accepted ? ErrorsChoice::Resume : ErrorsChoice::Stop;
 }
 
 void QtVerificationOperator::ShowImage(const SheetRecord& record, const SheetRecord* overlay,
                                        const std::string& titleSuffix, int rangeLow) {
-    ShowVerificationSheetImage(progress ? static_cast<QWidget*>(progress) : owner, view, record, overlay,
+    ShowVerificationSheetImage(context, progress ? static_cast<QWidget*>(progress) : owner, view, record, overlay,
                                QString::fromStdString(titleSuffix), rangeLow, twoSided);
 }

@@ -18,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTimer;
+class ProcedureContext;
 
 inline const char* const ReadVerificationCaption = "Read Verification";
 
@@ -76,10 +77,11 @@ struct VerificationImageView {
 class ReadVerificationErrorsDialog : public QDialog {
     Q_OBJECT
 public:
-    ReadVerificationErrorsDialog(QWidget* owner, const ReadVerificationRun& run, bool twoSided,
-                                 VerificationImageView& view);
+    ReadVerificationErrorsDialog(ProcedureContext& context, QWidget* owner, const ReadVerificationRun& run,
+                                 bool twoSided, VerificationImageView& view);
 
 private:
+    ProcedureContext& context;
     const ReadVerificationRun& run;
     bool twoSided;
     VerificationImageView& view;
@@ -94,14 +96,15 @@ public:
 };
 
 // Shows a sheet in the sheet image view with the procedure's kept view state.
-void ShowVerificationSheetImage(QWidget* owner, VerificationImageView& view, const SheetRecord& record,
-                                const SheetRecord* overlay, const QString& titleSuffix, int rangeLow, bool twoSided);
+void ShowVerificationSheetImage(ProcedureContext& context, QWidget* owner, VerificationImageView& view,
+                                const SheetRecord& record, const SheetRecord* overlay, const QString& titleSuffix,
+                                int rangeLow, bool twoSided);
 
 // The procedure's dialogs for ReadVerificationRun.
 class QtVerificationOperator : public VerificationOperator {
 public:
-    QtVerificationOperator(QWidget* owner, bool twoSided, VerificationImageView& view)
-        : owner(owner), twoSided(twoSided), view(view) {}
+    // The dialogs are owned by the context's parent.
+    QtVerificationOperator(ProcedureContext& context, bool twoSided, VerificationImageView& view);
     bool Setup(ReadVerificationSettings& settings) override;
     void ShowError(const std::string& text) override;
     void RunProgress(ReadVerificationRun& run) override;
@@ -112,6 +115,7 @@ public:
                    int rangeLow) override;
 
 private:
+    ProcedureContext& context;
     QWidget* owner;
     bool twoSided;
     VerificationImageView& view;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "AlignmentDialogs.h"
+#include "ProcedureContext.h"
 #include "AlignmentPlot.h"
 #include "AlignmentSheets.h"
 #include "DeckBatch.h"
@@ -52,7 +53,8 @@ protected:
             d.reject();
         });
         ExpectPlacement(first);
-        AlignmentResultsDialog dialog(nullptr, run);
+        ProcedureContext context;
+        AlignmentResultsDialog dialog(context, run);
         RunDialog(dialog);
         op.Verify();
     }

@@ -8,6 +8,7 @@
 #include "CalibrationDeck.h"
 #include "DeckBatch.h"
 #include "QAPlot.h"
+#include "ProcedureContext.h"
 #include "ReadQADialogs.h"
 #include "testing/ScriptedOperator.h"
 
@@ -164,7 +165,8 @@ TEST(ReadQADialogs, ErrorsDialogListsTheErrorsAndShowsTheComposite) {
     o.cells = 40;
     o.overrides = {{-1, 1, 9, 5, 4}, {-1, 1, 3, 40, 0}};
     batch.Load(BuildCalibrationDeck(o));
-    QtReadQAViews views(nullptr);
+    ProcedureContext context;
+    QtReadQAViews views(context);
     ReadQARun run(environment, batch, batch, views, nullptr);
     ScriptedOperator op;
     op.ExpectMessage().TextContains("failed with 2 errors").Answer(Button::Yes);

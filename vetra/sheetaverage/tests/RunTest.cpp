@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "CalibrationDeck.h"
+#include "ProcedureContext.h"
 #include "DeckBatch.h"
 #include "NumberField.h"
 #include "SheetAverageDialogs.h"
@@ -291,9 +292,10 @@ TEST_F(SheetAverageWindows, LoadSaveCompareAndTheErrorsDialog) {
     ASSERT_EQ(SheetFileResult::Ok, SaveSheetFile(dir + "/sample.sht", *sample));
     std::ofstream(dir + "/short.sht", std::ios::binary) << std::string(24855, 'x');
 
-    QtSheetAverageViews windows(nullptr);
+    ProcedureContext context;
+    QtSheetAverageViews windows(context);
     auto run = Run(&windows);
-    SheetAverageDialog dialog(nullptr, *run);
+    SheetAverageDialog dialog(context, *run);
     op.ExpectDialog("CALIBRATIONSHEETAVERAGE").Do([&](QDialog& d) {
         for (int id : {4302, 4303, 4306, 4307, 4308}) EXPECT_FALSE(Enabled(d, id)) << id;
         d.findChild<QPushButton*>("4301")->click();  // Load reference: empty, missing, short, then good

@@ -63,7 +63,6 @@ struct CommandFixture : ::testing::Test {
     void SetUp() override {
         context.configuration = &configuration;
         context.createDriver = [this](Model) -> OMRScanner* { return &driver; };
-        RememberedPrintDestination() = {};
     }
     Configuration configuration;
     SheetDriver driver;
@@ -150,7 +149,8 @@ TEST_F(CommandFixture, PrintDialogWritesTheTextFileAfterTheOverwriteQuestion) {
         .Caption(QStringLiteral("Print Sheet Image - Review"))
         .Icon(MessageIcon::Question)
         .Answer(Button::Yes);
-    ShowPrintSheetImage(nullptr, QStringLiteral("Review"), state);
+    ShowPrintSheetImage(context, nullptr, QStringLiteral("Review"), state);
+    op.Verify();
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -158,6 +158,21 @@ TEST_F(CommandFixture, PrintDialogWritesTheTextFileAfterTheOverwriteQuestion) {
     EXPECT_TRUE(text.startsWith(QByteArray(29, ' ') + "Vetra\xAE II Sheet Image\r\n")) << text.left(80).toStdString();
     EXPECT_TRUE(text.contains("                                   Front Side\r\n"));
     EXPECT_FALSE(text.contains("Back Side"));
+
+    // The destination lasts for the program's run of this context; a fresh run starts on the printer.
+    const auto startsOn = [&](ProcedureContext& on, bool toFile, const QString& shownPath) {
+        op.ExpectDialog("PRINTSHEETIMAGE").Do([&](QDialog& d) {
+            auto& dialog = static_cast<PrintSheetImageDialog&>(d);
+            EXPECT_EQ(toFile, dialog.FileButton()->isChecked());
+            EXPECT_EQ(shownPath, dialog.PathField()->text());
+            d.reject();
+        });
+        ShowPrintSheetImage(on, nullptr, QString(), state);
+        op.Verify();
+    };
+    startsOn(context, true, path);
+    ProcedureContext fresh;
+    startsOn(fresh, false, QString());
 }
 
 TEST_F(CommandFixture, PrinterOutputGoesToAPdfWithoutAPrinter) {
@@ -182,7 +197,7 @@ TEST_F(CommandFixture, PrinterOutputGoesToAPdfWithoutAPrinter) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
     });
-    ShowPrintSheetImage(nullptr, QString(), state);
+    ShowPrintSheetImage(context, nullptr, QString(), state);
 
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -206,7 +221,7 @@ TEST_F(CommandFixture, DisplayWithoutScannerOnlyShowsTheRecord) {
         dialog.GrayscaleBox()->setChecked(true);
         d.accept();
     });
-    ShowSheetImage(nullptr, QStringLiteral("Analyze"), state);
+    ShowSheetImage(context, nullptr, QStringLiteral("Analyze"), state);
     EXPECT_TRUE(state.showGrayscale) << "the dialog keeps the caller's state up to date";
     EXPECT_EQ(0, driver.reads);
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "ImageView.h"
+#include "ScriptedOperator.h"
 #include "SheetImageDialogs.h"
 
 namespace {
@@ -185,55 +187,32 @@ TEST_F(DisplayFixture, PrintGetsACopyWithTheCheckBoxes) {
 
 // ---------------------------------------------------------------------------------------------
 
+// The print dialog as the program runs it: its questions and messages through the scripted
+// operator, real files and a PDF in place of the printer.
 struct PrintDialogFixture : ::testing::Test {
     void SetUp() override {
         record = std::make_unique<SheetRecord>();
         record->Clear();
         record->Side(0).tmCount = 2;
+        record->Side(1).tmCount = 2;
         state.record = record.get();
         state.frontCells = 47;
         state.backCells = 47;
-        RememberedPrintDestination() = {};
-        hooks.readPath = [this](QLineEdit* field, std::string& out) {
-            if (field->text().isEmpty()) {
-                messages.push_back("Please enter a string.");
-                return false;
-            }
-            out = field->text().toStdString();
-            return true;
-        };
-        hooks.fileExists = [](const std::string& p) { return QFileInfo(QString::fromStdString(p)).isFile(); };
-        hooks.askYesNo = [this](QWidget*, const QString& text, const QString& caption) {
-            messages.push_back(text.toStdString());
-            captions.push_back(caption.toStdString());
-            return answerYes;
-        };
-        hooks.showError = [this](QWidget*, const QString& text, const QString& caption) {
-            messages.push_back(text.toStdString());
-            captions.push_back(caption.toStdString());
-        };
-        hooks.writeText = [this](std::FILE* f, const SheetViewState& s) {
-            written = s;
-            return std::fputs("text\r\n", f) >= 0;
-        };
-        hooks.printDialog = [this](QWidget*, QPrinter&) { return confirmPrint; };
-        hooks.printPages = [this](QPrinter&, const SheetViewState& s) {
-            printed = true;
-            written = s;
-        };
+    }
+    static std::string Content(const QString& path) {
+        std::ifstream in(path.toStdString(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     std::unique_ptr<SheetRecord> record;
     SheetViewState state;
-    PrintSheetImageHooks hooks;
-    std::vector<std::string> messages, captions;
-    bool answerYes = true, confirmPrint = true, printed = false;
-    SheetViewState written;
+    SheetPrintDestination remembered;
+    ScriptedOperator op;
     QTemporaryDir dir;
 };
 
 TEST_F(PrintDialogFixture, OneSidedHeadDisablesTheSideButtons) {
     state.backCells = 0;
-    PrintSheetImageDialog dialog(nullptr, QString(), state, hooks);
+    PrintSheetImageDialog dialog(nullptr, QString(), state, remembered);
     EXPECT_TRUE(dialog.SideButton(PrintSides::Front)->isChecked());
     for (PrintSides s : {PrintSides::Front, PrintSides::Back, PrintSides::Both})
         EXPECT_FALSE(dialog.SideButton(s)->isEnabled());
@@ -246,34 +225,35 @@ TEST_F(PrintDialogFixture, OneSidedHeadDisablesTheSideButtons) {
 TEST_F(PrintDialogFixture, FileOutputAsksBeforeOverwritingAndRemembersThePath) {
     const QString target = dir.filePath("sheet.txt");
     { std::ofstream(target.toStdString()) << "old"; }
-    PrintSheetImageDialog dialog(nullptr, QStringLiteral("Analyze"), state, hooks);
+    PrintSheetImageDialog dialog(nullptr, QStringLiteral("Analyze"), state, remembered);
     dialog.FileButton()->setChecked(true);
     EXPECT_TRUE(dialog.PathField()->isEnabled());
     dialog.PathField()->setText(target);
     dialog.SideButton(PrintSides::Back)->setChecked(true);
     dialog.TMValueBox()->setChecked(true);
 
-    answerYes = false;
+    const QString question = QStringLiteral("File \"%1\" already exists.  Overwrite it?").arg(target);
+    op.ExpectMessage(question).Caption("Print Sheet Image - Analyze").Answer(Button::No);
     dialog.accept();
+    op.Verify();
     EXPECT_EQ(QDialog::Rejected, dialog.result()) << "No keeps the dialog open";
-    ASSERT_EQ(1u, messages.size());
-    EXPECT_EQ("File \"" + target.toStdString() + "\" already exists.  Overwrite it?", messages[0]);
-    EXPECT_EQ("Print Sheet Image - Analyze", captions[0]);
+    EXPECT_EQ("old", Content(target));
 
-    answerYes = true;
+    op.ExpectMessage(question).Caption("Print Sheet Image - Analyze").Answer(Button::Yes);
     dialog.accept();
+    op.Verify();
     EXPECT_EQ(QDialog::Accepted, dialog.result());
-    std::ifstream in(target.toStdString(), std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ("text\r\n", content);
-    EXPECT_EQ(0, written.frontCells) << "Back only";
-    EXPECT_EQ(47, written.backCells);
-    EXPECT_TRUE(written.showTMValue);
-    EXPECT_TRUE(RememberedPrintDestination().toFile);
-    EXPECT_EQ(target, RememberedPrintDestination().path);
+    const std::string content = Content(target);
+    EXPECT_NE(std::string::npos, content.find("Back Side\r\n")) << content.substr(0, 200);
+    EXPECT_EQ(std::string::npos, content.find("Front Side")) << "Back only";
+    EXPECT_EQ(0, dialog.Output().frontCells) << "Back only";
+    EXPECT_EQ(47, dialog.Output().backCells);
+    EXPECT_TRUE(dialog.Output().showTMValue);
+    EXPECT_TRUE(remembered.toFile);
+    EXPECT_EQ(target, remembered.path);
 
     // The next dialog starts on the remembered file.
-    PrintSheetImageDialog next(nullptr, QString(), state, hooks);
+    PrintSheetImageDialog next(nullptr, QString(), state, remembered);
     EXPECT_TRUE(next.FileButton()->isChecked());
     EXPECT_EQ(target, next.PathField()->text());
 }
@@ -281,47 +261,53 @@ TEST_F(PrintDialogFixture, FileOutputAsksBeforeOverwritingAndRemembersThePath) {
 TEST_F(PrintDialogFixture, FileErrorsKeepTheDialogOpen) {
     struct Case {
         QString path;
-        std::function<bool(std::FILE*, const SheetViewState&)> write;
+        bool existing;  // the overwrite question comes first
         const char* message;
     } cases[] = {
-        {QString(), nullptr, "Please enter a string."},
-        {dir.filePath("missing/dir/sheet.txt"), nullptr, "Can't create file."},
-        {dir.filePath("failing.txt"), [](std::FILE*, const SheetViewState&) { return false; }, "Can't write file."},
+        {QString(), false, "Please enter a string."},
+        {dir.filePath("missing/dir/sheet.txt"), false, "Can't create file."},
+        {QStringLiteral("/dev/full"), true, "Can't write file."},  // opens, but no write reaches it
     };
-    for (Case& c : cases) {
-        messages.clear();
-        if (c.write) hooks.writeText = c.write;
-        PrintSheetImageDialog dialog(nullptr, QString(), state, hooks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        PrintSheetImageDialog dialog(nullptr, QString(), state, remembered);
         dialog.FileButton()->setChecked(true);
         dialog.PathField()->setText(c.path);
+        if (c.existing) op.ExpectMessage().TextContains("already exists").Answer(Button::Yes);
+        op.ExpectMessage(c.message).Icon(MessageIcon::Error);
         dialog.accept();
+        op.Verify();
         EXPECT_EQ(QDialog::Rejected, dialog.result()) << c.message;
-        ASSERT_EQ(1u, messages.size());
-        EXPECT_EQ(c.message, messages[0]);
     }
 }
 
 TEST_F(PrintDialogFixture, PrinterCancelledStaysConfirmedPrints) {
-    PrintSheetImageDialog dialog(nullptr, QString(), state, hooks);
+    const QString pdf = dir.filePath("sheet.pdf");
+    PrintSheetImageDialog dialog(nullptr, QString(), state, remembered);
     dialog.FromList()->setCurrentIndex(12);
     emit dialog.FromList()->activated(12);
     EXPECT_EQ(15, dialog.ToList()->currentIndex());
     dialog.ToList()->setCurrentIndex(5);
     emit dialog.ToList()->activated(5);
     EXPECT_EQ(5, dialog.FromList()->currentIndex());
-    confirmPrint = false;
+    op.ExpectPrint().Caption("Print").Cancel();
     dialog.accept();
-    EXPECT_FALSE(printed);
+    op.Verify();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_EQ(QDialog::Rejected, dialog.result());
-    confirmPrint = true;
+    op.ExpectPrint().Caption("Print").Configure([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    });
     dialog.accept();
-    EXPECT_TRUE(printed);
+    op.Verify();
+    EXPECT_TRUE(Content(pdf).starts_with("%PDF"));
     EXPECT_EQ(QDialog::Accepted, dialog.result());
-    EXPECT_EQ(5, written.rangeLow);
-    EXPECT_EQ(5, written.rangeHigh);
-    EXPECT_EQ(47, written.frontCells);
-    EXPECT_EQ(47, written.backCells);
-    EXPECT_FALSE(RememberedPrintDestination().toFile);
+    EXPECT_EQ(5, dialog.Output().rangeLow);
+    EXPECT_EQ(5, dialog.Output().rangeHigh);
+    EXPECT_EQ(47, dialog.Output().frontCells);
+    EXPECT_EQ(47, dialog.Output().backCells);
+    EXPECT_FALSE(remembered.toFile);
 }
 
 }  // namespace
