@@ -161,8 +161,8 @@ SheetImageDialog::SheetImageDialog(QWidget* owner, const QString& titleSuffix, S
     connect(printButton, &QPushButton::clicked, this, &SheetImageDialog::Print);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The natural size is the smallest; then 80 % of the work area tall (centred on it once shown,
-    // when the frame is known).
+    // The natural size is the smallest; then 80 % of the work area tall, centred on it (again at
+    // the first show, when the frame is known).
     layout()->activate();
     adjustSize();
     initialSize = size();
@@ -170,6 +170,7 @@ SheetImageDialog::SheetImageDialog(QWidget* owner, const QString& titleSuffix, S
     if (QScreen* screen = PlacementScreen(this)) {
         const QRect work = screen->availableGeometry();
         resize(initialSize.width(), std::max(initialSize.height(), work.height() * 8 / 10));
+        move(CentredInWorkArea(work, QRect(pos(), size())));
     }
     view->setFocus();
 }

@@ -2,48 +2,21 @@
 // at x 0 nor at y 0 (as beside a first monitor and under a top panel).
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
-
-#include <cstdlib>
-
 #include "Configuration.h"
 #include "ConfigureSheet.h"
+#include "ScreenPlacement.h"
 #include "ScriptedOperator.h"
 
 namespace {
 
-// Before the test application exists: the offscreen platform with the two screens.
-const bool twoScreens = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VETRA_TWO_SCREENS_CONFIG);
-    return true;
-}();
+// Before the test application exists.
+const bool twoScreens = UseScreenConfiguration(VETRA_TWO_SCREENS_CONFIG);
 
 TEST(ConfigureSheetPlacement, CentredOnTheWorkAreaOfItsParentsScreen) {
     ASSERT_TRUE(twoScreens);
     EnsureTestApplication();
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    ASSERT_EQ(screens.size(), 2) << "the offscreen platform did not take the two-screen layout";
-    for (QScreen* screen : screens) {
-        SCOPED_TRACE(screen->name().toStdString());
-        const QRect area = screen->availableGeometry();
-        QWidget parent;
-        parent.setScreen(screen);
-        parent.setGeometry(area.left() + 40, area.top() + 40, 300, 200);
-        parent.show();
-        ASSERT_EQ(parent.screen(), screen);
-
-        ConfigureSheet sheet(&parent, Configuration::Default());
-        sheet.show();
-        const QRect frame = sheet.frameGeometry();
-        EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1)
-            << "frame " << frame.left() << "," << frame.top() << " area " << area.left() << "," << area.top();
-        EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1)
-            << "frame " << frame.left() << "," << frame.top() << " area " << area.left() << "," << area.top();
-        EXPECT_TRUE(area.contains(frame)) << "the sheet must stand inside the work area";
-        sheet.hide();
-    }
+    ExpectCentredOnEachScreen(
+        [](QWidget* parent) { return std::make_unique<ConfigureSheet>(parent, Configuration::Default()); });
 }
 
 }  // namespace
