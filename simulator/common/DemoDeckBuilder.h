@@ -15,9 +15,9 @@
 #include "SimulatedScanner.h"
 
 struct DemoSheetShape {
-    int tms[2] = {0, 0};                                            // rows on each side (0..MaxTMs)
+    int tms[2] = {0, 0};                                          // rows on each side (0..MaxTMs)
     int cells[2] = {SheetSide::CellCount, SheetSide::CellCount};  // cells given a level on each side
-    uint8_t tmTrack = 15;                                           // the track's level on every row
+    uint8_t tmTrack = 15;                                         // the track's level on every row
     // The option area's bytes exactly as the scanner sends them: each field ends in a NUL and the
     // list in one more ("" leaves the area empty).
     std::string optionText;
