@@ -41,7 +41,7 @@ bool SimulatorAttachment::Attach(Model attached, int port, const SimulatedReader
         const std::string names[4] = {prefix + "-bed", prefix + "-top", prefix + "-bottom", prefix + "-printer"};
         USBSimulatorOptions options;
         options.reader = readers.usb;
-        const bool fitted = readers.usb != UsbSimReader::None;
+        const bool fitted = readers.usb != USBSimReader::None;
         const std::string readerLine = fitted ? prefix + "-reader" : "";
         scanner = CreateUSBSimulator(attached, names, readerLine, options);
         for (int i = 0; i < 4; ++i) Override(port + i, names[i]);

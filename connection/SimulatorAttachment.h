@@ -14,7 +14,7 @@
 // The readers fitted to the simulated scanner.
 struct SimulatedReaders {
     // The bar code reader beside a USB scanner, on COM1 (None: no reader).
-    UsbSimReader usb = UsbSimReader::None;
+    USBSimReader usb = USBSimReader::None;
     // An RS-232 scanner's full status byte 2, bits 0..2 (the fitted reader it reports).
     uint8_t rs232Bits = 0;
 };

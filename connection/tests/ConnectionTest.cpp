@@ -332,7 +332,7 @@ TEST(SimulatorAttachment, PointsThePortsAtTheSimulatorAndGivesThemBack) {
         EXPECT_NO_THROW(driver->Open(1, PortSettings{})) << "the driver reaches the simulated scanner";
         driver->Close();
 
-        ASSERT_TRUE(attachment.Attach(ModelCorvan21USB, 4, {UsbSimReader::KindB}));
+        ASSERT_TRUE(attachment.Attach(ModelCorvan21USB, 4, {USBSimReader::KindB}));
         EXPECT_EQ(PortTable::DevicePath(1), com2) << "the RS-232 port was given back";
         EXPECT_EQ(PortTable::DevicePath(4), "virtual:attach-test-bed");
         EXPECT_EQ(PortTable::DevicePath(7), "virtual:attach-test-printer");

@@ -57,7 +57,7 @@ std::string DriverOf(const fs::path& device) {
     return {};
 }
 
-void ReadUsb(const fs::path& device, SerialDeviceInfo& info) {
+void ReadUSB(const fs::path& device, SerialDeviceInfo& info) {
     std::error_code ec;
     // From the tty's device up: first the USB interface, then the USB device.
     for (fs::path dir = fs::canonical(device, ec); !ec && dir.has_relative_path(); dir = dir.parent_path()) {
@@ -94,7 +94,7 @@ std::vector<SerialDeviceInfo> ListSerialDevices(bool placeholders, const std::st
         info.name = tty.filename().string();
         info.devicePath = (fs::path(devRoot) / info.name).string();
         info.driver = DriverOf(device);
-        ReadUsb(device, info);
+        ReadUSB(device, info);
         info.byId = LinksTo(fs::path(devRoot) / "serial" / "by-id", info.devicePath);
         info.byPath = LinksTo(fs::path(devRoot) / "serial" / "by-path", info.devicePath);
         devices.push_back(std::move(info));

@@ -30,7 +30,7 @@ USBScannerController::~USBScannerController() { port.Close(); }
 
 void USBScannerController::OpenLink(int portIndex, bool nZeb) {
     SerialSettings settings;
-    settings.baudRate = nZeb ? UsbLink::NZebBaudIndex : UsbLink::EarlierBoardBaudIndex;
+    settings.baudRate = nZeb ? USBLink::NZebBaudIndex : USBLink::EarlierBoardBaudIndex;
     settings.dataBits = 1;
     settings.parity = 0;
     settings.stopBits = 0;
@@ -52,7 +52,7 @@ void USBScannerController::SendCommand(uint8_t command, bool noWait) {
         return;
     }
     if (port.BootLoaderMode()) {
-        if (command == UsbLink::SetAddressCommand) Pause(200);
+        if (command == USBLink::SetAddressCommand) Pause(200);
         if (breakBeforeCommand) {
             Pause(3);
             port.PulseBreak(1);
@@ -64,7 +64,7 @@ void USBScannerController::SendCommand(uint8_t command, bool noWait) {
     }
 
     port.PurgeInput();
-    const uint8_t framed[2] = {UsbLink::CommandPrefix, command};
+    const uint8_t framed[2] = {USBLink::CommandPrefix, command};
     port.Write(framed, sizeof framed);
     endOfOperationPending = false;
     for (int skipped = 0;;) {
@@ -72,15 +72,15 @@ void USBScannerController::SendCommand(uint8_t command, bool noWait) {
         size_t got = 0;
         port.Read(&byte, 1, &got, AckByteTimeoutMs);
         const int reply = got ? byte : -1;
-        if (reply == UsbLink::Ack) break;
-        if (command == UsbLink::ExecuteCommand) return;
+        if (reply == USBLink::Ack) break;
+        if (command == USBLink::ExecuteCommand) return;
         if (noWait) break;
         if (reply < 0) throw OMRScanner::ProtocolACKTimeoutError(port.DevicePath());
-        if (reply == UsbLink::Nak) throw OMRScanner::ProtocolNAKError(port.DevicePath());
-        if (reply != UsbLink::EndOfOperation || ++skipped > MaxSkippedEndBytes)
+        if (reply == USBLink::Nak) throw OMRScanner::ProtocolNAKError(port.DevicePath());
+        if (reply != USBLink::EndOfOperation || ++skipped > MaxSkippedEndBytes)
             throw OMRScanner::ProtocolACKExpectedError(static_cast<unsigned>(reply), port.DevicePath());
     }
-    if (command != UsbLink::ExecuteCommand && command != 0) endOfOperationPending = true;
+    if (command != USBLink::ExecuteCommand && command != 0) endOfOperationPending = true;
 }
 
 bool USBScannerController::IsEndOfOperation() {
@@ -90,7 +90,7 @@ bool USBScannerController::IsEndOfOperation() {
             uint8_t byte = 0;
             size_t got = 0;
             port.Read(&byte, 1, &got, 0);
-            if (got == 1 && byte == UsbLink::EndOfOperation) {
+            if (got == 1 && byte == USBLink::EndOfOperation) {
                 endOfOperationPending = false;
                 return true;
             }
@@ -131,7 +131,7 @@ bool USBScannerController::WaitEndOfOperation(int timeoutMs) {
 }
 
 bool USBScannerController::IsEndOfData(const uint8_t* buffer, size_t& count) {
-    if (Acknowledged()) return UsbLink::StripEndOfDataMarker(buffer, count);
+    if (Acknowledged()) return USBLink::StripEndOfDataMarker(buffer, count);
     return IsEndOfOperation();
 }
 
@@ -142,7 +142,7 @@ void USBScannerController::WriteCount(size_t count) {
 }
 
 void USBScannerController::SetAddress(uint16_t address) {
-    SendCommand(UsbLink::SetAddressCommand);
+    SendCommand(USBLink::SetAddressCommand);
     port.WriteByte(static_cast<uint8_t>(address >> 8));
     port.WriteByte(static_cast<uint8_t>(address & 0xFF));
     if (Acknowledged()) WaitEndOfOperation(100);
@@ -154,7 +154,7 @@ void USBScannerController::ReadRegisters(uint16_t address, uint8_t* buffer, size
 }
 
 uint8_t USBScannerController::ReadNextRegister() {
-    SendCommand(UsbLink::ReadRegisterCommand);
+    SendCommand(USBLink::ReadRegisterCommand);
     return ReadByte(-1);
 }
 
@@ -165,13 +165,13 @@ uint8_t USBScannerController::ReadRegister(uint16_t address) {
 
 void USBScannerController::WriteRegisters(uint16_t address, const uint8_t* data, size_t count) {
     SetAddress(address);
-    SendCommand(UsbLink::WriteRegistersCommand);
+    SendCommand(USBLink::WriteRegistersCommand);
     if (Acknowledged()) WriteCount(count);
     WriteBytes(data, count);
 }
 
 void USBScannerController::WriteNextRegister(uint8_t value) {
-    SendCommand(UsbLink::WriteRegistersCommand);
+    SendCommand(USBLink::WriteRegistersCommand);
     if (Acknowledged()) WriteCount(1);
     port.WriteByte(value);
     if (Acknowledged()) WaitEndOfOperation(150);
@@ -183,7 +183,7 @@ void USBScannerController::WriteRegister(uint16_t address, uint8_t value) {
 }
 
 uint8_t USBScannerController::ReadNextMemory() {
-    SendCommand(UsbLink::ReadMemoryCommand);
+    SendCommand(USBLink::ReadMemoryCommand);
     return ReadByte(-1);
 }
 
@@ -198,7 +198,7 @@ void USBScannerController::ReadMemoryBlock(uint16_t address, uint8_t* buffer, si
 }
 
 void USBScannerController::WriteNextMemory(uint8_t value) {
-    SendCommand(UsbLink::WriteMemoryCommand);
+    SendCommand(USBLink::WriteMemoryCommand);
     if (Acknowledged()) WriteCount(1);
     port.WriteByte(value);
 }
@@ -210,7 +210,7 @@ void USBScannerController::WriteMemory(uint16_t address, uint8_t value) {
 
 void USBScannerController::WriteMemoryBlock(uint16_t address, const uint8_t* data, size_t count) {
     SetAddress(address);
-    SendCommand(UsbLink::WriteMemoryCommand);
+    SendCommand(USBLink::WriteMemoryCommand);
     if (Acknowledged()) WriteCount(count);
     WriteBytes(data, count);
     if (Acknowledged()) WaitEndOfOperation(150);
@@ -218,7 +218,7 @@ void USBScannerController::WriteMemoryBlock(uint16_t address, const uint8_t* dat
 
 void USBScannerController::Execute(uint16_t address) {
     SetAddress(address);
-    SendCommand(UsbLink::ExecuteCommand);
+    SendCommand(USBLink::ExecuteCommand);
     if (port.LinkFlag() != 0) Pause(200);
 }
 

@@ -9,7 +9,7 @@
 
 #include "ScannerController.h"
 #include "SerialPort.h"
-#include "UsbLinkBytes.h"
+#include "USBLinkBytes.h"
 
 class USBScannerController : public ScannerController {
 public:

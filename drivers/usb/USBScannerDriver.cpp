@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ModuleVersion.h"
-#include "UsbSheetDecoding.h"
+#include "USBSheetDecoding.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void WriteText(SerialPort& port, const char* text) { port.Write(text, std::strle
 
 }  // namespace
 
-USBScannerDriver::USBScannerDriver(const UsbModelProfile& p) : profile(p) {}
+USBScannerDriver::USBScannerDriver(const USBModelProfile& p) : profile(p) {}
 
 USBScannerDriver::~USBScannerDriver() {
     Close();
@@ -93,7 +93,7 @@ void USBScannerDriver::SetPrintInverted(int inverted) {
 
 void USBScannerDriver::SetReadMode(int mode) {
     RequireOpen();
-    if (mode < UsbSheet::NoHeads || mode > UsbSheet::BottomOnly) throw InvalidArgument();
+    if (mode < USBSheet::NoHeads || mode > USBSheet::BottomOnly) throw InvalidArgument();
     readMode = mode;
 }
 
@@ -116,7 +116,7 @@ void USBScannerDriver::OpenUSB(int firstPort, bool detectReader) {
         for (int i = TopHead; i <= Printer; ++i) links[i].OpenLink(firstPort + i, nZeb);
         if (detectReader) DetectReader();
         if (!nZeb)
-            for (auto& link : links) link.SendCommand(UsbCommand::WakeUp, true);
+            for (auto& link : links) link.SendCommand(USBCommand::WakeUp, true);
     } catch (...) {
         // A half-opened scanner would hold its ports and refuse the next OpenUSB.
         CloseLinks();
@@ -226,7 +226,7 @@ bool USBScannerDriver::TryReaderKindB() {
 
 void USBScannerDriver::SetReady(bool on) {
     RequireOpen();
-    links[Bed].SendCommand(on ? UsbCommand::Ready : UsbCommand::NotReady);
+    links[Bed].SendCommand(on ? USBCommand::Ready : USBCommand::NotReady);
     links[Bed].WaitEndOfOperation(100);
 }
 
@@ -234,9 +234,9 @@ void USBScannerDriver::StackSheet(int stacker) {
     RequireOpen();
     switch (stacker) {
     case 0: break;
-    case 1: links[Bed].SendCommand(UsbCommand::StackMain); break;
-    case 2: links[Bed].SendCommand(UsbCommand::StackSelect); break;
-    case 3: links[Bed].SendCommand(UsbCommand::StackSecondarySelect); break;
+    case 1: links[Bed].SendCommand(USBCommand::StackMain); break;
+    case 2: links[Bed].SendCommand(USBCommand::StackSelect); break;
+    case 3: links[Bed].SendCommand(USBCommand::StackSecondarySelect); break;
     default: throw InvalidArgument();
     }
     links[Bed].WaitEndOfOperation(profile.stackWaitMs);
@@ -246,7 +246,7 @@ int USBScannerDriver::SetThicknessLimits(int low, int high) {
     RequireOpen();
     if (low < 0 || high < 0 || low > 255 || high > 255 || high < low) throw InvalidArgument();
     auto& bed = links[Bed];
-    bed.SendCommand(UsbCommand::ThicknessLimits);
+    bed.SendCommand(USBCommand::ThicknessLimits);
     bed.WriteByte(static_cast<uint8_t>(low));
     bed.WriteByte(static_cast<uint8_t>(high));
     bed.WaitEndOfOperation(100);
@@ -257,7 +257,7 @@ void USBScannerDriver::Print(const char* text, int length, int /*position: not u
     RequireOpen();
     if (length < 0 || (length > 0 && text == nullptr)) throw InvalidArgument();
     auto& printer = links[Printer];
-    printer.SendCommand(printInverted == 1 ? UsbCommand::PrintInverted : UsbCommand::PrintNormal);
+    printer.SendCommand(printInverted == 1 ? USBCommand::PrintInverted : USBCommand::PrintNormal);
     for (int i = 0; i < length; ++i) printer.WriteByte(static_cast<uint8_t>(text[i]));
     printer.WriteByte(0x0D);
 }
@@ -266,7 +266,7 @@ int USBScannerDriver::BedStatus(uint8_t* status10) {
     RequireOpen();
     if (status10 == nullptr) throw InvalidArgument();
     auto& bed = links[Bed];
-    bed.SendCommand(UsbCommand::BedStatus);
+    bed.SendCommand(USBCommand::BedStatus);
     bed.ReadBytes(status10, 10, nullptr, -1);
     bed.WaitEndOfOperation(100);
     return 0;
@@ -277,8 +277,8 @@ int USBScannerDriver::HeadStatus(uint8_t* status2) {
     if (status2 == nullptr) throw InvalidArgument();
     auto& top = links[TopHead];
     auto& bottom = links[BottomHead];
-    top.SendCommand(UsbCommand::HeadStatus);
-    bottom.SendCommand(UsbCommand::HeadStatus);
+    top.SendCommand(USBCommand::HeadStatus);
+    bottom.SendCommand(USBCommand::HeadStatus);
     status2[0] = top.ReadByte(-1);
     top.WaitEndOfOperation(100);
     status2[1] = bottom.ReadByte(-1);
@@ -311,7 +311,7 @@ void USBScannerDriver::FlushTransport(int stacker) {
     ModelBedStatus(status);
     if (status[7] & 0x01) StackSheet(stacker);
     if ((status[4] | status[5] | status[6]) & 0x10) {
-        links[Bed].SendCommand(UsbCommand::Feed);
+        links[Bed].SendCommand(USBCommand::Feed);
         links[Bed].WaitEndOfOperation(2000);
         StackSheet(stacker);
     }
@@ -357,28 +357,28 @@ int USBScannerDriver::ReadSheet(SheetRecord* record, int stacker, bool noHeadChe
 
     bool started[2] = {false, false};
     switch (readMode) {
-    case UsbSheet::Packed:
-        head[0]->SendCommand(UsbCommand::ReadPacked);
-        head[1]->SendCommand(UsbCommand::ReadPacked);
+    case USBSheet::Packed:
+        head[0]->SendCommand(USBCommand::ReadPacked);
+        head[1]->SendCommand(USBCommand::ReadPacked);
         started[0] = started[1] = true;
         break;
-    case UsbSheet::OneByte:
-        head[0]->SendCommand(UsbCommand::ReadOneByte);
-        head[1]->SendCommand(UsbCommand::ReadOneByte);
+    case USBSheet::OneByte:
+        head[0]->SendCommand(USBCommand::ReadOneByte);
+        head[1]->SendCommand(USBCommand::ReadOneByte);
         started[0] = started[1] = true;
         break;
-    case UsbSheet::TopOnly:
-        head[0]->SendCommand(UsbCommand::ReadTopOnly);
+    case USBSheet::TopOnly:
+        head[0]->SendCommand(USBCommand::ReadTopOnly);
         started[0] = true;
         break;
-    case UsbSheet::BottomOnly:
-        head[1]->SendCommand(UsbCommand::ReadBottomOnly);
+    case USBSheet::BottomOnly:
+        head[1]->SendCommand(USBCommand::ReadBottomOnly);
         started[1] = true;
         break;
     default: break;
     }
 
-    bed.SendCommand(prePick ? UsbCommand::FeedPrePick : UsbCommand::Feed);
+    bed.SendCommand(prePick ? USBCommand::FeedPrePick : USBCommand::Feed);
 
     bool reading[2] = {started[0], started[1]};
     const auto loopStart = Clock::now();
@@ -398,7 +398,7 @@ int USBScannerDriver::ReadSheet(SheetRecord* record, int stacker, bool noHeadChe
                     count[h] += got;
                 }
                 reading[h] = false;
-                if (!noHeadCheck) head[h]->SendCommand(UsbCommand::HeadStatus);
+                if (!noHeadCheck) head[h]->SendCommand(USBCommand::HeadStatus);
             }
         }
         if (started[0] && started[1] && !reading[0] && !reading[1]) break;
@@ -412,7 +412,7 @@ int USBScannerDriver::ReadSheet(SheetRecord* record, int stacker, bool noHeadChe
     uint8_t headStatus[2] = {0, 0};
     if (!noHeadCheck) {
         for (int h = 0; h < 2; ++h)
-            if (reading[h]) head[h]->SendCommand(UsbCommand::HeadStatus);
+            if (reading[h]) head[h]->SendCommand(USBCommand::HeadStatus);
         for (int h = 0; h < 2; ++h) {
             if (!started[h]) continue;
             headStatus[h] = head[h]->ReadByte(-1);
@@ -433,12 +433,12 @@ int USBScannerDriver::ReadSheet(SheetRecord* record, int stacker, bool noHeadChe
     default: break;
     }
 
-    for (int h = 0; h < 2; ++h) count[h] = UsbSheet::TrimPadByte(data[h].data(), count[h], readMode, h);
+    for (int h = 0; h < 2; ++h) count[h] = USBSheet::TrimPadByte(data[h].data(), count[h], readMode, h);
 
     if (record) {
-        UsbSheet::DecodeHeadStream(data[0].data(), count[0], readMode, record->Side(SheetRecord::Front));
-        UsbSheet::DecodeHeadStream(data[1].data(), count[1], readMode, record->Side(SheetRecord::Back));
-        UsbSheet::DecodeOptionText(readerData, readerCount, *record);
+        USBSheet::DecodeHeadStream(data[0].data(), count[0], readMode, record->Side(SheetRecord::Front));
+        USBSheet::DecodeHeadStream(data[1].data(), count[1], readMode, record->Side(SheetRecord::Back));
+        USBSheet::DecodeOptionText(readerData, readerCount, *record);
         record->thickness = status[9];
     }
 

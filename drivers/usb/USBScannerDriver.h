@@ -11,7 +11,7 @@
 #include "SerialPort.h"
 #include "USBScannerController.h"
 
-namespace UsbCommand {
+namespace USBCommand {
 inline constexpr uint8_t WakeUp = 0x00;
 inline constexpr uint8_t Ready = 0x10;
 inline constexpr uint8_t NotReady = 0x11;
@@ -29,12 +29,12 @@ inline constexpr uint8_t ReadTopOnly = 0x2A;
 inline constexpr uint8_t ReadBottomOnly = 0x2B;
 inline constexpr uint8_t PrintNormal = 0x31;
 inline constexpr uint8_t PrintInverted = 0x32;
-}  // namespace UsbCommand
+}  // namespace USBCommand
 
 // Reader options found by the detection.
-enum UsbReaderOption : int { NoReader = 0, ReaderKindB = 1, ReaderKindA = 2, ReaderKindAWithDtr = 4 };
+enum USBReaderOption : int { NoReader = 0, ReaderKindB = 1, ReaderKindA = 2, ReaderKindAWithDtr = 4 };
 
-struct UsbModelProfile {
+struct USBModelProfile {
     Model model;
     int stackWaitMs;  // end of operation after a stack command
 };
@@ -46,7 +46,7 @@ public:
     static constexpr size_t ReaderBufferSize = 256;
     static constexpr int SheetTimeoutMs = 10000;
 
-    explicit USBScannerDriver(const UsbModelProfile& profile);
+    explicit USBScannerDriver(const USBModelProfile& profile);
     ~USBScannerDriver() override;
 
     int Close() override;
@@ -91,7 +91,7 @@ private:
     bool TryReaderKindB();
     void WaitForSheetData(const bool reading[2], bool progressed);
 
-    UsbModelProfile profile;
+    USBModelProfile profile;
     bool isOpen = false;
     bool prePick = false;
     int readMode = 1;

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "UsbSimulatorImpl.h"
+#include "USBSimulatorImpl.h"
 
 #include <algorithm>
 
 namespace usbsim {
 
-UsbSimulatorImpl::UsbSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
+USBSimulatorImpl::USBSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
                                    const USBSimulatorOptions& options)
     : model(model), options(options), fiber(options.fiberLoopback) {
     for (int i = 0; i < 4; ++i) {
@@ -22,7 +22,7 @@ UsbSimulatorImpl::UsbSimulatorImpl(Model model, const std::string names[4], cons
     if (options.nZeb) controllers[Bed].line->LoopHostDsrToDtr(true);
     ResetBed();
     for (int h : {TopHead, BottomHead}) ResetHead(controllers[h]);
-    if (!readerName.empty() && options.reader != UsbSimReader::None) {
+    if (!readerName.empty() && options.reader != USBSimReader::None) {
         readerLine = VirtualLine::Create(readerName);
         readerLine->SetPacing(options.paced);
     }
@@ -30,7 +30,7 @@ UsbSimulatorImpl::UsbSimulatorImpl(Model model, const std::string names[4], cons
     if (readerLine) readerThread = std::thread([this] { RunReader(); });
 }
 
-UsbSimulatorImpl::~UsbSimulatorImpl() {
+USBSimulatorImpl::~USBSimulatorImpl() {
     stopping = true;
     for (auto& c : controllers)
         if (c.thread.joinable()) c.thread.join();
@@ -38,69 +38,69 @@ UsbSimulatorImpl::~UsbSimulatorImpl() {
 }
 
 // ---- SimulatedScanner ----
-void UsbSimulatorImpl::SetOperatorReady(bool ready) {
+void USBSimulatorImpl::SetOperatorReady(bool ready) {
     std::lock_guard lock(mutex);
     operatorReady = ready;
 }
-void UsbSimulatorImpl::SetStandingFault(SheetFault fault) {
+void USBSimulatorImpl::SetStandingFault(SheetFault fault) {
     std::lock_guard lock(mutex);
     standing = fault;
 }
-SimulatorLog UsbSimulatorImpl::Log() const {
+SimulatorLog USBSimulatorImpl::Log() const {
     std::lock_guard lock(mutex);
     return log;
 }
-void UsbSimulatorImpl::SetFeedInterval(int ms) {
+void USBSimulatorImpl::SetFeedInterval(int ms) {
     std::lock_guard lock(mutex);
     feedIntervalMs = std::max(ms, 0);
 }
 
 // ---- USB specifics ----
-void UsbSimulatorImpl::InjectLinkFault(int controller, UsbLinkFault fault, int command) {
+void USBSimulatorImpl::InjectLinkFault(int controller, USBLinkFault fault, int command) {
     std::lock_guard lock(mutex);
     At(controller).faults.push_back({fault, command});
 }
-void UsbSimulatorImpl::SetSilent(int controller, bool silent) {
+void USBSimulatorImpl::SetSilent(int controller, bool silent) {
     std::lock_guard lock(mutex);
     if (controller == Reader)
         readerSilent = silent;
     else
         At(controller).silent = silent;
 }
-void UsbSimulatorImpl::CutNextReply(int controller, size_t bytes) {
+void USBSimulatorImpl::CutNextReply(int controller, size_t bytes) {
     std::lock_guard lock(mutex);
     At(controller).cutReply = bytes;
 }
-void UsbSimulatorImpl::SetDataLostHead(int controller) {
+void USBSimulatorImpl::SetDataLostHead(int controller) {
     std::lock_guard lock(mutex);
     dataLostHead = controller;
 }
-void UsbSimulatorImpl::Unplug(int controller) {
+void USBSimulatorImpl::Unplug(int controller) {
     if (controller == Reader) {
         if (readerLine) readerLine->Unplug();
     } else {
         At(controller).line->Unplug();
     }
 }
-uint8_t UsbSimulatorImpl::Register(int controller, uint8_t index) const {
+uint8_t USBSimulatorImpl::Register(int controller, uint8_t index) const {
     std::lock_guard lock(mutex);
     return At(controller).regs[index];
 }
-void UsbSimulatorImpl::SetRegister(int controller, uint8_t index, uint8_t value) {
+void USBSimulatorImpl::SetRegister(int controller, uint8_t index, uint8_t value) {
     std::lock_guard lock(mutex);
     At(controller).regs[index] = value;
 }
-std::vector<uint8_t> UsbSimulatorImpl::Memory(int controller, uint16_t address, size_t count) const {
+std::vector<uint8_t> USBSimulatorImpl::Memory(int controller, uint16_t address, size_t count) const {
     std::lock_guard lock(mutex);
     std::vector<uint8_t> out;
     for (size_t i = 0; i < count; ++i) out.push_back(At(controller).memory[(address + i) & 0xFFFF]);
     return out;
 }
-bool UsbSimulatorImpl::InBootLoader(int controller) const {
+bool USBSimulatorImpl::InBootLoader(int controller) const {
     std::lock_guard lock(mutex);
     return At(controller).bootLoader;
 }
-void UsbSimulatorImpl::SetBootLoader(int controller, bool on) {
+void USBSimulatorImpl::SetBootLoader(int controller, bool on) {
     std::lock_guard lock(mutex);
     if (on)
         EnterBootLoader(At(controller));
@@ -108,36 +108,36 @@ void UsbSimulatorImpl::SetBootLoader(int controller, bool on) {
         At(controller).bootLoader = false;
     At(controller).state = State::Idle;
 }
-std::vector<UsbWriteRecord> UsbSimulatorImpl::Writes(int controller) const {
+std::vector<USBWriteRecord> USBSimulatorImpl::Writes(int controller) const {
     std::lock_guard lock(mutex);
     return At(controller).writes;
 }
-UsbBootLoaderSession UsbSimulatorImpl::BootLoaderSession(int controller) const {
+USBBootLoaderSession USBSimulatorImpl::BootLoaderSession(int controller) const {
     std::lock_guard lock(mutex);
     return At(controller).session;
 }
-std::vector<uint8_t> UsbSimulatorImpl::Commands(int controller) const {
+std::vector<uint8_t> USBSimulatorImpl::Commands(int controller) const {
     std::lock_guard lock(mutex);
     return At(controller).commands;
 }
-std::vector<bool> UsbSimulatorImpl::PrintedInverted() const {
+std::vector<bool> USBSimulatorImpl::PrintedInverted() const {
     std::lock_guard lock(mutex);
     return printedInverted;
 }
-bool UsbSimulatorImpl::Folded() const {
+bool USBSimulatorImpl::Folded() const {
     std::lock_guard lock(mutex);
     return folded;
 }
-std::pair<int, int> UsbSimulatorImpl::ThicknessLimits() const {
+std::pair<int, int> USBSimulatorImpl::ThicknessLimits() const {
     std::lock_guard lock(mutex);
     return {thicknessLow, thicknessHigh};
 }
-size_t UsbSimulatorImpl::HostBreaks(int controller) const {
+size_t USBSimulatorImpl::HostBreaks(int controller) const {
     std::lock_guard lock(mutex);
     return At(controller).hostBreaks;
 }
 
-void UsbSimulatorImpl::SetStuckBits(int controller, uint16_t first, uint16_t last, uint8_t mask, uint8_t value) {
+void USBSimulatorImpl::SetStuckBits(int controller, uint16_t first, uint16_t last, uint8_t mask, uint8_t value) {
     std::lock_guard lock(mutex);
     ControllerState& c = At(controller);
     c.stuckFirst = first;
@@ -145,14 +145,14 @@ void UsbSimulatorImpl::SetStuckBits(int controller, uint16_t first, uint16_t las
     c.stuckMask = mask;
     c.stuckValue = value;
 }
-bool UsbSimulatorImpl::IsHostOpen(int controller) const { return At(controller).line->IsHostOpen(); }
+bool USBSimulatorImpl::IsHostOpen(int controller) const { return At(controller).line->IsHostOpen(); }
 
-ControllerState& UsbSimulatorImpl::At(int i) {
+ControllerState& USBSimulatorImpl::At(int i) {
     if (i < 0 || i > 3) throw std::out_of_range("controller");
     return controllers[i];
 }
 
-const ControllerState& UsbSimulatorImpl::At(int i) const {
+const ControllerState& USBSimulatorImpl::At(int i) const {
     if (i < 0 || i > 3) throw std::out_of_range("controller");
     return controllers[i];
 }
@@ -161,10 +161,10 @@ const ControllerState& UsbSimulatorImpl::At(int i) const {
 
 std::unique_ptr<USBSimulator> CreateUSBSimulator(Model model, const std::string names[4], const std::string& readerName,
                                                  const USBSimulatorOptions& options) {
-    return std::make_unique<usbsim::UsbSimulatorImpl>(model, names, readerName, options);
+    return std::make_unique<usbsim::USBSimulatorImpl>(model, names, readerName, options);
 }
 
-uint32_t UsbImageSum(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& blocks) {
+uint32_t USBImageSum(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& blocks) {
     uint32_t sum = 0;
     for (const auto& [start, bytes] : blocks)
         for (size_t i = 0; i < bytes.size(); ++i)

@@ -11,7 +11,7 @@
 #include "OMRScanner.h"
 #include "SimulatedScanner.h"
 
-enum class UsbSimReader {
+enum class USBSimReader {
     None,
     KindA,         // 9600 baud; answers the detection, sends each sheet's text as it passes
     KindAWithDtr,  // as KindA, but sends the text when the host raises DTR again
@@ -19,7 +19,7 @@ enum class UsbSimReader {
 };
 
 // Faults of one link, for the next command that matches (any command with -1).
-enum class UsbLinkFault {
+enum class USBLinkFault {
     Nak,               // N-ZEB: 0xD5 instead of the acknowledgement
     NoAck,             // N-ZEB: no acknowledgement (the command is lost); earlier board: ignored
     WrongAck,          // N-ZEB: a stray byte instead of the acknowledgement
@@ -29,7 +29,7 @@ enum class UsbLinkFault {
 struct USBSimulatorOptions {
     bool nZeb = true;    // N-ZEB interface board (DSR looped to DTR); else the earlier board
     bool paced = false;  // bytes take the time the wire would take
-    UsbSimReader reader = UsbSimReader::None;
+    USBSimReader reader = USBSimReader::None;
     uint8_t thicknessBaseline = 8;  // bed register 138 with no sheet
     int thicknessCountsPerMil = 4;  // register 139 after a sheet: baseline + this * the sheet's mils
     int sheetExitMs = 10;           // from the last head byte to the bed's end of operation
@@ -39,7 +39,7 @@ struct USBSimulatorOptions {
 // A cable fault of the fiber-optic loopback wiring, on the direction from one host line. Bytes
 // are counted per burst: a burst ends when traffic has come the other way or the line has been
 // quiet for 50 ms. Bursts are counted from when the fault is set.
-struct UsbFiberFault {
+struct USBFiberFault {
     enum Kind { None, DropAfter, FlipBits } kind = None;
     int from = 0;         // the sending line: USBSimulator::Bed .. Printer
     size_t byte = 0;      // DropAfter: the bytes of a burst that get through; FlipBits: the spoiled byte (from 1)
@@ -48,7 +48,7 @@ struct UsbFiberFault {
 };
 
 // One register write or memory write stream as a controller took it.
-struct UsbWriteRecord {
+struct USBWriteRecord {
     bool toMemory = true;  // command 5; command 4 writes registers
     uint16_t start = 0;    // address of the first byte
     std::vector<uint8_t> bytes;
@@ -57,7 +57,7 @@ struct UsbWriteRecord {
 
 // What a controller's boot loader saw since it was last entered (execute at 0020h, or power-up
 // without firmware). Entering it again starts a new session.
-struct UsbBootLoaderSession {
+struct USBBootLoaderSession {
     bool entered = false;
     size_t bytesWritten = 0;  // bytes written into memory during the session
     size_t strayBytes = 0;    // bytes it took outside a write: commands it does not know
@@ -67,13 +67,13 @@ struct UsbBootLoaderSession {
 };
 
 // The same identity computed from an image's (address, bytes) blocks.
-uint32_t UsbImageSum(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& blocks);
+uint32_t USBImageSum(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& blocks);
 
 class USBSimulator : public SimulatedScanner {
 public:
     enum Controller : int { Bed = 0, TopHead = 1, BottomHead = 2, Printer = 3, Reader = 4 };
 
-    virtual void InjectLinkFault(int controller, UsbLinkFault fault, int command = -1) = 0;
+    virtual void InjectLinkFault(int controller, USBLinkFault fault, int command = -1) = 0;
     // A controller that takes bytes and never answers, until told otherwise.
     virtual void SetSilent(int controller, bool silent) = 0;
     // The next reply of the controller to one of its own commands (a status, a gain reply) is
@@ -97,13 +97,13 @@ public:
     virtual std::pair<int, int> ThicknessLimits() const = 0;
     virtual size_t HostBreaks(int controller) const = 0;  // breaks the host sent
     // Register writes and memory streams each controller took, in order (finished ones).
-    virtual std::vector<UsbWriteRecord> Writes(int controller) const = 0;
-    virtual UsbBootLoaderSession BootLoaderSession(int controller) const = 0;
+    virtual std::vector<USBWriteRecord> Writes(int controller) const = 0;
+    virtual USBBootLoaderSession BootLoaderSession(int controller) const = 0;
 
     // The fiber-optic loopback wiring: the controllers are cut off and the host lines patched
     // bed to top and bottom to printer, both ways, bytes and breaks at the lines' pace.
     virtual void SetFiberLoopback(bool on) = 0;
-    virtual void SetFiberFault(const UsbFiberFault& fault) = 0;
+    virtual void SetFiberFault(const USBFiberFault& fault) = 0;
     // Memory cells first..last of a controller hold the bits of mask at value whatever is written
     // (mask 0: healthy again); the link and its acknowledgements stay intact.
     virtual void SetStuckBits(int controller, uint16_t first, uint16_t last, uint8_t mask, uint8_t value) = 0;
@@ -124,4 +124,4 @@ std::vector<SimulatedSheet> CalibrationDeck(bool faceUp, int sheets = 5);
 
 // The bytes a head sends for one side in a read mode (without the end-of-data signal):
 // levels packed two per byte in mode 1, one byte per cell otherwise, then the pad byte.
-std::vector<uint8_t> UsbHeadStreamFor(const SheetSide& side, int readMode);
+std::vector<uint8_t> USBHeadStreamFor(const SheetSide& side, int readMode);

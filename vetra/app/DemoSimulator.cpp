@@ -74,10 +74,10 @@ bool DemoSimulator::Attach() {
     const ModelSettings& m = configuration.CurrentModelSettings();
     SimulatedReaders readers;
     if (IsUSBModel(model)) {
-        readers.usb = m.optionalReader != 1 ? UsbSimReader::None
-                      : usbReaderKind == 2  ? UsbSimReader::KindA
-                      : usbReaderKind == 4  ? UsbSimReader::KindAWithDtr
-                                            : UsbSimReader::KindB;
+        readers.usb = m.optionalReader != 1 ? USBSimReader::None
+                      : usbReaderKind == 2  ? USBSimReader::KindA
+                      : usbReaderKind == 4  ? USBSimReader::KindAWithDtr
+                                            : USBSimReader::KindB;
     } else {
         readers.rs232Bits = RS232ReaderBits(model, m.optionalReader);
     }

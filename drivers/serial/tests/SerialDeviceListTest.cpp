@@ -67,7 +67,7 @@ protected:
     fs::path root, sys, dev;
 };
 
-TEST_F(FakeMachine, ListsHardwarePortsWithTheirUsbIdentity) {
+TEST_F(FakeMachine, ListsHardwarePortsWithTheirUSBIdentity) {
     const auto devices = ListSerialDevices(false, sys.string(), dev.string());
     ASSERT_EQ(devices.size(), 3u);
     EXPECT_EQ(devices[0].name, "ttyS0");

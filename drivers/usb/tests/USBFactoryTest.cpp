@@ -19,17 +19,17 @@ constexpr int FirstPort = 4;  // COM5..COM8
 struct Case {
     Model model;
     bool nZeb;
-    UsbSimReader reader;
+    USBSimReader reader;
     int option;
 };
 
-TEST(UsbThroughTheFactory, BothModelsOpenReadAndReportTheirVersion) {
+TEST(USBThroughTheFactory, BothModelsOpenReadAndReportTheirVersion) {
     OMRFactory factory;
     const Case cases[] = {
-        {ModelCorvan15USB, true, UsbSimReader::KindB, 1},
-        {ModelCorvan15USB, false, UsbSimReader::KindAWithDtr, 4},
-        {ModelCorvan21USB, true, UsbSimReader::KindA, 2},
-        {ModelCorvan21USB, false, UsbSimReader::KindB, 1},
+        {ModelCorvan15USB, true, USBSimReader::KindB, 1},
+        {ModelCorvan15USB, false, USBSimReader::KindAWithDtr, 4},
+        {ModelCorvan21USB, true, USBSimReader::KindA, 2},
+        {ModelCorvan21USB, false, USBSimReader::KindB, 1},
     };
     int serial = 0;
     for (const auto& c : cases) {
@@ -106,7 +106,7 @@ private:
     std::shared_ptr<VirtualLine> line;
 };
 
-TEST(UsbThroughTheFactory, ReaderPortIsFreeForAnRS232ModelConfiguredAfterwards) {
+TEST(USBThroughTheFactory, ReaderPortIsFreeForAnRS232ModelConfiguredAfterwards) {
     OMRFactory factory;
     const std::string base = "usbthenrs232";
     std::string names[4];
@@ -116,7 +116,7 @@ TEST(UsbThroughTheFactory, ReaderPortIsFreeForAnRS232ModelConfiguredAfterwards) 
     }
     PortTable::SetOverride(0, "virtual:" + base + "-com1");
     USBSimulatorOptions options;
-    options.reader = UsbSimReader::KindB;
+    options.reader = USBSimReader::KindB;
     auto usb = CreateUSBSimulator(ModelCorvan21USB, names, base + "-com1", options);
     const std::shared_ptr<VirtualLine> com1 = VirtualLine::Find(base + "-com1");
     ASSERT_NE(com1, nullptr);

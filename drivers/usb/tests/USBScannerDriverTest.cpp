@@ -58,7 +58,7 @@ SimulatedSheet NumberedSheet(int tms, int seed, bool raw = false) {
 }
 
 struct Scanner {
-    Scanner(Model model, bool nZeb, UsbSimReader reader, bool paced = false) {
+    Scanner(Model model, bool nZeb, USBSimReader reader, bool paced = false) {
         static int serial = 0;
         const std::string base = "usbdrv" + std::to_string(++serial);
         std::string names[4];
@@ -102,13 +102,13 @@ std::string BoardName(const ::testing::TestParamInfo<Board>& info) {
 }
 
 class EachBoard : public ::testing::TestWithParam<Board> {};
-INSTANTIATE_TEST_SUITE_P(Usb, EachBoard,
+INSTANTIATE_TEST_SUITE_P(USB, EachBoard,
                          ::testing::Values(Board{ModelCorvan15USB, true}, Board{ModelCorvan15USB, false},
                                            Board{ModelCorvan21USB, true}, Board{ModelCorvan21USB, false}),
                          BoardName);
 
 TEST_P(EachBoard, OpensAndTellsTheBoardApart) {
-    Scanner s(GetParam().model, GetParam().nZeb, UsbSimReader::None);
+    Scanner s(GetParam().model, GetParam().nZeb, USBSimReader::None);
     s.Open();
     EXPECT_EQ(s.driver->GetModel(), GetParam().model);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(s.driver->GetController(i)->IsNZebInterface(), GetParam().nZeb) << i;
@@ -130,7 +130,7 @@ TEST_P(EachBoard, OpensAndTellsTheBoardApart) {
 }
 
 TEST_P(EachBoard, ReadsSheetsInEveryReadMode) {
-    Scanner s(GetParam().model, GetParam().nZeb, UsbSimReader::KindB);
+    Scanner s(GetParam().model, GetParam().nZeb, USBSimReader::KindB);
     s.Open(true);
     ASSERT_EQ(s.driver->GetReaderOption(), ReaderKindB);
     for (int mode = 0; mode <= 4; ++mode) {
@@ -173,7 +173,7 @@ TEST_P(EachBoard, ReportsEachSheetFaultWithItsError) {
         {SheetFault::LightCheck, "Read Head Light Check Error"},
         {SheetFault::DarkCheck, "Read Head Dark Check Error"},
     };
-    Scanner s(GetParam().model, GetParam().nZeb, UsbSimReader::None);
+    Scanner s(GetParam().model, GetParam().nZeb, USBSimReader::None);
     s.Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -196,7 +196,7 @@ TEST_P(EachBoard, ReportsEachSheetFaultWithItsError) {
 }
 
 TEST_P(EachBoard, NoHeadCheckReturnsBedStatusAndSkipsHeadErrors) {
-    Scanner s(GetParam().model, GetParam().nZeb, UsbSimReader::None);
+    Scanner s(GetParam().model, GetParam().nZeb, USBSimReader::None);
     s.Open();
     s.sim->Deck().Add(NumberedSheet(10, 2).record, SheetFault::DarkCheck);
     SheetRecord rec{};
@@ -205,7 +205,7 @@ TEST_P(EachBoard, NoHeadCheckReturnsBedStatusAndSkipsHeadErrors) {
 }
 
 TEST_P(EachBoard, JammedSheetIsFedOutByFlushTransport) {
-    Scanner s(GetParam().model, GetParam().nZeb, UsbSimReader::None);
+    Scanner s(GetParam().model, GetParam().nZeb, USBSimReader::None);
     s.Open();
     s.sim->Deck().Add(NumberedSheet(10, 2).record, SheetFault::Jam);
     SheetRecord rec{};
@@ -222,7 +222,7 @@ TEST_P(EachBoard, JammedSheetIsFedOutByFlushTransport) {
 }
 
 TEST_P(EachBoard, DataLostShowsInTheRecord) {
-    Scanner s(GetParam().model, GetParam().nZeb, UsbSimReader::None);
+    Scanner s(GetParam().model, GetParam().nZeb, USBSimReader::None);
     s.Open();
     s.sim->Deck().Add(NumberedSheet(10, 2).record, SheetFault::DataLost);
     SheetRecord rec{};
@@ -234,9 +234,9 @@ TEST_P(EachBoard, DataLostShowsInTheRecord) {
 }
 
 TEST_P(EachBoard, ControllerThatDoesNotEndTheOperationTimesOut) {
-    Scanner s(GetParam().model, GetParam().nZeb, UsbSimReader::None);
+    Scanner s(GetParam().model, GetParam().nZeb, USBSimReader::None);
     s.Open();
-    s.sim->InjectLinkFault(USBScannerDriver::Bed, UsbLinkFault::NoEndOfOperation, 0x10);
+    s.sim->InjectLinkFault(USBScannerDriver::Bed, USBLinkFault::NoEndOfOperation, 0x10);
     const auto start = Clock::now();
     try {
         s.driver->SetReady(true);
@@ -249,22 +249,22 @@ TEST_P(EachBoard, ControllerThatDoesNotEndTheOperationTimesOut) {
     EXPECT_LT(ElapsedMs(start), 400);
 }
 
-TEST(UsbDriverLinkFaults, NZebAcknowledgementFaultsRaiseProtocolErrors) {
+TEST(USBDriverLinkFaults, NZebAcknowledgementFaultsRaiseProtocolErrors) {
     struct Case {
         int controller;
-        UsbLinkFault fault;
+        USBLinkFault fault;
         int command;
         const char* expected;
     };
     const Case cases[] = {
-        {USBScannerDriver::Bed, UsbLinkFault::Nak, 0x13, "Protocol received NAK Error on "},
-        {USBScannerDriver::Bed, UsbLinkFault::NoAck, 0x13, "Wait for ACK Timeout Error on "},
-        {USBScannerDriver::TopHead, UsbLinkFault::WrongAck, 0x21, "Protocol ACK Not Received Error (Got 5A) on "},
-        {USBScannerDriver::BottomHead, UsbLinkFault::NoAck, 0x21, "Wait for ACK Timeout Error on "},
+        {USBScannerDriver::Bed, USBLinkFault::Nak, 0x13, "Protocol received NAK Error on "},
+        {USBScannerDriver::Bed, USBLinkFault::NoAck, 0x13, "Wait for ACK Timeout Error on "},
+        {USBScannerDriver::TopHead, USBLinkFault::WrongAck, 0x21, "Protocol ACK Not Received Error (Got 5A) on "},
+        {USBScannerDriver::BottomHead, USBLinkFault::NoAck, 0x21, "Wait for ACK Timeout Error on "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        Scanner s(ModelCorvan21USB, true, UsbSimReader::None);
+        Scanner s(ModelCorvan21USB, true, USBSimReader::None);
         s.Open();
         s.sim->Deck().Add(NumberedSheet(5, 1));
         s.sim->InjectLinkFault(c.controller, c.fault, c.command);
@@ -278,8 +278,8 @@ TEST(UsbDriverLinkFaults, NZebAcknowledgementFaultsRaiseProtocolErrors) {
     }
 }
 
-TEST(UsbDriverLinkFaults, SilentReadEndsAfterTenSecondsWithBedHeadHead) {
-    Scanner s(ModelCorvan15USB, true, UsbSimReader::None);
+TEST(USBDriverLinkFaults, SilentReadEndsAfterTenSecondsWithBedHeadHead) {
+    Scanner s(ModelCorvan15USB, true, USBSimReader::None);
     s.Open();
     s.sim->Deck().Add(NumberedSheet(5, 1).record, SheetFault::Silence);
     const auto start = Clock::now();
@@ -295,8 +295,8 @@ TEST(UsbDriverLinkFaults, SilentReadEndsAfterTenSecondsWithBedHeadHead) {
 
 // With no head reading, only the bed can end the read; on the N-ZEB board a bed whose port
 // fails gives no end byte, and the read runs out to the sheet timeout like a silent one.
-TEST(UsbDriverLinkFaults, NZebBedVanishingWithNoHeadReadingEndsWithBedHeadHead) {
-    Scanner s(ModelCorvan15USB, true, UsbSimReader::None);
+TEST(USBDriverLinkFaults, NZebBedVanishingWithNoHeadReadingEndsWithBedHeadHead) {
+    Scanner s(ModelCorvan15USB, true, USBSimReader::None);
     s.Open();
     s.driver->SetReadMode(0);
     s.sim->Deck().Add(NumberedSheet(5, 1).record, SheetFault::Silence);
@@ -321,22 +321,22 @@ TEST(UsbDriverLinkFaults, NZebBedVanishingWithNoHeadReadingEndsWithBedHeadHead) 
     EXPECT_GE(ElapsedMs(start), 10000);
 }
 
-TEST(UsbDriverLinkFaults, ControllerVanishingMidReadGivesOSError) {
-    Scanner s(ModelCorvan21USB, false, UsbSimReader::None);
+TEST(USBDriverLinkFaults, ControllerVanishingMidReadGivesOSError) {
+    Scanner s(ModelCorvan21USB, false, USBSimReader::None);
     s.Open();
     s.sim->Deck().Add(NumberedSheet(5, 1));
     s.sim->Unplug(USBScannerDriver::BottomHead);
     EXPECT_THROW(s.driver->ReadSheet(nullptr, 1, false), OMRScanner::OSError);
 }
 
-TEST(UsbDriverReader, DetectsEachReaderKind) {
+TEST(USBDriverReader, DetectsEachReaderKind) {
     struct Case {
-        UsbSimReader kind;
+        USBSimReader kind;
         int option;
     };
-    const Case cases[] = {{UsbSimReader::KindA, ReaderKindA},
-                          {UsbSimReader::KindAWithDtr, ReaderKindAWithDtr},
-                          {UsbSimReader::KindB, ReaderKindB}};
+    const Case cases[] = {{USBSimReader::KindA, ReaderKindA},
+                          {USBSimReader::KindAWithDtr, ReaderKindAWithDtr},
+                          {USBSimReader::KindB, ReaderKindB}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         Scanner s(ModelCorvan15USB, true, c.kind);
@@ -353,8 +353,8 @@ TEST(UsbDriverReader, DetectsEachReaderKind) {
     }
 }
 
-TEST(UsbDriverReader, SilentReaderGivesNoReaderAfterThreeAttempts) {
-    Scanner s(ModelCorvan21USB, true, UsbSimReader::KindB);
+TEST(USBDriverReader, SilentReaderGivesNoReaderAfterThreeAttempts) {
+    Scanner s(ModelCorvan21USB, true, USBSimReader::KindB);
     s.sim->SetSilent(USBSimulator::Reader, true);
     const auto start = Clock::now();
     s.Open(true);
@@ -362,8 +362,8 @@ TEST(UsbDriverReader, SilentReaderGivesNoReaderAfterThreeAttempts) {
     EXPECT_GE(ElapsedMs(start), 6000);
 }
 
-TEST(UsbDriverReader, MissingReaderPortEndsOpenWithTheOpenErrorAndReleasesTheLinks) {
-    Scanner s(ModelCorvan21USB, true, UsbSimReader::None);
+TEST(USBDriverReader, MissingReaderPortEndsOpenWithTheOpenErrorAndReleasesTheLinks) {
+    Scanner s(ModelCorvan21USB, true, USBSimReader::None);
     PortTable::SetOverride(ReaderPort, "virtual:no-such-line");
     EXPECT_THROW(s.driver->OpenUSB(FirstPort, true), OMRScanner::DeviceOpenError);
     EXPECT_FALSE(s.driver->IsOpen());
@@ -373,8 +373,8 @@ TEST(UsbDriverReader, MissingReaderPortEndsOpenWithTheOpenErrorAndReleasesTheLin
 
 // A new detection lets go of the reader found before; when it then fails to open the port,
 // the old reader must not linger in the reader option of a later open.
-TEST(UsbDriverReader, FailedRedetectionForgetsTheReaderFoundBefore) {
-    Scanner s(ModelCorvan21USB, true, UsbSimReader::KindB);
+TEST(USBDriverReader, FailedRedetectionForgetsTheReaderFoundBefore) {
+    Scanner s(ModelCorvan21USB, true, USBSimReader::KindB);
     s.Open(true);
     ASSERT_EQ(s.driver->GetReaderOption(), ReaderKindB);
     s.driver->Close();
@@ -392,7 +392,7 @@ TEST(UsbDriverReader, FailedRedetectionForgetsTheReaderFoundBefore) {
 // The reader's own exchanges, byte for byte, against a scripted reader: four bare N-ZEB
 // link lines (nothing is sent to them at open) and one reader line that answers only at
 // its own rate and records what the host sent.
-TEST(UsbDriverReader, DetectionExchangesAreByteExact) {
+TEST(USBDriverReader, DetectionExchangesAreByteExact) {
     struct Case {
         const char* name;
         uint32_t baud;          // the reader's rate
@@ -529,7 +529,7 @@ TEST(UsbDriverReader, DetectionExchangesAreByteExact) {
     }
 }
 
-TEST(UsbDriverOperations, OperationsNeedTheDriverOpenFirst) {
+TEST(USBDriverOperations, OperationsNeedTheDriverOpenFirst) {
     Corvan21USB d;
     uint8_t buf[12] = {};
     EXPECT_THROW(d.SetReady(true), OMRScanner::NotOpen);
@@ -558,8 +558,8 @@ TEST(UsbDriverOperations, OperationsNeedTheDriverOpenFirst) {
     EXPECT_EQ(d15.GetModel(), ModelCorvan15USB);
 }
 
-TEST(UsbDriverOperations, ArgumentsOutsideTheirRange) {
-    Scanner s(ModelCorvan21USB, true, UsbSimReader::None);
+TEST(USBDriverOperations, ArgumentsOutsideTheirRange) {
+    Scanner s(ModelCorvan21USB, true, USBSimReader::None);
     s.Open();
     EXPECT_THROW(s.driver->SetReadMode(5), OMRScanner::InvalidArgument);
     EXPECT_THROW(s.driver->SetReadMode(-1), OMRScanner::InvalidArgument);
@@ -573,8 +573,8 @@ TEST(UsbDriverOperations, ArgumentsOutsideTheirRange) {
     EXPECT_EQ(s.sim->ThicknessLimits(), std::make_pair(3, 9));
 }
 
-TEST(UsbDriverOperations, ThicknessOutsideTheLimitsIsAThicknessError) {
-    Scanner s(ModelCorvan15USB, false, UsbSimReader::None);
+TEST(USBDriverOperations, ThicknessOutsideTheLimitsIsAThicknessError) {
+    Scanner s(ModelCorvan15USB, false, USBSimReader::None);
     s.Open();
     s.driver->SetThicknessLimits(2, 4);
     SimulatedSheet thick = NumberedSheet(5, 3);  // thickness 6
@@ -582,8 +582,8 @@ TEST(UsbDriverOperations, ThicknessOutsideTheLimitsIsAThicknessError) {
     EXPECT_THROW(s.driver->ReadSheet(nullptr, 1, false), OMRScanner::CommandThicknessError);
 }
 
-TEST(UsbDriverOperations, SettingsSurviveCloseAndReopen) {
-    Scanner s(ModelCorvan21USB, true, UsbSimReader::None);
+TEST(USBDriverOperations, SettingsSurviveCloseAndReopen) {
+    Scanner s(ModelCorvan21USB, true, USBSimReader::None);
     s.Open();
     s.driver->SetReadMode(3);
     s.driver->SetPrePick(true);
@@ -604,8 +604,8 @@ TEST(UsbDriverOperations, SettingsSurviveCloseAndReopen) {
     EXPECT_EQ(std::find(bottom.begin(), bottom.end(), 0x2B), bottom.end()) << "only the top head reads in mode 3";
 }
 
-TEST(UsbDriverOperations, PrintSendsTheWholeTextAndIgnoresThePosition) {
-    Scanner s(ModelCorvan21USB, true, UsbSimReader::None);
+TEST(USBDriverOperations, PrintSendsTheWholeTextAndIgnoresThePosition) {
+    Scanner s(ModelCorvan21USB, true, USBSimReader::None);
     s.Open();
     s.driver->Print("HELLO", 5, 40);
     s.driver->SetPrintInverted(1);
@@ -617,8 +617,8 @@ TEST(UsbDriverOperations, PrintSendsTheWholeTextAndIgnoresThePosition) {
     EXPECT_EQ(s.sim->PrintedInverted(), (std::vector<bool>{false, true}));
 }
 
-TEST(UsbDriverOperations, SuppressHeadBreakStopsTheBreaksToTheHeadsOnly) {
-    Scanner s(ModelCorvan15USB, false, UsbSimReader::None);
+TEST(USBDriverOperations, SuppressHeadBreakStopsTheBreaksToTheHeadsOnly) {
+    Scanner s(ModelCorvan15USB, false, USBSimReader::None);
     s.Open();
     s.driver->SuppressHeadBreak(true);
     const size_t topBefore = s.sim->HostBreaks(USBSimulator::TopHead);
@@ -631,9 +631,9 @@ TEST(UsbDriverOperations, SuppressHeadBreakStopsTheBreaksToTheHeadsOnly) {
     EXPECT_GT(s.sim->HostBreaks(USBSimulator::Bed), bedBefore);
 }
 
-TEST(UsbDriverOperations, StatusTripleOfEachModel) {
+TEST(USBDriverOperations, StatusTripleOfEachModel) {
     for (Model model : {ModelCorvan15USB, ModelCorvan21USB}) {
-        Scanner s(model, true, UsbSimReader::None);
+        Scanner s(model, true, USBSimReader::None);
         s.Open();
         s.sim->Deck().Add(NumberedSheet(5, 4).record, SheetFault::DarkCheck);
         s.sim->Deck().Add(NumberedSheet(6, 4).record);  // the hopper is not empty afterwards
@@ -650,7 +650,7 @@ TEST(UsbDriverOperations, StatusTripleOfEachModel) {
     }
 }
 
-TEST(UsbDriverOperations, DriverVersionComesFromTheFile) {
+TEST(USBDriverOperations, DriverVersionComesFromTheFile) {
     Corvan15USB d;
     char version[32] = {};
     d.GetDriverVersion(version, sizeof version);
@@ -662,10 +662,10 @@ TEST(UsbDriverOperations, DriverVersionComesFromTheFile) {
 
 // What the service program does with the links: registers, memory, the boot loader and the
 // calibration deck in raw read mode.
-TEST(UsbDriverService, RegistersMemoryAndBootLoaderThroughTheLinks) {
+TEST(USBDriverService, RegistersMemoryAndBootLoaderThroughTheLinks) {
     for (bool nZeb : {true, false}) {
         SCOPED_TRACE(nZeb ? "N-ZEB" : "earlier board");
-        Scanner s(ModelCorvan21USB, nZeb, UsbSimReader::None);
+        Scanner s(ModelCorvan21USB, nZeb, USBSimReader::None);
         s.Open();
         ScannerController* bed = s.driver->GetController(0);
         bed->WriteRegister(155, 2);
@@ -693,8 +693,8 @@ TEST(UsbDriverService, RegistersMemoryAndBootLoaderThroughTheLinks) {
     }
 }
 
-TEST(UsbDriverService, CalibrationDeckReadsRawRowsAndTheGainReply) {
-    Scanner s(ModelCorvan15USB, true, UsbSimReader::None);
+TEST(USBDriverService, CalibrationDeckReadsRawRowsAndTheGainReply) {
+    Scanner s(ModelCorvan15USB, true, USBSimReader::None);
     s.Open();
     s.sim->Deck().Set(CalibrationDeck(false));
     s.driver->SetReadMode(4);
@@ -721,8 +721,8 @@ TEST(UsbDriverService, CalibrationDeckReadsRawRowsAndTheGainReply) {
     }
 }
 
-TEST(UsbDriverPerformance, PacedReadLeavesTheCoreAlmostIdle) {
-    Scanner s(ModelCorvan21USB, true, UsbSimReader::None, true);
+TEST(USBDriverPerformance, PacedReadLeavesTheCoreAlmostIdle) {
+    Scanner s(ModelCorvan21USB, true, USBSimReader::None, true);
     s.Open();
     for (int i = 0; i < 3; ++i) s.sim->Deck().Add(NumberedSheet(60, i));
     timespec t0{}, t1{};
@@ -754,7 +754,7 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
 // A write returns once its bytes are queued; the end-of-operation clock must not start before
 // they have left, or a long N-ZEB write always runs out of its 150 ms.
 TEST(PacedLink, LongNZebWriteEndsWithinItsEndWait) {
-    Scanner s(ModelCorvan15USB, true, UsbSimReader::None, true);
+    Scanner s(ModelCorvan15USB, true, USBSimReader::None, true);
     s.Open();
     const std::vector<uint8_t> block = Pattern(3008, 5);  // about 196 ms on the wire at 153600 baud
     ScannerController* top = s.driver->GetController(1);
@@ -766,7 +766,7 @@ TEST(PacedLink, LongNZebWriteEndsWithinItsEndWait) {
 // the next command's break, must arrive whole on both boards.
 TEST(PacedLink, BreakAfterABootLoaderStreamWaitsForItsTail) {
     for (bool nZeb : {false, true}) {
-        Scanner s(ModelCorvan21USB, nZeb, UsbSimReader::None, true);
+        Scanner s(ModelCorvan21USB, nZeb, USBSimReader::None, true);
         s.Open();
         auto line = VirtualLine::Find(PortTable::DevicePath(FirstPort).substr(std::strlen("virtual:")));
         ASSERT_TRUE(line);

@@ -19,7 +19,7 @@ constexpr int Ports[4] = {10, 11, 12, 13};
 constexpr int ReaderPort = 14;
 
 struct Rig {
-    explicit Rig(bool nZeb, UsbSimReader reader = UsbSimReader::None, int sheetExitMs = 10) {
+    explicit Rig(bool nZeb, USBSimReader reader = USBSimReader::None, int sheetExitMs = 10) {
         static int serial = 0;
         const std::string base = "usbsim" + std::to_string(++serial);
         std::string names[4];
@@ -97,14 +97,14 @@ SheetRecord Sheet(int tms) {
     return r;
 }
 
-TEST(UsbSimulatorWire, OnlyTheNZebBoardLoopsDsrToDtr) {
+TEST(USBSimulatorWire, OnlyTheNZebBoardLoopsDsrToDtr) {
     Rig nZeb(true);
     EXPECT_TRUE(nZeb.port[0].IsDsrLoopedToDtr());
     Rig earlier(false);
     EXPECT_FALSE(earlier.port[0].IsDsrLoopedToDtr());
 }
 
-TEST(UsbSimulatorWire, NZebBedAcknowledgesAnswersAndEndsWithTheEndByte) {
+TEST(USBSimulatorWire, NZebBedAcknowledgesAnswersAndEndsWithTheEndByte) {
     Rig rig(true);
     ASSERT_EQ(rig.Command(0, 0x12), 0xC6);
     Bytes status = rig.Read(0, 11);
@@ -124,7 +124,7 @@ TEST(UsbSimulatorWire, NZebBedAcknowledgesAnswersAndEndsWithTheEndByte) {
     EXPECT_EQ(status[2] & 0x01, 0x00);
 }
 
-TEST(UsbSimulatorWire, NZebHeadsStreamPackedLevelsThenTheMarker) {
+TEST(USBSimulatorWire, NZebHeadsStreamPackedLevelsThenTheMarker) {
     Rig rig(true);
     const SheetRecord sheet = Sheet(7);
     rig.sim->Deck().Add(sheet);
@@ -133,16 +133,16 @@ TEST(UsbSimulatorWire, NZebHeadsStreamPackedLevelsThenTheMarker) {
     ASSERT_EQ(rig.Command(1, 0x21), 0xC6);
     ASSERT_EQ(rig.Command(2, 0x21), 0xC6);
     ASSERT_EQ(rig.Command(0, 0x13), 0xC6);
-    const Bytes top = WithMarker(UsbHeadStreamFor(sheet.Side(0), 1));
+    const Bytes top = WithMarker(USBHeadStreamFor(sheet.Side(0), 1));
     EXPECT_EQ(rig.Read(1, top.size()), top);
     EXPECT_EQ(top.size(), 7u * 24 + 1 + 25) << "24 bytes a row, the pad, the marker";
-    EXPECT_EQ(rig.Read(2, top.size()), WithMarker(UsbHeadStreamFor(sheet.Side(1), 1)));
+    EXPECT_EQ(rig.Read(2, top.size()), WithMarker(USBHeadStreamFor(sheet.Side(1), 1)));
     EXPECT_EQ(rig.Read(0, 1), Bytes{0xCD}) << "the bed ends after the heads";
     ASSERT_EQ(rig.Command(1, 0x20), 0xC6);
     EXPECT_EQ(rig.Read(1, 2), (Bytes{0x00, 0xCD}));
 }
 
-TEST(UsbSimulatorWire, EarlierBoardStreamsOneBytePerCellThenBreaks) {
+TEST(USBSimulatorWire, EarlierBoardStreamsOneBytePerCellThenBreaks) {
     Rig rig(false);
     const SheetRecord sheet = Sheet(3);
     rig.sim->Deck().Add(sheet);
@@ -153,7 +153,7 @@ TEST(UsbSimulatorWire, EarlierBoardStreamsOneBytePerCellThenBreaks) {
     // No acknowledgements on this board: the feed follows the head's command at once.
     rig.port[1].WriteByte(0x22);
     rig.port[0].WriteByte(0x13);
-    const Bytes expected = UsbHeadStreamFor(sheet.Side(0), 2);
+    const Bytes expected = USBHeadStreamFor(sheet.Side(0), 2);
     EXPECT_EQ(rig.Read(1, expected.size()), expected);
     EXPECT_EQ(expected.size(), 3u * 48 + 1);
     ASSERT_TRUE(rig.AwaitBreaks(1, 1));
@@ -163,10 +163,10 @@ TEST(UsbSimulatorWire, EarlierBoardStreamsOneBytePerCellThenBreaks) {
     EXPECT_EQ(rig.Read(1, 1, 30), Bytes{}) << "nothing after the break";
 }
 
-TEST(UsbSimulatorWire, EarlierBoardWriteStreamEndsAtTheHostsBreakHoweverLateTheBedLooks) {
+TEST(USBSimulatorWire, EarlierBoardWriteStreamEndsAtTheHostsBreakHoweverLateTheBedLooks) {
     // The bed is busy with a sheet for a while; meanwhile the host sends a memory write, ended
     // only by its break, and the next commands. The bed takes them all at once afterwards.
-    Rig rig(false, UsbSimReader::None, 300);
+    Rig rig(false, USBSimReader::None, 300);
     rig.sim->Deck().Add(Sheet(2));
     rig.port[0].WriteByte(0x10);
     ASSERT_TRUE(rig.AwaitBreaks(0, 1));
@@ -189,7 +189,7 @@ TEST(UsbSimulatorWire, EarlierBoardWriteStreamEndsAtTheHostsBreakHoweverLateTheB
     EXPECT_EQ(rig.sim->HostBreaks(USBSimulator::Bed), 4u);
 }
 
-TEST(UsbSimulatorWire, GainReplyCarriesTheGainRegisters) {
+TEST(USBSimulatorWire, GainReplyCarriesTheGainRegisters) {
     Rig rig(true);
     for (int i = 0; i < 48; ++i)
         rig.sim->SetRegister(USBSimulator::TopHead, static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1));
@@ -203,7 +203,7 @@ TEST(UsbSimulatorWire, GainReplyCarriesTheGainRegisters) {
     EXPECT_NE(rig.sim->Register(USBSimulator::TopHead, 0), 1);
 }
 
-TEST(UsbSimulatorWire, FoldedSheetCommandsAndMotorRegister) {
+TEST(USBSimulatorWire, FoldedSheetCommandsAndMotorRegister) {
     Rig rig(true);
     ASSERT_EQ(rig.Command(0, 26), 0xC6);
     rig.Read(0, 1);
@@ -214,8 +214,8 @@ TEST(UsbSimulatorWire, FoldedSheetCommandsAndMotorRegister) {
     EXPECT_EQ(rig.sim->Register(USBSimulator::Bed, 7), 0x80) << "motor stopped";
 }
 
-TEST(UsbSimulatorWire, ReaderKindBGreetsOnlyAtItsOwnRate) {
-    Rig rig(true, UsbSimReader::KindB);
+TEST(USBSimulatorWire, ReaderKindBGreetsOnlyAtItsOwnRate) {
+    Rig rig(true, USBSimReader::KindB);
     SerialPort reader;
     SerialSettings settings;
     settings.dataBits = 0;
@@ -238,7 +238,7 @@ TEST(UsbSimulatorWire, ReaderKindBGreetsOnlyAtItsOwnRate) {
     }
 }
 
-TEST(UsbSimulatorDeck, CalibrationRowsFollowTheFace) {
+TEST(USBSimulatorDeck, CalibrationRowsFollowTheFace) {
     const auto up = CalibrationDeck(true);
     const auto down = CalibrationDeck(false);
     ASSERT_EQ(up.size(), 5u);
@@ -254,7 +254,7 @@ TEST(UsbSimulatorDeck, CalibrationRowsFollowTheFace) {
 }
 
 // The boot loader's session, seen from the wire of the earlier board: each command after a break.
-TEST(UsbBootLoaderSession, CountsWritesAndStrayBytesAndStartsAfreshOnEachEntry) {
+TEST(USBBootLoaderSession, CountsWritesAndStrayBytesAndStartsAfreshOnEachEntry) {
     Rig rig(false);
     SerialPort& bed = rig.port[0];
     auto command = [&](std::initializer_list<uint8_t> bytes) {
@@ -273,7 +273,7 @@ TEST(UsbBootLoaderSession, CountsWritesAndStrayBytesAndStartsAfreshOnEachEntry) 
     command({0x01, 0x01, 0x00});
     command({0x05, 0xAA, 0xBB, 0xCC});
     ASSERT_TRUE(settle());
-    UsbBootLoaderSession s = rig.sim->BootLoaderSession(0);
+    USBBootLoaderSession s = rig.sim->BootLoaderSession(0);
     EXPECT_TRUE(s.entered);
     EXPECT_EQ(s.strayBytes, 2u);
     EXPECT_EQ(s.bytesWritten, 3u);
@@ -290,7 +290,7 @@ TEST(UsbBootLoaderSession, CountsWritesAndStrayBytesAndStartsAfreshOnEachEntry) 
     s = rig.sim->BootLoaderSession(0);
     EXPECT_TRUE(s.running);
     EXPECT_EQ(s.entry, 0x0100);
-    EXPECT_EQ(s.imageSum, UsbImageSum({{0x0100, Bytes{0xAA, 0xBB, 0xCC}}}));
+    EXPECT_EQ(s.imageSum, USBImageSum({{0x0100, Bytes{0xAA, 0xBB, 0xCC}}}));
     EXPECT_FALSE(rig.sim->InBootLoader(0));
 
     command({0x01, 0x00, 0x20});
@@ -305,7 +305,7 @@ TEST(UsbBootLoaderSession, CountsWritesAndStrayBytesAndStartsAfreshOnEachEntry) 
 
 }  // namespace
 
-TEST(UsbSimulatorFiber, HostLinesArePatchedBothWaysWithBreaksAndACableFaultSpoilsOneDirection) {
+TEST(USBSimulatorFiber, HostLinesArePatchedBothWaysWithBreaksAndACableFaultSpoilsOneDirection) {
     Rig rig(false);
     rig.sim->SetFiberLoopback(true);
     // The controllers are cut off: what the host sends arrives on the peer's line instead.
@@ -320,8 +320,8 @@ TEST(UsbSimulatorFiber, HostLinesArePatchedBothWaysWithBreaksAndACableFaultSpoil
     EXPECT_TRUE(rig.AwaitBreaks(USBSimulator::Printer, 1));
 
     // A cable that loses the tail of each burst, top to bed only.
-    UsbFiberFault drop;
-    drop.kind = UsbFiberFault::DropAfter;
+    USBFiberFault drop;
+    drop.kind = USBFiberFault::DropAfter;
     drop.from = USBSimulator::TopHead;
     drop.byte = 2;
     rig.sim->SetFiberFault(drop);

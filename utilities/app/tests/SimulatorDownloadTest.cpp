@@ -100,16 +100,16 @@ TEST_P(SimulatedDownload, EveryControllerHoldsItsImageAndRunsIt) {
         EXPECT_EQ(sim->Memory(i, starts[i], sizes[i]), ImageBytes(sizes[i], static_cast<uint8_t>(i * 40 + 1)))
             << "controller " << i;
         EXPECT_FALSE(sim->InBootLoader(i)) << "controller " << i << " runs its new firmware";
-        const UsbBootLoaderSession session = sim->BootLoaderSession(i);
+        const USBBootLoaderSession session = sim->BootLoaderSession(i);
         const std::vector<uint8_t> image = ImageBytes(sizes[i], static_cast<uint8_t>(i * 40 + 1));
         EXPECT_TRUE(session.entered) << i;
         EXPECT_EQ(session.bytesWritten, sizes[i]) << i;
         EXPECT_EQ(session.strayBytes, 0u) << "bytes reached controller " << i << "'s boot loader as commands";
         EXPECT_TRUE(session.running) << i;
         EXPECT_EQ(session.entry, 0x0100) << i;
-        EXPECT_EQ(session.imageSum, UsbImageSum({{starts[i], image}})) << i;
+        EXPECT_EQ(session.imageSum, USBImageSum({{starts[i], image}})) << i;
         // Contiguous records go out as one stream after one set-address and write command.
-        const std::vector<UsbWriteRecord> writes = sim->Writes(i);
+        const std::vector<USBWriteRecord> writes = sim->Writes(i);
         ASSERT_FALSE(writes.empty()) << i;
         EXPECT_TRUE(writes.back().bootLoader && writes.back().toMemory) << i;
         EXPECT_EQ(writes.back().start, starts[i]) << i;

@@ -323,14 +323,14 @@ TEST_P(FirmwareSwap, TheNormalFirmwareRunsAgain) {
     op.ExpectMessage(c.stop ? "Calibration aborted." : "Calibration complete.");
     EXPECT_EQ(CalibrateReadHead(context, 0, true), !c.stop) << op.Describe().toStdString();
 
-    const UsbBootLoaderSession session = sim->BootLoaderSession(USBSimulator::TopHead);
+    const USBBootLoaderSession session = sim->BootLoaderSession(USBSimulator::TopHead);
     EXPECT_FALSE(sim->InBootLoader(USBSimulator::TopHead));
     EXPECT_TRUE(session.running);
-    EXPECT_EQ(session.imageSum, UsbImageSum({{0x0400, ImageBytes(300, 11)}})) << "the normal firmware";
+    EXPECT_EQ(session.imageSum, USBImageSum({{0x0400, ImageBytes(300, 11)}})) << "the normal firmware";
     EXPECT_EQ(session.strayBytes, 0u);
     // Two sessions: calibration firmware, then the normal one.
     size_t images = 0;
-    for (const UsbWriteRecord& w : sim->Writes(USBSimulator::TopHead))
+    for (const USBWriteRecord& w : sim->Writes(USBSimulator::TopHead))
         if (w.bootLoader && w.toMemory) ++images;
     EXPECT_EQ(images, 2u);
     if (!c.stop) {

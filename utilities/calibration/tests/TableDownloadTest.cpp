@@ -103,7 +103,7 @@ TEST_F(TableRun, TheDialogShowsTheCopiesBrowsesWithTheRowsFilterAndCancelTouches
     EXPECT_EQ(record[1].directory.toStdString(), dir.Path());
 }
 
-TEST_F(TableRun, TenUsbGreysTheThicknessGroupAndSkipsItsRow) {
+TEST_F(TableRun, TenUSBGreysTheThicknessGroupAndSkipsItsRow) {
     context.settings.model = ModelCorvan10;
     context.settings.thicknessSensorConversionTable = "";
     op.ExpectDialog("DOWNLOADCALIBRATIONTABLES").Do([](QDialog& d) {

@@ -7,7 +7,7 @@
 
 #include "EditController.h"
 #include "ScriptedOperator.h"
-#include "SimulatedUsbRig.h"
+#include "SimulatedUSBRig.h"
 #include "UtilityStrings.h"
 
 namespace {
@@ -36,12 +36,12 @@ protected:
 };
 
 TEST_F(EditorRun, AFailedLineReadShowsZerosForTheLineAndOneMessageWithinASecond) {
-    SimulatedUsbRig rig("editor-fail");
+    SimulatedUSBRig rig("editor-fail");
     rig.context.settings.transportPrinterInstalled = false;
     KeptEditorState().space = ControllerByteCache::Memory;
     KeptEditorState().views[1] = {0x0120, 0x0123, 0xFFFF};
     // The first memory byte read after the open is refused: the line 0120h that the view starts with.
-    rig.Sim().InjectLinkFault(USBSimulator::Bed, UsbLinkFault::Nak, 0x03);
+    rig.Sim().InjectLinkFault(USBSimulator::Bed, USBLinkFault::Nak, 0x03);
 
     ScriptedOperator op;
     op.ExpectDialog("EDITCONTROLLER").Within(20000).Do([](QDialog& d) {
@@ -69,7 +69,7 @@ TEST_F(EditorRun, AFailedLineReadShowsZerosForTheLineAndOneMessageWithinASecond)
 }
 
 TEST_F(EditorRun, ViewsAreKeptPerSpaceTypedBytesAreWrittenAndAFailedWriteShowsTheOldValue) {
-    SimulatedUsbRig rig("editor-write");
+    SimulatedUSBRig rig("editor-write");
     KeptEditorState().views[1] = {0x0200, 0x0205, 0xFFFF};
 
     ScriptedOperator op;
@@ -102,7 +102,7 @@ TEST_F(EditorRun, ViewsAreKeptPerSpaceTypedBytesAreWrittenAndAFailedWriteShowsTh
         EXPECT_EQ(dialog.Cache().Fetch(0x0206), 0xA5);
 
         // The controller refuses the next write: the view keeps what the controller holds.
-        rig.Sim().InjectLinkFault(USBSimulator::TopHead, UsbLinkFault::Nak, 0x05);
+        rig.Sim().InjectLinkFault(USBSimulator::TopHead, USBLinkFault::Nak, 0x05);
         Type(editor, "5A");
         EXPECT_EQ(dialog.Cache().Fetch(0x0206), 0xA5);
         QTest::qWait(1300);
@@ -120,7 +120,7 @@ TEST_F(EditorRun, ViewsAreKeptPerSpaceTypedBytesAreWrittenAndAFailedWriteShowsTh
 }
 
 TEST_F(EditorRun, AnUnopenableScannerGivesTheStandardReportWithTheEditorsCaption) {
-    SimulatedUsbRig rig("editor-open");
+    SimulatedUSBRig rig("editor-open");
     rig.Sim().Unplug(USBSimulator::TopHead);
     ScriptedOperator op;
     op.ExpectMessage().Icon(MessageIcon::Error);

@@ -45,7 +45,7 @@ UtilitySettings SettingsFor(Model model, int readHeadType = 1, bool printer = tr
     return s;
 }
 
-std::vector<uint8_t> Values(const std::vector<UsbWriteRecord>& writes) {
+std::vector<uint8_t> Values(const std::vector<USBWriteRecord>& writes) {
     std::vector<uint8_t> out;
     for (const auto& w : writes) out.insert(out.end(), w.bytes.begin(), w.bytes.end());
     return out;
@@ -124,7 +124,7 @@ TEST_F(Helpers, EscapeOrCloseDuringAMotorRunStopsItAndThenEndsTheDialog) {
 TEST_F(Helpers, AFailedRunWriteStopsTheMotorAndShowsTheFailure) {
     SimulatedScanner4 scanner(ModelCorvan15USB);
     scanner.sim->SetRegister(0, 7, 0x00);                   // as if an earlier run had left it running
-    scanner.sim->InjectLinkFault(0, UsbLinkFault::Nak, 4);  // the first register write command
+    scanner.sim->InjectLinkFault(0, USBLinkFault::Nak, 4);  // the first register write command
     ScriptedOperator op;
     op.ExpectMessage(Text(Msg::UnexpectedError)).Caption("Bed Helper").Icon(MessageIcon::Error);
     BedHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB));

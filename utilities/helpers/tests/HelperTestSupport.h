@@ -51,8 +51,8 @@ struct SimulatedScanner4 {
         driver.reset();
         for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
     }
-    std::vector<UsbWriteRecord> RegisterWrites(int controller, uint16_t reg) const {
-        std::vector<UsbWriteRecord> out;
+    std::vector<USBWriteRecord> RegisterWrites(int controller, uint16_t reg) const {
+        std::vector<USBWriteRecord> out;
         for (const auto& w : sim->Writes(controller))
             if (!w.toMemory && w.start == reg) out.push_back(w);
         return out;

@@ -11,7 +11,7 @@
 #include "LoopbackDialog.h"
 #include "LoopbackTimeline.h"
 #include "ScriptedOperator.h"
-#include "SimulatedUsbRig.h"
+#include "SimulatedUSBRig.h"
 #include "TabStopList.h"
 #include "UtilityStrings.h"
 
@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(LoopbackWindow, RunAndStopShowPassLinesTheTimeAndGiveTheButtonsBack) {
-    SimulatedUsbRig rig("loop-dialog-run");
+    SimulatedUSBRig rig("loop-dialog-run");
     ScriptedOperator op;
     op.ExpectDialog("LOOPBACKTEST").Within(60000).Do([](QDialog& d) {
         auto& dialog = static_cast<LoopbackDialog&>(d);
@@ -66,7 +66,7 @@ TEST_F(LoopbackWindow, RunAndStopShowPassLinesTheTimeAndGiveTheButtonsBack) {
 TEST_F(LoopbackWindow, EscapeOrCloseDuringARunStopsItAndEndsTheDialogAfterTheWorker) {
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "title-bar close");
-        SimulatedUsbRig rig(escape ? "loop-dialog-esc" : "loop-dialog-close");
+        SimulatedUSBRig rig(escape ? "loop-dialog-esc" : "loop-dialog-close");
         rig.Sim().SetFiberLoopback(true);
         ScriptedOperator op;
         bool stayedOpen = false;
@@ -90,9 +90,9 @@ TEST_F(LoopbackWindow, EscapeOrCloseDuringARunStopsItAndEndsTheDialogAfterTheWor
 TEST_F(LoopbackWindow, TheTimelineShowsAnIntermittentCableAsAPattern) {
     USBSimulatorOptions o;
     o.fiberLoopback = true;
-    SimulatedUsbRig rig("loop-dialog-picture", ModelCorvan15USB, o);
-    UsbFiberFault flip;
-    flip.kind = UsbFiberFault::FlipBits;
+    SimulatedUSBRig rig("loop-dialog-picture", ModelCorvan15USB, o);
+    USBFiberFault flip;
+    flip.kind = USBFiberFault::FlipBits;
     flip.from = USBSimulator::Bed;
     flip.byte = 100;
     flip.everyNth = 2;
@@ -131,7 +131,7 @@ TEST_F(LoopbackWindow, TheTimelineShowsAnIntermittentCableAsAPattern) {
 }
 
 TEST_F(LoopbackWindow, AnUnopenableScannerGivesTheStartWarningAndNoDialog) {
-    SimulatedUsbRig rig("loop-dialog-open");
+    SimulatedUSBRig rig("loop-dialog-open");
     rig.Sim().Unplug(USBSimulator::BottomHead);
     ScriptedOperator op;
     op.ExpectMessage()

@@ -8,7 +8,7 @@
 #include "DialogWorker.h"
 #include "LoopbackTest.h"
 #include "ScannerConnection.h"
-#include "SimulatedUsbRig.h"
+#include "SimulatedUSBRig.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ class FiberLoop : public ::testing::TestWithParam<Board> {};
 // On the earlier board the open's wake-up bytes cross the loop and wait in the receiving line:
 // without a purge before each step "Top" and "Printer" fail in every pass.
 TEST_P(FiberLoop, GoodCablesPassEveryChannel) {
-    SimulatedUsbRig rig(std::string("fiber-good-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
+    SimulatedUSBRig rig(std::string("fiber-good-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
     ScannerConnection connection(rig.context, false, false);
     const auto passes = Passes(connection, FiberOptic, 3);
     EXPECT_EQ(Lines(passes),
@@ -99,11 +99,11 @@ TEST_P(FiberLoop, GoodCablesPassEveryChannel) {
 }
 
 TEST_P(FiberLoop, ACableDroppingTheTailFailsOnlyTheBlocksItSpoils) {
-    SimulatedUsbRig rig(std::string("fiber-drop-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
+    SimulatedUSBRig rig(std::string("fiber-drop-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
     ScannerConnection connection(rig.context, false, false);
     AwaitQuietLines(connection);
-    UsbFiberFault drop;
-    drop.kind = UsbFiberFault::DropAfter;
+    USBFiberFault drop;
+    drop.kind = USBFiberFault::DropAfter;
     drop.from = USBSimulator::Bed;
     drop.byte = 1000;
     drop.everyNth = 2;  // the bed's first and third blocks lose their last 24 bytes
@@ -115,11 +115,11 @@ TEST_P(FiberLoop, ACableDroppingTheTailFailsOnlyTheBlocksItSpoils) {
 }
 
 TEST_P(FiberLoop, AFlippedBitShowsAsAPatternOnItsChannel) {
-    SimulatedUsbRig rig(std::string("fiber-flip-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
+    SimulatedUSBRig rig(std::string("fiber-flip-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
     ScannerConnection connection(rig.context, false, false);
     AwaitQuietLines(connection);
-    UsbFiberFault flip;
-    flip.kind = UsbFiberFault::FlipBits;
+    USBFiberFault flip;
+    flip.kind = USBFiberFault::FlipBits;
     flip.from = USBSimulator::Printer;
     flip.byte = 512;
     flip.mask = 0x10;
@@ -140,7 +140,7 @@ class ControllerLoop : public ::testing::TestWithParam<Board> {};
 TEST_P(ControllerLoop, FirmwareModeWithEveryControllerAnsweringPassesAndLeavesTheBlocksAtC000h) {
     USBSimulatorOptions o;
     o.nZeb = GetParam().nZeb;
-    SimulatedUsbRig rig(std::string("ctl-fw-") + GetParam().name, ModelCorvan21USB, o);
+    SimulatedUSBRig rig(std::string("ctl-fw-") + GetParam().name, ModelCorvan21USB, o);
     rig.context.settings.model = ModelCorvan21USB;
     ScannerConnection connection(rig.context, false, false);
     const auto passes = Passes(connection, ControllerFirmware, 2);
@@ -155,7 +155,7 @@ TEST_P(ControllerLoop, FirmwareModeWithEveryControllerAnsweringPassesAndLeavesTh
 TEST_P(ControllerLoop, AStuckMemoryBitFailsOnlyItsControllerWithTheLinkIntact) {
     USBSimulatorOptions o;
     o.nZeb = GetParam().nZeb;
-    SimulatedUsbRig rig(std::string("ctl-stuck-") + GetParam().name, ModelCorvan15USB, o);
+    SimulatedUSBRig rig(std::string("ctl-stuck-") + GetParam().name, ModelCorvan15USB, o);
     const LoopbackBlocks blocks = MakeLoopbackBlocks(ControllerFirmware);
     // Bit 0 held at the opposite of the top block's first byte, so the block cannot come back whole.
     rig.Sim().SetStuckBits(USBSimulator::TopHead, 0xC000, 0xC00F, 0x01, static_cast<uint8_t>(~blocks[1][0] & 1));
@@ -168,7 +168,7 @@ TEST_P(ControllerLoop, AStuckMemoryBitFailsOnlyItsControllerWithTheLinkIntact) {
 TEST_P(ControllerLoop, BootLoaderModeIsSetOnlyOnTheNZebBoard) {
     USBSimulatorOptions o;
     o.nZeb = GetParam().nZeb;
-    SimulatedUsbRig rig(std::string("ctl-boot-") + GetParam().name, ModelCorvan15USB, o);
+    SimulatedUSBRig rig(std::string("ctl-boot-") + GetParam().name, ModelCorvan15USB, o);
     for (int i = 0; i < 4; ++i) rig.Sim().SetBootLoader(i, true);  // powered up without firmware
     ScannerConnection connection(rig.context, false, false);
     const auto passes = Passes(connection, ControllerBootLoader, 2);
@@ -182,7 +182,7 @@ TEST_P(ControllerLoop, BootLoaderModeIsSetOnlyOnTheNZebBoard) {
 INSTANTIATE_TEST_SUITE_P(Boards, ControllerLoop, ::testing::ValuesIn(Boards));
 
 TEST(LoopbackRun, AStopDuringPassTenEndsAfterItAndTheLimitEndsARunByItself) {
-    SimulatedUsbRig rig("loop-stop");
+    SimulatedUSBRig rig("loop-stop");
     ScannerConnection connection(rig.context, false, false);
     LoopbackRunner runner([&](int i) -> ScannerController& { return connection.Controller(i); }, ControllerFirmware);
     RunControl control;

@@ -199,7 +199,7 @@ TEST_F(ReaderWholeRun, OpticalCharacterTest) {
 // driver detects, and the QA compares what the reader sends as each sheet passes.
 TEST(ReaderWholeRunUSB, BarCodeQAForEachReaderKind) {
     struct Case {
-        UsbSimReader reader;
+        USBSimReader reader;
         int kind;
         const char* name;
         const char* position;
@@ -207,9 +207,9 @@ TEST(ReaderWholeRunUSB, BarCodeQAForEachReaderKind) {
     };
     // Sheet 2 misreads label 2, sheet 4 misses label 4 (channel 1). The two-channel reader then
     // drops the rest of sheet 2 (different texts at label 2) and takes channel 2's label 4.
-    const Case cases[] = {{UsbSimReader::KindB, SimBCR1, "BCR-I", "67", "81.3"},
-                          {UsbSimReader::KindA, SimBCR2, "BCR-II", "53", "87.5"},
-                          {UsbSimReader::KindAWithDtr, SimBCR3, "BCR-III", "30", "87.5"}};
+    const Case cases[] = {{USBSimReader::KindB, SimBCR1, "BCR-I", "67", "81.3"},
+                          {USBSimReader::KindA, SimBCR2, "BCR-II", "53", "87.5"},
+                          {USBSimReader::KindAWithDtr, SimBCR3, "BCR-III", "30", "87.5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDirectory folder;

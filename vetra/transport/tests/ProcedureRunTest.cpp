@@ -198,8 +198,8 @@ TEST(SelectStackerRun, MainAndSelectAlternateWithTheStackerNamesPrinted) {
 }
 
 // The USB scanner: four controllers on four virtual lines.
-struct UsbRig {
-    UsbRig() {
+struct USBRig {
+    USBRig() {
         configuration.Record().model = ModelCorvan15USB;
         ModelSettings& m = configuration.CurrentModelSettings();
         m.selectStacker = 1;
@@ -218,7 +218,7 @@ struct UsbRig {
             return ScanningErrorAbort;
         };
     }
-    ~UsbRig() {
+    ~USBRig() {
         for (int i = 0; i < 4; ++i) PortTable::SetOverride(configuration.CurrentModelSettings().port + i, "");
     }
     Configuration configuration;
@@ -227,8 +227,8 @@ struct UsbRig {
     std::unique_ptr<USBSimulator> sim;
 };
 
-TEST(UsbTransportRun, SelectAndSecondaryAlternateAndTheThicknessTestOpensTheLimits) {
-    UsbRig rig;
+TEST(USBTransportRun, SelectAndSecondaryAlternateAndTheThicknessTestOpensTheLimits) {
+    USBRig rig;
     auto deck = MakeDemoDeck(4, 2, 2);
     for (auto& sheet : deck) sheet.record.thickness = 4;  // inside the connection's limits 2..6
     rig.sim->Deck().Set(deck);

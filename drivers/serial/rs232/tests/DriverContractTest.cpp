@@ -113,7 +113,7 @@ TEST_P(DriverContract, ArgumentsOutsideTheirRange) {
     EXPECT_TRUE(bench.SentSince(mark).empty()) << "a refused argument sends nothing";
 }
 
-TEST_P(DriverContract, UsbOnlyOperationsAreNotImplemented) {
+TEST_P(DriverContract, USBOnlyOperationsAreNotImplemented) {
     DriverBench bench(GetParam());
     OMRScanner* d = bench.driver;
     uint8_t buffer[16];

@@ -1,10 +1,10 @@
-#include "UsbSheetDecoding.h"
+#include "USBSheetDecoding.h"
 
 #include <cstring>
 
-#include "UsbLinkBytes.h"
+#include "USBLinkBytes.h"
 
-namespace UsbSheet {
+namespace USBSheet {
 
 size_t TrimPadByte(const uint8_t* data, size_t count, int readMode, int head) {
     if (count == 0 || data[count - 1] != 0) return count;
@@ -70,9 +70,9 @@ void DecodeOptionText(const uint8_t* data, size_t count, SheetRecord& record) {
     record.optionTextLength = static_cast<uint32_t>(kept + 1);
 }
 
-}  // namespace UsbSheet
+}  // namespace USBSheet
 
-bool UsbLink::StripEndOfDataMarker(const uint8_t* data, size_t& count) {
+bool USBLink::StripEndOfDataMarker(const uint8_t* data, size_t& count) {
     if (count < EndOfDataLength) return false;
     const uint8_t* marker = data + count - EndOfDataLength;
     if (marker[EndOfDataZeros] != EndOfOperation) return false;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "UsbSimulatorImpl.h"
+#include "USBSimulatorImpl.h"
 
-std::vector<uint8_t> UsbHeadStreamFor(const SheetSide& side, int readMode) {
+std::vector<uint8_t> USBHeadStreamFor(const SheetSide& side, int readMode) {
     std::vector<uint8_t> out;
     const uint32_t rows = std::min<uint32_t>(side.tmCount, SheetSide::MaxTMs);
     for (uint32_t r = 0; r < rows; ++r) {
@@ -29,11 +29,11 @@ constexpr size_t MarkerZeros = 24;
 
 }  // namespace
 
-void UsbSimulatorImpl::ResetHead(ControllerState& head) {
+void USBSimulatorImpl::ResetHead(ControllerState& head) {
     for (int i = 0; i < 48; ++i) head.regs[i] = 0x18;
 }
 
-void UsbSimulatorImpl::HeadCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
+void USBSimulatorImpl::HeadCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
     switch (command) {
     case 0x20:
         Reply(out, {c.headStatus});
@@ -72,11 +72,11 @@ void UsbSimulatorImpl::HeadCommand(ControllerState& c, uint8_t command, std::vec
     EndOperation(c, out);
 }
 
-void UsbSimulatorImpl::MeasureGain(ControllerState& c) {
+void USBSimulatorImpl::MeasureGain(ControllerState& c) {
     for (int i = 0; i < 48; ++i) c.regs[i] = static_cast<uint8_t>(0x20 + (i * 5 + c.index) % 24);
 }
 
-bool UsbSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedSheet& sheet, SheetFault fault,
+bool USBSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedSheet& sheet, SheetFault fault,
                                       HeadJob& job) {
     if (head.armedMode == 0 || Mute(head)) return false;
     const bool top = head.index == TopHead;
@@ -84,7 +84,7 @@ bool UsbSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedShee
     head.armedMode = 0;
     SheetSide side = sheet.record.Side(top ? SheetRecord::Front : SheetRecord::Back);
     if (fault == SheetFault::Jam) side.tmCount /= 2;
-    job = HeadJob{&head, UsbHeadStreamFor(side, mode), Framed(head)};
+    job = HeadJob{&head, USBHeadStreamFor(side, mode), Framed(head)};
     if (fault == SheetFault::DataLost && head.index == dataLostHead) {
         job.stream.pop_back();  // no pad; a partial row instead
         job.stream.insert(job.stream.end(), {0x11, 0x22, 0x33});
@@ -97,7 +97,7 @@ bool UsbSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedShee
     return true;
 }
 
-void UsbSimulatorImpl::StreamHead(HeadJob& job) {
+void USBSimulatorImpl::StreamHead(HeadJob& job) {
     try {
         VirtualLineEnd& end = job.head->line->DeviceEnd();
         const auto start = Clock::now();

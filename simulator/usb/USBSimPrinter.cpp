@@ -1,9 +1,9 @@
 // The printer controller: a text command (normal or inverted), the text, a carriage return.
-#include "UsbSimulatorImpl.h"
+#include "USBSimulatorImpl.h"
 
 namespace usbsim {
 
-void UsbSimulatorImpl::PrinterCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
+void USBSimulatorImpl::PrinterCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
     if (command == 0x31 || command == 0x32) {
         c.inverted = command == 0x32;
         c.text.clear();
@@ -13,7 +13,7 @@ void UsbSimulatorImpl::PrinterCommand(ControllerState& c, uint8_t command, std::
     }
 }
 
-void UsbSimulatorImpl::PrinterText(ControllerState& c, uint8_t byte, std::vector<Action>& out) {
+void USBSimulatorImpl::PrinterText(ControllerState& c, uint8_t byte, std::vector<Action>& out) {
     if (byte == 0x0D) {
         c.state = State::Idle;
         log.printed.push_back(c.text);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace UsbLink {
+namespace USBLink {
 inline constexpr uint8_t CommandPrefix = 0x1E;
 inline constexpr uint8_t Ack = 0xC6;
 inline constexpr uint8_t Nak = 0xD5;
@@ -26,4 +26,4 @@ inline constexpr int NZebBaudIndex = 9;          // 153600
 // True when the last 25 bytes of data[0..count) are the N-ZEB end-of-data marker; count is
 // then reduced by the marker's length. Pure, so the stream decoding can be tested alone.
 bool StripEndOfDataMarker(const uint8_t* data, size_t& count);
-}  // namespace UsbLink
+}  // namespace USBLink

@@ -10,11 +10,11 @@
 #include "USBSimulator.h"
 #include "UtilityContext.h"
 
-class SimulatedUsbRig {
+class SimulatedUSBRig {
 public:
     static constexpr int FirstPort = 2;  // "COM3"
 
-    explicit SimulatedUsbRig(const std::string& prefix, Model model = ModelCorvan15USB,
+    explicit SimulatedUSBRig(const std::string& prefix, Model model = ModelCorvan15USB,
                              USBSimulatorOptions options = {}) {
         std::string names[4];
         static const char* const parts[4] = {"-bed", "-top", "-bottom", "-printer"};
@@ -33,12 +33,12 @@ public:
         };
         context.pause = [](int) {};
     }
-    ~SimulatedUsbRig() {
+    ~SimulatedUSBRig() {
         driver.reset();
         for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
     }
-    SimulatedUsbRig(const SimulatedUsbRig&) = delete;
-    SimulatedUsbRig& operator=(const SimulatedUsbRig&) = delete;
+    SimulatedUSBRig(const SimulatedUSBRig&) = delete;
+    SimulatedUSBRig& operator=(const SimulatedUSBRig&) = delete;
 
     USBSimulator& Sim() { return *sim; }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "SheetRecord.h"
-#include "UsbLinkBytes.h"
-#include "UsbSheetDecoding.h"
+#include "USBLinkBytes.h"
+#include "USBSheetDecoding.h"
 
 namespace {
 constexpr size_t HeadBufferSize = 32768;  // as the driver's
@@ -39,26 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += n;
         if (nZeb) {
             const size_t before = count;
-            done = UsbLink::StripEndOfDataMarker(buffer.data(), count);
-            if (done && (before - count != UsbLink::EndOfDataLength)) abort();
+            done = USBLink::StripEndOfDataMarker(buffer.data(), count);
+            if (done && (before - count != USBLink::EndOfDataLength)) abort();
         }
         if (count == HeadBufferSize) break;  // a full buffer takes no more
     }
     if (count > HeadBufferSize) abort();
 
     for (int head = 0; head < 2; ++head) {
-        const size_t trimmed = UsbSheet::TrimPadByte(buffer.data(), count, readMode, head);
+        const size_t trimmed = USBSheet::TrimPadByte(buffer.data(), count, readMode, head);
         if (trimmed > count || count - trimmed > 1) abort();
         SheetSide side{};
-        UsbSheet::DecodeHeadStream(buffer.data(), trimmed, readMode, side);
+        USBSheet::DecodeHeadStream(buffer.data(), trimmed, readMode, side);
         if (side.tmCount > SheetSide::MaxTMs || side.dataLost >= SheetSide::RowBytes) abort();
-        const size_t levels = readMode == UsbSheet::Packed ? 2 * trimmed : readMode == UsbSheet::OneByte ? trimmed : 0;
+        const size_t levels = readMode == USBSheet::Packed ? 2 * trimmed : readMode == USBSheet::OneByte ? trimmed : 0;
         if (levels / SheetSide::RowBytes <= SheetSide::MaxTMs && side.tmCount != levels / SheetSide::RowBytes) abort();
     }
 
     SheetRecord record{};
     const size_t readerCount = size < 256 ? size : 256;  // the driver's reader buffer
-    UsbSheet::DecodeOptionText(data, readerCount, record);
+    USBSheet::DecodeOptionText(data, readerCount, record);
     if (record.optionTextLength < 1 || record.optionTextLength > SheetRecord::OptionTextSize) abort();
     if (record.optionText[record.optionTextLength - 1] != '\0') abort();
     return 0;

@@ -1,7 +1,7 @@
 // The link every controller shares: the N-ZEB prefix and acknowledgement (or, on the earlier
 // board and in the boot loader, none), the end-of-operation signal, host breaks, the injected
 // link faults and the common commands (address, register and memory access, jump).
-#include "UsbSimulatorImpl.h"
+#include "USBSimulatorImpl.h"
 
 namespace usbsim {
 
@@ -16,7 +16,7 @@ constexpr uint8_t StrayByte = 0x5A;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void UsbSimulatorImpl::EndOperation(ControllerState& c, std::vector<Action>& out) {
+void USBSimulatorImpl::EndOperation(ControllerState& c, std::vector<Action>& out) {
     if (c.suppressEnd) {
         c.suppressEnd = false;
         return;
@@ -27,15 +27,15 @@ void UsbSimulatorImpl::EndOperation(ControllerState& c, std::vector<Action>& out
         out.push_back({Action::Break, {}});
 }
 
-void UsbSimulatorImpl::Reply(std::vector<Action>& out, std::initializer_list<uint8_t> bytes) {
+void USBSimulatorImpl::Reply(std::vector<Action>& out, std::initializer_list<uint8_t> bytes) {
     out.push_back({Action::Write, std::vector<uint8_t>(bytes)});
 }
-void UsbSimulatorImpl::Reply(std::vector<Action>& out, std::vector<uint8_t> bytes) {
+void USBSimulatorImpl::Reply(std::vector<Action>& out, std::vector<uint8_t> bytes) {
     out.push_back({Action::Write, std::move(bytes)});
 }
 
 // ---- The controller's loop ----
-void UsbSimulatorImpl::RunController(ControllerState& c) {
+void USBSimulatorImpl::RunController(ControllerState& c) {
     VirtualLineEnd& end = c.line->DeviceEnd();
     uint64_t seen = 0;
     while (!stopping) {
@@ -56,7 +56,7 @@ void UsbSimulatorImpl::RunController(ControllerState& c) {
 // Takes and carries out everything that has arrived on the controller's line, in order.
 // Bytes are read run by run, so a byte is known to come before or after each host break.
 // Called with c.ioMutex held.
-void UsbSimulatorImpl::Drain(ControllerState& c) {
+void USBSimulatorImpl::Drain(ControllerState& c) {
     VirtualLineEnd& end = c.line->DeviceEnd();
     std::vector<Action> actions;
     for (;;) {
@@ -74,7 +74,7 @@ void UsbSimulatorImpl::Drain(ControllerState& c) {
     Perform(c, actions);
 }
 
-void UsbSimulatorImpl::Perform(ControllerState& c, std::vector<Action>& actions) {
+void USBSimulatorImpl::Perform(ControllerState& c, std::vector<Action>& actions) {
     VirtualLineEnd& end = c.line->DeviceEnd();
     for (auto& a : actions) {
         switch (a.kind) {
@@ -85,19 +85,19 @@ void UsbSimulatorImpl::Perform(ControllerState& c, std::vector<Action>& actions)
     }
 }
 
-void UsbSimulatorImpl::SendBreak(VirtualLineEnd& end) {
+void USBSimulatorImpl::SendBreak(VirtualLineEnd& end) {
     end.SetBreak(true);
     Sleep(1);
     end.SetBreak(false);
 }
 
 // A break from the host starts a new command: a write stream without a count ends here.
-void UsbSimulatorImpl::OnHostBreak(ControllerState& c) {
+void USBSimulatorImpl::OnHostBreak(ControllerState& c) {
     if (c.state == State::Data && !Framed(c)) FinishWrite(c);
     c.state = State::Idle;
 }
 
-void UsbSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action>& out) {
+void USBSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action>& out) {
     if (Mute(c)) return;
     switch (c.state) {
     case State::Idle:
@@ -153,22 +153,22 @@ void UsbSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action
     }
 }
 
-void UsbSimulatorImpl::FinishWrite(ControllerState& c) {
+void USBSimulatorImpl::FinishWrite(ControllerState& c) {
     if (c.toMemory && !c.written.empty()) log.downloads.push_back(c.written);
     if (!c.written.empty()) c.writes.push_back({c.toMemory, c.writeStart, c.written, c.writeInBootLoader});
     c.written.clear();
 }
 
-void UsbSimulatorImpl::EnterBootLoader(ControllerState& c) {
+void USBSimulatorImpl::EnterBootLoader(ControllerState& c) {
     c.bootLoader = true;
-    c.session = UsbBootLoaderSession{};
+    c.session = USBBootLoaderSession{};
     c.session.entered = true;
 }
 
-std::optional<UsbLinkFault> UsbSimulatorImpl::TakeFault(ControllerState& c, uint8_t command) {
+std::optional<USBLinkFault> USBSimulatorImpl::TakeFault(ControllerState& c, uint8_t command) {
     for (auto it = c.faults.begin(); it != c.faults.end(); ++it) {
         if (it->command < 0 || it->command == command) {
-            const UsbLinkFault f = it->fault;
+            const USBLinkFault f = it->fault;
             c.faults.erase(it);
             return f;
         }
@@ -176,16 +176,16 @@ std::optional<UsbLinkFault> UsbSimulatorImpl::TakeFault(ControllerState& c, uint
     return std::nullopt;
 }
 
-void UsbSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Action>& out) {
+void USBSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Action>& out) {
     c.commands.push_back(command);
     const auto fault = TakeFault(c, command);
-    if (fault == UsbLinkFault::NoAck) return;  // the command never arrived
+    if (fault == USBLinkFault::NoAck) return;  // the command never arrived
     if (Framed(c)) {
-        if (fault == UsbLinkFault::Nak) return Reply(out, {Nak});
-        if (fault == UsbLinkFault::WrongAck) return Reply(out, {StrayByte});
+        if (fault == USBLinkFault::Nak) return Reply(out, {Nak});
+        if (fault == USBLinkFault::WrongAck) return Reply(out, {StrayByte});
         Reply(out, {Ack});
     }
-    if (fault == UsbLinkFault::NoEndOfOperation) c.suppressEnd = true;
+    if (fault == USBLinkFault::NoEndOfOperation) c.suppressEnd = true;
     c.command = command;
     c.params.clear();
     switch (command) {
@@ -250,7 +250,7 @@ void UsbSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Ac
 }
 
 // Parameters of a command have all arrived.
-void UsbSimulatorImpl::Complete(ControllerState& c, std::vector<Action>& out) {
+void USBSimulatorImpl::Complete(ControllerState& c, std::vector<Action>& out) {
     switch (c.command) {
     case 0x01:
         c.address = static_cast<uint16_t>(c.params[0] << 8 | c.params[1]);

@@ -1,10 +1,10 @@
 // The bar code reader on its own line: detection and greeting answers at its own rate, and
 // each sheet's option text as the sheet passes (or, for one kind, when the host raises DTR).
-#include "UsbSimulatorImpl.h"
+#include "USBSimulatorImpl.h"
 
 namespace usbsim {
 
-void UsbSimulatorImpl::DeliverReaderText(const SheetRecord& rec) {
+void USBSimulatorImpl::DeliverReaderText(const SheetRecord& rec) {
     if (!readerLine) return;
     std::string text;
     for (const auto& field : rec.OptionFields()) text += field + "\r\n";
@@ -13,7 +13,7 @@ void UsbSimulatorImpl::DeliverReaderText(const SheetRecord& rec) {
         std::lock_guard lock(mutex);
         if (readerSilent) return;
     }
-    if (options.reader == UsbSimReader::KindAWithDtr) {
+    if (options.reader == USBSimReader::KindAWithDtr) {
         std::lock_guard lock(readerMutex);
         readerPending += text;  // sent when the host raises DTR
         return;
@@ -24,7 +24,7 @@ void UsbSimulatorImpl::DeliverReaderText(const SheetRecord& rec) {
     }
 }
 
-void UsbSimulatorImpl::RunReader() {
+void USBSimulatorImpl::RunReader() {
     VirtualLineEnd& end = readerLine->DeviceEnd();
     uint64_t seen = 0;
     uint32_t dtrRises = end.DsrRiseCount();
@@ -55,10 +55,10 @@ void UsbSimulatorImpl::RunReader() {
                 input.erase(0, at + pattern.size());
                 return true;
             };
-            const uint32_t ownBaud = options.reader == UsbSimReader::KindB ? 19200 : 9600;
+            const uint32_t ownBaud = options.reader == USBSimReader::KindB ? 19200 : 9600;
             if (baud != ownBaud) {
                 input.clear();  // at another rate the reader sees only noise
-            } else if (options.reader == UsbSimReader::KindB) {
+            } else if (options.reader == USBSimReader::KindB) {
                 if (consume("\x1B"
                             "E"))
                     send += "ready 02.7\r\nready 02.7\r\n";
@@ -73,7 +73,7 @@ void UsbSimulatorImpl::RunReader() {
             }
             if (input.size() > 64) input.erase(0, input.size() - 64);
             std::lock_guard lock(readerMutex);
-            if (options.reader == UsbSimReader::KindAWithDtr && nowRises != dtrRises) {
+            if (options.reader == USBSimReader::KindAWithDtr && nowRises != dtrRises) {
                 if (!readerPending.empty()) {
                     send += readerPending;
                     readerPending.clear();

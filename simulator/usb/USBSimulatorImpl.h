@@ -1,12 +1,12 @@
 // Inside the virtual USB scanner. One object owns the four controller lines and the reader
 // line; its work is spread over one file per part:
-//   UsbSimLink.cpp     the link framing every controller shares (prefix, acknowledgement,
+//   USBSimLink.cpp     the link framing every controller shares (prefix, acknowledgement,
 //                      end of operation, breaks, register/memory access, boot loader)
-//   UsbSimBed.cpp      the bed: status, stacking, thickness limits, a sheet through the path
-//   UsbSimHeads.cpp    the read heads: arming, scan lines, gain, the data streams
-//   UsbSimPrinter.cpp  the printer: texts
-//   UsbSimReader.cpp   the bar code reader on its own line
-//   UsbSimFiber.cpp    the fiber-optic loopback wiring and its cable faults
+//   USBSimBed.cpp      the bed: status, stacking, thickness limits, a sheet through the path
+//   USBSimHeads.cpp    the read heads: arming, scan lines, gain, the data streams
+//   USBSimPrinter.cpp  the printer: texts
+//   USBSimReader.cpp   the bar code reader on its own line
+//   USBSimFiber.cpp    the fiber-optic loopback wiring and its cable faults
 //   USBSimulator.cpp   construction and the test-facing accessors
 #pragma once
 
@@ -44,7 +44,7 @@ struct Action {
 enum class State { Idle, Prefixed, Params, CountWord, Data, Text };
 
 struct PendingFault {
-    UsbLinkFault fault;
+    USBLinkFault fault;
     int command;
 };
 
@@ -66,8 +66,8 @@ struct ControllerState {
     std::vector<uint8_t> written;  // the current write stream
     uint16_t writeStart = 0;       // where it began
     bool writeInBootLoader = false;
-    std::vector<UsbWriteRecord> writes;
-    UsbBootLoaderSession session;
+    std::vector<USBWriteRecord> writes;
+    USBBootLoaderSession session;
     bool suppressEnd = false;
     bool silent = false;
     std::optional<size_t> cutReply;  // the next reply's length
@@ -109,11 +109,11 @@ struct HeadJob {
     Clock::time_point lastByteDue{};  // when the paced line delivers the last byte
 };
 
-class UsbSimulatorImpl final : public USBSimulator {
+class USBSimulatorImpl final : public USBSimulator {
 public:
-    UsbSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
+    USBSimulatorImpl(Model model, const std::string names[4], const std::string& readerName,
                      const USBSimulatorOptions& options);
-    ~UsbSimulatorImpl() override;
+    ~USBSimulatorImpl() override;
 
     // ---- SimulatedScanner ----
     SimulatedDeck& Deck() override { return deck; }
@@ -123,7 +123,7 @@ public:
     void SetFeedInterval(int ms) override;
 
     // ---- USB specifics ----
-    void InjectLinkFault(int controller, UsbLinkFault fault, int command) override;
+    void InjectLinkFault(int controller, USBLinkFault fault, int command) override;
     void SetSilent(int controller, bool silent) override;
     void CutNextReply(int controller, size_t bytes) override;
     void SetDataLostHead(int controller) override;
@@ -138,10 +138,10 @@ public:
     bool Folded() const override;
     std::pair<int, int> ThicknessLimits() const override;
     size_t HostBreaks(int controller) const override;
-    std::vector<UsbWriteRecord> Writes(int controller) const override;
-    UsbBootLoaderSession BootLoaderSession(int controller) const override;
+    std::vector<USBWriteRecord> Writes(int controller) const override;
+    USBBootLoaderSession BootLoaderSession(int controller) const override;
     void SetFiberLoopback(bool on) override;
-    void SetFiberFault(const UsbFiberFault& fault) override;
+    void SetFiberFault(const USBFiberFault& fault) override;
     void SetStuckBits(int controller, uint16_t first, uint16_t last, uint8_t mask, uint8_t value) override;
     bool IsHostOpen(int controller) const override;
 
@@ -154,7 +154,7 @@ private:
     bool Mute(const ControllerState& c) const { return c.silent || standing == SheetFault::Silence; }
     bool BedReady() const { return bedReady && operatorReady && standing != SheetFault::NotReady; }
 
-    // ---- Link framing (UsbSimLink.cpp) ----
+    // ---- Link framing (USBSimLink.cpp) ----
     static void Reply(std::vector<Action>& out, std::initializer_list<uint8_t> bytes);
     static void Reply(std::vector<Action>& out, std::vector<uint8_t> bytes);
     static void SendBreak(VirtualLineEnd& end);
@@ -165,12 +165,12 @@ private:
     void OnHostBreak(ControllerState& c);
     void Take(ControllerState& c, uint8_t byte, std::vector<Action>& out);
     void FinishWrite(ControllerState& c);
-    std::optional<UsbLinkFault> TakeFault(ControllerState& c, uint8_t command);
+    std::optional<USBLinkFault> TakeFault(ControllerState& c, uint8_t command);
     void Begin(ControllerState& c, uint8_t command, std::vector<Action>& out);
     void Complete(ControllerState& c, std::vector<Action>& out);
     static void EnterBootLoader(ControllerState& c);
 
-    // ---- Bed (UsbSimBed.cpp) ----
+    // ---- Bed (USBSimBed.cpp) ----
     void ResetBed();
     std::array<uint8_t, 10> BedStatusBytes() const;
     void BedCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
@@ -178,7 +178,7 @@ private:
     void FeedSheet(ControllerState& bed, uint8_t command);
     void FinishFeed(ControllerState& bed);
 
-    // ---- Read heads (UsbSimHeads.cpp) ----
+    // ---- Read heads (USBSimHeads.cpp) ----
     void ResetHead(ControllerState& head);
     void HeadCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
     static void MeasureGain(ControllerState& c);
@@ -186,16 +186,16 @@ private:
     bool PrepareHeadJob(ControllerState& head, const SimulatedSheet& sheet, SheetFault fault, HeadJob& job);
     void StreamHead(HeadJob& job);
 
-    // ---- Fiber wiring (UsbSimFiber.cpp) ----
+    // ---- Fiber wiring (USBSimFiber.cpp) ----
     bool FiberOn() const;
     void Relay(ControllerState& c);
     std::vector<uint8_t> ThroughCable(int from, const uint8_t* data, size_t n);
 
-    // ---- Printer (UsbSimPrinter.cpp) ----
+    // ---- Printer (USBSimPrinter.cpp) ----
     void PrinterCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
     void PrinterText(ControllerState& c, uint8_t byte, std::vector<Action>& out);
 
-    // ---- Bar code reader (UsbSimReader.cpp) ----
+    // ---- Bar code reader (USBSimReader.cpp) ----
     void DeliverReaderText(const SheetRecord& rec);
     void RunReader();
 
@@ -223,7 +223,7 @@ private:
 
     // Fiber wiring.
     bool fiber = false;
-    UsbFiberFault fiberFault;
+    USBFiberFault fiberFault;
     std::array<FiberDirection, 4> directions{};
     uint64_t fiberChunks = 0;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "UsbLinkBytes.h"
-#include "UsbSheetDecoding.h"
+#include "USBLinkBytes.h"
+#include "USBSheetDecoding.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(EndOfDataMarker, RecognisesOnlyTheWholeMarkerAtTheEnd) {
     };
     for (const auto& c : cases) {
         size_t count = c.data.size();
-        EXPECT_EQ(UsbLink::StripEndOfDataMarker(c.data.data(), count), c.end) << c.name;
+        EXPECT_EQ(USBLink::StripEndOfDataMarker(c.data.data(), count), c.end) << c.name;
         EXPECT_EQ(count, c.countAfter) << c.name;
     }
 }
@@ -67,7 +67,7 @@ TEST(PadByte, IsTrimmedOnlyWhereTheReadModeLeavesOneOver) {
     for (const auto& c : cases) {
         Bytes data(c.count, 0x55);
         if (c.count) data.back() = c.last;
-        EXPECT_EQ(UsbSheet::TrimPadByte(data.data(), c.count, c.mode, c.head), c.expected)
+        EXPECT_EQ(USBSheet::TrimPadByte(data.data(), c.count, c.mode, c.head), c.expected)
             << "mode " << c.mode << " head " << c.head << " count " << c.count;
     }
 }
@@ -77,9 +77,9 @@ TEST(HeadStream, PackedModeGivesTwoLevelsPerByteHighNibbleFirst) {
     Bytes data;
     for (int i = 0; i < 48; ++i) data.push_back(static_cast<uint8_t>((i % 16) << 4 | (15 - i % 16)));
     data.push_back(0);
-    const size_t count = UsbSheet::TrimPadByte(data.data(), data.size(), 1, 0);
+    const size_t count = USBSheet::TrimPadByte(data.data(), data.size(), 1, 0);
     SheetSide side{};
-    UsbSheet::DecodeHeadStream(data.data(), count, 1, side);
+    USBSheet::DecodeHeadStream(data.data(), count, 1, side);
     EXPECT_EQ(side.tmCount, 2u);
     EXPECT_EQ(side.dataLost, 0u);
     for (int i = 0; i < 48; ++i) {
@@ -94,7 +94,7 @@ TEST(HeadStream, IncompleteLastRowIsKeptAndCountedAsLost) {
     Bytes data(2 * 48 + 5);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
     SheetSide side{};
-    UsbSheet::DecodeHeadStream(data.data(), data.size(), 2, side);
+    USBSheet::DecodeHeadStream(data.data(), data.size(), 2, side);
     EXPECT_EQ(side.tmCount, 2u);
     EXPECT_EQ(side.dataLost, 5u);
     EXPECT_EQ(side.rows[1][47], 96);
@@ -105,7 +105,7 @@ TEST(HeadStream, IncompleteLastRowIsKeptAndCountedAsLost) {
 TEST(HeadStream, RowsBeyond256AreDropped) {
     Bytes data(300 * 48, 0x3F);
     SheetSide side{};
-    UsbSheet::DecodeHeadStream(data.data(), data.size(), 2, side);
+    USBSheet::DecodeHeadStream(data.data(), data.size(), 2, side);
     EXPECT_EQ(side.tmCount, 256u);
     EXPECT_EQ(side.dataLost, 0u);
     EXPECT_EQ(side.rows[255][47], 0x3F);
@@ -115,7 +115,7 @@ TEST(HeadStream, ModesWithoutLevelsStoreNothing) {
     Bytes data(100, 0x77);
     for (int mode : {0, 3, 4}) {
         SheetSide side{};
-        UsbSheet::DecodeHeadStream(data.data(), data.size(), mode, side);
+        USBSheet::DecodeHeadStream(data.data(), data.size(), mode, side);
         EXPECT_EQ(side.tmCount, 0u) << mode;
         EXPECT_EQ(side.dataLost, 0u) << mode;
         EXPECT_EQ(side.rows[0][0], 0) << mode;
@@ -139,7 +139,7 @@ TEST(OptionText, FieldsEndWithCrLf) {
     };
     for (const auto& c : cases) {
         SheetRecord rec{};
-        UsbSheet::DecodeOptionText(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size(), rec);
+        USBSheet::DecodeOptionText(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size(), rec);
         EXPECT_EQ(rec.OptionFields(), c.fields) << c.name;
         EXPECT_EQ(rec.optionTextLength, c.length) << c.name;
         EXPECT_EQ(rec.optionText[rec.optionTextLength - 1], '\0') << c.name;
@@ -152,14 +152,14 @@ TEST(OptionText, AFullReaderBufferFitsTheRecord) {
     std::string input(254, 'x');
     input += "\r\n";  // 256 bytes: 254 characters, then the field end
     SheetRecord rec{};
-    UsbSheet::DecodeOptionText(reinterpret_cast<const uint8_t*>(input.data()), input.size(), rec);
+    USBSheet::DecodeOptionText(reinterpret_cast<const uint8_t*>(input.data()), input.size(), rec);
     EXPECT_EQ(rec.optionTextLength, 256u);
     ASSERT_EQ(rec.OptionFields().size(), 1u);
     EXPECT_EQ(rec.OptionFields()[0].size(), 254u);
 
     std::string unended(256, 'y');  // no field end: nothing is kept
     SheetRecord other{};
-    UsbSheet::DecodeOptionText(reinterpret_cast<const uint8_t*>(unended.data()), unended.size(), other);
+    USBSheet::DecodeOptionText(reinterpret_cast<const uint8_t*>(unended.data()), unended.size(), other);
     EXPECT_EQ(other.optionTextLength, 1u);
     EXPECT_EQ(other.optionText[0], '\0');
 }

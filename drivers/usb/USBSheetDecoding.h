@@ -7,7 +7,7 @@
 
 #include "SheetRecord.h"
 
-namespace UsbSheet {
+namespace USBSheet {
 
 // Read modes of the USB family.
 enum ReadMode : int {
@@ -30,4 +30,4 @@ void DecodeHeadStream(const uint8_t* data, size_t count, int readMode, SheetSide
 // is dropped; a final NUL closes the list.
 void DecodeOptionText(const uint8_t* data, size_t count, SheetRecord& record);
 
-}  // namespace UsbSheet
+}  // namespace USBSheet

@@ -2,7 +2,7 @@
 // through cables, bed to top and bottom to printer, both ways. What the host sends on one line
 // arrives, bytes and breaks in order, on the other at that line's pace. A cable fault spoils
 // one direction: it drops the bytes of a burst after the n-th or flips bits of the n-th byte.
-#include "UsbSimulatorImpl.h"
+#include "USBSimulatorImpl.h"
 
 namespace usbsim {
 
@@ -15,24 +15,24 @@ constexpr auto BurstGap = std::chrono::milliseconds(50);
 
 }  // namespace
 
-void UsbSimulatorImpl::SetFiberLoopback(bool on) {
+void USBSimulatorImpl::SetFiberLoopback(bool on) {
     std::lock_guard lock(mutex);
     fiber = on;
 }
 
-void UsbSimulatorImpl::SetFiberFault(const UsbFiberFault& fault) {
+void USBSimulatorImpl::SetFiberFault(const USBFiberFault& fault) {
     std::lock_guard lock(mutex);
     fiberFault = fault;
     for (auto& d : directions) d = FiberDirection{};
 }
 
-bool UsbSimulatorImpl::FiberOn() const {
+bool USBSimulatorImpl::FiberOn() const {
     std::lock_guard lock(mutex);
     return fiber;
 }
 
 // Called with c.ioMutex held, on c's thread.
-void UsbSimulatorImpl::Relay(ControllerState& c) {
+void USBSimulatorImpl::Relay(ControllerState& c) {
     VirtualLineEnd& in = c.line->DeviceEnd();
     VirtualLineEnd& out = controllers[FiberPeer[c.index]].line->DeviceEnd();
     for (;;) {
@@ -57,7 +57,7 @@ void UsbSimulatorImpl::Relay(ControllerState& c) {
     }
 }
 
-std::vector<uint8_t> UsbSimulatorImpl::ThroughCable(int from, const uint8_t* data, size_t n) {
+std::vector<uint8_t> USBSimulatorImpl::ThroughCable(int from, const uint8_t* data, size_t n) {
     std::lock_guard lock(mutex);
     FiberDirection& d = directions[from];
     const FiberDirection& back = directions[FiberPeer[from]];
@@ -69,11 +69,11 @@ std::vector<uint8_t> UsbSimulatorImpl::ThroughCable(int from, const uint8_t* dat
     }
     d.lastTaken = now;
     d.lastChunk = ++fiberChunks;
-    const UsbFiberFault& f = fiberFault;
-    const bool faulty = f.kind != UsbFiberFault::None && f.from == from && f.everyNth > 0;
+    const USBFiberFault& f = fiberFault;
+    const bool faulty = f.kind != USBFiberFault::None && f.from == from && f.everyNth > 0;
     // Only bursts that reach the spoiled byte are counted, so a few stray bytes (an open's
     // wake-up crossing the loop late) do not shift which blocks the fault hits.
-    const size_t reach = f.kind == UsbFiberFault::DropAfter ? f.byte + 1 : f.byte;
+    const size_t reach = f.kind == USBFiberFault::DropAfter ? f.byte + 1 : f.byte;
     bool hit = false;
     std::vector<uint8_t> out;
     out.reserve(n);
@@ -85,8 +85,8 @@ std::vector<uint8_t> UsbSimulatorImpl::ThroughCable(int from, const uint8_t* dat
         }
         hit = d.counted && (d.spoilable - 1) % static_cast<uint64_t>(f.everyNth) == 0;
         uint8_t byte = data[i];
-        if (hit && f.kind == UsbFiberFault::DropAfter && position > f.byte) continue;
-        if (hit && f.kind == UsbFiberFault::FlipBits && position == f.byte) byte ^= f.mask;
+        if (hit && f.kind == USBFiberFault::DropAfter && position > f.byte) continue;
+        if (hit && f.kind == USBFiberFault::FlipBits && position == f.byte) byte ^= f.mask;
         out.push_back(byte);
     }
     return out;

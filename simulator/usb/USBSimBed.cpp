@@ -2,7 +2,7 @@
 // the sheet's way through the path while the heads stream and the reader reads.
 #include <algorithm>
 
-#include "UsbSimulatorImpl.h"
+#include "USBSimulatorImpl.h"
 
 namespace usbsim {
 
@@ -20,7 +20,7 @@ constexpr uint8_t RegInput = 136, RegOutput = 137, RegThickness = 138, RegLastTh
 
 }  // namespace
 
-void UsbSimulatorImpl::ResetBed() {
+void USBSimulatorImpl::ResetBed() {
     auto& bedRegs = controllers[Bed].regs;
     bedRegs[RegInput] = 0x80;
     bedRegs[RegOutput] = 0x40;
@@ -29,7 +29,7 @@ void UsbSimulatorImpl::ResetBed() {
     bedRegs[MotorRegister()] = model == ModelCorvan10 ? 0x40 : 0x80;  // stopped
 }
 
-std::array<uint8_t, 10> UsbSimulatorImpl::BedStatusBytes() const {
+std::array<uint8_t, 10> USBSimulatorImpl::BedStatusBytes() const {
     std::array<uint8_t, 10> s = bedStatus;
     // An empty hopper keeps the scanner from going ready; a jammed sheet stays in the path until
     // it is fed out.
@@ -44,7 +44,7 @@ std::array<uint8_t, 10> UsbSimulatorImpl::BedStatusBytes() const {
     return s;
 }
 
-void UsbSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
+void USBSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
     switch (command) {
     case 0x10: bedReady = true; break;
     case 0x11: bedReady = false; break;
@@ -80,7 +80,7 @@ void UsbSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vect
 }
 
 // The thickness limits (command 18h) have arrived.
-void UsbSimulatorImpl::BedParams(ControllerState& c, std::vector<Action>& out) {
+void USBSimulatorImpl::BedParams(ControllerState& c, std::vector<Action>& out) {
     if (c.command != 0x18) return;
     thicknessLow = c.params[0];
     thicknessHigh = c.params[1];
@@ -88,7 +88,7 @@ void UsbSimulatorImpl::BedParams(ControllerState& c, std::vector<Action>& out) {
 }
 
 // ---- A sheet through the bed ----
-void UsbSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
+void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     // The host starts the heads before it feeds; without acknowledgements (the earlier
     // board) their commands may still wait on their lines: the heads take them first.
     for (int h : {TopHead, BottomHead}) {
@@ -182,7 +182,7 @@ void UsbSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
 }
 
 // Called with the mutex held.
-void UsbSimulatorImpl::FinishFeed(ControllerState& bed) {
+void USBSimulatorImpl::FinishFeed(ControllerState& bed) {
     std::vector<Action> out;
     EndOperation(bed, out);
     // Sent from here: the line end is safe to write from the bed's own thread.
