@@ -42,10 +42,10 @@ struct Inbox {
     bool peerBreak = false;
     uint32_t breakCount = 0;
     uint64_t events = 0;
-    uint64_t lastSignal = 0;            // the event number of the last event that was not bytes
-    Clock::time_point lastDue{};        // when the last paced item sent here is due
-    Clock::time_point newestArrival{};  // when the newest ready byte arrived
-    Clock::time_point takenArrival{};   // newestArrival at the last take
+    uint64_t lastSignal = 0;                 // the event number of the last event that was not bytes
+    Clock::time_point lastDue{};             // when the last paced item sent here is due
+    std::deque<Clock::time_point> arrivals;  // when each ready byte arrived
+    Clock::time_point takenArrival{};        // when the last byte taken had arrived
     // Waiters here whose wake-up no paced item times: a new item must wake them. The others wake
     // for an item already on its way, which comes before any item sent after it.
     int blindWaiters = 0;
@@ -196,8 +196,9 @@ public:
         Inbox& box = inbox[side];
         const size_t n = std::min(max, box.ready.size());
         std::copy_n(box.ready.begin(), n, buffer);
-        if (n > 0) box.takenArrival = box.newestArrival;
+        if (n > 0) box.takenArrival = box.arrivals[n - 1];
         box.ready.erase(box.ready.begin(), box.ready.begin() + static_cast<std::ptrdiff_t>(n));
+        box.arrivals.erase(box.arrivals.begin(), box.arrivals.begin() + static_cast<std::ptrdiff_t>(n));
         for (size_t left = n; left > 0;) {
             auto& run = box.segments.front();
             const size_t k = std::min(left, run.second);
@@ -448,7 +449,7 @@ private:
             return;
         }
         box.ready.push_back(byte);
-        box.newestArrival = arrival;
+        box.arrivals.push_back(arrival);
         if (box.segments.empty() || box.segments.back().first != box.breakCount)
             box.segments.push_back({box.breakCount, 0});
         ++box.segments.back().second;
@@ -456,6 +457,7 @@ private:
 
     static void ClearReady(Inbox& box) {
         box.ready.clear();
+        box.arrivals.clear();
         box.segments.clear();
     }
 

@@ -27,7 +27,7 @@ public:
     // end sent earlier, and its first byte is never due before now (nobody can have looked for
     // it and missed it).
     virtual void Reply(const uint8_t* data, size_t count, std::chrono::steady_clock::time_point cause) = 0;
-    // When the newest byte taken at this end so far had arrived (on a paced line, its due time).
+    // When the last byte taken at this end had arrived (on a paced line, its due time).
     virtual std::chrono::steady_clock::time_point LastArrival() const = 0;
     // Blocks until at least one byte has arrived or the time passes; returns the bytes
     // taken (0 on timeout). timeoutMs < 0 waits without a bound; 0 takes what is there.

@@ -373,6 +373,8 @@ TEST_F(VirtualLineTest, AReplyIsPacedFromItsCauseButNeverDueBeforeItIsWritten) {
         else
             device.Write(answer, 2);
         const auto after = Clock::now();
+        // Both bytes are waiting before the host takes the first: each keeps its own arrival.
+        std::this_thread::sleep_until(std::max(cause, after) + 3 * charTime);
         uint8_t got[2] = {};
         host.Read(&got[0], 1, nullptr, 1000);
         const auto first = fresh->HostEnd().LastArrival();
