@@ -21,10 +21,17 @@ function(corvan_test name)
     # Qt's libraries are not built with the race detector: reports from inside them are dropped.
     list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${environment}" LABELS "${T_LABELS}"
-               RUN_SERIAL ${serial})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL ${serial})
+  # gtest_discover_tests hands its PROPERTIES on as one flat list, so a list value keeps only its
+  # first entry. The lists are set on the discovered tests by a file that ctest reads after the
+  # discovery's own.
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties_file}
+    "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT [==[${environment}]==] LABELS [==[${T_LABELS}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
 # corvan_driver_module(NAME SOURCES... LIBS ...): a driver plug-in loaded by the factory.

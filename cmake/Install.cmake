@@ -60,30 +60,23 @@ macro(corvan_package)
 
   # The command-line tools.
   foreach(tool corvan-ports corvan-modules corvan_rs232_simulator corvan_module_version)
-    if(TARGET ${tool})
-      corvan_manual_page(${tool}.1)
-    endif()
+    corvan_manual_page(${tool}.1)
   endforeach()
 
-  # The programs: desktop entry, icon and manual page each. The service program joins once its
-  # target exists.
-  foreach(program Vetra CorvanUtilities)
-    if(TARGET ${program})
+  # The programs (built only with the GUI): desktop entry, icon and manual page each.
+  if(CORVAN_GUI)
+    foreach(program Vetra CorvanUtilities)
       install(FILES ${_pk}/desktop/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
       string(TOLOWER ${program} _icon)
       install(FILES ${_pk}/icons/${_icon}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
       corvan_manual_page(${program}.1)
-    endif()
-  endforeach()
-  # The service program's demo firmware and tables, which corvan-demo copies into its folder.
-  if(TARGET CorvanUtilities)
+    endforeach()
+    # The service program's demo firmware and tables, which corvan-demo copies into its folder.
     foreach(part Firmware Tables)
       if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/utilities/demo/${part})
         install(DIRECTORY ${PROJECT_SOURCE_DIR}/utilities/demo/${part} DESTINATION ${CORVAN_DATA_INSTALL_DIR}/demo)
       endif()
     endforeach()
-  endif()
-  if(TARGET Vetra)
     # The demo set-up: sample templates and the script that starts a program on the simulator.
     install(FILES ${PROJECT_SOURCE_DIR}/vetra/templates/Desktst.tpl ${PROJECT_SOURCE_DIR}/vetra/templates/Mfg.tpl DESTINATION ${CORVAN_DATA_INSTALL_DIR}/templates)
     install(PROGRAMS ${_pk}/corvan-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -118,7 +111,7 @@ macro(corvan_package)
   # Computed by dpkg-shlibdeps, which follows the $ORIGIN run paths into the package itself.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The printed sheet image falls back to Liberation Mono where no Courier New is installed.
-  if(TARGET Vetra)
+  if(CORVAN_GUI)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
   endif()
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "udev, xvfb")

@@ -58,6 +58,13 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
     echo "No desktop found: running the unattended demo into $demo"
     exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 VETRA_UNATTENDED_DEMO="$demo" build/release/bin/Vetra "$@"
   fi
+  if [ $# -eq 0 ]; then
+    # No desktop and no option: the service program drives its helpers, editor and loopback tests
+    # by itself on the simulated scanner and leaves pictures of its windows in the demo folder.
+    echo "No desktop found: running the unattended demo into $demo"
+    exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 CORVAN_UTILITIES_UNATTENDED_DEMO="$demo" \
+      build/release/bin/CorvanUtilities
+  fi
   echo "No desktop found: starting $program under a virtual X server (xvfb-run)."
   exec xvfb-run -a "build/release/bin/$program" "$@"
 fi

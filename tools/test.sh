@@ -30,13 +30,9 @@ step "tests"
 step "thread sanitizer"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_TSAN=ON "$werror" \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build build/tsan -j "$jobs" --target utilities_tsan_tests
-# The options go in the environment: a test's own ENVIRONMENT property keeps only its first entry.
-(
-  export QT_QPA_PLATFORM=offscreen
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp"
-  cd build/tsan && ctest -L tsan --output-on-failure -j "$jobs" --timeout 300
-)
+cmake --build build/tsan -j "$jobs" --target utilities_tsan_tests testsupport_tests
+# Each test's ENVIRONMENT property brings the race detector's options and suppressions.
+(cd build/tsan && ctest -L tsan --output-on-failure -j "$jobs" --timeout 300)
 
 # The Release build of the package also builds the benchmarks: each runs once, briefly, so a
 # benchmark that no longer builds or crashes is seen.

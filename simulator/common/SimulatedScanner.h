@@ -134,29 +134,3 @@ public:
     // Each feed takes this long from the feed command to the sheet's reply (0: at once).
     virtual void SetFeedInterval(int /*ms*/) {}
 };
-
-// Sheets whose measured thickness steps 0, 1, .. 15, 14, .. 1, 0, 1, .. (so every value of a
-// thickness range is seen), with `tms` rows of light levels on each side, for the thickness test.
-inline std::vector<SimulatedSheet> MakeVariedThicknessDeck(int count, int tms = 40) {
-    std::vector<SimulatedSheet> deck;
-    const int rows = tms < 0 ? 0 : tms > SheetSide::MaxTMs ? SheetSide::MaxTMs : tms;
-    for (int n = 0; n < count; ++n) {
-        SimulatedSheet sheet;
-        SheetRecord& r = sheet.record;
-        r.Clear();
-        for (int s = 0; s < 2; ++s) {
-            r.Side(s).tmCount = static_cast<uint32_t>(rows);
-            for (int t = 0; t < rows; ++t) {
-                for (int c = 0; c < SheetSide::CellCount; ++c)
-                    r.Side(s).rows[t][c] = static_cast<uint8_t>((t + c + n) % 3);
-                r.Side(s).rows[t][SheetSide::TMTrack] = 15;
-            }
-        }
-        r.optionText[0] = '\0';
-        r.optionTextLength = 1;
-        const int step = n % 30;
-        r.thickness = static_cast<uint32_t>(step <= 15 ? step : 30 - step);
-        deck.push_back(sheet);
-    }
-    return deck;
-}

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DemoDeckBuilder.h"
+
 namespace {
 
 // The level sheet k (of eight) reads so that eight sheets average to the value: the whole
@@ -39,37 +41,28 @@ AlignmentRow AlignmentRowKind(int tm) {
 }
 
 std::vector<SimulatedSheet> BuildAlignmentSheets(const AlignmentSheetOptions& o) {
-    std::vector<SimulatedSheet> deck;
-    for (int k = 0; k < o.count; ++k) {
-        SimulatedSheet sheet;
-        SheetRecord& r = sheet.record;
-        r.Clear();
-        for (int side = 0; side < std::clamp(o.sideCount, 1, 2); ++side) {
+    return BuildDemoSheets(o.count, [&](int k) {
+        DemoSheetShape shape;
+        for (int side = 0; side < 2; ++side) {
+            shape.tms[side] = side < std::clamp(o.sideCount, 1, 2) ? AlignmentTMs : 0;
+            shape.cells[side] = o.cells[side];
+        }
+        shape.thickness = o.thickness;
+        return BuildDemoSheet(shape, [&](int side, int t, int c) {
             const AlignmentReading& a = o.reading[side];
             const int cells = std::clamp(o.cells[side], 0, SheetSide::CellCount);
-            SheetSide& s = r.Side(side);
-            s.tmCount = AlignmentTMs;
-            for (int tm = 1; tm <= AlignmentTMs; ++tm) {
-                const AlignmentRow kind = AlignmentRowKind(tm);
-                for (int c = 1; c <= cells; ++c) {
-                    const bool inboard = c <= cells / 2;  // the half nearer the rail
-                    double level = 0;
-                    switch (kind) {
-                    case AlignmentRow::Distance: level = c % 2 ? a.odd : a.even; break;
-                    case AlignmentRow::SkewTop: level = inboard ? a.topInboard : a.topOutboard; break;
-                    case AlignmentRow::SkewBottom: level = inboard ? a.bottomInboard : a.bottomOutboard; break;
-                    case AlignmentRow::Thick: level = a.thick; break;
-                    case AlignmentRow::Thin: level = a.thin; break;
-                    }
-                    s.rows[tm - 1][c - 1] = LevelOnSheet(level, k);
-                }
-                s.rows[tm - 1][SheetSide::TMTrack] = 15;
+            const bool inboard = c + 1 <= cells / 2;  // the half nearer the rail
+            double level = 0;
+            switch (AlignmentRowKind(t + 1)) {
+            case AlignmentRow::Distance: level = (c + 1) % 2 ? a.odd : a.even; break;
+            case AlignmentRow::SkewTop: level = inboard ? a.topInboard : a.topOutboard; break;
+            case AlignmentRow::SkewBottom: level = inboard ? a.bottomInboard : a.bottomOutboard; break;
+            case AlignmentRow::Thick: level = a.thick; break;
+            case AlignmentRow::Thin: level = a.thin; break;
             }
-        }
-        r.thickness = o.thickness;
-        deck.push_back(sheet);
-    }
-    return deck;
+            return LevelOnSheet(level, k);
+        });
+    });
 }
 
 std::vector<SimulatedSheet> AlignmentDemoSheets(const DeckSetting& setting, bool aligned) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "DemoDeckBuilder.h"
+
 namespace {
 
 // A small repeatable noise: low .. high from a hash of where the read happens.
@@ -46,27 +48,22 @@ PrintedCell CalibrationFace(int row, int cell, uint32_t qaNumber) {
 }
 
 std::vector<SimulatedSheet> BuildCalibrationDeck(const CalibrationDeckOptions& o) {
-    std::vector<SimulatedSheet> deck;
-    const int cells = std::clamp(o.cells, 0, SheetSide::CellCount);
-    for (int n = 0; n < o.count; ++n) {
-        SimulatedSheet sheet;
-        SheetRecord& r = sheet.record;
-        r.Clear();
-        for (int side = 0; side < std::min(o.sideCount, 2); ++side) {
-            SheetSide& s = r.Side(side);
-            s.tmCount = CalibrationTMs;
+    return BuildDemoSheets(o.count, [&](int n) {
+        DemoSheetShape shape;
+        for (int side = 0; side < 2; ++side) {
+            shape.tms[side] = side < std::min(o.sideCount, 2) ? CalibrationTMs : 0;
+            shape.cells[side] = o.cells;
+        }
+        shape.thickness = o.thickness;
+        SimulatedSheet sheet = BuildDemoSheet(shape, [&](int side, int t, int c) {
             // Which head sees the printed face: top when face up, bottom when face down.
             const bool face = (side == 1) == o.faceDown;
-            for (int tm = 1; tm <= CalibrationTMs; ++tm) {
-                const int row = o.faceDown ? CalibrationTMs + 1 - tm : tm;
-                for (int c = 1; c <= cells; ++c) {
-                    const PrintedCell p = face ? CalibrationFace(row, c, o.qaNumber) : Paper;
-                    s.rows[tm - 1][c - 1] =
-                        static_cast<uint8_t>(o.noise ? Noisy(o.seed, o.firstSheet + n, side, tm, c, p) : p.low);
-                }
-                s.rows[tm - 1][SheetSide::TMTrack] = 15;
-            }
-        }
+            const int tm = t + 1, cell = c + 1;
+            const int row = o.faceDown ? CalibrationTMs + 1 - tm : tm;
+            const PrintedCell p = face ? CalibrationFace(row, cell, o.qaNumber) : Paper;
+            return static_cast<uint8_t>(o.noise ? Noisy(o.seed, o.firstSheet + n, side, tm, cell, p) : p.low);
+        });
+        SheetRecord& r = sheet.record;
         for (const CalibrationCellOverride& v : o.overrides) {
             if (v.sheet >= 0 && v.sheet != n) continue;
             if (v.side < 0 || v.side > 1 || v.tm < 1 || v.tm > SheetSide::MaxTMs || v.cell < 1 ||
@@ -74,10 +71,8 @@ std::vector<SimulatedSheet> BuildCalibrationDeck(const CalibrationDeckOptions& o
                 continue;
             r.Side(v.side).rows[v.tm - 1][v.cell - 1] = v.level;
         }
-        r.thickness = o.thickness;
-        deck.push_back(sheet);
-    }
-    return deck;
+        return sheet;
+    });
 }
 
 std::vector<SimulatedSheet> CalibrationDemoDeck(const DeckSetting& setting, bool faceDown, int count) {

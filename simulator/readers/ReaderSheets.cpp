@@ -5,6 +5,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "DemoDeckBuilder.h"
+
 namespace {
 
 // What is printed on the diagnostic sheets, per kind and form position.
@@ -94,29 +96,16 @@ std::vector<std::string> BarCodeReaderStrings(const BarCodeSheetPlan& plan, int 
 }
 
 SimulatedSheet MakeReaderSheet(const std::vector<std::string>& strings, int frontTMs, int backTMs, int thickness) {
-    SimulatedSheet sheet;
-    SheetRecord& r = sheet.record;
-    r.Clear();
-    const int tms[2] = {std::clamp(frontTMs, 0, SheetSide::MaxTMs), std::clamp(backTMs, 0, SheetSide::MaxTMs)};
-    for (int s = 0; s < 2; ++s) {
-        r.Side(s).tmCount = static_cast<uint32_t>(tms[s]);
-        for (int t = 0; t < tms[s]; ++t) r.Side(s).rows[t][SheetSide::TMTrack] = 15;
-    }
-    std::string text;
-    for (const std::string& s : strings) {
+    for (const std::string& s : strings)
         if (s.empty() || s.find('\0') != std::string::npos)
             throw std::invalid_argument("a reader string is empty or holds a NUL");
-        text += s;
-        text += '\0';
-    }
-    text += '\0';
-    if (text.size() > sizeof r.optionText)
-        throw std::length_error("reader strings of " + std::to_string(text.size()) +
-                                " bytes do not fit the option area of " + std::to_string(sizeof r.optionText));
-    std::memcpy(r.optionText, text.data(), text.size());
-    r.optionTextLength = static_cast<uint32_t>(text.size());
-    r.thickness = static_cast<uint32_t>(std::clamp(thickness, 0, 255));
-    return sheet;
+    DemoSheetShape shape;
+    shape.tms[0] = frontTMs;
+    shape.tms[1] = backTMs;
+    shape.cells[0] = shape.cells[1] = 0;  // blank paper: only the timing marks read
+    shape.optionText = DemoOptionText(strings);
+    shape.thickness = static_cast<uint32_t>(std::clamp(thickness, 0, 255));
+    return BuildDemoSheet(shape, [](int, int, int) { return uint8_t{0}; });
 }
 
 std::vector<SimulatedSheet> MakeBarCodeSheets(const BarCodeSheetPlan& plan) {

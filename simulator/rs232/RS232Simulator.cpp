@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "DemoDeckBuilder.h"
 #include "VirtualLine.h"
 
 namespace {
@@ -612,37 +613,21 @@ std::unique_ptr<RS232Simulator> CreateRS232Simulator(Model model, const std::str
 }
 
 SimulatedSheet MakeDemoSheet(int n, int frontTMs, int backTMs, bool optionText) {
-    SimulatedSheet sheet;
-    SheetRecord& r = sheet.record;
-    r.Clear();
-    const int tms[2] = {std::clamp(frontTMs, 0, SheetSide::MaxTMs), std::clamp(backTMs, 0, SheetSide::MaxTMs)};
-    for (int s = 0; s < 2; ++s) {
-        SheetSide& side = r.Side(s);
-        side.tmCount = static_cast<uint32_t>(tms[s]);
-        for (int t = 0; t < tms[s]; ++t) {
-            for (int c = 0; c < SheetSide::CellCount; ++c)
-                side.rows[t][c] = static_cast<uint8_t>((n * 7 + t * 3 + c * 5 + s * 11) % 16);
-            side.rows[t][SheetSide::TMTrack] = 15;
-        }
-    }
-    std::string text;
+    DemoSheetShape shape;
+    shape.tms[0] = frontTMs;
+    shape.tms[1] = backTMs;
+    std::vector<std::string> fields;
     if (optionText) {
         char field[32];
         std::snprintf(field, sizeof field, "1 %08d", 10000 + n);
-        text += field;
-        text += '\0';
-        text += "DEMO";
-        text += '\0';
+        fields = {field, "DEMO"};
     }
-    text += '\0';
-    std::memcpy(r.optionText, text.data(), text.size());
-    r.optionTextLength = static_cast<uint32_t>(text.size());
-    r.thickness = static_cast<uint32_t>(40 + n % 50);
-    return sheet;
+    shape.optionText = DemoOptionText(fields);
+    shape.thickness = static_cast<uint32_t>(40 + n % 50);
+    return BuildDemoSheet(
+        shape, [n](int s, int t, int c) { return static_cast<uint8_t>((n * 7 + t * 3 + c * 5 + s * 11) % 16); });
 }
 
 std::vector<SimulatedSheet> MakeDemoDeck(int count, int frontTMs, int backTMs, bool optionText) {
-    std::vector<SimulatedSheet> deck;
-    for (int n = 0; n < count; ++n) deck.push_back(MakeDemoSheet(n, frontTMs, backTMs, optionText));
-    return deck;
+    return BuildDemoSheets(count, [&](int n) { return MakeDemoSheet(n, frontTMs, backTMs, optionText); });
 }

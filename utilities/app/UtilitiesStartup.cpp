@@ -16,6 +16,7 @@
 #include "OMRFactory.h"
 #include "RegistryKey.h"
 #include "SingleInstance.h"
+#include "UnattendedTour.h"
 #include "UtilitiesDemo.h"
 #include "UtilitiesMainWindow.h"
 #include "UtilityContext.h"
@@ -133,7 +134,21 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
         if (commandLine.empty()) {
             window.show();
             if (seams.onWindow) seams.onWindow(window);
-            if (std::getenv("CORVAN_UTILITIES_STARTUP_TIME")) {
+            const char* unattended = std::getenv("CORVAN_UTILITIES_UNATTENDED_DEMO");
+            if (unattended && *unattended) {
+                // No desktop: the tour runs by itself, says where its pictures are, and ends.
+                QTimer::singleShot(0, &window, [&, folder = std::string(unattended)] {
+                    if (!demo) {
+                        std::fprintf(stderr, "The unattended demo needs the simulated scanner (CORVAN_SIMULATOR=1).\n");
+                        QApplication::exit(1);
+                        return;
+                    }
+                    const UnattendedTourOutcome outcome = RunUnattendedTour(window, context, *demo, folder);
+                    for (const std::string& line : UnattendedTourSummary(outcome)) std::printf("%s\n", line.c_str());
+                    std::fflush(stdout);
+                    QApplication::exit(outcome.ok ? 0 : 1);
+                });
+            } else if (std::getenv("CORVAN_UTILITIES_STARTUP_TIME")) {
                 // For a headless check: report once the window is up, then leave.
                 QTimer::singleShot(0, &window, [started] {
                     const double ms =

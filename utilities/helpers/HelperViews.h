@@ -40,6 +40,8 @@ public:
     QRect CellRect(int byte, int bit) const;
     static QColor SetColour() { return QColor(0xD0, 0x30, 0x30); }
     QSize sizeHint() const override { return {420, 10 * 20 + 4}; }
+    // Never squeezed out by the list beside it when the screen is small.
+    QSize minimumSizeHint() const override { return {272, 10 * 16 + 4}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

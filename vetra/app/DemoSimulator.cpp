@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "DemoDeck.h"
+#include "DemoDeckBuilder.h"
 #include "SerialPort.h"
 
 bool DemoSimulator::Requested() { return SimulatorAttachment::Requested(); }
@@ -19,35 +19,12 @@ bool DemoSimulator::Requested() { return SimulatorAttachment::Requested(); }
 bool DemoSimulator::CanSimulate(int model) { return SimulatorAttachment::CanSimulate(static_cast<Model>(model)); }
 
 std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& config, int count) {
-    const int sides = config.SideCount();
-    std::vector<SimulatedSheet> deck;
-    for (int n = 0; n < count; ++n) {
-        SimulatedSheet sheet;
-        SheetRecord& r = sheet.record;
-        r.Clear();
-        for (int s = 0; s < sides; ++s) {
-            SheetSide& side = r.Side(s);
-            const int cells = config.CellsOnSide(s);
-            side.tmCount = 40;
-            for (int t = 0; t < 40; ++t) {
-                for (int c = 0; c < cells; ++c) {
-                    // White paper with a little noise, and one answer mark in every group of five
-                    // cells of the answer rows.
-                    uint8_t level = static_cast<uint8_t>(1 + (n + t + c) % 2);
-                    if (t >= 4 && t < 36 && c % 5 == (t + n) % 5) level = static_cast<uint8_t>(13 + (t + c) % 3);
-                    side.rows[t][c] = level;
-                }
-                side.rows[t][SheetSide::TMTrack] = 15;
-            }
-        }
-        const char text[] = "DEMO\0";
-        std::memcpy(r.optionText, text, sizeof text);
-        r.optionTextLength = sizeof text;
-        // The configured thickness, so the USB scanners' thickness limits pass every sheet.
-        r.thickness = static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness);
-        deck.push_back(sheet);
-    }
-    return deck;
+    DeckSetting setting;
+    setting.sideCount = config.SideCount();
+    for (int s = 0; s < setting.sideCount && s < 2; ++s) setting.cellsOnSide[s] = config.CellsOnSide(s);
+    // The configured thickness, so the USB scanners' thickness limits pass every sheet.
+    setting.thickness = static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness);
+    return AnswerSheetDeck(setting, count);
 }
 
 DemoSimulator::DemoSimulator(Configuration& configuration) : configuration(configuration) {}
@@ -114,12 +91,13 @@ void DemoSimulator::Refill(int sheets) {
         Scanner()->Deck().Set(chosen->build(CurrentDeckSetting()));
         return;
     }
-    std::vector<SimulatedSheet> deck;
-    // Sheets of the sample template, a few with cell errors, so a verification run shows both.
-    const ConfigurationRecord& config = configuration.Record();
-    deck = DefaultTemplateDemoDeck(rootDirectory, manufacturingMode, config.SideCount(), static_cast<uint32_t>(sheets),
-                                   static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness));
-    if (deck.empty()) deck = DemoDeck(configuration.Record(), sheets);
+    // Sheets of the sample template, a few with cell errors, so a verification run shows both;
+    // answer sheets when the template does not load.
+    const DeckSetting setting = CurrentDeckSetting();
+    std::vector<SimulatedSheet> deck =
+        DefaultTemplateDemoDeck(setting.rootDirectory, setting.manufacturingMode, setting.sideCount,
+                                static_cast<uint32_t>(sheets), setting.thickness);
+    if (deck.empty()) deck = AnswerSheetDeck(setting, sheets);
     Scanner()->Deck().Set(std::move(deck));
 }
 

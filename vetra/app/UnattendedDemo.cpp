@@ -19,6 +19,7 @@
 #include "MainWindow.h"
 #include "OperatorInteraction.h"
 #include "Startup.h"
+#include "UnattendedOperator.h"
 
 #include "ReadVerificationRun.h"
 #include "VerificationEngine.h"
@@ -27,51 +28,14 @@ namespace {
 
 const char* const ReportName = "Read Verification Report.txt";
 
-// Answers every question the way a technician trying the program would, and takes a picture of
-// each kind of window the first time it shows.
-class DemoOperator : public OperatorInteraction {
+// Reads a few sheets into a report, showing the errors and the sheet image once.
+class DemoOperator : public UnattendedOperator {
 public:
-    DemoOperator(UnattendedDemoOutcome& outcome, QString reportPath)
-        : outcome(outcome), reportPath(std::move(reportPath)) {}
+    DemoOperator(const UnattendedDemoOutcome& outcome, QString reportPath)
+        : UnattendedOperator(QString::fromStdString(outcome.screenshotFolder)), reportPath(std::move(reportPath)) {}
 
-    Button Message(const MessageRequest& request) override {
-        outcome.messages.push_back((request.caption + ": " + request.text).toStdString());
-        switch (ButtonsOfStyle(request.style)) {
-        case MessageButtons::YesNo:
-        case MessageButtons::YesNoCancel: return Button::Yes;  // overwrite last run's report
-        case MessageButtons::AbortRetryIgnore: return Button::Abort;
-        case MessageButtons::RetryCancel: return Button::Cancel;
-        default: return Button::Ok;
-        }
-    }
-    std::optional<QString> Prompt(const PromptRequest&) override { return std::nullopt; }
-    std::optional<QString> OpenFile(const FileRequest&) override { return std::nullopt; }
-    std::optional<QString> SaveFile(const FileRequest&) override { return std::nullopt; }
-    bool Print(QPrinter&, const PrintRequest&) override { return false; }
-
-    int RunDialog(QDialog& dialog) override {
-        const QString name = dialog.objectName();
-        const int seen = ++shown[name];
-        QTimer::singleShot(50, &dialog, [this, &dialog, name, seen] { Answer(dialog, name, seen); });
-        return dialog.exec();
-    }
-
-    void Shot(QWidget& window, const QString& fileName) {
-        const QString dir = QString::fromStdString(outcome.screenshotFolder);
-        if (window.grab().save(dir + "/" + fileName)) outcome.screenshots.push_back(fileName.toStdString());
-    }
-
-private:
-    static void Click(QDialog& d, const char* name) {
-        if (auto* b = d.findChild<QPushButton*>(name)) b->click();
-    }
-    static void ClickDefault(QDialog& d) {
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->isDefault()) return b->click();
-        d.accept();
-    }
-
-    void Answer(QDialog& d, const QString& name, int seen) {
+protected:
+    void Drive(QDialog& d, const QString& name, int seen) override {
         if (name == "Configure") {
             Shot(d, "configure.png");
             d.accept();  // the defaults: a Corvan Lucen 4 on COM1
@@ -115,9 +79,8 @@ private:
         }
     }
 
-    UnattendedDemoOutcome& outcome;
+private:
     QString reportPath;
-    std::map<QString, int> shown;
 };
 
 }  // namespace
@@ -150,6 +113,8 @@ UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& co
     window.RunCommand(Command::ReadVerification);
     op.Shot(window, "main-window-after-run.png");
     SetOperator(previous);
+    outcome.screenshots = op.Pictures();
+    outcome.messages = op.Messages();
 
     const std::string templatePath = context.Kept<ReadVerificationSettings>().templatePath;
     outcome.statisticsPath = templatePath.empty() ? std::string() : StatisticsPath(templatePath);

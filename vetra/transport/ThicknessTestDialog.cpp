@@ -17,6 +17,7 @@
 
 #include "Configuration.h"
 #include "DeckCatalogue.h"
+#include "DemoDeckBuilder.h"
 #include "OperatorInteraction.h"
 #include "Scanner.h"
 #include "SheetRecord.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "DemoDeckBuilder.h"
+
 namespace {
 
 struct Range {
@@ -36,46 +38,40 @@ DemoDeck BuildDemoDeck(const ReadVerificationTemplate& tpl, const DemoDeckOption
     for (uint32_t n = 0; n < count; ++n) {
         const uint32_t index = n % tpl.SheetCount();
         const TemplateSheet& t = tpl.Sheet(index);
-        SimulatedSheet sheet;
-        SheetRecord& r = sheet.record;
-        r.Clear();
-        r.optionTextLength = 1;
-        r.thickness = options.thickness;
-        uint32_t planted = 0;
-        for (int s = 0; s < options.sideCount && s < 2; ++s) {
-            r.sides[s].tmCount = t.TMCount(s);
-            for (uint32_t tm = 0; tm < t.TMCount(s); ++tm) {
-                uint8_t* row = r.sides[s].rows[tm];
-                row[SheetSide::TMTrack] = 15;
-                for (uint32_t c = 0; c < ReadVerificationTemplate::Cells; ++c) {
-                    const uint8_t code = t.Code(s, tm, c);
-                    Range good = anyLevel, bad{1, 0};
-                    switch (code) {
-                    case OpLow:
-                        good = goodLow;
-                        bad = badLow;
-                        break;
-                    case OpWhite:
-                        good = goodWhite;
-                        bad = badWhite;
-                        break;
-                    case OpHigh:
-                        good = goodHigh;
-                        bad = badHigh;
-                        break;
-                    case OpBlack:
-                        good = goodBlack;
-                        bad = badBlack;
-                        break;
-                    default: break;
-                    }
-                    const bool wrong = code != OpAny && threshold != 0 && rng() <= threshold && !bad.Empty();
-                    if (wrong) ++planted;
-                    row[c] = Pick(rng, wrong ? bad : (good.Empty() ? anyLevel : good));
-                }
-            }
+        DemoSheetShape shape;
+        for (int s = 0; s < 2; ++s) {
+            shape.tms[s] = s < options.sideCount ? static_cast<int>(t.TMCount(s)) : 0;
+            shape.cells[s] = static_cast<int>(ReadVerificationTemplate::Cells);
         }
-        deck.sheets.push_back(sheet);
+        shape.optionText = std::string(1, '\0');
+        shape.thickness = options.thickness;
+        uint32_t planted = 0;
+        deck.sheets.push_back(BuildDemoSheet(shape, [&](int s, int tm, int c) {
+            const uint8_t code = t.Code(s, static_cast<uint32_t>(tm), static_cast<uint32_t>(c));
+            Range good = anyLevel, bad{1, 0};
+            switch (code) {
+            case OpLow:
+                good = goodLow;
+                bad = badLow;
+                break;
+            case OpWhite:
+                good = goodWhite;
+                bad = badWhite;
+                break;
+            case OpHigh:
+                good = goodHigh;
+                bad = badHigh;
+                break;
+            case OpBlack:
+                good = goodBlack;
+                bad = badBlack;
+                break;
+            default: break;
+            }
+            const bool wrong = code != OpAny && threshold != 0 && rng() <= threshold && !bad.Empty();
+            if (wrong) ++planted;
+            return Pick(rng, wrong ? bad : (good.Empty() ? anyLevel : good));
+        }));
         deck.templateSheet.push_back(index);
         deck.plantedErrors.push_back(planted);
     }

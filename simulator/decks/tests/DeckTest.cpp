@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "AlignmentSheets.h"
 #include "CalibrationDeck.h"
+#include "DemoDeckBuilder.h"
 
 namespace {
 
@@ -112,6 +119,75 @@ TEST(AlignmentSheets, RowKinds) {
         AlignmentRow::Distance, AlignmentRow::SkewTop,    AlignmentRow::SkewBottom, AlignmentRow::Thick,
         AlignmentRow::Thin,     AlignmentRow::Distance,   AlignmentRow::SkewTop,    AlignmentRow::SkewBottom};
     for (int tm = 1; tm <= 20; ++tm) EXPECT_EQ(kinds[tm - 1], AlignmentRowKind(tm)) << tm;
+}
+
+// Every deck is made through this builder: rows and cells stay inside the record, the levels are
+// asked in one fixed order (decks drawn from a random source depend on it), the option area holds
+// exactly the bytes given.
+TEST(DemoDeckBuilder, RowsCellsLevelOrderAndTheOptionArea) {
+    using Call = std::tuple<int, int, int>;
+    const struct {
+        const char* what;
+        DemoSheetShape shape;
+        uint32_t tmCounts[2];
+        size_t calls;
+        Call first, last;
+    } cases[] = {
+        {"front only, two cells", {{2, -1}, {2, 60}, 9, "", 4}, {2, 0}, 4, {0, 0, 0}, {0, 1, 1}},
+        {"rows and cells clamped",
+         {{0, 300}, {5, 60}, 15, "", 4},
+         {0, SheetSide::MaxTMs},
+         size_t{SheetSide::MaxTMs} * SheetSide::CellCount,
+         {1, 0, 0},
+         {1, SheetSide::MaxTMs - 1, SheetSide::CellCount - 1}},
+        {"both sides", {{1, 1}, {1, 1}, 55, "", 4}, {1, 1}, 2, {0, 0, 0}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Call> calls;
+        const SimulatedSheet sheet = BuildDemoSheet(c.shape, [&](int s, int t, int cell) {
+            calls.emplace_back(s, t, cell);
+            return static_cast<uint8_t>(1 + calls.size() % 14);
+        });
+        ASSERT_EQ(calls.size(), c.calls);
+        EXPECT_EQ(calls.front(), c.first);
+        EXPECT_EQ(calls.back(), c.last);
+        EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end())) << "levels asked out of side, row, cell order";
+        for (int s = 0; s < 2; ++s) {
+            const SheetSide& side = sheet.record.Side(s);
+            EXPECT_EQ(side.tmCount, c.tmCounts[s]);
+            if (side.tmCount > 0) {
+                EXPECT_EQ(side.rows[side.tmCount - 1][SheetSide::TMTrack], c.shape.tmTrack);
+            }
+            if (side.tmCount < SheetSide::MaxTMs) {
+                EXPECT_EQ(side.rows[side.tmCount][SheetSide::TMTrack], 0);
+            }
+        }
+        EXPECT_EQ(sheet.record.optionTextLength, 0u);
+    }
+
+    DemoSheetShape shape;
+    shape.optionText = DemoOptionText({"1 00010007", "DEMO"});
+    shape.thickness = 47;
+    const SimulatedSheet sheet = BuildDemoSheet(shape, [](int, int, int) { return uint8_t{0}; });
+    EXPECT_EQ(std::string(sheet.record.optionText, sheet.record.optionTextLength),
+              std::string("1 00010007\0DEMO\0\0", 17));
+    EXPECT_EQ(sheet.record.OptionFields(), (std::vector<std::string>{"1 00010007", "DEMO"}));
+    EXPECT_EQ(sheet.record.thickness, 47u);
+    shape.optionText.assign(sizeof sheet.record.optionText + 1, 'X');
+    EXPECT_THROW(BuildDemoSheet(shape, [](int, int, int) { return uint8_t{0}; }), std::length_error);
+
+    std::vector<int> made;
+    const auto deck = BuildDemoSheets(3, [&](int n) {
+        made.push_back(n);
+        DemoSheetShape one;
+        one.thickness = static_cast<uint32_t>(n);
+        return BuildDemoSheet(one, [](int, int, int) { return uint8_t{0}; });
+    });
+    EXPECT_EQ(made, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(deck.size(), 3u);
+    EXPECT_EQ(deck[2].record.thickness, 2u);
+    EXPECT_TRUE(BuildDemoSheets(-2, [&](int) { return SimulatedSheet{}; }).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoDeckBuilder.h"
 #include "RS232Simulator.h"
 #include "SerialPort.h"
 

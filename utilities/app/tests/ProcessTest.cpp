@@ -3,10 +3,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocalSocket>
 #include <QProcess>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "LastChance.h"
@@ -121,3 +124,45 @@ TEST(LastChanceDeathTest, MessageOneOnTheWindowThreadStderrElsewhereExitOne) {
 }
 
 }  // namespace
+
+// The built program as tools/run.sh starts it without a desktop: the tour drives the helpers, the
+// editor and the three loopback tests on the simulated scanner and leaves their pictures.
+TEST(UnattendedTour, TheBuiltProgramDrivesEveryHelperAndLoopbackTestWithoutADesktop) {
+    Scratch dir;
+    StoreContents::Valid(dir.Path()).Use(dir);
+    const auto run = [&](bool simulator) {
+        QProcessEnvironment env = ProgramEnvironment(dir);
+        env.insert("CORVAN_UTILITIES_UNATTENDED_DEMO", QString::fromStdString(dir.Path()));
+        if (simulator) env.insert("CORVAN_SIMULATOR", "1");
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(CORVAN_UTILITIES_PROGRAM), {});
+        EXPECT_TRUE(process->waitForStarted(10000));
+        EXPECT_TRUE(process->waitForFinished(240000)) << "the tour waited for something";
+        return process;
+    };
+    {
+        const auto process = run(false);
+        EXPECT_EQ(1, process->exitCode());
+        EXPECT_TRUE(process->readAllStandardError().contains("needs the simulated scanner"));
+    }
+    const auto process = run(true);
+    const std::string out = process->readAllStandardOutput().toStdString();
+    ASSERT_EQ(QProcess::NormalExit, process->exitStatus()) << process->readAllStandardError().toStdString();
+    EXPECT_EQ(0, process->exitCode()) << out;
+    // Every loopback test passed every pass it ran, with the fiber wiring for the first.
+    for (const char* test : {"Fiber-optic Loopback Test: ", "Controller Loopback Test (Firmware): ",
+                             "Controller Loopback Test (Bootloader): "}) {
+        const auto at = out.find(std::string("Loopback:    ") + test);
+        ASSERT_NE(std::string::npos, at) << out;
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        EXPECT_NE(std::string::npos, line.find(" Pass Pass Pass Pass 0")) << line;
+    }
+    const std::filesystem::path pictures = std::filesystem::path(dir.Path()) / "screenshots";
+    EXPECT_NE(std::string::npos, out.find("Screenshots: " + pictures.string() + " (")) << out;
+    for (const char* name : {"main-window.png", "about.png", "read-head-helper-gain.png", "read-head-helper-scan.png",
+                             "read-head-helper-continuous.png", "bed-helper-motor.png", "advalues.png", "bedstatus.png",
+                             "bed-helper.png", "edit-controller-registers.png", "edit-controller-memory.png",
+                             "loopback-test-1.png", "loopback-test-2.png", "loopback-test-3.png"})
+        EXPECT_FALSE(QImage(QString::fromStdString((pictures / name).string())).isNull()) << name;
+}

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "BedHelper.h"
+#include "DemoDeckBuilder.h"
 #include "HelperTestSupport.h"
 #include "ReadHeadHelper.h"
 #include "RecordingDriver.h"

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "DemoDeckBuilder.h"
 #include "PrintStackerDialogs.h"
 #include "ScanningDialogs.h"
 #include "ThicknessTestDialog.h"
