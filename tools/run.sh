@@ -47,10 +47,6 @@ if [ "${1:-}" = CorvanUtilities ]; then
   program=CorvanUtilities
   shift
 fi
-if [ ! -x "build/release/bin/$program" ]; then
-  echo "$program is not built yet; the libraries and tests are. Run tools/test.sh for the test suite."
-  exit 0
-fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   if [ "$program" = Vetra ]; then
     # No desktop: Vetra runs a short read verification by itself on the simulated scanner and

@@ -42,7 +42,13 @@ struct Inbox {
     bool peerBreak = false;
     uint32_t breakCount = 0;
     uint64_t events = 0;
-    Clock::time_point lastDue{};  // when the last paced item sent here is due
+    uint64_t lastSignal = 0;                 // the event number of the last event that was not bytes
+    Clock::time_point lastDue{};             // when the last paced item sent here is due
+    std::deque<Clock::time_point> arrivals;  // when each ready byte arrived
+    Clock::time_point takenArrival{};        // when the last byte taken had arrived
+    // Waiters here whose wake-up no paced item times: a new item must wake them. The others wake
+    // for an item already on its way, which comes before any item sent after it.
+    int blindWaiters = 0;
 };
 
 class LineImpl;
@@ -52,6 +58,8 @@ public:
     EndImpl(LineImpl& line, int side) : line(line), side(side) {}
     void Write(const uint8_t* data, size_t count) override;
     using VirtualLineEnd::Write;
+    void Reply(const uint8_t* data, size_t count, Clock::time_point cause) override;
+    Clock::time_point LastArrival() const override;
     size_t Read(uint8_t* buffer, size_t max, int timeoutMs) override;
     size_t Available() const override;
     size_t ReadSegment(uint8_t* buffer, size_t max, int timeoutMs, uint32_t& breaksBefore) override;
@@ -67,6 +75,7 @@ public:
     uint32_t DsrChangeCount() const override;
     uint32_t DsrRiseCount() const override;
     uint64_t WaitEvent(uint64_t seen, int timeoutMs) override;
+    uint64_t WaitBytes(uint64_t seen, size_t count, int timeoutMs) override;
     uint64_t EventNumber() const override;
 
 private:
@@ -110,9 +119,7 @@ public:
     void Unplug() override {
         std::lock_guard lock(mutex);
         unplugged = true;
-        ++inbox[HostSide].events;
-        ++inbox[DeviceSide].events;
-        changed.notify_all();
+        SignalBoth();
     }
     bool IsHostOpen() const override {
         std::lock_guard lock(mutex);
@@ -125,7 +132,8 @@ public:
 
     // ---- Shared by both ends; `side` is the end that acts or asks. ----
 
-    void Send(int side, const uint8_t* data, size_t count) {
+    // `since`: when the bytes may start at the earliest (a reply's cause); now for a plain write.
+    void Send(int side, const uint8_t* data, size_t count, std::optional<Clock::time_point> since = std::nullopt) {
         std::lock_guard lock(mutex);
         if (unplugged) return;
         const int to = 1 - side;
@@ -134,15 +142,20 @@ public:
         const Clock::time_point now = Clock::now();
         const auto charTime = CharTime();
         if (charTime.count() == 0 && box.inflight.empty()) {
-            for (size_t i = 0; i < count; ++i) Accept(box, data[i]);
+            for (size_t i = 0; i < count; ++i) Accept(box, data[i], now);
             ++box.events;
+            arrived[to].notify_all();
         } else {
+            // A waiter already timed by an item on its way wakes before these are due.
+            const bool wake = box.inflight.empty() || box.blindWaiters > 0;
+            Clock::time_point start = now;
+            if (since) start = std::clamp(*since, now - charTime, now);
             for (size_t i = 0; i < count; ++i) {
-                box.lastDue = std::max(now, box.lastDue) + charTime;
+                box.lastDue = std::max(start, box.lastDue) + charTime;
                 box.inflight.push_back({box.lastDue, Item::Byte, data[i]});
             }
+            if (wake) arrived[to].notify_all();
         }
-        changed.notify_all();
     }
 
     // Queues a line event behind whatever is still on its way to the other end.
@@ -150,11 +163,11 @@ public:
         Inbox& box = inbox[1 - side];
         const Clock::time_point now = Clock::now();
         if (box.inflight.empty() && box.lastDue <= now) {
-            Apply(box, kind, value);
+            Apply(box, kind, value, now);
         } else {
             box.inflight.push_back({std::max(now, box.lastDue), kind, value});
         }
-        changed.notify_all();
+        arrived[1 - side].notify_all();
     }
 
     void SetBreak(int side, bool on) {
@@ -183,7 +196,9 @@ public:
         Inbox& box = inbox[side];
         const size_t n = std::min(max, box.ready.size());
         std::copy_n(box.ready.begin(), n, buffer);
+        if (n > 0) box.takenArrival = box.arrivals[n - 1];
         box.ready.erase(box.ready.begin(), box.ready.begin() + static_cast<std::ptrdiff_t>(n));
+        box.arrivals.erase(box.arrivals.begin(), box.arrivals.begin() + static_cast<std::ptrdiff_t>(n));
         for (size_t left = n; left > 0;) {
             auto& run = box.segments.front();
             const size_t k = std::min(left, run.second);
@@ -245,6 +260,11 @@ public:
         Settle(side);
         return inbox[side].ready.size();
     }
+    Clock::time_point LastArrival(int side) const {
+        std::lock_guard lock(mutex);
+        return inbox[side].takenArrival;
+    }
+
     void Purge(int side) {
         std::lock_guard lock(mutex);
         Settle(side);
@@ -285,6 +305,30 @@ public:
             Settle(side);
             if (inbox[side].events != seen || timeoutMs == 0) return inbox[side].events;
             if (!WaitLocked(lock, side, timeoutMs < 0 ? SerialDevice::Deadline{} : deadline)) {
+                Settle(side);
+                return inbox[side].events;
+            }
+        }
+    }
+    uint64_t WaitBytes(int side, uint64_t seen, size_t count, int timeoutMs) {
+        std::unique_lock lock(mutex);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        count = std::max<size_t>(count, 1);
+        for (;;) {
+            Settle(side);
+            const Inbox& box = inbox[side];
+            if (box.ready.size() >= count || box.lastSignal > seen || timeoutMs == 0) return box.events;
+            // Sleep until the count-th byte is due, or an event on its way before it; with
+            // fewer on their way, until a sender or the deadline wakes this end.
+            std::optional<Clock::time_point> timedBy;
+            size_t need = count - box.ready.size();
+            for (const Item& item : box.inflight) {
+                if (item.kind != Item::Byte || --need == 0) {
+                    timedBy = item.due;
+                    break;
+                }
+            }
+            if (!WaitLocked(lock, side, timeoutMs < 0 ? SerialDevice::Deadline{} : deadline, timedBy)) {
                 Settle(side);
                 return inbox[side].events;
             }
@@ -384,7 +428,8 @@ public:
         hostOpen = false;
         ClearReady(inbox[HostSide]);
         inbox[HostSide].inflight.clear();
-        changed.notify_all();
+        arrived[HostSide].notify_all();
+        arrived[DeviceSide].notify_all();
     }
 
 private:
@@ -398,12 +443,13 @@ private:
         return std::chrono::nanoseconds(static_cast<int64_t>(bits) * 1000000000 / settings.baudRate);
     }
 
-    static void Accept(Inbox& box, uint8_t byte) {
+    static void Accept(Inbox& box, uint8_t byte, Clock::time_point arrival) {
         if (box.ready.size() >= InboxCapacity) {
             box.errors |= LineInputOverflow;
             return;
         }
         box.ready.push_back(byte);
+        box.arrivals.push_back(arrival);
         if (box.segments.empty() || box.segments.back().first != box.breakCount)
             box.segments.push_back({box.breakCount, 0});
         ++box.segments.back().second;
@@ -411,12 +457,13 @@ private:
 
     static void ClearReady(Inbox& box) {
         box.ready.clear();
+        box.arrivals.clear();
         box.segments.clear();
     }
 
-    static void Apply(Inbox& box, Item::Kind kind, uint8_t value) {
+    static void Apply(Inbox& box, Item::Kind kind, uint8_t value, Clock::time_point due) {
         switch (kind) {
-        case Item::Byte: Accept(box, value); break;
+        case Item::Byte: Accept(box, value, due); break;
         case Item::BreakOn:
             if (!box.peerBreak) {
                 box.peerBreak = true;
@@ -428,6 +475,7 @@ private:
         case Item::Errors: box.errors |= value; break;
         }
         ++box.events;
+        if (kind != Item::Byte) box.lastSignal = box.events;
     }
 
     // The host's bytes still on the wire are lost to its break.
@@ -453,20 +501,29 @@ private:
         while (!box.inflight.empty() && box.inflight.front().due <= now) {
             const Item item = box.inflight.front();
             box.inflight.pop_front();
-            Apply(box, item.kind, item.value);
+            Apply(box, item.kind, item.value, item.due);
         }
     }
 
     // Waits for a change or the next paced arrival; false once the deadline has passed.
     bool WaitLocked(std::unique_lock<std::mutex>& lock, int side, SerialDevice::Deadline deadline) {
         const Inbox& box = inbox[side];
+        return WaitLocked(lock, side, deadline,
+                          box.inflight.empty() ? std::nullopt : std::optional(box.inflight.front().due));
+    }
+    // Waits for a change, or until timedBy (the due time of an item on its way here).
+    bool WaitLocked(std::unique_lock<std::mutex>& lock, int side, SerialDevice::Deadline deadline,
+                    std::optional<Clock::time_point> timedBy) {
+        Inbox& box = inbox[side];
         if (deadline && Clock::now() >= *deadline) return false;
         std::optional<Clock::time_point> until = deadline;
-        if (!box.inflight.empty() && (!until || box.inflight.front().due < *until)) until = box.inflight.front().due;
+        if (timedBy && (!until || *timedBy < *until)) until = timedBy;
+        if (!timedBy) ++box.blindWaiters;
         if (until)
-            changed.wait_until(lock, *until);
+            arrived[side].wait_until(lock, *until);
         else
-            changed.wait(lock);
+            arrived[side].wait(lock);
+        if (!timedBy) --box.blindWaiters;
         return !(deadline && Clock::now() >= *deadline);
     }
 
@@ -490,14 +547,19 @@ private:
             ++dsrChanges[side];
             if (now) ++dsrRises[side];
         }
-        ++inbox[HostSide].events;
-        ++inbox[DeviceSide].events;
-        changed.notify_all();
+        SignalBoth();
+    }
+
+    // A line event both ends see.
+    void SignalBoth() {
+        for (Inbox& box : inbox) box.lastSignal = ++box.events;
+        arrived[HostSide].notify_all();
+        arrived[DeviceSide].notify_all();
     }
 
     const std::string name;
     mutable std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable arrived[2];  // by receiving side
     mutable Inbox inbox[2];
     bool dtr[2] = {false, false};
     bool ownBreak[2] = {false, false};
@@ -517,6 +579,8 @@ private:
 };
 
 void EndImpl::Write(const uint8_t* data, size_t count) { line.Send(side, data, count); }
+void EndImpl::Reply(const uint8_t* data, size_t count, Clock::time_point cause) { line.Send(side, data, count, cause); }
+Clock::time_point EndImpl::LastArrival() const { return line.LastArrival(side); }
 size_t EndImpl::Read(uint8_t* buffer, size_t max, int timeoutMs) { return line.EndRead(side, buffer, max, timeoutMs); }
 size_t EndImpl::Available() const { return line.Available(side); }
 size_t EndImpl::ReadSegment(uint8_t* buffer, size_t max, int timeoutMs, uint32_t& breaksBefore) {
@@ -534,6 +598,9 @@ bool EndImpl::Dsr() const { return line.Dsr(side); }
 uint32_t EndImpl::DsrChangeCount() const { return line.DsrChangeCount(side); }
 uint32_t EndImpl::DsrRiseCount() const { return line.DsrRiseCount(side); }
 uint64_t EndImpl::WaitEvent(uint64_t seen, int timeoutMs) { return line.WaitEvent(side, seen, timeoutMs); }
+uint64_t EndImpl::WaitBytes(uint64_t seen, size_t count, int timeoutMs) {
+    return line.WaitBytes(side, seen, count, timeoutMs);
+}
 uint64_t EndImpl::EventNumber() const { return line.EventNumber(side); }
 
 // The registry of named lines. It does not keep a line alive: a line lives while its

@@ -1,8 +1,11 @@
 // An in-process serial line with two ends: the host end, opened by SerialPort through the
 // port table ("virtual:NAME"), and the device end, where a scanner simulator sits.
-// Waits block on condition variables with deadlines; nothing spins.
+// Waits block on condition variables with deadlines; nothing spins. Each end has its own, and a
+// sender wakes the other end only when it must look at the line again, so an exchange of a few
+// bytes costs few thread wake-ups.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +21,14 @@ public:
     // to the host end while no port has it open are lost, as on a wire.
     virtual void Write(const uint8_t* data, size_t count) = 0;
     void Write(const std::string& text) { Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+    // A reply to bytes that arrived at `cause` (see LastArrival): on a paced line it leaves as if
+    // sent at that instant, so the time the replying thread took to wake up does not delay it, as
+    // a device answering within a character's time would. It never starts before the bytes this
+    // end sent earlier, and its first byte is never due before now (nobody can have looked for
+    // it and missed it).
+    virtual void Reply(const uint8_t* data, size_t count, std::chrono::steady_clock::time_point cause) = 0;
+    // When the last byte taken at this end had arrived (on a paced line, its due time).
+    virtual std::chrono::steady_clock::time_point LastArrival() const = 0;
     // Blocks until at least one byte has arrived or the time passes; returns the bytes
     // taken (0 on timeout). timeoutMs < 0 waits without a bound; 0 takes what is there.
     // Throws std::runtime_error once the line is unplugged.
@@ -53,6 +64,10 @@ public:
     // Waits for anything new at this end (data, a break change, a modem line change, an
     // unplug) after the event number `seen`; returns the current event number.
     virtual uint64_t WaitEvent(uint64_t seen, int timeoutMs) = 0;
+    // Like WaitEvent, but arriving bytes end the wait only once `count` of them are waiting (a
+    // break, an error, a modem line change or an unplug still ends it at once): a taker that
+    // knows how long the rest of a message is wakes once for it, not once per byte.
+    virtual uint64_t WaitBytes(uint64_t seen, size_t count, int timeoutMs) = 0;
     virtual uint64_t EventNumber() const = 0;
 };
 

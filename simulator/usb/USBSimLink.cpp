@@ -1,6 +1,8 @@
 // The link every controller shares: the N-ZEB prefix and acknowledgement (or, on the earlier
 // board and in the boot loader, none), the end-of-operation signal, host breaks, the injected
 // link faults and the common commands (address, register and memory access, jump).
+#include <sys/prctl.h>
+
 #include "USBSimulatorImpl.h"
 
 namespace usbsim {
@@ -15,6 +17,10 @@ constexpr uint8_t StrayByte = 0x5A;
 }  // namespace
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A controller answers as soon as a byte has arrived: its waits on a paced line end when the byte
+// is due, not up to the system's default timer slack (50 us) later.
+void PreciseWakeUps() { ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0); }
 
 void USBSimulatorImpl::EndOperation(ControllerState& c, std::vector<Action>& out) {
     if (c.suppressEnd) {
@@ -36,11 +42,13 @@ void USBSimulatorImpl::Reply(std::vector<Action>& out, std::vector<uint8_t> byte
 
 // ---- The controller's loop ----
 void USBSimulatorImpl::RunController(ControllerState& c) {
+    PreciseWakeUps();
     VirtualLineEnd& end = c.line->DeviceEnd();
     uint64_t seen = 0;
     while (!stopping) {
         try {
-            seen = end.WaitEvent(seen, WakeSliceMs);
+            const bool fiber = FiberOn();
+            seen = fiber ? end.WaitEvent(seen, WakeSliceMs) : end.WaitBytes(seen, BytesToAct(c), WakeSliceMs);
             std::lock_guard io(c.ioMutex);
             if (FiberOn())
                 Relay(c);
@@ -51,6 +59,22 @@ void USBSimulatorImpl::RunController(ControllerState& c) {
             Sleep(WakeSliceMs);
         }
     }
+}
+
+// How many more bytes the controller takes before it acts on any: it sleeps until they have all
+// arrived instead of waking for each (a host break or another line event still wakes it).
+size_t USBSimulatorImpl::BytesToAct(const ControllerState& c) const {
+    std::lock_guard lock(mutex);
+    if (Mute(c)) return 1;
+    switch (c.state) {
+    case State::Idle: return Framed(c) ? 2 : 1;  // prefix and command
+    case State::Params: return c.want - c.params.size();
+    case State::CountWord: return 2 - c.params.size();
+    case State::Data: return Framed(c) ? c.remaining : 1;  // without a count a break ends it
+    case State::Prefixed:
+    case State::Text: return 1;
+    }
+    return 1;
 }
 
 // Takes and carries out everything that has arrived on the controller's line, in order.
@@ -71,18 +95,37 @@ void USBSimulatorImpl::Drain(ControllerState& c) {
         for (size_t i = 0; i < n; ++i) Take(c, c.buffer[i], actions);
         if (n == 0) break;
     }
-    Perform(c, actions);
+    Perform(c, actions, end.LastArrival());
 }
 
-void USBSimulatorImpl::Perform(ControllerState& c, std::vector<Action>& actions) {
+// The replies up to the first break or feed answer bytes that arrived at `cause`: they leave as
+// of then, as from a controller that answers within a character's time, and consecutive ones
+// in one write. What follows a break or a feed leaves when it is written.
+void USBSimulatorImpl::Perform(ControllerState& c, std::vector<Action>& actions, Clock::time_point cause) {
     VirtualLineEnd& end = c.line->DeviceEnd();
+    bool answering = true;
+    std::vector<uint8_t> pending;
+    const auto flush = [&] {
+        if (pending.empty()) return;
+        if (answering)
+            end.Reply(pending.data(), pending.size(), cause);
+        else
+            end.Write(pending.data(), pending.size());
+        pending.clear();
+    };
     for (auto& a : actions) {
-        switch (a.kind) {
-        case Action::Write: end.Write(a.bytes.data(), a.bytes.size()); break;
-        case Action::Break: SendBreak(end); break;
-        case Action::Feed: FeedSheet(c, a.bytes.at(0)); break;
+        if (a.kind == Action::Write) {
+            pending.insert(pending.end(), a.bytes.begin(), a.bytes.end());
+            continue;
         }
+        flush();
+        answering = false;
+        if (a.kind == Action::Break)
+            SendBreak(end);
+        else
+            FeedSheet(c, a.bytes.at(0));
     }
+    flush();
 }
 
 void USBSimulatorImpl::SendBreak(VirtualLineEnd& end) {

@@ -25,6 +25,7 @@ void USBSimulatorImpl::DeliverReaderText(const SheetRecord& rec) {
 }
 
 void USBSimulatorImpl::RunReader() {
+    PreciseWakeUps();
     VirtualLineEnd& end = readerLine->DeviceEnd();
     uint64_t seen = 0;
     uint32_t dtrRises = end.DsrRiseCount();

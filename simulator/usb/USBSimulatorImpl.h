@@ -33,6 +33,7 @@ constexpr uint8_t EndByte = 0xCD;  // end of operation (and of a head stream) on
 constexpr int WakeSliceMs = 20;    // how long a controller sleeps on its line between looks at shutdown
 
 void Sleep(int ms);
+void PreciseWakeUps();
 inline uint8_t Nibble(uint8_t v) { return v > 15 ? 15 : v; }
 
 // What a controller sends once the bytes that arrived have been taken.
@@ -161,7 +162,8 @@ private:
     void EndOperation(ControllerState& c, std::vector<Action>& out);
     void RunController(ControllerState& c);
     void Drain(ControllerState& c);
-    void Perform(ControllerState& c, std::vector<Action>& actions);
+    size_t BytesToAct(const ControllerState& c) const;
+    void Perform(ControllerState& c, std::vector<Action>& actions, Clock::time_point cause);
     void OnHostBreak(ControllerState& c);
     void Take(ControllerState& c, uint8_t byte, std::vector<Action>& out);
     void FinishWrite(ControllerState& c);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -276,6 +277,122 @@ TEST_F(VirtualLineTest, WaitEventWakesOnChangesFromTheOtherEnd) {
     EXPECT_NE(device.WaitEvent(seen, 2000), seen);
     host.join();
     EXPECT_LT(MsSince(start), 1000);
+}
+
+// The host writes at 1200 baud (8.33 ms a character); "|" pulses a break, "~" pauses 2 ms (the
+// earlier byte is still on its way when the next ones are sent, and must still wake the waiter).
+TEST_F(VirtualLineTest, WaitBytesEndsWhenTheWholeCountHasArrivedOrAnEventCame) {
+    const struct {
+        const char* name;
+        std::vector<std::string> script;
+        size_t count;
+        size_t waiting;   // bytes waiting when the wait ends
+        uint32_t breaks;  // breaks seen by then
+        int minMs, maxMs;
+    } cases[] = {
+        {"WholeMessage", {"abc"}, 3, 3, 0, 24, 150},
+        {"SentInPieces", {"a", "~", "bc"}, 3, 3, 0, 24, 150},
+        {"FewerThanAsked", {"ab"}, 3, 2, 0, 300, 1000},
+        {"BreakEndsTheWait", {"a", "|"}, 3, 1, 1, 8, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = VirtualLine::Create(name + "-bytes");
+        fresh->SetPacing(true);
+        PortTable::SetOverride(index + 1, "virtual:" + name + "-bytes");
+        SerialPort host;
+        SerialSettings slow;
+        slow.baudRate = 0;
+        host.Open(index + 1, slow);
+        VirtualLineEnd& device = fresh->DeviceEnd();
+        const uint64_t seen = device.EventNumber();
+        const auto start = Clock::now();
+        std::thread writer([&] {
+            for (const auto& step : c.script) {
+                if (step == "|")
+                    host.PulseBreak(0);
+                else if (step == "~")
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                else
+                    host.WriteString(step.c_str());
+            }
+        });
+        device.WaitBytes(seen, c.count, 300);
+        const long long ms = MsSince(start);
+        const size_t waiting = device.Available();
+        const uint32_t breaks = device.PeerBreakCount();
+        writer.join();
+        EXPECT_EQ(waiting, c.waiting);
+        EXPECT_EQ(breaks, c.breaks);
+        EXPECT_GE(ms, c.minMs);
+        EXPECT_LT(ms, c.maxMs);
+        host.Close();
+        PortTable::SetOverride(index + 1, "");
+    }
+}
+
+// At 1200 baud (8.33 ms a character) the device end answers a host byte after a delay: a reply
+// leaves as of the byte's arrival (not as of the late write), but never appears in the past.
+// The due times are read back as the host end's arrival times, so a late wake-up does not matter.
+TEST_F(VirtualLineTest, AReplyIsPacedFromItsCauseButNeverDueBeforeItIsWritten) {
+    const auto charTime = std::chrono::nanoseconds(10 * 1000000000LL / 1200);
+    // A reply's first byte is due one character after its cause, or when it is written if that
+    // is later; a plain write's one character after it is written.
+    const struct {
+        const char* name;
+        bool reply;  // Reply from the cause, or a plain Write
+        int delayMs;
+    } cases[] = {
+        {"ReplyInTime", true, 4},
+        {"ReplyLate", true, 20},
+        {"PlainWrite", false, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = VirtualLine::Create(name + "-reply");
+        fresh->SetPacing(true);
+        PortTable::SetOverride(index + 1, "virtual:" + name + "-reply");
+        SerialPort host;
+        SerialSettings slow;
+        slow.baudRate = 0;
+        host.Open(index + 1, slow);
+        VirtualLineEnd& device = fresh->DeviceEnd();
+
+        const auto sent = Clock::now();
+        host.WriteByte('q');
+        uint8_t b = 0;
+        ASSERT_EQ(device.Read(&b, 1, 1000), 1u);
+        const auto cause = device.LastArrival();
+        EXPECT_GE(cause - sent, charTime) << "a byte arrives a character time after it is sent";
+
+        std::this_thread::sleep_until(cause + std::chrono::milliseconds(c.delayMs));
+        const uint8_t answer[2] = {'x', 'y'};
+        const auto before = Clock::now();
+        if (c.reply)
+            device.Reply(answer, 2, cause);
+        else
+            device.Write(answer, 2);
+        const auto after = Clock::now();
+        // Both bytes are waiting before the host takes the first: each keeps its own arrival.
+        std::this_thread::sleep_until(std::max(cause, after) + 3 * charTime);
+        uint8_t got[2] = {};
+        host.Read(&got[0], 1, nullptr, 1000);
+        const auto first = fresh->HostEnd().LastArrival();
+        host.Read(&got[1], 1, nullptr, 1000);
+        const auto second = fresh->HostEnd().LastArrival();
+        EXPECT_EQ(got[0], 'x');
+        EXPECT_EQ(got[1], 'y');
+        if (c.reply) {
+            EXPECT_GE(first, std::max(cause + charTime, before));
+            EXPECT_LE(first, std::max(cause + charTime, after));
+        } else {
+            EXPECT_GE(first, before + charTime);
+            EXPECT_LE(first, after + charTime);
+        }
+        EXPECT_EQ(second, first + charTime) << "the second byte is paced after the first";
+        host.Close();
+        PortTable::SetOverride(index + 1, "");
+    }
 }
 
 TEST_F(VirtualLineTest, UnplugFailsTheDeviceEndRead) {

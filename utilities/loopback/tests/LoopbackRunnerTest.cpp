@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <chrono>
+#include <thread>
 
 #include "DialogWorker.h"
 #include "LoopbackTest.h"
 #include "ScannerConnection.h"
 #include "SimulatedUSBRig.h"
+#include "VirtualLine.h"
 
 namespace {
 
@@ -51,6 +55,26 @@ void AwaitQuietLines(ScannerConnection& connection) {
     }
 }
 
+// The same wake-up bytes cross when the simulator's relay threads get to them: under load that can
+// be after the runner's first steps have purged their lines (a real fiber carries them at once).
+// Waits until the simulator has taken everything from the host and what waits at the host has
+// settled, without taking it: the runner's purge must.
+void AwaitCrossedWakeUps(const std::string& prefix, ScannerConnection& connection) {
+    static const char* const parts[4] = {"-bed", "-top", "-bottom", "-printer"};
+    size_t settled = SIZE_MAX;
+    for (int look = 0; look < 100; ++look) {
+        size_t onTheirWay = 0, waiting = 0;
+        for (int i = 0; i < 4; ++i) {
+            onTheirWay += VirtualLine::Find(prefix + parts[i])->DeviceEnd().Available();
+            waiting += connection.Controller(i).GetPort().GetLineStatus().bytesWaiting;
+        }
+        if (onTheirWay == 0 && waiting == settled) return;
+        settled = onTheirWay == 0 ? waiting : SIZE_MAX;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FAIL() << "the lines never settled";
+}
+
 std::string Lines(const std::vector<LoopbackPass>& passes) {
     std::string out;
     for (const auto& p : passes) out += LoopbackPassLine(p) + "\n";
@@ -90,8 +114,10 @@ class FiberLoop : public ::testing::TestWithParam<Board> {};
 // On the earlier board the open's wake-up bytes cross the loop and wait in the receiving line:
 // without a purge before each step "Top" and "Printer" fail in every pass.
 TEST_P(FiberLoop, GoodCablesPassEveryChannel) {
-    SimulatedUSBRig rig(std::string("fiber-good-") + GetParam().name, ModelCorvan15USB, Fiber(GetParam().nZeb));
+    const std::string prefix = std::string("fiber-good-") + GetParam().name;
+    SimulatedUSBRig rig(prefix, ModelCorvan15USB, Fiber(GetParam().nZeb));
     ScannerConnection connection(rig.context, false, false);
+    AwaitCrossedWakeUps(prefix, connection);
     const auto passes = Passes(connection, FiberOptic, 3);
     EXPECT_EQ(Lines(passes),
               "1\tPass\tPass\tPass\tPass\t0\n2\tPass\tPass\tPass\tPass\t0\n3\tPass\tPass\tPass\tPass\t0\n");
