@@ -74,10 +74,17 @@ UtilitySettings LoadUtilitySettings() {
     return s;
 }
 
-bool UtilitySettings::IsThicknessCapable() const {
+bool HasThicknessSensor(int model) {
     const ModelEntry* entry = FindModel(model);
     return entry && entry->service.thicknessSensor;
 }
+
+bool HasPrePick(int model) {
+    const ModelEntry* entry = FindModel(model);
+    return entry && entry->capabilities.prePick;
+}
+
+bool UtilitySettings::IsThicknessCapable() const { return HasThicknessSensor(model); }
 
 bool UtilitySettings::HasSubModel() const {
     const ModelEntry* entry = FindModel(model);

@@ -37,6 +37,11 @@ struct UtilitySettings {
     bool HasLineReadHead() const { return readHeadType == 4; }
 };
 
+// From the model catalogue: the thickness sensor with its table, the folded-sheet option and the
+// thickness roller solenoid; the pre-pick setting.
+bool HasThicknessSensor(int model);
+bool HasPrePick(int model);
+
 // Reads every value the conditions ask for. Throws RegistryKey::Error for a missing key or
 // value (or one of the wrong type or size) and Utilities::ConfigError for a text outside its list.
 UtilitySettings LoadUtilitySettings();

@@ -142,9 +142,8 @@ void BedHelperDialog::EnableAll(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{setup, status, adValues, motor, run, feed, feedOnce,
                                                       feedContinuous, closeButton})
         w->setEnabled(enabled);
-    const bool hasFeedOptions = settings.model != ModelCorvan10;
-    prePick->setEnabled(enabled && hasFeedOptions);
-    folded->setEnabled(enabled && hasFeedOptions);
+    prePick->setEnabled(enabled && HasPrePick(settings.model));
+    folded->setEnabled(enabled && settings.IsThicknessCapable());
     print->setEnabled(enabled && settings.transportPrinterInstalled);
 }
 
@@ -239,7 +238,7 @@ AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model mod
     layout->addWidget(chart);
     alert = Check("Sound &Alert When Value Changes", "alert", this);
     solenoidBox = Check("Energize Thickness Roller &Solenoid", "solenoid", this);
-    solenoidBox->setEnabled(model != ModelCorvan10);
+    solenoidBox->setEnabled(HasThicknessSensor(model));
     connect(solenoidBox, &QCheckBox::toggled, this, [this](bool on) { solenoid.store(on); });
     layout->addWidget(alert);
     layout->addWidget(solenoidBox);

@@ -4,6 +4,7 @@
 
 #include "FirmwareDownload.h"
 #include "TextFormat.h"
+#include "UtilitySettings.h"
 
 MotorValues MotorValuesFor(Model model) {
     if (model == ModelCorvan10) return {26, 0x80, 0x40};
@@ -36,7 +37,7 @@ std::string FeedTestLine() {
 
 void FeedSheets(OMRScanner& driver, Model model, const FeedOptions& options, const RunControl& control) {
     ScannerController& bed = *driver.GetController(0);
-    if (model != ModelCorvan10) {
+    if (HasThicknessSensor(model)) {  // the folded-sheet option
         bed.SendCommand(options.folded.load() ? CommandFolded : CommandNotFolded, false);
         bed.WaitEndOfOperation(FoldedEndWaitMs);
     }
@@ -93,7 +94,7 @@ std::optional<AdValues> AdPoller::Cycle(bool solenoid) {
 }
 
 void AdPoller::SolenoidOff() {
-    if (model == ModelCorvan10) return;
+    if (!HasThicknessSensor(model)) return;
     try {
         bed.WriteRegister(RegSolenoid, 0);
     } catch (...) {
