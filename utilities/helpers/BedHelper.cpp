@@ -69,6 +69,21 @@ BedCompletion CompletionOf(const std::function<void()>& routine) {
     return c;
 }
 
+// Runs a display to its end, then shows the failure its poll ended with (caption "%s - %s" of
+// title and error text).
+template <typename Display, typename... Args>
+void RunDisplay(QWidget* owner, const char* title, Args&... args) {
+    WorkerFailure failure;
+    {
+        Display dialog(owner, args...);
+        RunDialog(dialog);
+        failure = dialog.Failure();
+    }
+    if (failure.id)
+        FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError,
+                         QString::fromStdString(ComposedCaption(title, failure.text.c_str())), failure.id);
+}
+
 }  // namespace
 
 const FailureTable& BedHelperFailureTable() {
@@ -269,15 +284,7 @@ void AdValuesDialog::closeEvent(QCloseEvent* e) {
 }
 
 void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model) {
-    WorkerFailure failure;
-    {
-        AdValuesDialog dialog(owner, bed, model);
-        RunDialog(dialog);
-        failure = dialog.Failure();
-    }
-    if (failure.id)
-        FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError,
-                         QString::fromStdString(ComposedCaption(AdValuesTitle, failure.text.c_str())), failure.id);
+    RunDisplay<AdValuesDialog>(owner, AdValuesTitle, bed, model);
     AdPoller(bed, model).SolenoidOff();
 }
 
@@ -331,15 +338,7 @@ void BedStatusDialog::closeEvent(QCloseEvent* e) {
 }
 
 void RunBedStatusDisplay(QWidget* owner, OMRScanner& driver, Model model) {
-    WorkerFailure failure;
-    {
-        BedStatusDialog dialog(owner, driver, model);
-        RunDialog(dialog);
-        failure = dialog.Failure();
-    }
-    if (failure.id)
-        FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError,
-                         QString::fromStdString(ComposedCaption(BedStatusTitle, failure.text.c_str())), failure.id);
+    RunDisplay<BedStatusDialog>(owner, BedStatusTitle, driver, model);
 }
 
 // ---- The menu operation ----
