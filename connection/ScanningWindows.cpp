@@ -1,4 +1,4 @@
-#include "ScanningWindows.h"
+#include "connection/ScanningWindows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "OperatorInteraction.h"
-#include "WindowPlacement.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "connection/WindowPlacement.h"
 
 // ---- ReadyWatcher ----
 

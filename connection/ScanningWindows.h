@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 class QDialog;
 class QLabel;

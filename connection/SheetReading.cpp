@@ -1,10 +1,10 @@
-#include "SheetReading.h"
+#include "connection/SheetReading.h"
 
 #include <atomic>
 #include <cstdio>
 
-#include "DebugWnd.h"
-#include "OMRFactory.h"
+#include "winkit/ui/DebugWnd.h"
+#include "markhub/OMRFactory.h"
 
 namespace {
 

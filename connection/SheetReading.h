@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "OMRScanner.h"
-#include "ScanningWindows.h"
+#include "drivers/interface/OMRScanner.h"
+#include "connection/ScanningWindows.h"
 
 class QWidget;
 

@@ -1,12 +1,12 @@
-#include "SimulatorAttachment.h"
+#include "connection/SimulatorAttachment.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "ModelCatalogue.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
+#include "models/ModelCatalogue.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
 
 bool SimulatorAttachment::Requested() {
     const char* v = std::getenv("CORVAN_SIMULATOR");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "OMRScanner.h"
-#include "SimulatedScanner.h"
-#include "USBSimulator.h"
+#include "drivers/interface/OMRScanner.h"
+#include "simulator/common/SimulatedScanner.h"
+#include "simulator/usb/USBSimulator.h"
 
 // The readers fitted to the simulated scanner.
 struct SimulatedReaders {

@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include "connection/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

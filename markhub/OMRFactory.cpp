@@ -1,6 +1,6 @@
-#include "OMRFactory.h"
+#include "markhub/OMRFactory.h"
 
-#include "ModelCatalogue.h"
+#include "models/ModelCatalogue.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 class CORVAN_EXPORT OMRFactory {
 public:

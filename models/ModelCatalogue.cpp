@@ -1,4 +1,4 @@
-#include "ModelCatalogue.h"
+#include "models/ModelCatalogue.h"
 
 namespace {
 

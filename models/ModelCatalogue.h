@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 enum class LinkKind { RS232, USB };
 

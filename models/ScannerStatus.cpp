@@ -1,9 +1,9 @@
-#include "ScannerStatus.h"
+#include "models/ScannerStatus.h"
 
 #include <cstdio>
 
-#include "ModelCatalogue.h"
-#include "OMRScanner.h"
+#include "models/ModelCatalogue.h"
+#include "drivers/interface/OMRScanner.h"
 
 namespace {
 

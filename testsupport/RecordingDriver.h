@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 class RecordingDriver : public OMRScanner {
 public:

@@ -1,4 +1,4 @@
-#include "ScratchDirectory.h"
+#include "testsupport/ScratchDirectory.h"
 
 #include <cstdlib>
 #include <fstream>

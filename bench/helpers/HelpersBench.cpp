@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "BedRoutines.h"
-#include "OMRFactory.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
+#include "utilities/helpers/BedRoutines.h"
+#include "markhub/OMRFactory.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
 
 namespace {
 

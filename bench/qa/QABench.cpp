@@ -7,9 +7,9 @@
 #include <memory>
 #include <random>
 
-#include "AlignmentEngine.h"
-#include "ReadQAEngine.h"
-#include "SheetAverageEngine.h"
+#include "vetra/alignment/AlignmentEngine.h"
+#include "vetra/readqa/ReadQAEngine.h"
+#include "vetra/sheetaverage/SheetAverageEngine.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "ReplyReader.h"
-#include "SheetDecoder.h"
+#include "drivers/serial/rs232/ReplyReader.h"
+#include "drivers/serial/rs232/SheetDecoder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
 
 namespace {
 

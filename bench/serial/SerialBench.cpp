@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "PtyPair.h"
-#include "SerialPort.h"
-#include "VirtualLine.h"
+#include "drivers/serial/tests/PtyPair.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

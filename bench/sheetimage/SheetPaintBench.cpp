@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "ImageView.h"
-#include "SheetImageLayout.h"
+#include "vetra/sheetimage/ImageView.h"
+#include "vetra/sheetimage/SheetImageLayout.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "AnalyzeEngine.h"
+#include "vetra/analyze/AnalyzeEngine.h"
 
 namespace {
 

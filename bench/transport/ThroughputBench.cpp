@@ -16,12 +16,12 @@
 #include <ctime>
 #include <string>
 
-#include "Configuration.h"
-#include "OMRFactory.h"
-#include "Scanner.h"
-#include "SerialPort.h"
-#include "ThroughputTestDialog.h"
-#include "ProcedureContext.h"
+#include "vetra/core/Configuration.h"
+#include "markhub/OMRFactory.h"
+#include "vetra/core/Scanner.h"
+#include "drivers/serial/SerialPort.h"
+#include "vetra/transport/ThroughputTestDialog.h"
+#include "vetra/core/ProcedureContext.h"
 
 extern char** environ;
 

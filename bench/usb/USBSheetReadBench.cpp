@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "OMRFactory.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
+#include "markhub/OMRFactory.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
 
 namespace {
 

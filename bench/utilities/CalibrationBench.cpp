@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "CalibrationMath.h"
-#include "PacedNZebRig.h"
+#include "utilities/calibration/CalibrationMath.h"
+#include "bench/utilities/PacedNZebRig.h"
 
 using namespace Calibration;
 

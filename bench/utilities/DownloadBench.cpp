@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "FirmwareDownload.h"
-#include "PacedNZebRig.h"
+#include "utilities/download/FirmwareDownload.h"
+#include "bench/utilities/PacedNZebRig.h"
 
 namespace {
 

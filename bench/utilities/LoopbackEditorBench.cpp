@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "ControllerByteCache.h"
-#include "DialogWorker.h"
-#include "LoopbackTest.h"
-#include "OMRFactory.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
+#include "utilities/editor/ControllerByteCache.h"
+#include "utilities/worker/DialogWorker.h"
+#include "utilities/loopback/LoopbackTest.h"
+#include "markhub/OMRFactory.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "OMRFactory.h"
-#include "ScannerController.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
+#include "markhub/OMRFactory.h"
+#include "drivers/interface/ScannerController.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
 
 class PacedNZebRig {
 public:

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "DemoDeck.h"
-#include "VerificationEngine.h"
+#include "vetra/verification/DemoDeck.h"
+#include "vetra/verification/VerificationEngine.h"
 
 namespace {
 

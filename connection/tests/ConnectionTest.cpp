@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "DebugWnd.h"
-#include "OMRFactory.h"
-#include "ScanningWindows.h"
-#include "ScriptedOperator.h"
-#include "SerialPort.h"
-#include "SimulatorAttachment.h"
-#include "SheetReading.h"
-#include "WindowPlacement.h"
+#include "winkit/ui/DebugWnd.h"
+#include "markhub/OMRFactory.h"
+#include "connection/ScanningWindows.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "drivers/serial/SerialPort.h"
+#include "connection/SimulatorAttachment.h"
+#include "connection/SheetReading.h"
+#include "connection/WindowPlacement.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "RecordingDriver.h"
-#include "ScanningWindows.h"
-#include "ScriptedOperator.h"
+#include "testsupport/RecordingDriver.h"
+#include "connection/ScanningWindows.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 #include <cerrno>
 #include <cstdarg>

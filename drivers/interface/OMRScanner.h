@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 #define CORVAN_EXPORT __attribute__((visibility("default")))
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 class SerialPort;
 

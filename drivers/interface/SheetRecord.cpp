@@ -1,4 +1,4 @@
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 #include <cstdio>
 #include <string>

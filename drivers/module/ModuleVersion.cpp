@@ -1,4 +1,4 @@
-#include "ModuleVersion.h"
+#include "drivers/module/ModuleVersion.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 namespace corvan {
 namespace {

@@ -1,6 +1,6 @@
-#include "MarkedInput.h"
+#include "drivers/serial/MarkedInput.h"
 
-#include "SerialPort.h"
+#include "drivers/serial/SerialPort.h"
 
 void MarkedInput::Decode(const uint8_t* bytes, size_t count, std::deque<uint8_t>& out) {
     for (size_t i = 0; i < count; ++i) {

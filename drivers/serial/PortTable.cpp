@@ -2,8 +2,8 @@
 #include <map>
 #include <mutex>
 
-#include "SerialPort.h"
-#include "SerialStoreSettings.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/SerialStoreSettings.h"
 
 namespace {
 

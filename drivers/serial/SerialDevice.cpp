@@ -1,4 +1,4 @@
-#include "SerialDevice.h"
+#include "drivers/serial/SerialDevice.h"
 
 #include <cstdio>
 #include <cstring>

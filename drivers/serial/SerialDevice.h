@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 struct SerialLineParams {
     uint32_t baudRate = 115200;

@@ -1,4 +1,4 @@
-#include "SerialPort.h"
+#include "drivers/serial/SerialPort.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "SerialDevice.h"
-#include "SerialTrace.h"
+#include "drivers/serial/SerialDevice.h"
+#include "drivers/serial/SerialTrace.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 // The settings record given to Open: the four line indices plus the link flag that the
 // USB controller link reads (RS-232 drivers pass 0).

@@ -1,6 +1,6 @@
-#include "SerialStoreSettings.h"
+#include "drivers/serial/SerialStoreSettings.h"
 
-#include "RegistryKey.h"
+#include "winkit/core/RegistryKey.h"
 
 namespace SerialStoreSettings {
 

@@ -1,6 +1,6 @@
-#include "SerialTrace.h"
+#include "drivers/serial/SerialTrace.h"
 
-#include "SerialStoreSettings.h"
+#include "drivers/serial/SerialStoreSettings.h"
 
 #include <sys/time.h>
 #include <unistd.h>

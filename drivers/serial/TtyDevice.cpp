@@ -12,10 +12,10 @@
 #include <thread>
 #include <utility>
 
-#include "MarkedInput.h"
-#include "SerialDevice.h"
-#include "SerialPort.h"
-#include "TtyLine.h"
+#include "drivers/serial/MarkedInput.h"
+#include "drivers/serial/SerialDevice.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/TtyLine.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Only the kernel's own headers here: <asm/termbits.h> defines a struct termios of its own.
-#include "TtyLine.h"
+#include "drivers/serial/TtyLine.h"
 
 #include <asm/termbits.h>
 #include <linux/serial.h>

@@ -1,4 +1,4 @@
-#include "VirtualLine.h"
+#include "drivers/serial/VirtualLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +11,8 @@
 #include <thread>
 #include <utility>
 
-#include "SerialDevice.h"
-#include "SerialPort.h"
+#include "drivers/serial/SerialDevice.h"
+#include "drivers/serial/SerialPort.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The Corvan 21 USB driver module.
 #include <new>
 
-#include "ModuleVersion.h"
-#include "USBScannerDriver.h"
+#include "drivers/module/ModuleVersion.h"
+#include "drivers/usb/USBScannerDriver.h"
 
 CORVAN_MODULE_VERSION(CORVAN_MODULE_VERSION_TEXT);
 

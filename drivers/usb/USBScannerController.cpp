@@ -1,4 +1,4 @@
-#include "USBScannerController.h"
+#include "drivers/usb/USBScannerController.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ScannerController.h"
-#include "SerialPort.h"
-#include "USBLinkBytes.h"
+#include "drivers/interface/ScannerController.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/usb/USBLinkBytes.h"
 
 class USBScannerController : public ScannerController {
 public:

@@ -1,4 +1,4 @@
-#include "USBScannerDriver.h"
+#include "drivers/usb/USBScannerDriver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "ModuleVersion.h"
-#include "USBSheetDecoding.h"
+#include "drivers/module/ModuleVersion.h"
+#include "drivers/usb/USBSheetDecoding.h"
 
 namespace {
 

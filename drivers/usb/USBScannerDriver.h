@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "OMRScanner.h"
-#include "SerialPort.h"
-#include "USBScannerController.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/usb/USBScannerController.h"
 
 namespace USBCommand {
 inline constexpr uint8_t WakeUp = 0x00;

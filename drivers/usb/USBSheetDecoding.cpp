@@ -1,8 +1,8 @@
-#include "USBSheetDecoding.h"
+#include "drivers/usb/USBSheetDecoding.h"
 
 #include <cstring>
 
-#include "USBLinkBytes.h"
+#include "drivers/usb/USBLinkBytes.h"
 
 namespace USBSheet {
 

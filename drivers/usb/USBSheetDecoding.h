@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 namespace USBSheet {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "BarCodeQA.h"
-#include "ReaderData.h"
+#include "vetra/readers/BarCodeQA.h"
+#include "vetra/readers/ReaderData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "ReplyReader.h"
-#include "SheetDecoder.h"
+#include "drivers/serial/rs232/ReplyReader.h"
+#include "drivers/serial/rs232/SheetDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint8_t> reply(rs232::SheetReplyCapacity);

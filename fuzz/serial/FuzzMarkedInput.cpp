@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "MarkedInput.h"
+#include "drivers/serial/MarkedInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

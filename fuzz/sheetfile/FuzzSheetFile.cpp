@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "AlignmentEngine.h"
-#include "ReadQAEngine.h"
-#include "SheetAverageEngine.h"
-#include "SheetFile.h"
+#include "vetra/alignment/AlignmentEngine.h"
+#include "vetra/readqa/ReadQAEngine.h"
+#include "vetra/sheetaverage/SheetAverageEngine.h"
+#include "vetra/sheetaverage/SheetFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fd = ::memfd_create("sheet", MFD_CLOEXEC);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "SheetImageText.h"
+#include "vetra/sheetimage/SheetImageText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

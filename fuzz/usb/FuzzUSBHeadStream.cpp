@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "SheetRecord.h"
-#include "USBLinkBytes.h"
-#include "USBSheetDecoding.h"
+#include "drivers/interface/SheetRecord.h"
+#include "drivers/usb/USBLinkBytes.h"
+#include "drivers/usb/USBSheetDecoding.h"
 
 namespace {
 constexpr size_t HeadBufferSize = 32768;  // as the driver's

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CalibrationMath.h"
+#include "utilities/calibration/CalibrationMath.h"
 
 using namespace Calibration;
 

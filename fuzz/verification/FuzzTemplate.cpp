@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "CommentFile.h"
-#include "VerificationEngine.h"
+#include "winkit/core/CommentFile.h"
+#include "vetra/verification/VerificationEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fd = ::memfd_create("template", MFD_CLOEXEC);

@@ -1,6 +1,6 @@
 // Any format with any arguments stays inside its buffer; the strict parser agrees with a reference.
-#include "DecimalText.h"
-#include "TextFormat.h"
+#include "winkit/ui/DecimalText.h"
+#include "winkit/ui/TextFormat.h"
 
 #include <cstddef>
 #include <cstdint>

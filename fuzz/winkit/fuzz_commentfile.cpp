@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "CommentFile.h"
-#include "MemoryFile.h"
+#include "winkit/core/CommentFile.h"
+#include "fuzz/winkit/MemoryFile.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IntelHexFile.h"
-#include "MemoryFile.h"
+#include "winkit/core/IntelHexFile.h"
+#include "fuzz/winkit/MemoryFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemoryFile file;

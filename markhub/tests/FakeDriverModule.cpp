@@ -1,7 +1,7 @@
 // A stand-in driver module for the factory tests: counts its live driver objects.
 #include <atomic>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 namespace {
 std::atomic<int> liveDrivers{0};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "OMRFactory.h"
+#include "markhub/OMRFactory.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "OMRFactory.h"
+#include "markhub/OMRFactory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "ModelCatalogue.h"
+#include "models/ModelCatalogue.h"
 
 // A value outside the catalogue (a damaged configuration, a stray command-line number) is never
 // taken for a model.

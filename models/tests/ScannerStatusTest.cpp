@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "OMRScanner.h"
-#include "ScannerStatus.h"
+#include "drivers/interface/OMRScanner.h"
+#include "models/ScannerStatus.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SimulatedScanner.h"
+#include "simulator/common/SimulatedScanner.h"
 
 // What a deck builder knows of the scanner it fills.
 struct DeckSetting {

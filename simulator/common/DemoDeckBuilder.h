@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "DeckCatalogue.h"
-#include "SimulatedScanner.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "simulator/common/SimulatedScanner.h"
 
 struct DemoSheetShape {
     int tms[2] = {0, 0};                                          // rows on each side (0..MaxTMs)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 // A fault the scanner shows on one sheet (or, for NotReady/Silence, from the next command on).
 enum class SheetFault {

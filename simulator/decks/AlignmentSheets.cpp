@@ -1,9 +1,9 @@
-#include "AlignmentSheets.h"
+#include "simulator/decks/AlignmentSheets.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "DemoDeckBuilder.h"
+#include "simulator/common/DemoDeckBuilder.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "DeckCatalogue.h"
-#include "SimulatedScanner.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "simulator/common/SimulatedScanner.h"
 
 inline constexpr int AlignmentTMs = 20;
 inline constexpr int AlignmentSheetsPerScan = 8;

@@ -1,8 +1,8 @@
-#include "CalibrationDeck.h"
+#include "simulator/decks/CalibrationDeck.h"
 
 #include <algorithm>
 
-#include "DemoDeckBuilder.h"
+#include "simulator/common/DemoDeckBuilder.h"
 
 namespace {
 

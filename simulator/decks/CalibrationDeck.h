@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "DeckCatalogue.h"
-#include "SimulatedScanner.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "simulator/common/SimulatedScanner.h"
 
 struct CalibrationCellOverride {
     int sheet = -1;  // deck sheet index from 0, -1 every sheet

@@ -1,11 +1,11 @@
-#include "ReaderSheets.h"
+#include "simulator/readers/ReaderSheets.h"
 
 #include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 
-#include "DemoDeckBuilder.h"
+#include "simulator/common/DemoDeckBuilder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SimulatedScanner.h"
+#include "simulator/common/SimulatedScanner.h"
 
 // Bar code reader kinds by the value the driver reports for them.
 inline constexpr int SimBCR1 = 1;  // two channels, each reads every label

@@ -1,4 +1,4 @@
-#include "RS232PtyLink.h"
+#include "simulator/rs232/RS232PtyLink.h"
 
 #include <fcntl.h>
 #include <poll.h>

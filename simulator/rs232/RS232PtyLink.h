@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "RS232Simulator.h"
+#include "simulator/rs232/RS232Simulator.h"
 
 class RS232PtyLink final : public RS232SimLink {
 public:

@@ -1,11 +1,11 @@
-#include "RS232Simulator.h"
+#include "simulator/rs232/RS232Simulator.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "DemoDeckBuilder.h"
-#include "VirtualLine.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "OMRScanner.h"
-#include "SimulatedScanner.h"
+#include "drivers/interface/OMRScanner.h"
+#include "simulator/common/SimulatedScanner.h"
 
 // The scanner's end of a line.
 class RS232SimLink {

@@ -1,6 +1,6 @@
 // The calibration deck the USB calibration procedures read.
-#include "DemoDeckBuilder.h"
-#include "USBSimulator.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "simulator/usb/USBSimulator.h"
 
 std::vector<SimulatedSheet> CalibrationDeck(bool faceUp, int sheets) {
     constexpr int TMs = 27;

@@ -2,7 +2,7 @@
 // the sheet's way through the path while the heads stream and the reader reads.
 #include <algorithm>
 
-#include "USBSimulatorImpl.h"
+#include "simulator/usb/USBSimulatorImpl.h"
 
 namespace usbsim {
 

@@ -2,7 +2,7 @@
 // through cables, bed to top and bottom to printer, both ways. What the host sends on one line
 // arrives, bytes and breaks in order, on the other at that line's pace. A cable fault spoils
 // one direction: it drops the bytes of a burst after the n-th or flips bits of the n-th byte.
-#include "USBSimulatorImpl.h"
+#include "simulator/usb/USBSimulatorImpl.h"
 
 namespace usbsim {
 

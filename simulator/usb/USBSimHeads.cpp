@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "USBSimulatorImpl.h"
+#include "simulator/usb/USBSimulatorImpl.h"
 
 std::vector<uint8_t> USBHeadStreamFor(const SheetSide& side, int readMode) {
     std::vector<uint8_t> out;

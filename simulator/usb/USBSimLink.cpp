@@ -3,7 +3,7 @@
 // link faults and the common commands (address, register and memory access, jump).
 #include <sys/prctl.h>
 
-#include "USBSimulatorImpl.h"
+#include "simulator/usb/USBSimulatorImpl.h"
 
 namespace usbsim {
 

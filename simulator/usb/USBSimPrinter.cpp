@@ -1,5 +1,5 @@
 // The printer controller: a text command (normal or inverted), the text, a carriage return.
-#include "USBSimulatorImpl.h"
+#include "simulator/usb/USBSimulatorImpl.h"
 
 namespace usbsim {
 

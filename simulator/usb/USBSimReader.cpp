@@ -1,6 +1,6 @@
 // The bar code reader on its own line: detection and greeting answers at its own rate, and
 // each sheet's option text as the sheet passes (or, for one kind, when the host raises DTR).
-#include "USBSimulatorImpl.h"
+#include "simulator/usb/USBSimulatorImpl.h"
 
 namespace usbsim {
 

@@ -1,8 +1,8 @@
-#include "USBSimulator.h"
+#include "simulator/usb/USBSimulator.h"
 
 #include <stdexcept>
 
-#include "USBSimulatorImpl.h"
+#include "simulator/usb/USBSimulatorImpl.h"
 
 #include <algorithm>
 

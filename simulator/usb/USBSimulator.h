@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "OMRScanner.h"
-#include "SimulatedScanner.h"
+#include "drivers/interface/OMRScanner.h"
+#include "simulator/common/SimulatedScanner.h"
 
 enum class USBSimReader {
     None,

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "USBSimulator.h"
-#include "VirtualLine.h"
+#include "simulator/usb/USBSimulator.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace usbsim {
 

@@ -1,4 +1,4 @@
-#include "AboutBox.h"
+#include "utilities/about/AboutBox.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -9,12 +9,12 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "OperatorInteraction.h"
-#include "ProgramIcons.h"
-#include "ScannerConnection.h"
-#include "TextFormat.h"
-#include "UtilityContext.h"
-#include "WaitDialog.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/ProgramIcons.h"
+#include "utilities/core/ScannerConnection.h"
+#include "winkit/ui/TextFormat.h"
+#include "utilities/core/UtilityContext.h"
+#include "winkit/ui/WaitDialog.h"
 
 namespace {
 

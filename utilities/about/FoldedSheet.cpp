@@ -1,11 +1,11 @@
-#include "FoldedSheet.h"
+#include "utilities/about/FoldedSheet.h"
 
 #include <QString>
 
-#include "FormatMessageBox.h"
-#include "ScannerConnection.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 constexpr uint8_t FoldedOn = 26, FoldedOff = 25;

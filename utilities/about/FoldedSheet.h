@@ -1,7 +1,7 @@
 // The folded-sheet switch: tells the bed controller to accept (26) or refuse (25) folded sheets.
 #pragma once
 
-#include "FailureReport.h"
+#include "utilities/core/FailureReport.h"
 
 struct UtilityContext;
 

@@ -1,4 +1,4 @@
-#include "LastChance.h"
+#include "utilities/app/LastChance.h"
 
 #include <QApplication>
 #include <QThread>
@@ -8,10 +8,10 @@
 #include <exception>
 #include <mutex>
 
-#include "OperatorInteraction.h"
-#include "StringTable.h"
-#include "UtilitySettings.h"
-#include "UtilityStrings.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/StringTable.h"
+#include "utilities/core/UtilitySettings.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 std::mutex titleMutex;

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "utilities/app/SingleInstance.h"
 
 #include <QDir>
 #include <QLocalServer>

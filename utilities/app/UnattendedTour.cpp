@@ -1,4 +1,4 @@
-#include "UnattendedTour.h"
+#include "utilities/app/UnattendedTour.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,12 +10,12 @@
 
 #include <filesystem>
 
-#include "CommandTable.h"
-#include "USBSimulator.h"
-#include "UnattendedOperator.h"
-#include "UtilitiesDemo.h"
-#include "UtilitiesMainWindow.h"
-#include "UtilityContext.h"
+#include "utilities/app/ServiceCommandTable.h"
+#include "simulator/usb/USBSimulator.h"
+#include "winkit/ui/UnattendedOperator.h"
+#include "utilities/app/UtilitiesDemo.h"
+#include "utilities/app/UtilitiesMainWindow.h"
+#include "utilities/core/UtilityContext.h"
 
 namespace {
 

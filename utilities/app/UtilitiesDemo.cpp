@@ -1,10 +1,10 @@
-#include "UtilitiesDemo.h"
+#include "utilities/app/UtilitiesDemo.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "SerialPort.h"
-#include "USBSimulator.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
 
 namespace {
 

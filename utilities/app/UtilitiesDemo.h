@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "UtilitySettings.h"
+#include "utilities/core/UtilitySettings.h"
 
 class USBSimulator;
 

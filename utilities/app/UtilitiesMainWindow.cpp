@@ -1,4 +1,4 @@
-#include "UtilitiesMainWindow.h"
+#include "utilities/app/UtilitiesMainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,10 +8,10 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
-#include "CommandTable.h"
-#include "SheetReading.h"
-#include "StringTable.h"
-#include "UtilityStrings.h"
+#include "utilities/app/ServiceCommandTable.h"
+#include "connection/SheetReading.h"
+#include "winkit/ui/StringTable.h"
+#include "utilities/core/UtilityStrings.h"
 
 UtilitiesMainWindow::UtilitiesMainWindow(UtilityContext& context) : context(context) {
     setObjectName(QStringLiteral("ClassCorvanUtilities"));

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "UtilityContext.h"
+#include "utilities/core/UtilityContext.h"
 
 class QAction;
 class QMenu;

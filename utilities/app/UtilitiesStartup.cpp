@@ -1,4 +1,4 @@
-#include "UtilitiesStartup.h"
+#include "utilities/app/UtilitiesStartup.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,17 +10,17 @@
 #include <memory>
 #include <optional>
 
-#include "CommandTable.h"
-#include "FormatMessageBox.h"
-#include "LastChance.h"
-#include "OMRFactory.h"
-#include "RegistryKey.h"
-#include "SingleInstance.h"
-#include "UnattendedTour.h"
-#include "UtilitiesDemo.h"
-#include "UtilitiesMainWindow.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
+#include "utilities/app/ServiceCommandTable.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "utilities/app/LastChance.h"
+#include "markhub/OMRFactory.h"
+#include "winkit/core/RegistryKey.h"
+#include "utilities/app/SingleInstance.h"
+#include "utilities/app/UnattendedTour.h"
+#include "utilities/app/UtilitiesDemo.h"
+#include "utilities/app/UtilitiesMainWindow.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 class UtilitiesMainWindow;
 

@@ -1,3 +1,3 @@
-#include "UtilitiesStartup.h"
+#include "utilities/app/UtilitiesStartup.h"
 
 int main(int argc, char** argv) { return RunCorvanUtilities(argc, argv); }

@@ -1,22 +1,22 @@
-#include "Calibration.h"
+#include "utilities/calibration/Calibration.h"
 
 #include <QString>
 
 #include <exception>
 #include <tuple>
 
-#include "FirmwareDownload.h"
-#include "FormatMessageBox.h"
-#include "IntelHexFile.h"
-#include "OMRFactory.h"
-#include "ScannerConnection.h"
-#include "SheetProgress.h"
-#include "DownloadSoftware.h"
-#include "TableDownload.h"
-#include "TableFiles.h"
-#include "UtilityContext.h"
-#include "UtilityErrors.h"
-#include "UtilityStrings.h"
+#include "utilities/download/FirmwareDownload.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "winkit/core/IntelHexFile.h"
+#include "markhub/OMRFactory.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/calibration/SheetProgress.h"
+#include "utilities/download/DownloadSoftware.h"
+#include "utilities/calibration/TableDownload.h"
+#include "utilities/calibration/TableFiles.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/UtilityStrings.h"
 
 using namespace Calibration;
 

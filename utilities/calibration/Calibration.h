@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "CalibrationMath.h"
-#include "FailureReport.h"
+#include "utilities/calibration/CalibrationMath.h"
+#include "utilities/core/FailureReport.h"
 
 struct UtilityContext;
 class OMRScanner;

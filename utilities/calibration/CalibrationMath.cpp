@@ -1,4 +1,4 @@
-#include "CalibrationMath.h"
+#include "utilities/calibration/CalibrationMath.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "SheetRecord.h"
-#include "UtilityErrors.h"
+#include "drivers/interface/SheetRecord.h"
+#include "utilities/core/UtilityErrors.h"
 
 namespace Utilities {
 

@@ -1,4 +1,4 @@
-#include "ConversionCurves.h"
+#include "utilities/calibration/ConversionCurves.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -7,8 +7,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "OperatorInteraction.h"
-#include "TableFiles.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "utilities/calibration/TableFiles.h"
 
 namespace Calibration {
 

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QRectF>
 
-#include "CalibrationMath.h"
+#include "utilities/calibration/CalibrationMath.h"
 
 namespace Calibration {
 

@@ -1,6 +1,6 @@
-#include "SheetProgress.h"
+#include "utilities/calibration/SheetProgress.h"
 
-#include "ScanningWindows.h"
+#include "connection/ScanningWindows.h"
 
 namespace {
 

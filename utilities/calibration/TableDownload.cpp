@@ -1,4 +1,4 @@
-#include "TableDownload.h"
+#include "utilities/calibration/TableDownload.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,17 +14,17 @@
 #include <tuple>
 #include <vector>
 
-#include "ConversionCurves.h"
-#include "DownloadSoftware.h"
-#include "FirmwareDownload.h"
-#include "FormatMessageBox.h"
-#include "OMRFactory.h"
-#include "ScannerConnection.h"
-#include "TableFiles.h"
-#include "UtilityContext.h"
-#include "UtilityErrors.h"
-#include "UtilityStrings.h"
-#include "WaitDialog.h"
+#include "utilities/calibration/ConversionCurves.h"
+#include "utilities/download/DownloadSoftware.h"
+#include "utilities/download/FirmwareDownload.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "markhub/OMRFactory.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/calibration/TableFiles.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/UtilityStrings.h"
+#include "winkit/ui/WaitDialog.h"
 
 namespace {
 constexpr size_t MemoryTableLimit = 32768;

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string>
 
-#include "FailureReport.h"
-#include "ScannerController.h"
+#include "utilities/core/FailureReport.h"
+#include "drivers/interface/ScannerController.h"
 
 struct UtilityContext;
 struct UtilitySettings;

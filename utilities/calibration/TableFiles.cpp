@@ -1,4 +1,4 @@
-#include "TableFiles.h"
+#include "utilities/calibration/TableFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "AtomicFile.h"
-#include "HexImage.h"
-#include "UtilityErrors.h"
+#include "winkit/core/AtomicFile.h"
+#include "utilities/download/HexImage.h"
+#include "utilities/core/UtilityErrors.h"
 
 void ReadTableFile(const std::string& path, uint8_t* buffer, size_t size) {
     if (path.size() > MaxPathLength) throw Utilities::FileOpenError(path);

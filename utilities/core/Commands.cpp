@@ -1,12 +1,12 @@
-#include "Commands.h"
+#include "utilities/core/Commands.h"
 
 #include <strings.h>
 
 #include <exception>
 
-#include "FormatMessageBox.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
 
 bool GateOpen(Gate gate, const UtilitySettings& settings) {
     switch (gate) {

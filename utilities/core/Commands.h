@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FailureReport.h"
-#include "UtilitySettings.h"
+#include "utilities/core/FailureReport.h"
+#include "utilities/core/UtilitySettings.h"
 
 struct UtilityContext;
 

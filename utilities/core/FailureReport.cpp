@@ -1,11 +1,11 @@
-#include "FailureReport.h"
+#include "utilities/core/FailureReport.h"
 
 #include <tuple>
 
-#include "OMRFactory.h"
-#include "OMRScanner.h"
-#include "OperatorInteraction.h"
-#include "UtilityStrings.h"
+#include "markhub/OMRFactory.h"
+#include "drivers/interface/OMRScanner.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "utilities/core/UtilityStrings.h"
 
 std::string ComposedCaption(const std::string& title, const char* errorText) {
     return FormatText(1024, "%s - %s", title, errorText ? errorText : "");

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "StringTable.h"
-#include "TextFormat.h"
+#include "winkit/ui/StringTable.h"
+#include "winkit/ui/TextFormat.h"
 
 class QWidget;
 

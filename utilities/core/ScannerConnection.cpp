@@ -1,6 +1,6 @@
-#include "ScannerConnection.h"
+#include "utilities/core/ScannerConnection.h"
 
-#include "UtilityContext.h"
+#include "utilities/core/UtilityContext.h"
 
 ScannerConnection::ScannerConnection(UtilityContext& context, bool flushAtOpen, bool flushAtClose)
     : flushAtClose(flushAtClose) {

@@ -2,8 +2,8 @@
 // configured port's four controller lines, closed when the operation ends (also by an error).
 #pragma once
 
-#include "OMRScanner.h"
-#include "ScannerController.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/interface/ScannerController.h"
 
 struct UtilityContext;
 

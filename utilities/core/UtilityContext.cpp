@@ -1,4 +1,4 @@
-#include "UtilityContext.h"
+#include "utilities/core/UtilityContext.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "OMRFactory.h"
+#include "markhub/OMRFactory.h"
 
 namespace {
 bool OnGuiThread() {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "OMRScanner.h"
-#include "UtilitySettings.h"
+#include "drivers/interface/OMRScanner.h"
+#include "utilities/core/UtilitySettings.h"
 
 class QWidget;
 class OMRFactory;

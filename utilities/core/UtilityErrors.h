@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "RegistryKey.h"
+#include "winkit/core/RegistryKey.h"
 
 namespace Utilities {
 

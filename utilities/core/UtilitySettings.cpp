@@ -1,4 +1,4 @@
-#include "UtilitySettings.h"
+#include "utilities/core/UtilitySettings.h"
 
 #include <strings.h>
 
@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ModelCatalogue.h"
-#include "RegistryKey.h"
-#include "TextFormat.h"
-#include "UtilityErrors.h"
+#include "models/ModelCatalogue.h"
+#include "winkit/core/RegistryKey.h"
+#include "winkit/ui/TextFormat.h"
+#include "utilities/core/UtilityErrors.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 inline constexpr const char* SystemFilesKey = "Software\\Pellam\\Corvan System Files";
 

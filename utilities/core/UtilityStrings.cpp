@@ -1,6 +1,6 @@
-#include "UtilityStrings.h"
+#include "utilities/core/UtilityStrings.h"
 
-#include "StringTable.h"
+#include "winkit/ui/StringTable.h"
 
 const std::vector<std::pair<unsigned, const char*>>& UtilityStringEntries() {
     static const std::vector<std::pair<unsigned, const char*>> entries = {

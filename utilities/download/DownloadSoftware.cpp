@@ -1,4 +1,4 @@
-#include "DownloadSoftware.h"
+#include "utilities/download/DownloadSoftware.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,14 +12,14 @@
 
 #include <tuple>
 
-#include "FormatMessageBox.h"
-#include "IntelHexFile.h"
-#include "OMRFactory.h"
-#include "ScannerConnection.h"
-#include "UtilityContext.h"
-#include "UtilityErrors.h"
-#include "UtilityStrings.h"
-#include "WaitDialog.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "winkit/core/IntelHexFile.h"
+#include "markhub/OMRFactory.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/UtilityStrings.h"
+#include "winkit/ui/WaitDialog.h"
 
 FailureTable WithFirmwareFileRows(FailureTable table) {
     using H = IntelHexFile;

@@ -2,8 +2,8 @@
 // chosen in its dialog), the settle time and the check that the new bed firmware answers.
 #pragma once
 
-#include "FailureReport.h"
-#include "FirmwareDownload.h"
+#include "utilities/core/FailureReport.h"
+#include "utilities/download/FirmwareDownload.h"
 
 struct UtilityContext;
 class QWidget;

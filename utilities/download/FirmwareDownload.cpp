@@ -1,8 +1,8 @@
-#include "FirmwareDownload.h"
+#include "utilities/download/FirmwareDownload.h"
 
 #include <optional>
 
-#include "UtilityContext.h"
+#include "utilities/core/UtilityContext.h"
 
 namespace {
 constexpr uint16_t BootLoaderEntry = 0x0020;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "HexImage.h"
-#include "OMRScanner.h"
-#include "ScannerController.h"
+#include "utilities/download/HexImage.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/interface/ScannerController.h"
 
 // Bed, top read head, bottom read head, printer (the order of GetController). Empty: nothing
 // for that controller.

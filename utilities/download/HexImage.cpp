@@ -1,7 +1,7 @@
-#include "HexImage.h"
+#include "utilities/download/HexImage.h"
 
-#include "IntelHexFile.h"
-#include "UtilityErrors.h"
+#include "winkit/core/IntelHexFile.h"
+#include "utilities/core/UtilityErrors.h"
 
 size_t HexImage::DataBytes() const {
     size_t n = 0;

@@ -1,10 +1,10 @@
-#include "ControllerByteCache.h"
+#include "utilities/editor/ControllerByteCache.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "OMRScanner.h"
-#include "ScannerController.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/interface/ScannerController.h"
 
 ControllerByteCache::ControllerByteCache(LinkFor links, int controller, int space)
     : links(std::move(links)), controller(controller), space(space), entries(65536, NotLoaded) {}

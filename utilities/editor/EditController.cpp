@@ -1,4 +1,4 @@
-#include "EditController.h"
+#include "utilities/editor/EditController.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>
@@ -11,13 +11,13 @@
 
 #include <utility>
 
-#include "FailureReport.h"
-#include "FormatMessageBox.h"
-#include "OMRScanner.h"
-#include "ScannerConnection.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
-#include "WaitDialog.h"
+#include "utilities/core/FailureReport.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "drivers/interface/OMRScanner.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
+#include "winkit/ui/WaitDialog.h"
 
 EditorKeep& KeptEditorState() {
     static EditorKeep keep;

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "ControllerByteCache.h"
-#include "DataEdit.h"
+#include "utilities/editor/ControllerByteCache.h"
+#include "winkit/ui/DataEdit.h"
 
 class QAbstractButton;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "BedHelper.h"
+#include "utilities/helpers/BedHelper.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <thread>
 
-#include "FormatMessageBox.h"
-#include "OMRFactory.h"
-#include "OperatorInteraction.h"
-#include "ScannerConnection.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "markhub/OMRFactory.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <utility>
 
-#include "BedRoutines.h"
-#include "DialogWorker.h"
-#include "FailureReport.h"
-#include "HelperViews.h"
-#include "UtilitySettings.h"
+#include "utilities/helpers/BedRoutines.h"
+#include "utilities/worker/DialogWorker.h"
+#include "utilities/core/FailureReport.h"
+#include "utilities/helpers/HelperViews.h"
+#include "utilities/core/UtilitySettings.h"
 
 class QCheckBox;
 class QGroupBox;

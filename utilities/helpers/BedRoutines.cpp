@@ -1,10 +1,10 @@
-#include "BedRoutines.h"
+#include "utilities/helpers/BedRoutines.h"
 
 #include <thread>
 
-#include "FirmwareDownload.h"
-#include "TextFormat.h"
-#include "UtilitySettings.h"
+#include "utilities/download/FirmwareDownload.h"
+#include "winkit/ui/TextFormat.h"
+#include "utilities/core/UtilitySettings.h"
 
 MotorValues MotorValuesFor(Model model) {
     if (model == ModelCorvan10) return {26, 0x80, 0x40};

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "DialogWorker.h"
-#include "OMRScanner.h"
-#include "ScannerController.h"
+#include "utilities/worker/DialogWorker.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/interface/ScannerController.h"
 
 // ---- Motor ----
 struct MotorValues {

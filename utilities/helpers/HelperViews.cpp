@@ -1,4 +1,4 @@
-#include "HelperViews.h"
+#include "utilities/helpers/HelperViews.h"
 
 #include <QPainter>
 #include <QTimer>

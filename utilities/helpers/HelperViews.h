@@ -7,8 +7,8 @@
 #include <deque>
 #include <functional>
 
-#include "BedRoutines.h"
-#include "ReadHeadRoutines.h"
+#include "utilities/helpers/BedRoutines.h"
+#include "utilities/helpers/ReadHeadRoutines.h"
 
 // Input, output and thickness as three step lines over the last minute (a value holds until the
 // next change). Newest at the right edge.

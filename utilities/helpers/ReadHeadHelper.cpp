@@ -1,4 +1,4 @@
-#include "ReadHeadHelper.h"
+#include "utilities/helpers/ReadHeadHelper.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -11,12 +11,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "BedRoutines.h"
-#include "FailureReport.h"
-#include "FormatMessageBox.h"
-#include "OperatorInteraction.h"
-#include "ScannerConnection.h"
-#include "UtilityContext.h"
+#include "utilities/helpers/BedRoutines.h"
+#include "utilities/core/FailureReport.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/core/UtilityContext.h"
 
 namespace {
 

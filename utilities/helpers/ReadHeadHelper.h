@@ -5,10 +5,10 @@
 #include <QDialog>
 #include <atomic>
 
-#include "DialogWorker.h"
-#include "HelperViews.h"
-#include "ReadHeadRoutines.h"
-#include "UtilitySettings.h"
+#include "utilities/worker/DialogWorker.h"
+#include "utilities/helpers/HelperViews.h"
+#include "utilities/helpers/ReadHeadRoutines.h"
+#include "utilities/core/UtilitySettings.h"
 
 class QButtonGroup;
 class QGroupBox;

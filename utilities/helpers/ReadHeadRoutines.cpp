@@ -1,6 +1,6 @@
-#include "ReadHeadRoutines.h"
+#include "utilities/helpers/ReadHeadRoutines.h"
 
-#include "TextFormat.h"
+#include "winkit/ui/TextFormat.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DialogWorker.h"
-#include "ScannerController.h"
+#include "utilities/worker/DialogWorker.h"
+#include "drivers/interface/ScannerController.h"
 
 inline constexpr int CellPositions = 48;  // cells 1 to 47 and the TM column
 using CellValues = std::array<uint8_t, CellPositions>;

@@ -1,4 +1,4 @@
-#include "LoopbackDialog.h"
+#include "utilities/loopback/LoopbackDialog.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,12 +9,12 @@
 
 #include <optional>
 
-#include "FormatMessageBox.h"
-#include "LoopbackTimeline.h"
-#include "ScannerConnection.h"
-#include "TabStopList.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "utilities/loopback/LoopbackTimeline.h"
+#include "utilities/core/ScannerConnection.h"
+#include "winkit/ui/TabStopList.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
 
 LoopbackDialog::LoopbackDialog(QWidget* owner, LoopbackRunner::LinkFor links, int mode, uint32_t passLimit)
     : QDialog(owner),

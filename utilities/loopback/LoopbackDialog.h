@@ -7,8 +7,8 @@
 
 #include <chrono>
 
-#include "DialogWorker.h"
-#include "LoopbackTest.h"
+#include "utilities/worker/DialogWorker.h"
+#include "utilities/loopback/LoopbackTest.h"
 
 class LoopbackTimeline;
 class QLabel;

@@ -1,13 +1,13 @@
-#include "LoopbackTest.h"
+#include "utilities/loopback/LoopbackTest.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
-#include "DialogWorker.h"
-#include "OMRScanner.h"
-#include "ScannerController.h"
-#include "SerialPort.h"
+#include "utilities/worker/DialogWorker.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/interface/ScannerController.h"
+#include "drivers/serial/SerialPort.h"
 
 const char* LoopbackCaption(int mode) {
     switch (mode) {

@@ -1,10 +1,10 @@
-#include "LoopbackTimeline.h"
+#include "utilities/loopback/LoopbackTimeline.h"
 
 #include <QPainter>
 
 #include <algorithm>
 
-#include "LoopbackTest.h"
+#include "utilities/loopback/LoopbackTest.h"
 
 LoopbackTimeline::LoopbackTimeline(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("timeline"));

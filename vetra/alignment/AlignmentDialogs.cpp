@@ -1,4 +1,4 @@
-#include "AlignmentDialogs.h"
+#include "vetra/alignment/AlignmentDialogs.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -7,12 +7,12 @@
 
 #include <memory>
 
-#include "AlignmentPlot.h"
-#include "DialogControls.h"
-#include "OperatorInteraction.h"
-#include "ProcedureContext.h"
-#include "SheetImage.h"
-#include "TabStopList.h"
+#include "vetra/alignment/AlignmentPlot.h"
+#include "winkit/ui/DialogControls.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/sheetimage/SheetImage.h"
+#include "winkit/ui/TabStopList.h"
 
 AlignmentResultsDialog::AlignmentResultsDialog(ProcedureContext& context, AlignmentRun& run)
     : QDialog(context.parent), context(context), run(run) {

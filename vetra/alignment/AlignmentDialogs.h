@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "AlignmentRun.h"
+#include "vetra/alignment/AlignmentRun.h"
 
 class ProcedureContext;
 class QPushButton;

@@ -1,9 +1,9 @@
-#include "AlignmentEngine.h"
+#include "vetra/alignment/AlignmentEngine.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "ModelCatalogue.h"
+#include "models/ModelCatalogue.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 // The diagnostic sheet's rows (TM numbers from 1).
 inline constexpr std::array<int, 4> DistanceTMs{3, 8, 13, 18};

@@ -1,4 +1,4 @@
-#include "AlignmentPlot.h"
+#include "vetra/alignment/AlignmentPlot.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

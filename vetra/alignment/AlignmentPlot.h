@@ -10,7 +10,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "AlignmentRun.h"
+#include "vetra/alignment/AlignmentRun.h"
 
 // Least-squares line through the run's cells: level = intercept + slope * cell.
 struct FittedLine {

@@ -1,8 +1,8 @@
-#include "AlignmentRun.h"
+#include "vetra/alignment/AlignmentRun.h"
 
 #include <QString>
 
-#include "OperatorInteraction.h"
+#include "winkit/ui/OperatorInteraction.h"
 
 AlignmentRun::AlignmentRun(AlignmentEnvironment environment, BatchScanner& scanner, BatchProgress& progress,
                            QWidget* owner)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "AlignmentEngine.h"
-#include "SheetBatch.h"
+#include "vetra/alignment/AlignmentEngine.h"
+#include "vetra/core/SheetBatch.h"
 
 class QWidget;
 

@@ -1,13 +1,13 @@
 // "&Line Read Head Alignment...": the procedure on a real scanner connection.
-#include "AlignmentDialogs.h"
-#include "AlignmentSheets.h"
-#include "Configuration.h"
-#include "ConnectionBatch.h"
-#include "DeckCatalogue.h"
-#include "OperatorInteraction.h"
-#include "Scanner.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
+#include "vetra/alignment/AlignmentDialogs.h"
+#include "simulator/decks/AlignmentSheets.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/core/ConnectionBatch.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 
 namespace {
 

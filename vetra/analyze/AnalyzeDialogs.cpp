@@ -1,4 +1,4 @@
-#include "AnalyzeDialogs.h"
+#include "vetra/analyze/AnalyzeDialogs.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -14,15 +14,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "Configuration.h"
-#include "DecimalText.h"
-#include "DialogControls.h"
-#include "NumberField.h"
-#include "OperatorInteraction.h"
-#include "ProgramTitle.h"
-#include "Scanner.h"
-#include "ScanningDialogs.h"
-#include "ProcedureContext.h"
+#include "vetra/core/Configuration.h"
+#include "winkit/ui/DecimalText.h"
+#include "winkit/ui/DialogControls.h"
+#include "winkit/ui/NumberField.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/core/ScanningDialogs.h"
+#include "vetra/core/ProcedureContext.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "AnalyzeEngine.h"
+#include "vetra/analyze/AnalyzeEngine.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "AnalyzeEngine.h"
+#include "vetra/analyze/AnalyzeEngine.h"
 
 #include <algorithm>
 #include <cstdio>

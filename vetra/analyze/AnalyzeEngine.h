@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 inline const char* const AnalyzeCaption = "Analyze";
 

@@ -1,10 +1,10 @@
-#include "CommandTable.h"
+#include "vetra/app/CommandTable.h"
 
 #include <algorithm>
 
-#include "Configuration.h"
-#include "MainWindow.h"
-#include "Procedures.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/app/MainWindow.h"
+#include "vetra/core/Procedures.h"
 
 namespace {
 

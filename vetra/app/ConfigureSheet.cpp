@@ -1,4 +1,4 @@
-#include "ConfigureSheet.h"
+#include "vetra/app/ConfigureSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,10 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ConfigureRules.h"
-#include "OperatorInteraction.h"
-#include "ProgramTitle.h"
-#include "WindowPlacement.h"
+#include "vetra/core/ConfigureRules.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProgramTitle.h"
+#include "connection/WindowPlacement.h"
 
 namespace {
 

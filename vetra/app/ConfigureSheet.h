@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "Configuration.h"
+#include "vetra/core/Configuration.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "DemoSimulator.h"
+#include "vetra/app/DemoSimulator.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "DemoDeck.h"
-#include "DemoDeckBuilder.h"
-#include "SerialPort.h"
+#include "vetra/verification/DemoDeck.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "drivers/serial/SerialPort.h"
 
 bool DemoSimulator::Requested() { return SimulatorAttachment::Requested(); }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Configuration.h"
-#include "DeckCatalogue.h"
-#include "SimulatedScanner.h"
-#include "SimulatorAttachment.h"
+#include "vetra/core/Configuration.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "simulator/common/SimulatedScanner.h"
+#include "connection/SimulatorAttachment.h"
 
 class QMenuBar;
 class QWidget;

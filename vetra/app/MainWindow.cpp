@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "vetra/app/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,13 +17,13 @@
 
 #include <unistd.h>
 
-#include "CommandTable.h"
-#include "ConfigureSheet.h"
-#include "DemoSimulator.h"
-#include "OperatorInteraction.h"
-#include "ProgramIcons.h"
-#include "ProgramTitle.h"
-#include "SheetReading.h"
+#include "vetra/app/CommandTable.h"
+#include "vetra/app/ConfigureSheet.h"
+#include "vetra/app/DemoSimulator.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/ProgramIcons.h"
+#include "vetra/core/ProgramTitle.h"
+#include "connection/SheetReading.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <map>
 
-#include "CommandTable.h"
-#include "Configuration.h"
-#include "ProcedureContext.h"
+#include "vetra/app/CommandTable.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/core/ProcedureContext.h"
 
 class QAction;
 class QMenu;

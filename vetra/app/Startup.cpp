@@ -1,4 +1,4 @@
-#include "Startup.h"
+#include "vetra/app/Startup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ConfigureRules.h"
-#include "DemoSimulator.h"
-#include "MainWindow.h"
-#include "OMRFactory.h"
-#include "OperatorInteraction.h"
-#include "ProgramIcons.h"
-#include "ProgramTitle.h"
-#include "UnattendedDemo.h"
+#include "vetra/core/ConfigureRules.h"
+#include "vetra/app/DemoSimulator.h"
+#include "vetra/app/MainWindow.h"
+#include "markhub/OMRFactory.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/ProgramIcons.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/app/UnattendedDemo.h"
 
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea) {
     const ConfigRect area{workArea.left(), workArea.top(), workArea.left() + workArea.width(),

@@ -4,7 +4,7 @@
 
 #include <QRect>
 
-#include "Configuration.h"
+#include "vetra/core/Configuration.h"
 
 class MainWindow;
 

@@ -1,4 +1,4 @@
-#include "UnattendedDemo.h"
+#include "vetra/app/UnattendedDemo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,15 +14,15 @@
 #include <functional>
 #include <map>
 
-#include "Configuration.h"
-#include "DemoSimulator.h"
-#include "MainWindow.h"
-#include "OperatorInteraction.h"
-#include "Startup.h"
-#include "UnattendedOperator.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/app/DemoSimulator.h"
+#include "vetra/app/MainWindow.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/app/Startup.h"
+#include "winkit/ui/UnattendedOperator.h"
 
-#include "ReadVerificationRun.h"
-#include "VerificationEngine.h"
+#include "vetra/verification/ReadVerificationRun.h"
+#include "vetra/verification/VerificationEngine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ProcedureContext.h"
+#include "vetra/core/ProcedureContext.h"
 
 class DemoSimulator;
 class MainWindow;

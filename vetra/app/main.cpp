@@ -1,3 +1,3 @@
-#include "Startup.h"
+#include "vetra/app/Startup.h"
 
 int main(int argc, char** argv) { return RunVetra(argc, argv); }

@@ -1,4 +1,4 @@
-#include "Configuration.h"
+#include "vetra/core/Configuration.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SettingsAccess.h"
+#include "vetra/core/SettingsAccess.h"
 
 const std::array<ReadHeadType, 11> ReadHeadTypes = {{
     {"Single Bubble .166", 1, 47, 0, 0},

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "ModelCatalogue.h"
+#include "models/ModelCatalogue.h"
 
 // The record as the program holds it. The file keeps the same fields packed, little-endian, in
 // 699 bytes (Serialize/Deserialize); in memory every field keeps its natural alignment, so

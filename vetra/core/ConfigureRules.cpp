@@ -1,6 +1,6 @@
-#include "ConfigureRules.h"
+#include "vetra/core/ConfigureRules.h"
 
-#include "DecimalText.h"
+#include "winkit/ui/DecimalText.h"
 
 namespace ConfigureRules {
 

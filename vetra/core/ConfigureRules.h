@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Configuration.h"
+#include "vetra/core/Configuration.h"
 
 namespace ConfigureRules {
 inline bool SelectStackerEditable(int model) { return ModelEntryOf(model).capabilities.selectStackerEditable; }

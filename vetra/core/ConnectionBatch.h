@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "Scanner.h"
-#include "ScanningDialogs.h"
-#include "SheetBatch.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/core/ScanningDialogs.h"
+#include "vetra/core/SheetBatch.h"
 
 class QWidget;
 

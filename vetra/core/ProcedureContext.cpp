@@ -1,9 +1,9 @@
-#include "ProcedureContext.h"
+#include "vetra/core/ProcedureContext.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "OperatorInteraction.h"
+#include "winkit/ui/OperatorInteraction.h"
 
 ProgramModes ProgramModes::FromCommandLine(const std::string& commandLine) {
     std::string upper(commandLine);

@@ -10,8 +10,8 @@
 #include <string>
 #include <typeindex>
 
-#include "OMRScanner.h"
-#include "ScanningWindows.h"  // ScanningErrorChoice
+#include "drivers/interface/OMRScanner.h"
+#include "connection/ScanningWindows.h"  // ScanningErrorChoice
 
 class QWidget;
 class OMRFactory;

@@ -3,7 +3,7 @@
 // the program as the current directory; each reports its own failures.
 #pragma once
 
-#include "ProcedureContext.h"
+#include "vetra/core/ProcedureContext.h"
 
 void RunSheetImage(ProcedureContext& context);                  // "Sheet &Image"
 void RunThicknessTest(ProcedureContext& context);               // "&Thickness Test..."

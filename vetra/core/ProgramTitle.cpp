@@ -1,4 +1,4 @@
-#include "ProgramTitle.h"
+#include "vetra/core/ProgramTitle.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -10,8 +10,8 @@
 #include <climits>
 #include <cstring>
 
-#include "DecimalText.h"
-#include "OperatorInteraction.h"
+#include "winkit/ui/DecimalText.h"
+#include "winkit/ui/OperatorInteraction.h"
 
 const char* const ProgramTitle = "Vetra\u00AE II";
 

@@ -1,4 +1,4 @@
-#include "Scanner.h"
+#include "vetra/core/Scanner.h"
 
 #include <QString>
 
@@ -8,12 +8,12 @@
 #include <exception>
 #include <string>
 
-#include "Configuration.h"
-#include "OMRFactory.h"
-#include "ProgramTitle.h"
-#include "ScanningDialogs.h"
-#include "SheetReading.h"
-#include "WaitDialog.h"
+#include "vetra/core/Configuration.h"
+#include "markhub/OMRFactory.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/core/ScanningDialogs.h"
+#include "connection/SheetReading.h"
+#include "winkit/ui/WaitDialog.h"
 
 Scanner::Scanner(ProcedureContext& context) : context(context) {}
 

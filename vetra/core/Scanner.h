@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "OMRScanner.h"
-#include "ProcedureContext.h"
+#include "drivers/interface/OMRScanner.h"
+#include "vetra/core/ProcedureContext.h"
 
 class QWidget;
 

@@ -1,9 +1,9 @@
-#include "ScanningDialogs.h"
+#include "vetra/core/ScanningDialogs.h"
 
 #include <QRect>
 
-#include "ScannerStatus.h"
-#include "WindowPlacement.h"
+#include "models/ScannerStatus.h"
+#include "connection/WindowPlacement.h"
 
 namespace {
 QRect ToQRect(const ConfigRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }

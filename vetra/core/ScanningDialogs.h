@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Configuration.h"
-#include "OMRScanner.h"
-#include "ProcedureContext.h"
-#include "ScanningWindows.h"
+#include "vetra/core/Configuration.h"
+#include "drivers/interface/OMRScanner.h"
+#include "vetra/core/ProcedureContext.h"
+#include "connection/ScanningWindows.h"
 
 class QWidget;
 

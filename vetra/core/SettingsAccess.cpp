@@ -1,7 +1,7 @@
-#include "SettingsAccess.h"
+#include "vetra/core/SettingsAccess.h"
 
-#include "CRC32.h"
-#include "RegistryKey.h"
+#include "winkit/core/CRC32.h"
+#include "winkit/core/RegistryKey.h"
 
 namespace SettingsAccess {
 

@@ -1,4 +1,4 @@
-#include "SheetBatch.h"
+#include "vetra/core/SheetBatch.h"
 
 namespace {
 

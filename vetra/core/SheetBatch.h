@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 // The connection calls a batch makes; every failure is a false result (the connection has
 // already shown its message or asked its question).

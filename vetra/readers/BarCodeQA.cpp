@@ -1,4 +1,4 @@
-#include "BarCodeQA.h"
+#include "vetra/readers/BarCodeQA.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ReaderData.h"
+#include "vetra/readers/ReaderData.h"
 
 struct ExpectedLabel {
     const char* name;  // symbology, shown as the label's type

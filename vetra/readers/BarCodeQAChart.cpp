@@ -1,4 +1,4 @@
-#include "BarCodeQAChart.h"
+#include "vetra/readers/BarCodeQAChart.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

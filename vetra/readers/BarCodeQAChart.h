@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "BarCodeQARun.h"
+#include "vetra/readers/BarCodeQARun.h"
 
 struct BarCodeQAChartData {
     struct Label {

@@ -1,4 +1,4 @@
-#include "BarCodeQARun.h"
+#include "vetra/readers/BarCodeQARun.h"
 
 #include <cstdio>
 

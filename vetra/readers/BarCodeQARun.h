@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "BarCodeQA.h"
-#include "ReaderTestRun.h"
+#include "vetra/readers/BarCodeQA.h"
+#include "vetra/readers/ReaderTestRun.h"
 
 // Kept for the program run (ProcedureContext::Kept).
 struct BarCodeQASettings {

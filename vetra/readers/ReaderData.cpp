@@ -1,4 +1,4 @@
-#include "ReaderData.h"
+#include "vetra/readers/ReaderData.h"
 
 #include <limits>
 

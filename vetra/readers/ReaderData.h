@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 // Values of the driver's GetReaderOption.
 enum ReaderOption : int {

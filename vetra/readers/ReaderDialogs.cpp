@@ -1,4 +1,4 @@
-#include "ReaderDialogs.h"
+#include "vetra/readers/ReaderDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "DialogControls.h"
-#include "OperatorInteraction.h"
-#include "ProgramTitle.h"
-#include "BarCodeQAChart.h"
-#include "TabStopList.h"
-#include "TextView.h"
+#include "winkit/ui/DialogControls.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/readers/BarCodeQAChart.h"
+#include "winkit/ui/TabStopList.h"
+#include "vetra/sheetimage/TextView.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "BarCodeQARun.h"
-#include "ReaderTestRun.h"
+#include "vetra/readers/BarCodeQARun.h"
+#include "vetra/readers/ReaderTestRun.h"
 
 class QCheckBox;
 class QComboBox;

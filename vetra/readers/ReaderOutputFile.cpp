@@ -1,4 +1,4 @@
-#include "ReaderOutputFile.h"
+#include "vetra/readers/ReaderOutputFile.h"
 
 FileWriterFactory PlainFileWriters() {
     return [] { return std::make_unique<AtomicFileWriter>(); };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "AtomicFile.h"
+#include "winkit/core/AtomicFile.h"
 
 using FileWriterFactory = std::function<std::unique_ptr<AtomicFileWriter>()>;
 FileWriterFactory PlainFileWriters();

@@ -1,12 +1,12 @@
 // "&Bar Code Reader Test...", "&Bar Code Reader QA..." and "&Optical Character Reader Test...":
 // the procedures on a real scanner connection.
-#include "Configuration.h"
-#include "DeckCatalogue.h"
-#include "ReaderDialogs.h"
-#include "ReaderSheets.h"
-#include "Scanner.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
+#include "vetra/core/Configuration.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "vetra/readers/ReaderDialogs.h"
+#include "simulator/readers/ReaderSheets.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ReaderTestRun.h"
+#include "vetra/readers/ReaderTestRun.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ReaderData.h"
-#include "ReaderOutputFile.h"
+#include "vetra/readers/ReaderData.h"
+#include "vetra/readers/ReaderOutputFile.h"
 
 // What the reader procedures ask of the scanner connection; failures are false (or 0).
 class ReaderScanner {

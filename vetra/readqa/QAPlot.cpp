@@ -1,4 +1,4 @@
-#include "QAPlot.h"
+#include "vetra/readqa/QAPlot.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

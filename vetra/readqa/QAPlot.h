@@ -7,7 +7,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "ReadQAEngine.h"
+#include "vetra/readqa/ReadQAEngine.h"
 
 class QAStripPlot : public QWidget {
     Q_OBJECT

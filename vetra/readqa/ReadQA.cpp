@@ -1,12 +1,12 @@
 // "Read &QA...": the procedure on a real scanner connection.
-#include "CalibrationDeck.h"
-#include "Configuration.h"
-#include "ConnectionBatch.h"
-#include "DeckCatalogue.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
-#include "ReadQADialogs.h"
-#include "Scanner.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/core/ConnectionBatch.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
+#include "vetra/readqa/ReadQADialogs.h"
+#include "vetra/core/Scanner.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ReadQADialogs.h"
+#include "vetra/readqa/ReadQADialogs.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "DialogControls.h"
-#include "OperatorInteraction.h"
-#include "ProcedureContext.h"
-#include "QAPlot.h"
-#include "SheetImage.h"
-#include "TabStopList.h"
+#include "winkit/ui/DialogControls.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/readqa/QAPlot.h"
+#include "vetra/sheetimage/SheetImage.h"
+#include "winkit/ui/TabStopList.h"
 
 ReadQAErrorsDialog::ReadQAErrorsDialog(ProcedureContext& context, QWidget* owner, const ReadQARun& run)
     : QDialog(owner), context(context), run(run) {

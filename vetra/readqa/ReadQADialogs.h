@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "ReadQARun.h"
+#include "vetra/readqa/ReadQARun.h"
 
 class ProcedureContext;
 

@@ -1,4 +1,4 @@
-#include "ReadQAEngine.h"
+#include "vetra/readqa/ReadQAEngine.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 // One row of the calibration deck: its TM as the top head sees it (from 1) and the levels a
 // calibrated head reads there (both ends allowed).

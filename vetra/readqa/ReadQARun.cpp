@@ -1,8 +1,8 @@
-#include "ReadQARun.h"
+#include "vetra/readqa/ReadQARun.h"
 
 #include <QString>
 
-#include "OperatorInteraction.h"
+#include "winkit/ui/OperatorInteraction.h"
 
 const char* const ReadQASetupText =
     "Place scanner calibration deck sheets 2 through 5 in the input hopper.\nAll sheets must have the same QA "

@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 
-#include "ReadQAEngine.h"
-#include "SheetBatch.h"
+#include "vetra/readqa/ReadQAEngine.h"
+#include "vetra/core/SheetBatch.h"
 
 class QWidget;
 class ReadQARun;

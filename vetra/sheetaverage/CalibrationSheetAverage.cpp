@@ -1,15 +1,15 @@
 // "&Calibration Sheet Average...": the procedure on real scanner connections.
 #include <memory>
 
-#include "CalibrationDeck.h"
-#include "Configuration.h"
-#include "ConnectionBatch.h"
-#include "DeckCatalogue.h"
-#include "OperatorInteraction.h"
-#include "Scanner.h"
-#include "SheetAverageDialogs.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/core/ConnectionBatch.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/sheetaverage/SheetAverageDialogs.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 
 namespace {
 

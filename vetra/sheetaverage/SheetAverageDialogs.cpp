@@ -1,4 +1,4 @@
-#include "SheetAverageDialogs.h"
+#include "vetra/sheetaverage/SheetAverageDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,14 +13,14 @@
 
 #include <memory>
 
-#include "Configuration.h"
-#include "DialogControls.h"
-#include "NumberField.h"
-#include "OperatorInteraction.h"
-#include "ProcedureContext.h"
-#include "ProgramTitle.h"
-#include "SheetImage.h"
-#include "TabStopList.h"
+#include "vetra/core/Configuration.h"
+#include "winkit/ui/DialogControls.h"
+#include "winkit/ui/NumberField.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/sheetimage/SheetImage.h"
+#include "winkit/ui/TabStopList.h"
 
 namespace {
 

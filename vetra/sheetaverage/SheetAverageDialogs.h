@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "SheetAverageRun.h"
+#include "vetra/sheetaverage/SheetAverageRun.h"
 
 class ProcedureContext;
 class QCheckBox;

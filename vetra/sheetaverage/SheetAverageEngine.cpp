@@ -1,4 +1,4 @@
-#include "SheetAverageEngine.h"
+#include "vetra/sheetaverage/SheetAverageEngine.h"
 
 #include <algorithm>
 #include <cstdio>

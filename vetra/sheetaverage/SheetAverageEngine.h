@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 // What the chosen read head type decides: the sides averaged and the cells of each.
 struct HeadLayout {

@@ -1,12 +1,12 @@
-#include "SheetAverageRun.h"
+#include "vetra/sheetaverage/SheetAverageRun.h"
 
 #include <QString>
 
 #include <algorithm>
 
-#include "Configuration.h"
-#include "OperatorInteraction.h"
-#include "SheetFile.h"
+#include "vetra/core/Configuration.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/sheetaverage/SheetFile.h"
 
 SheetAverageKeep::SheetAverageKeep() {
     for (auto& g : groups) {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "SheetAverageEngine.h"
-#include "SheetBatch.h"
-#include "SheetViewState.h"
+#include "vetra/sheetaverage/SheetAverageEngine.h"
+#include "vetra/core/SheetBatch.h"
+#include "vetra/sheetimage/SheetViewState.h"
 
 class QWidget;
 class SheetAverageRun;

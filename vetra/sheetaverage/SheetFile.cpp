@@ -1,11 +1,11 @@
-#include "SheetFile.h"
+#include "vetra/sheetaverage/SheetFile.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
 
-#include "AtomicFile.h"
+#include "winkit/core/AtomicFile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 enum class SheetFileResult { Ok, Missing, CannotOpen, CannotRead, CannotCreate, CannotWrite };
 

@@ -1,4 +1,4 @@
-#include "ImageView.h"
+#include "vetra/sheetimage/ImageView.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SheetImageText.h"
-#include "Splitter.h"
+#include "vetra/sheetimage/SheetImageText.h"
+#include "winkit/ui/Splitter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "SheetImageLayout.h"
+#include "vetra/sheetimage/SheetImageLayout.h"
 
 class Splitter;
 

@@ -1,6 +1,6 @@
 // The program's entry points of the sheet image views: they tie the dialogs to the scanner
 // connection, the operator-interaction service and the program title.
-#include "SheetImage.h"
+#include "vetra/sheetimage/SheetImage.h"
 
 #include <QPagedPaintDevice>
 #include <QPrinter>
@@ -8,15 +8,15 @@
 #include <ctime>
 #include <memory>
 
-#include "Configuration.h"
-#include "OperatorInteraction.h"
-#include "ProgramTitle.h"
-#include "Scanner.h"
-#include "SheetImageDialogs.h"
-#include "SheetImagePrint.h"
-#include "SheetImageText.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
+#include "vetra/core/Configuration.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/sheetimage/SheetImageDialogs.h"
+#include "vetra/sheetimage/SheetImagePrint.h"
+#include "vetra/sheetimage/SheetImageText.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 
 namespace {
 

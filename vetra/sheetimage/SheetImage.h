@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "SheetViewState.h"
+#include "vetra/sheetimage/SheetViewState.h"
 
 class QWidget;
 class QPagedPaintDevice;

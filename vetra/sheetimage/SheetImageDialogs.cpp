@@ -1,4 +1,4 @@
-#include "SheetImageDialogs.h"
+#include "vetra/sheetimage/SheetImageDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,11 +19,11 @@
 
 #include <algorithm>
 
-#include "ImageView.h"
-#include "OperatorInteraction.h"
-#include "ProgramTitle.h"
-#include "SheetImage.h"
-#include "WindowPlacement.h"
+#include "vetra/sheetimage/ImageView.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/sheetimage/SheetImage.h"
+#include "connection/WindowPlacement.h"
 
 SheetRange ChooseRangeLow(SheetRange range, int low) { return {low, std::max(range.high, low)}; }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "SheetViewState.h"
+#include "vetra/sheetimage/SheetViewState.h"
 
 class ImageView;
 class QCheckBox;

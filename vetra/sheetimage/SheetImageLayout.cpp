@@ -1,12 +1,12 @@
-#include "SheetImageLayout.h"
+#include "vetra/sheetimage/SheetImageLayout.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 
-#include "Drawing.h"
-#include "SheetImageText.h"
+#include "winkit/ui/Drawing.h"
+#include "vetra/sheetimage/SheetImageText.h"
 
 void SheetImageLayout::SetMetrics(int levelCharWidth, int labelCharWidth, int levelLineHeight, int labelLineHeight) {
     cw = std::max(1, levelCharWidth);

@@ -12,7 +12,7 @@
 
 #include <array>
 
-#include "SheetViewState.h"
+#include "vetra/sheetimage/SheetViewState.h"
 
 class QPainter;
 

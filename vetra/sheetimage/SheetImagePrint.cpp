@@ -1,4 +1,4 @@
-#include "SheetImagePrint.h"
+#include "vetra/sheetimage/SheetImagePrint.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <functional>
 
-#include "SheetImageText.h"
+#include "vetra/sheetimage/SheetImageText.h"
 
 int SheetPrintRowsPerPage(int printableHeight, int labelLineHeight, int levelLineHeight) {
     if (levelLineHeight <= 0) return 1;

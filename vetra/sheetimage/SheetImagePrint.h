@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "SheetViewState.h"
+#include "vetra/sheetimage/SheetViewState.h"
 
 class QPaintDevice;
 class QPainter;

@@ -1,4 +1,4 @@
-#include "SheetImageText.h"
+#include "vetra/sheetimage/SheetImageText.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "SheetViewState.h"
+#include "vetra/sheetimage/SheetViewState.h"
 
 // Columns of one side for one cell count: the rulers are in the order of the cells as seen
 // from that side (the back runs from the last cell to the first).

@@ -1,7 +1,7 @@
 // The settings a procedure hands to the sheet image dialog, kept up to date by it.
 #pragma once
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 struct SheetViewState {
     SheetRecord* record = nullptr;         // the record shown; scanning fills it

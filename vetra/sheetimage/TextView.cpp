@@ -1,4 +1,4 @@
-#include "TextView.h"
+#include "vetra/sheetimage/TextView.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

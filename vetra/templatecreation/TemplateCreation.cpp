@@ -1,11 +1,11 @@
 // "Create T&emplate...": the procedure on a real scanner connection.
 #include <unistd.h>
 
-#include "Configuration.h"
-#include "Scanner.h"
-#include "TemplateCreationDialogs.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/templatecreation/TemplateCreationDialogs.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TemplateCreationDialogs.h"
+#include "vetra/templatecreation/TemplateCreationDialogs.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DialogControls.h"
-#include "NumberField.h"
-#include "OperatorInteraction.h"
-#include "ProgramTitle.h"
-#include "ScanningDialogs.h"
+#include "winkit/ui/DialogControls.h"
+#include "winkit/ui/NumberField.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/core/ScanningDialogs.h"
 
 TemplateCreationSetupDialog::TemplateCreationSetupDialog(QWidget* owner, const TemplateCreationSettings& initial)
     : QDialog(owner), settings(initial) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "TemplateCreationRun.h"
+#include "vetra/templatecreation/TemplateCreationRun.h"
 
 class NumberField;
 class QLineEdit;

@@ -1,6 +1,6 @@
-#include "TemplateCreationRun.h"
+#include "vetra/templatecreation/TemplateCreationRun.h"
 
-#include "TemplateText.h"
+#include "vetra/templatecreation/TemplateText.h"
 
 namespace {
 

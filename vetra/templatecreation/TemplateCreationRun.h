@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "AtomicFile.h"
-#include "SheetRecord.h"
+#include "winkit/core/AtomicFile.h"
+#include "drivers/interface/SheetRecord.h"
 
 struct TemplateCreationSettings {
     std::string templatePath;  // kept for the program run

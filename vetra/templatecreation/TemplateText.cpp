@@ -1,4 +1,4 @@
-#include "TemplateText.h"
+#include "vetra/templatecreation/TemplateText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 // The comment box, one empty line, then "Template" and "{".
 std::string TemplateOpeningText();

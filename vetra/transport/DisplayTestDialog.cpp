@@ -1,4 +1,4 @@
-#include "DisplayTestDialog.h"
+#include "vetra/transport/DisplayTestDialog.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "OperatorInteraction.h"
-#include "ProgramTitle.h"
-#include "Scanner.h"
-#include "ProcedureContext.h"
-#include "RunStopButtons.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/transport/RunStopButtons.h"
 
 DisplayTestDialog::DisplayTestDialog(QWidget* owner, Scanner& scanner) : QDialog(owner), scanner(scanner) {
     setObjectName("DISPLAYTESTSETUP");

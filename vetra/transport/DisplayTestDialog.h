@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "TransportRules.h"
+#include "vetra/transport/TransportRules.h"
 
 class QGroupBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "PrintStackerDialogs.h"
+#include "vetra/transport/PrintStackerDialogs.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Configuration.h"
-#include "ConnectionBatch.h"
-#include "DialogControls.h"
-#include "NumberField.h"
-#include "OperatorInteraction.h"
-#include "ProgramTitle.h"
-#include "Scanner.h"
-#include "ProcedureContext.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/core/ConnectionBatch.h"
+#include "winkit/ui/DialogControls.h"
+#include "winkit/ui/NumberField.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/core/ProcedureContext.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "TransportRuns.h"
+#include "vetra/transport/TransportRuns.h"
 
 class QCheckBox;
 class QLineEdit;

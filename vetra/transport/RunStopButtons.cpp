@@ -1,4 +1,4 @@
-#include "RunStopButtons.h"
+#include "vetra/transport/RunStopButtons.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

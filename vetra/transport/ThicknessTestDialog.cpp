@@ -1,4 +1,4 @@
-#include "ThicknessTestDialog.h"
+#include "vetra/transport/ThicknessTestDialog.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -15,14 +15,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "Configuration.h"
-#include "DeckCatalogue.h"
-#include "DemoDeckBuilder.h"
-#include "OperatorInteraction.h"
-#include "Scanner.h"
-#include "SheetRecord.h"
-#include "TabStopList.h"
-#include "ProcedureContext.h"
+#include "vetra/core/Configuration.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/Scanner.h"
+#include "drivers/interface/SheetRecord.h"
+#include "winkit/ui/TabStopList.h"
+#include "vetra/core/ProcedureContext.h"
 
 // The demo's deck for this test: thicknesses stepping through 0..15 and back.
 const DeckRegistration thicknessDeck("&Thickness Deck", [](const DeckSetting&) { return MakeVariedThicknessDeck(60); });

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "TransportRules.h"
+#include "vetra/transport/TransportRules.h"
 
 class QCheckBox;
 class QComboBox;

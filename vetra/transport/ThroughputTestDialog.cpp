@@ -1,4 +1,4 @@
-#include "ThroughputTestDialog.h"
+#include "vetra/transport/ThroughputTestDialog.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -12,11 +12,11 @@
 
 #include <algorithm>
 
-#include "OperatorInteraction.h"
-#include "Scanner.h"
-#include "ProcedureContext.h"
-#include "RunStopButtons.h"
-#include "SheetRecord.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/transport/RunStopButtons.h"
+#include "drivers/interface/SheetRecord.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "TransportRules.h"
+#include "vetra/transport/TransportRules.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "TransportRules.h"
+#include "vetra/transport/TransportRules.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "TransportRuns.h"
+#include "vetra/transport/TransportRuns.h"
 
 #include <memory>
 

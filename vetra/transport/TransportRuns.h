@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "SheetBatch.h"
-#include "TransportRules.h"
+#include "vetra/core/SheetBatch.h"
+#include "vetra/transport/TransportRules.h"
 
 // The connection calls the runs make beyond a batch's; every failure is a false result.
 class TransportScanner : public BatchScanner {

@@ -1,9 +1,9 @@
-#include "DemoDeck.h"
+#include "vetra/verification/DemoDeck.h"
 
 #include <algorithm>
 #include <random>
 
-#include "DemoDeckBuilder.h"
+#include "simulator/common/DemoDeckBuilder.h"
 
 namespace {
 

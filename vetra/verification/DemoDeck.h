@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ReadVerificationTemplate.h"
-#include "SimulatedScanner.h"
-#include "VerificationEngine.h"
+#include "vetra/verification/ReadVerificationTemplate.h"
+#include "simulator/common/SimulatedScanner.h"
+#include "vetra/verification/VerificationEngine.h"
 
 struct DemoDeckOptions {
     int sideCount = 2;           // 1: the back head is missing, the back reads no TMs

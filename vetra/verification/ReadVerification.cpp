@@ -1,11 +1,11 @@
 // "Read &Verification...": the procedure on a real scanner connection.
-#include "Configuration.h"
-#include "DeckCatalogue.h"
-#include "DemoDeck.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
-#include "ReadVerificationDialogs.h"
-#include "Scanner.h"
+#include "vetra/core/Configuration.h"
+#include "simulator/common/DeckCatalogue.h"
+#include "vetra/verification/DemoDeck.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
+#include "vetra/verification/ReadVerificationDialogs.h"
+#include "vetra/core/Scanner.h"
 
 namespace {
 

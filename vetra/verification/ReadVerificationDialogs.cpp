@@ -1,4 +1,4 @@
-#include "ReadVerificationDialogs.h"
+#include "vetra/verification/ReadVerificationDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,13 +18,13 @@
 
 #include <memory>
 
-#include "DialogControls.h"
-#include "OperatorInteraction.h"
-#include "ProcedureContext.h"
-#include "ProgramTitle.h"
-#include "SheetImage.h"
-#include "TabStopList.h"
-#include "WindowFit.h"
+#include "winkit/ui/DialogControls.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/sheetimage/SheetImage.h"
+#include "winkit/ui/TabStopList.h"
+#include "winkit/ui/WindowFit.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <map>
 
-#include "ReadVerificationRun.h"
-#include "SheetViewState.h"
+#include "vetra/verification/ReadVerificationRun.h"
+#include "vetra/sheetimage/SheetViewState.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "ReadVerificationRun.h"
+#include "vetra/verification/ReadVerificationRun.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ReadVerificationTemplate.h"
-#include "VerificationEngine.h"
+#include "vetra/verification/ReadVerificationTemplate.h"
+#include "vetra/verification/VerificationEngine.h"
 
 // The procedure's settings: kept on the procedure context, they keep their values between
 // runs while the program runs.

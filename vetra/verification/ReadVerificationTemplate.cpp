@@ -1,10 +1,10 @@
-#include "ReadVerificationTemplate.h"
+#include "vetra/verification/ReadVerificationTemplate.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
 
-#include "CommentFile.h"
+#include "winkit/core/CommentFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VerificationEngine.h"
+#include "vetra/verification/VerificationEngine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AtomicFile.h"
+#include "winkit/core/AtomicFile.h"
 
 VerificationEngine::VerificationEngine(const ReadVerificationTemplate& tpl, int sideCount, VerificationLimits limits)
     : tpl(tpl), sideCount(sideCount == 2 ? 2 : 1), limits(limits) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ReadVerificationTemplate.h"
-#include "SheetRecord.h"
+#include "vetra/verification/ReadVerificationTemplate.h"
+#include "drivers/interface/SheetRecord.h"
 
 // Six unsigned 32-bit values; also the byte layout of the ".sts" file.
 struct VerificationStatistics {

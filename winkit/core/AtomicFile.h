@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "WinkitCoreExport.h"
+#include "winkit/core/WinkitCoreExport.h"
 
 // Streaming form: open, write any number of pieces, then Commit (or Abort). Every call reports
 // failure as false; the first failure sticks, so a caller may check each call or only Commit.

@@ -1,4 +1,4 @@
-#include "CRC32.h"
+#include "winkit/core/CRC32.h"
 
 namespace {
 

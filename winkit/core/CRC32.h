@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "WinkitCoreExport.h"
+#include "winkit/core/WinkitCoreExport.h"
 
 class WINKIT_EXPORT CRC32 {
 public:

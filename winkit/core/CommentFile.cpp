@@ -1,4 +1,4 @@
-#include "CommentFile.h"
+#include "winkit/core/CommentFile.h"
 
 #include <sys/stat.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "WinkitCoreExport.h"
+#include "winkit/core/WinkitCoreExport.h"
 
 class WINKIT_EXPORT CommentFile {
 public:

@@ -1,4 +1,4 @@
-#include "IntelHexFile.h"
+#include "winkit/core/IntelHexFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "WinkitCoreExport.h"
+#include "winkit/core/WinkitCoreExport.h"
 
 class WINKIT_EXPORT IntelHexFile {
 public:

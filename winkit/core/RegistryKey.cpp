@@ -1,9 +1,9 @@
-#include "RegistryKey.h"
+#include "winkit/core/RegistryKey.h"
 
 #include <cstring>
 #include <mutex>
 
-#include "SettingsStore.h"
+#include "winkit/core/SettingsStore.h"
 
 namespace {
 

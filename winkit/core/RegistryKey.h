@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "WinkitCoreExport.h"
+#include "winkit/core/WinkitCoreExport.h"
 
 enum class RegistryRoot : uint32_t { LocalMachine = 0 };
 inline constexpr RegistryRoot HKEY_LOCAL_MACHINE = RegistryRoot::LocalMachine;

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "winkit/core/SettingsStore.h"
 
 #include <cerrno>
 #include <cstdio>

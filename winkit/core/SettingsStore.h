@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "WinkitCoreExport.h"
+#include "winkit/core/WinkitCoreExport.h"
 
 class WINKIT_EXPORT SettingsStore {
 public:

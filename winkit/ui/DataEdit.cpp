@@ -1,7 +1,7 @@
-#include "DataEdit.h"
+#include "winkit/ui/DataEdit.h"
 
-#include "Drawing.h"
-#include "PopUpTip.h"
+#include "winkit/ui/Drawing.h"
+#include "winkit/ui/PopUpTip.h"
 
 #include <QApplication>
 #include <QCoreApplication>

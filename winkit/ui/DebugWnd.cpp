@@ -1,4 +1,4 @@
-#include "DebugWnd.h"
+#include "winkit/ui/DebugWnd.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // or the environment variable CORVAN_DEBUG_LOG is set (then each line goes to standard error).
 // Each line is formatted into a 1024-character buffer (1023 characters kept).
 
-#include "TextFormat.h"
+#include "winkit/ui/TextFormat.h"
 
 #include <functional>
 #include <string_view>

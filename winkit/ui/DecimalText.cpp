@@ -1,4 +1,4 @@
-#include "DecimalText.h"
+#include "winkit/ui/DecimalText.h"
 
 bool DecStrToDWORD(std::string_view text, std::uint32_t& value) {
     if (text.empty()) return false;

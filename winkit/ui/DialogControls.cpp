@@ -1,4 +1,4 @@
-#include "DialogControls.h"
+#include "winkit/ui/DialogControls.h"
 
 #include <QDialog>
 #include <QFontMetrics>

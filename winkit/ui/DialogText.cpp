@@ -1,4 +1,4 @@
-#include "DialogText.h"
+#include "winkit/ui/DialogText.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -4,8 +4,8 @@
 // A dialog's controls carry their number in the property "controlId" (SetDlgItemId); GetDlgItem
 // finds a control of a dialog by it. Formats keep printf placeholders and the 2048-character buffer.
 
-#include "StringTable.h"
-#include "TextFormat.h"
+#include "winkit/ui/StringTable.h"
+#include "winkit/ui/TextFormat.h"
 
 #include <QString>
 

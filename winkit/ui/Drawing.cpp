@@ -1,4 +1,4 @@
-#include "Drawing.h"
+#include "winkit/ui/Drawing.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -3,7 +3,7 @@
 // right and bottom edges outside the rectangle; a QRect covers the same pixels (QRect::right() is the
 // last column inside). Coordinates are the painter's; text points are the text's top-left corner.
 
-#include "TextFormat.h"
+#include "winkit/ui/TextFormat.h"
 
 #include <QColor>
 #include <QPainter>

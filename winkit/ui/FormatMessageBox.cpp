@@ -1,4 +1,4 @@
-#include "FormatMessageBox.h"
+#include "winkit/ui/FormatMessageBox.h"
 
 unsigned MessageBoxStyle(unsigned kind, bool fromStringTable) {
     using namespace MessageKind;

@@ -9,9 +9,9 @@
 // 2 → Abort, Retry, Ignore with the question icon (the string-number form shows no icon);
 // 4 and 0x20 → Yes and No with the question icon; any other kind is shown as given.
 
-#include "OperatorInteraction.h"
-#include "StringTable.h"
-#include "TextFormat.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/StringTable.h"
+#include "winkit/ui/TextFormat.h"
 
 // The message box style that a kind stands for.
 unsigned MessageBoxStyle(unsigned kind, bool fromStringTable);

@@ -1,6 +1,6 @@
-#include "NumberField.h"
+#include "winkit/ui/NumberField.h"
 
-#include "DecimalText.h"
+#include "winkit/ui/DecimalText.h"
 
 #include <QLineEdit>
 

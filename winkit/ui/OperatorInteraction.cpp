@@ -1,4 +1,4 @@
-#include "OperatorInteraction.h"
+#include "winkit/ui/OperatorInteraction.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "PopUpTip.h"
+#include "winkit/ui/PopUpTip.h"
 
-#include "Drawing.h"
+#include "winkit/ui/Drawing.h"
 
 #include <QFontMetrics>
 #include <QPainter>

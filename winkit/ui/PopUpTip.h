@@ -2,7 +2,7 @@
 // PopUpTip: a small tip window that shows a line of text at a screen point without taking the
 // focus. It slides in from above when shown, unless it was fully shown less than 2 seconds before.
 
-#include "TextFormat.h"
+#include "winkit/ui/TextFormat.h"
 
 #include <QElapsedTimer>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "ProgramIcons.h"
+#include "winkit/ui/ProgramIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

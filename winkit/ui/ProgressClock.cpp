@@ -1,6 +1,6 @@
-#include "ProgressClock.h"
+#include "winkit/ui/ProgressClock.h"
 
-#include "Drawing.h"
+#include "winkit/ui/Drawing.h"
 
 #include <QPainter>
 

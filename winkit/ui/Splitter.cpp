@@ -1,6 +1,6 @@
-#include "Splitter.h"
+#include "winkit/ui/Splitter.h"
 
-#include "Drawing.h"
+#include "winkit/ui/Drawing.h"
 
 #include <QApplication>
 #include <QCursor>

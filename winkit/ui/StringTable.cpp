@@ -1,6 +1,6 @@
-#include "StringTable.h"
+#include "winkit/ui/StringTable.h"
 
-#include "TextFormat.h"
+#include "winkit/ui/TextFormat.h"
 
 #include <map>
 #include <mutex>

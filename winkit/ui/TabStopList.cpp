@@ -1,4 +1,4 @@
-#include "TabStopList.h"
+#include "winkit/ui/TabStopList.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "TextFormat.h"
+#include "winkit/ui/TextFormat.h"
 
 #include <algorithm>
 #include <cstdio>

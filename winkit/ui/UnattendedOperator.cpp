@@ -1,4 +1,4 @@
-#include "UnattendedOperator.h"
+#include "winkit/ui/UnattendedOperator.h"
 
 #include <QDialog>
 #include <QEventLoop>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "OperatorInteraction.h"
+#include "winkit/ui/OperatorInteraction.h"
 
 class QWidget;
 

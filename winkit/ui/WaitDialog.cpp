@@ -1,6 +1,6 @@
-#include "WaitDialog.h"
+#include "winkit/ui/WaitDialog.h"
 
-#include "DialogText.h"
+#include "winkit/ui/DialogText.h"
 
 #include <QApplication>
 #include <QCoreApplication>

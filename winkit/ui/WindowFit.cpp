@@ -1,4 +1,4 @@
-#include "WindowFit.h"
+#include "winkit/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -6,8 +6,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "OMRScanner.h"
-#include "VtableSlot.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/interface/tests/VtableSlot.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ScannerController.h"
-#include "VtableSlot.h"
+#include "drivers/interface/ScannerController.h"
+#include "drivers/interface/tests/VtableSlot.h"
 
 namespace {
 

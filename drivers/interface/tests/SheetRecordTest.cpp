@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ModuleVersion.h"
+#include "drivers/module/ModuleVersion.h"
 
 // This test program carries a record of its own, as a module does.
 CORVAN_MODULE_VERSION(CORVAN_EXPECTED_VERSION);

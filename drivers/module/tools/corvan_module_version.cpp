@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ModuleVersion.h"
+#include "drivers/module/ModuleVersion.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 namespace rs232 {
 

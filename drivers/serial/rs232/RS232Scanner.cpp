@@ -1,4 +1,4 @@
-#include "RS232Scanner.h"
+#include "drivers/serial/rs232/RS232Scanner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "ModuleVersion.h"
-#include "SheetDecoder.h"
+#include "drivers/module/ModuleVersion.h"
+#include "drivers/serial/rs232/SheetDecoder.h"
 
 namespace rs232 {
 namespace {

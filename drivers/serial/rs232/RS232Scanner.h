@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "OMRScanner.h"
-#include "RS232Profile.h"
-#include "ReplyReader.h"
-#include "SerialPort.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/serial/rs232/RS232Profile.h"
+#include "drivers/serial/rs232/ReplyReader.h"
+#include "drivers/serial/SerialPort.h"
 
 namespace rs232 {
 

@@ -1,4 +1,4 @@
-#include "ReplyReader.h"
+#include "drivers/serial/rs232/ReplyReader.h"
 
 #include <algorithm>
 #include <cstring>

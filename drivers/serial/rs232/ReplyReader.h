@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 // Bytes as the line delivers them. Next() is the hot path: it hands out buffered bytes and
 // only asks Refill() (which may block up to the timeout, or throw) when they run out.

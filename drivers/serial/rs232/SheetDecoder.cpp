@@ -1,9 +1,9 @@
-#include "SheetDecoder.h"
+#include "drivers/serial/rs232/SheetDecoder.h"
 
 #include <array>
 #include <cstring>
 
-#include "OMRScanner.h"
+#include "drivers/interface/OMRScanner.h"
 
 namespace rs232 {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SheetRecord.h"
+#include "drivers/interface/SheetRecord.h"
 
 namespace rs232 {
 

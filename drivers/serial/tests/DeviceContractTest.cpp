@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "PtyPair.h"
-#include "SerialDevice.h"
-#include "SerialPort.h"
-#include "TtyLine.h"
-#include "VirtualLine.h"
+#include "drivers/serial/tests/PtyPair.h"
+#include "drivers/serial/SerialDevice.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/TtyLine.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "MarkedInput.h"
+#include "drivers/serial/MarkedInput.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "SerialPort.h"
+#include "drivers/serial/SerialPort.h"
 
 namespace {
 

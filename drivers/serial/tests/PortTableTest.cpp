@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SerialPort.h"
+#include "drivers/serial/SerialPort.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SerialDeviceList.h"
+#include "drivers/serial/SerialDeviceList.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

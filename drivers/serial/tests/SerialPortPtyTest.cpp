@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "PtyPair.h"
-#include "SerialPort.h"
-#include "TtyLine.h"
+#include "drivers/serial/tests/PtyPair.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/TtyLine.h"
 
 namespace {
 

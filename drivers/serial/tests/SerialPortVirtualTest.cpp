@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "SerialPort.h"
-#include "VirtualLine.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

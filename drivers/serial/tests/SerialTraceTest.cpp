@@ -1,4 +1,4 @@
-#include "SerialTrace.h"
+#include "drivers/serial/SerialTrace.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "SerialPort.h"
-#include "VirtualLine.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VirtualLine.h"
+#include "drivers/serial/VirtualLine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "SerialPort.h"
+#include "drivers/serial/SerialPort.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "SerialDeviceList.h"
-#include "SerialPort.h"
+#include "drivers/serial/SerialDeviceList.h"
+#include "drivers/serial/SerialPort.h"
 
 namespace {
 

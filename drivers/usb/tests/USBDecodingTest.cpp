@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "USBLinkBytes.h"
-#include "USBSheetDecoding.h"
+#include "drivers/usb/USBLinkBytes.h"
+#include "drivers/usb/USBSheetDecoding.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "ScannerController.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
-#include "VirtualLine.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/interface/ScannerController.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

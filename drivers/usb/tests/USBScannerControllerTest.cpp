@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "USBScannerController.h"
-#include "VirtualLine.h"
+#include "drivers/usb/USBScannerController.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

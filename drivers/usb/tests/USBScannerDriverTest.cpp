@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "ModuleVersion.h"
-#include "USBScannerDriver.h"
-#include "USBSimulator.h"
-#include "VirtualLine.h"
+#include "drivers/module/ModuleVersion.h"
+#include "drivers/usb/USBScannerDriver.h"
+#include "simulator/usb/USBSimulator.h"
+#include "drivers/serial/VirtualLine.h"
 
 // This test program carries a version of its own, so the version lookup has a file to read.
 CORVAN_MODULE_VERSION("9.8.7.6");

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "AlignmentSheets.h"
-#include "CalibrationDeck.h"
-#include "DemoDeckBuilder.h"
+#include "simulator/decks/AlignmentSheets.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "simulator/common/DemoDeckBuilder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ReaderSheets.h"
+#include "simulator/readers/ReaderSheets.h"
 
 namespace {
 

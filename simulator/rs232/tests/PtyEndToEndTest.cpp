@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
 
 extern char** environ;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "DemoDeckBuilder.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
 
 namespace {
 

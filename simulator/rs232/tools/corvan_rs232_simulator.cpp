@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "RS232PtyLink.h"
-#include "RS232Simulator.h"
+#include "simulator/rs232/RS232PtyLink.h"
+#include "simulator/rs232/RS232Simulator.h"
 
 namespace {
 

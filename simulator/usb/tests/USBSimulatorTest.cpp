@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "SerialPort.h"
-#include "USBSimulator.h"
-#include "VirtualLine.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "AboutBox.h"
-#include "FoldedSheet.h"
-#include "RecordingDriver.h"
-#include "ScriptedOperator.h"
-#include "SerialPort.h"
-#include "USBScannerDriver.h"
-#include "USBSimulator.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
+#include "utilities/about/AboutBox.h"
+#include "utilities/about/FoldedSheet.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/usb/USBScannerDriver.h"
+#include "simulator/usb/USBSimulator.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <memory>
 
-#include "CalibrationMath.h"
-#include "HexTestFiles.h"
-#include "ScriptedOperator.h"
-#include "SerialPort.h"
-#include "USBScannerDriver.h"
-#include "USBSimulator.h"
-#include "UtilitiesStartup.h"
-#include "UtilityTestSupport.h"
+#include "utilities/calibration/CalibrationMath.h"
+#include "utilities/download/tests/HexTestFiles.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/usb/USBScannerDriver.h"
+#include "simulator/usb/USBSimulator.h"
+#include "utilities/app/UtilitiesStartup.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 using namespace Calibration;
 

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QDialog>
 
-#include "CommandTable.h"
-#include "ScriptedOperator.h"
-#include "SheetReading.h"
-#include "UtilitiesMainWindow.h"
-#include "UtilityStrings.h"
+#include "utilities/app/ServiceCommandTable.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "connection/SheetReading.h"
+#include "utilities/app/UtilitiesMainWindow.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

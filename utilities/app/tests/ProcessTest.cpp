@@ -12,11 +12,11 @@
 #include <memory>
 #include <thread>
 
-#include "LastChance.h"
-#include "OperatorInteraction.h"
-#include "SingleInstance.h"
-#include "UtilityStrings.h"
-#include "UtilityTestSupport.h"
+#include "utilities/app/LastChance.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "utilities/app/SingleInstance.h"
+#include "utilities/core/UtilityStrings.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "RecordingDriver.h"
-#include "ScriptedOperator.h"
-#include "UtilitiesMainWindow.h"
-#include "UtilitiesStartup.h"
-#include "UtilityTestSupport.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "utilities/app/UtilitiesMainWindow.h"
+#include "utilities/app/UtilitiesStartup.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 namespace {
 

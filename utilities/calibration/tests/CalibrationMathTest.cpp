@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "Calibration.h"
-#include "CalibrationMath.h"
-#include "UtilityStrings.h"
+#include "utilities/calibration/Calibration.h"
+#include "utilities/calibration/CalibrationMath.h"
+#include "utilities/core/UtilityStrings.h"
 
 using namespace Calibration;
 

@@ -12,17 +12,17 @@
 #include <fstream>
 #include <memory>
 
-#include "Calibration.h"
-#include "HexTestFiles.h"
-#include "RecordingDriver.h"
-#include "ScriptedOperator.h"
-#include "SerialPort.h"
-#include "SheetProgress.h"
-#include "USBScannerDriver.h"
-#include "USBSimulator.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
-#include "UtilityTestSupport.h"
+#include "utilities/calibration/Calibration.h"
+#include "utilities/download/tests/HexTestFiles.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "drivers/serial/SerialPort.h"
+#include "utilities/calibration/SheetProgress.h"
+#include "drivers/usb/USBScannerDriver.h"
+#include "simulator/usb/USBSimulator.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 using namespace Calibration;
 

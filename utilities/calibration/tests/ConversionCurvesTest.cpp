@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ConversionCurves.h"
-#include "ScriptedOperator.h"
-#include "TableDownload.h"
-#include "UtilityTestSupport.h"
+#include "utilities/calibration/ConversionCurves.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "utilities/calibration/TableDownload.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 using namespace Calibration;
 

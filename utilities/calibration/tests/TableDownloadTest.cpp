@@ -9,14 +9,14 @@
 #include <QTest>
 #include <QWidget>
 
-#include "HexTestFiles.h"
-#include "RecordingDriver.h"
-#include "ScriptedOperator.h"
-#include "TableDownload.h"
-#include "UtilityContext.h"
-#include "UtilityErrors.h"
-#include "UtilityStrings.h"
-#include "UtilityTestSupport.h"
+#include "utilities/download/tests/HexTestFiles.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "utilities/calibration/TableDownload.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/UtilityStrings.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <sys/resource.h>
 
-#include "TableFiles.h"
-#include "UtilityErrors.h"
-#include "UtilityTestSupport.h"
+#include "utilities/calibration/TableFiles.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 namespace {
 

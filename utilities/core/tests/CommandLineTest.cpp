@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "Commands.h"
-#include "ScriptedOperator.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
+#include "utilities/core/Commands.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

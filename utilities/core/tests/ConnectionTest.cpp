@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "OMRFactory.h"
-#include "RecordingDriver.h"
-#include "ScannerConnection.h"
-#include "UtilityContext.h"
+#include "markhub/OMRFactory.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/core/UtilityContext.h"
 
 namespace {
 

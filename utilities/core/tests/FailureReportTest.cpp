@@ -6,12 +6,12 @@
 #include <functional>
 #include <stdexcept>
 
-#include "FailureReport.h"
-#include "OMRFactory.h"
-#include "OMRScanner.h"
-#include "ScriptedOperator.h"
-#include "UtilityErrors.h"
-#include "UtilityStrings.h"
+#include "utilities/core/FailureReport.h"
+#include "markhub/OMRFactory.h"
+#include "drivers/interface/OMRScanner.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

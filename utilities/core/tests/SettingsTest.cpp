@@ -3,9 +3,9 @@
 #include <functional>
 #include <optional>
 
-#include "UtilityErrors.h"
-#include "UtilitySettings.h"
-#include "UtilityTestSupport.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/UtilitySettings.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "SerialPort.h"
-#include "USBScannerDriver.h"
-#include "USBSimulator.h"
-#include "UtilityContext.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/usb/USBScannerDriver.h"
+#include "simulator/usb/USBSimulator.h"
+#include "utilities/core/UtilityContext.h"
 
 class SimulatedUSBRig {
 public:

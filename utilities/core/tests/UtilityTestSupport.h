@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "UtilitySettings.h"
+#include "utilities/core/UtilitySettings.h"
 
 class Scratch {
 public:

@@ -7,16 +7,16 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DownloadSoftware.h"
-#include "HexTestFiles.h"
-#include "IntelHexFile.h"
-#include "OMRFactory.h"
-#include "RecordingDriver.h"
-#include "ScriptedOperator.h"
-#include "UtilityContext.h"
-#include "UtilityErrors.h"
-#include "UtilityStrings.h"
-#include "UtilityTestSupport.h"
+#include "utilities/download/DownloadSoftware.h"
+#include "utilities/download/tests/HexTestFiles.h"
+#include "winkit/core/IntelHexFile.h"
+#include "markhub/OMRFactory.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/UtilityStrings.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "FirmwareDownload.h"
-#include "HexTestFiles.h"
-#include "IntelHexFile.h"
-#include "RecordingDriver.h"
-#include "UtilityErrors.h"
-#include "UtilityTestSupport.h"
+#include "utilities/download/FirmwareDownload.h"
+#include "utilities/download/tests/HexTestFiles.h"
+#include "winkit/core/IntelHexFile.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "utilities/core/UtilityErrors.h"
+#include "utilities/core/tests/UtilityTestSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <set>
 
-#include "ControllerByteCache.h"
-#include "RecordingDriver.h"
+#include "utilities/editor/ControllerByteCache.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
 
 namespace {
 

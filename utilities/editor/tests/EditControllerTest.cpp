@@ -5,10 +5,10 @@
 #include <QAbstractButton>
 #include <QTest>
 
-#include "EditController.h"
-#include "ScriptedOperator.h"
-#include "SimulatedUSBRig.h"
-#include "UtilityStrings.h"
+#include "utilities/editor/EditController.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "utilities/core/tests/SimulatedUSBRig.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "BedRoutines.h"
-#include "RecordingDriver.h"
+#include "utilities/helpers/BedRoutines.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
 
 namespace {
 

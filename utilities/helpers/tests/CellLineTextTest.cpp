@@ -1,8 +1,8 @@
 // The texts the helpers show, character for character.
 #include <gtest/gtest.h>
 
-#include "BedRoutines.h"
-#include "ReadHeadRoutines.h"
+#include "utilities/helpers/BedRoutines.h"
+#include "utilities/helpers/ReadHeadRoutines.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "BedHelper.h"
-#include "DemoDeckBuilder.h"
-#include "HelperTestSupport.h"
-#include "ReadHeadHelper.h"
-#include "RecordingDriver.h"
-#include "ScriptedOperator.h"
-#include "StringTable.h"
-#include "UtilityContext.h"
-#include "UtilityStrings.h"
+#include "utilities/helpers/BedHelper.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "utilities/helpers/tests/HelperTestSupport.h"
+#include "utilities/helpers/ReadHeadHelper.h"
+#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "winkit/ui/StringTable.h"
+#include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

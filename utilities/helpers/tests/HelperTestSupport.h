@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "SerialPort.h"
-#include "USBScannerDriver.h"
-#include "USBSimulator.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/usb/USBScannerDriver.h"
+#include "simulator/usb/USBSimulator.h"
 
 // Model 10USB has no driver module; its paths are reached with this one.
 class HelperTest10USB : public USBScannerDriver {

@@ -3,8 +3,8 @@
 
 #include <QImage>
 
-#include "HelperTestSupport.h"
-#include "HelperViews.h"
+#include "utilities/helpers/tests/HelperTestSupport.h"
+#include "utilities/helpers/HelperViews.h"
 
 namespace {
 

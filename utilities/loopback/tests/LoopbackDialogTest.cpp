@@ -8,12 +8,12 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "LoopbackDialog.h"
-#include "LoopbackTimeline.h"
-#include "ScriptedOperator.h"
-#include "SimulatedUSBRig.h"
-#include "TabStopList.h"
-#include "UtilityStrings.h"
+#include "utilities/loopback/LoopbackDialog.h"
+#include "utilities/loopback/LoopbackTimeline.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "utilities/core/tests/SimulatedUSBRig.h"
+#include "winkit/ui/TabStopList.h"
+#include "utilities/core/UtilityStrings.h"
 
 namespace {
 

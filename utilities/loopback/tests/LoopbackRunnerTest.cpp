@@ -8,11 +8,11 @@
 #include <chrono>
 #include <thread>
 
-#include "DialogWorker.h"
-#include "LoopbackTest.h"
-#include "ScannerConnection.h"
-#include "SimulatedUSBRig.h"
-#include "VirtualLine.h"
+#include "utilities/worker/DialogWorker.h"
+#include "utilities/loopback/LoopbackTest.h"
+#include "utilities/core/ScannerConnection.h"
+#include "utilities/core/tests/SimulatedUSBRig.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DialogWorker.h"
+#include "utilities/worker/DialogWorker.h"
 
 #include <gtest/gtest.h>
 

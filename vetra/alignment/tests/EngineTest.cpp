@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "AlignmentEngine.h"
-#include "AlignmentSheets.h"
+#include "vetra/alignment/AlignmentEngine.h"
+#include "simulator/decks/AlignmentSheets.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AlignmentDialogs.h"
-#include "ProcedureContext.h"
-#include "AlignmentPlot.h"
-#include "AlignmentSheets.h"
-#include "DeckBatch.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/alignment/AlignmentDialogs.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/alignment/AlignmentPlot.h"
+#include "simulator/decks/AlignmentSheets.h"
+#include "vetra/core/tests/DeckBatch.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

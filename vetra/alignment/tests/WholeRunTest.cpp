@@ -10,16 +10,16 @@
 
 #include <atomic>
 
-#include "AlignmentDialogs.h"
-#include "AlignmentSheets.h"
-#include "Configuration.h"
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
-#include "USBSimulator.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/alignment/AlignmentDialogs.h"
+#include "simulator/decks/AlignmentSheets.h"
+#include "vetra/core/Configuration.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
+#include "simulator/usb/USBSimulator.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AnalyzeDialogs.h"
-#include "Configuration.h"
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
-#include "ProcedureContext.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/analyze/AnalyzeDialogs.h"
+#include "vetra/core/Configuration.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
+#include "vetra/core/ProcedureContext.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

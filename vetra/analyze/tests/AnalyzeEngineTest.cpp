@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "AnalyzeEngine.h"
+#include "vetra/analyze/AnalyzeEngine.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // at x 0 nor at y 0 (as beside a first monitor and under a top panel).
 #include <gtest/gtest.h>
 
-#include "Configuration.h"
-#include "ConfigureSheet.h"
-#include "ScreenPlacement.h"
-#include "ScriptedOperator.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/app/ConfigureSheet.h"
+#include "winkit/ui/testing/ScreenPlacement.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <memory>
 #include <iterator>
 
-#include "ConfigureRules.h"
-#include "ConfigureSheet.h"
-#include "ProgramTitle.h"
-#include "ScriptedOperator.h"
+#include "vetra/core/ConfigureRules.h"
+#include "vetra/app/ConfigureSheet.h"
+#include "vetra/core/ProgramTitle.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

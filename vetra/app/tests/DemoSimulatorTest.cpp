@@ -19,16 +19,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "DemoSimulator.h"
-#include "MainWindow.h"
-#include "OMRFactory.h"
-#include "ProgramTitle.h"
-#include "Scanner.h"
-#include "ScriptedOperator.h"
-#include "SerialPort.h"
+#include "vetra/app/DemoSimulator.h"
+#include "vetra/app/MainWindow.h"
+#include "markhub/OMRFactory.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/core/Scanner.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "drivers/serial/SerialPort.h"
 
-#include "RS232Simulator.h"
-#include "USBSimulator.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "simulator/usb/USBSimulator.h"
 
 namespace {
 

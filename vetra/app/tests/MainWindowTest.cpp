@@ -10,13 +10,13 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "ConfigureRules.h"
-#include "MainWindow.h"
-#include "ProgramIcons.h"
-#include "ProgramTitle.h"
-#include "ScriptedOperator.h"
-#include "SheetReading.h"
-#include "Startup.h"
+#include "vetra/core/ConfigureRules.h"
+#include "vetra/app/MainWindow.h"
+#include "winkit/ui/ProgramIcons.h"
+#include "vetra/core/ProgramTitle.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "connection/SheetReading.h"
+#include "vetra/app/Startup.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <map>
 #include <sstream>
 
-#include "DemoSimulator.h"
-#include "MainWindow.h"
-#include "OMRFactory.h"
-#include "ScriptedOperator.h"
-#include "UnattendedDemo.h"
+#include "vetra/app/DemoSimulator.h"
+#include "vetra/app/MainWindow.h"
+#include "markhub/OMRFactory.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "vetra/app/UnattendedDemo.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <functional>
 
-#include "CRC32.h"
-#include "Configuration.h"
-#include "ScratchDirectory.h"
+#include "winkit/core/CRC32.h"
+#include "vetra/core/Configuration.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

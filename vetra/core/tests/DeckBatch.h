@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SheetBatch.h"
-#include "SimulatedScanner.h"
+#include "vetra/core/SheetBatch.h"
+#include "simulator/common/SimulatedScanner.h"
 
 struct DeckBatch : BatchScanner, BatchProgress {
     std::deque<SimulatedSheet> sheets;

@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "NumberField.h"
-#include "ProgramTitle.h"
-#include "ScriptedOperator.h"
-#include "ScratchDirectory.h"
+#include "winkit/ui/NumberField.h"
+#include "vetra/core/ProgramTitle.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "testsupport/ScratchDirectory.h"
 
 TEST(InputFields, ReadTextField) {
     EnsureTestApplication();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ProcedureContext.h"
+#include "vetra/core/ProcedureContext.h"
 
 namespace {
 

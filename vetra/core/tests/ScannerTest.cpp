@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "Configuration.h"
-#include "OMRFactory.h"
-#include "ProgramTitle.h"
-#include "RecordingDriver.h"
-#include "Scanner.h"
-#include "ScriptedOperator.h"
+#include "vetra/core/Configuration.h"
+#include "markhub/OMRFactory.h"
+#include "vetra/core/ProgramTitle.h"
+#include "testsupport/RecordingDriver.h"
+#include "vetra/core/Scanner.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

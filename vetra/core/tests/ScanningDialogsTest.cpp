@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "Configuration.h"
-#include "RecordingDriver.h"
-#include "ScanningDialogs.h"
-#include "ScriptedOperator.h"
+#include "vetra/core/Configuration.h"
+#include "testsupport/RecordingDriver.h"
+#include "vetra/core/ScanningDialogs.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SheetBatch.h"
+#include "vetra/core/SheetBatch.h"
 
 namespace {
 

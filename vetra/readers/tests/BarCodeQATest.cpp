@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "BarCodeQA.h"
+#include "vetra/readers/BarCodeQA.h"
 
 namespace {
 

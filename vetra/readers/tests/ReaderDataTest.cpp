@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ReaderData.h"
+#include "vetra/readers/ReaderData.h"
 
 namespace {
 

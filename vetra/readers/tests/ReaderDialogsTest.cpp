@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "BarCodeQAChart.h"
-#include "ReaderDialogs.h"
-#include "ScratchDirectory.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/readers/BarCodeQAChart.h"
+#include "vetra/readers/ReaderDialogs.h"
+#include "testsupport/ScratchDirectory.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "BarCodeQARun.h"
-#include "ReaderTestRun.h"
-#include "ScratchDirectory.h"
+#include "vetra/readers/BarCodeQARun.h"
+#include "vetra/readers/ReaderTestRun.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

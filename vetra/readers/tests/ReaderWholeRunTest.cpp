@@ -17,19 +17,19 @@
 #include <atomic>
 #include <filesystem>
 
-#include "Configuration.h"
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "Procedures.h"
-#include "ReaderSheets.h"
-#include "BarCodeQARun.h"
-#include "ReaderTestRun.h"
-#include "SerialPort.h"
-#include "ScratchDirectory.h"
-#include "TextView.h"
-#include "USBSimulator.h"
-#include "ProcedureContext.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/core/Configuration.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "vetra/core/Procedures.h"
+#include "simulator/readers/ReaderSheets.h"
+#include "vetra/readers/BarCodeQARun.h"
+#include "vetra/readers/ReaderTestRun.h"
+#include "drivers/serial/SerialPort.h"
+#include "testsupport/ScratchDirectory.h"
+#include "vetra/sheetimage/TextView.h"
+#include "simulator/usb/USBSimulator.h"
+#include "vetra/core/ProcedureContext.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <random>
 
-#include "CalibrationDeck.h"
-#include "ReadQAEngine.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "vetra/readqa/ReadQAEngine.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "CalibrationDeck.h"
-#include "DeckBatch.h"
-#include "QAPlot.h"
-#include "ProcedureContext.h"
-#include "ReadQADialogs.h"
-#include "testing/ScriptedOperator.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "vetra/core/tests/DeckBatch.h"
+#include "vetra/readqa/QAPlot.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/readqa/ReadQADialogs.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

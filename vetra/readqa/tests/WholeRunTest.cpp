@@ -9,15 +9,15 @@
 
 #include <atomic>
 
-#include "CalibrationDeck.h"
-#include "Configuration.h"
-#include "OMRFactory.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
-#include "RS232Simulator.h"
-#include "ReadQARun.h"
-#include "SerialPort.h"
-#include "testing/ScriptedOperator.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "vetra/core/Configuration.h"
+#include "markhub/OMRFactory.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "vetra/readqa/ReadQARun.h"
+#include "drivers/serial/SerialPort.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

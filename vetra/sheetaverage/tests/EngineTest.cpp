@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "CalibrationDeck.h"
-#include "SheetAverageEngine.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "vetra/sheetaverage/SheetAverageEngine.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "CalibrationDeck.h"
-#include "ProcedureContext.h"
-#include "DeckBatch.h"
-#include "NumberField.h"
-#include "SheetAverageDialogs.h"
-#include "SheetFile.h"
-#include "testing/ScriptedOperator.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/tests/DeckBatch.h"
+#include "winkit/ui/NumberField.h"
+#include "vetra/sheetaverage/SheetAverageDialogs.h"
+#include "vetra/sheetaverage/SheetFile.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "SheetFile.h"
+#include "vetra/sheetaverage/SheetFile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "ImageView.h"
-#include "Splitter.h"
+#include "vetra/sheetimage/ImageView.h"
+#include "winkit/ui/Splitter.h"
 
 namespace {
 

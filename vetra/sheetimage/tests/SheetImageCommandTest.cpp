@@ -15,13 +15,13 @@
 #include <fstream>
 #include <memory>
 
-#include "Configuration.h"
-#include "ImageView.h"
-#include "ScriptedOperator.h"
-#include "SheetImage.h"
-#include "SheetImageDialogs.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/sheetimage/ImageView.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "vetra/sheetimage/SheetImage.h"
+#include "vetra/sheetimage/SheetImageDialogs.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 
 namespace {
 

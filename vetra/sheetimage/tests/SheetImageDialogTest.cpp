@@ -15,9 +15,9 @@
 #include <fstream>
 #include <memory>
 
-#include "ImageView.h"
-#include "ScriptedOperator.h"
-#include "SheetImageDialogs.h"
+#include "vetra/sheetimage/ImageView.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "vetra/sheetimage/SheetImageDialogs.h"
 
 namespace {
 
@@ -312,7 +312,7 @@ TEST_F(PrintDialogFixture, PrinterCancelledStaysConfirmedPrints) {
 
 }  // namespace
 
-#include "TextView.h"
+#include "vetra/sheetimage/TextView.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "SheetImageLayout.h"
+#include "vetra/sheetimage/SheetImageLayout.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "SheetImagePrint.h"
+#include "vetra/sheetimage/SheetImagePrint.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // neither at x 0 nor at y 0 (as beside a first monitor and under a top panel).
 #include <gtest/gtest.h>
 
-#include "ScreenPlacement.h"
-#include "ScriptedOperator.h"
-#include "SheetImageDialogs.h"
+#include "winkit/ui/testing/ScreenPlacement.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "vetra/sheetimage/SheetImageDialogs.h"
 
 namespace {
 

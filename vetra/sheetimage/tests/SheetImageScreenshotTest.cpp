@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "ImageView.h"
-#include "SheetImageDialogs.h"
-#include "SheetImageLayout.h"
+#include "vetra/sheetimage/ImageView.h"
+#include "vetra/sheetimage/SheetImageDialogs.h"
+#include "vetra/sheetimage/SheetImageLayout.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DemoSimulator.h"
-#include "ImageView.h"
-#include "OMRFactory.h"
-#include "ScriptedOperator.h"
-#include "SheetImageDialogs.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
+#include "vetra/app/DemoSimulator.h"
+#include "vetra/sheetimage/ImageView.h"
+#include "markhub/OMRFactory.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+#include "vetra/sheetimage/SheetImageDialogs.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 
 namespace {
 

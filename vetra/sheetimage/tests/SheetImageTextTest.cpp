@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "SheetImageText.h"
+#include "vetra/sheetimage/SheetImageText.h"
 
 namespace {
 

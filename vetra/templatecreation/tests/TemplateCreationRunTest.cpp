@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ReadVerificationTemplate.h"
-#include "TemplateCreationRun.h"
-#include "ScratchDirectory.h"
+#include "vetra/verification/ReadVerificationTemplate.h"
+#include "vetra/templatecreation/TemplateCreationRun.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

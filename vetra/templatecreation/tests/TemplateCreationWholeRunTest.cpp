@@ -10,17 +10,17 @@
 #include <atomic>
 #include <filesystem>
 
-#include "Configuration.h"
-#include "NumberField.h"
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
-#include "Procedures.h"
-#include "TemplateCreationDialogs.h"
-#include "ScratchDirectory.h"
-#include "VerificationEngine.h"
-#include "ProcedureContext.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/core/Configuration.h"
+#include "winkit/ui/NumberField.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
+#include "vetra/core/Procedures.h"
+#include "vetra/templatecreation/TemplateCreationDialogs.h"
+#include "testsupport/ScratchDirectory.h"
+#include "vetra/verification/VerificationEngine.h"
+#include "vetra/core/ProcedureContext.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

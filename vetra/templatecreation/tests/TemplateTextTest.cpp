@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "ReadVerificationTemplate.h"
-#include "TemplateText.h"
-#include "ScratchDirectory.h"
+#include "vetra/verification/ReadVerificationTemplate.h"
+#include "vetra/templatecreation/TemplateText.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

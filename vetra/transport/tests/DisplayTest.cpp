@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DisplayTestDialog.h"
-#include "Scanner.h"
-#include "TransportRig.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/transport/DisplayTestDialog.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/transport/tests/TransportRig.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DemoDeckBuilder.h"
-#include "PrintStackerDialogs.h"
-#include "ScanningDialogs.h"
-#include "ThicknessTestDialog.h"
-#include "TransportRig.h"
-#include "USBSimulator.h"
-#include "testing/ScriptedOperator.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "vetra/transport/PrintStackerDialogs.h"
+#include "vetra/core/ScanningDialogs.h"
+#include "vetra/transport/ThicknessTestDialog.h"
+#include "vetra/transport/tests/TransportRig.h"
+#include "simulator/usb/USBSimulator.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

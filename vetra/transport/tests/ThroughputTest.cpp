@@ -8,11 +8,11 @@
 #include <QTest>
 #include <QThread>
 
-#include "Scanner.h"
-#include "ScanningDialogs.h"
-#include "ThroughputTestDialog.h"
-#include "TransportRig.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/core/ScanningDialogs.h"
+#include "vetra/transport/ThroughputTestDialog.h"
+#include "vetra/transport/tests/TransportRig.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

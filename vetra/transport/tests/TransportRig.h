@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "Configuration.h"
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
-#include "ProcedureContext.h"
+#include "vetra/core/Configuration.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
+#include "vetra/core/ProcedureContext.h"
 
 struct TransportRig {
     explicit TransportRig(Model model = ModelCorvanLucen4) {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "TransportRules.h"
+#include "vetra/transport/TransportRules.h"
 
 namespace {
 

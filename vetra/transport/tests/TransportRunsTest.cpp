@@ -2,9 +2,9 @@
 // transport is flushed after the sheets however the run ends.
 #include <gtest/gtest.h>
 
-#include "DeckBatch.h"
-#include "RS232Simulator.h"
-#include "TransportRuns.h"
+#include "vetra/core/tests/DeckBatch.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "vetra/transport/TransportRuns.h"
 
 namespace {
 

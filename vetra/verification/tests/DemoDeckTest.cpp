@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "DemoDeck.h"
-#include "ScratchDirectory.h"
+#include "vetra/verification/DemoDeck.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <fstream>
 
-#include "ReadVerificationDialogs.h"
-#include "ScratchDirectory.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/verification/ReadVerificationDialogs.h"
+#include "testsupport/ScratchDirectory.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "ScratchDirectory.h"
-#include "VerificationEngine.h"
+#include "testsupport/ScratchDirectory.h"
+#include "vetra/verification/VerificationEngine.h"
 
 namespace {
 

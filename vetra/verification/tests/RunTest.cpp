@@ -6,9 +6,9 @@
 #include <fstream>
 #include <functional>
 
-#include "DemoDeck.h"
-#include "ReadVerificationRun.h"
-#include "ScratchDirectory.h"
+#include "vetra/verification/DemoDeck.h"
+#include "vetra/verification/ReadVerificationRun.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

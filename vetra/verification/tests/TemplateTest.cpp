@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "ReadVerificationTemplate.h"
-#include "ScratchDirectory.h"
+#include "vetra/verification/ReadVerificationTemplate.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

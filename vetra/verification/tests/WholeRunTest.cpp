@@ -18,17 +18,17 @@
 
 #include <unistd.h>
 
-#include "Configuration.h"
-#include "DemoDeck.h"
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "ReadVerificationDialogs.h"
-#include "SerialPort.h"
-#include "ScratchDirectory.h"
-#include "ProcedureContext.h"
-#include "Procedures.h"
-#include "WindowFit.h"
-#include "testing/ScriptedOperator.h"
+#include "vetra/core/Configuration.h"
+#include "vetra/verification/DemoDeck.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "vetra/verification/ReadVerificationDialogs.h"
+#include "drivers/serial/SerialPort.h"
+#include "testsupport/ScratchDirectory.h"
+#include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
+#include "winkit/ui/WindowFit.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
 

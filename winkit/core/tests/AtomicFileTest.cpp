@@ -7,8 +7,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "AtomicFile.h"
-#include "ScratchDirectory.h"
+#include "winkit/core/AtomicFile.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CRC32.h"
+#include "winkit/core/CRC32.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "CommentFile.h"
-#include "ScratchDirectory.h"
+#include "winkit/core/CommentFile.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

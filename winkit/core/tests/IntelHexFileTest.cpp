@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "IntelHexFile.h"
-#include "ScratchDirectory.h"
+#include "winkit/core/IntelHexFile.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

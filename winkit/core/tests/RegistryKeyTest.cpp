@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "RegistryKey.h"
-#include "SettingsStore.h"
-#include "ScratchDirectory.h"
+#include "winkit/core/RegistryKey.h"
+#include "winkit/core/SettingsStore.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

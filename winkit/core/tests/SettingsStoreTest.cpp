@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
-#include "SettingsStore.h"
-#include "ScratchDirectory.h"
+#include "winkit/core/SettingsStore.h"
+#include "testsupport/ScratchDirectory.h"
 
 namespace {
 

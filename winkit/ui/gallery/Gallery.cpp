@@ -1,12 +1,12 @@
 // Renders each control of the toolkit in a few states to PNG files for review:
 //   winkit_gallery [output directory]   (default: ./winkit-gallery)
 
-#include "DataEdit.h"
-#include "Drawing.h"
-#include "PopUpTip.h"
-#include "ProgressClock.h"
-#include "Splitter.h"
-#include "WaitDialog.h"
+#include "winkit/ui/DataEdit.h"
+#include "winkit/ui/Drawing.h"
+#include "winkit/ui/PopUpTip.h"
+#include "winkit/ui/ProgressClock.h"
+#include "winkit/ui/Splitter.h"
+#include "winkit/ui/WaitDialog.h"
 
 #include <QApplication>
 #include <QDialog>

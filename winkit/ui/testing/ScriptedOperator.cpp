@@ -1,4 +1,4 @@
-#include "ScriptedOperator.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -13,7 +13,7 @@
 //   RunTheProcedure();
 //   EXPECT_EQ(op.Record().back().text, "Download complete.");
 
-#include "OperatorInteraction.h"
+#include "winkit/ui/OperatorInteraction.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "PopUpTip.h"
-#include "ProgressClock.h"
-#include "WaitDialog.h"
+#include "winkit/ui/PopUpTip.h"
+#include "winkit/ui/ProgressClock.h"
+#include "winkit/ui/WaitDialog.h"
 
-#include "DialogText.h"
+#include "winkit/ui/DialogText.h"
 
 #include <QApplication>
 #include <QDialog>

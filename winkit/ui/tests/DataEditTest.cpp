@@ -1,5 +1,5 @@
-#include "DataEdit.h"
-#include "PopUpTip.h"
+#include "winkit/ui/DataEdit.h"
+#include "winkit/ui/PopUpTip.h"
 
 #include <QApplication>
 #include <QDialog>

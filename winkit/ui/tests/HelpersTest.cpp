@@ -1,7 +1,7 @@
-#include "DebugWnd.h"
-#include "DecimalText.h"
-#include "DialogText.h"
-#include "Drawing.h"
+#include "winkit/ui/DebugWnd.h"
+#include "winkit/ui/DecimalText.h"
+#include "winkit/ui/DialogText.h"
+#include "winkit/ui/Drawing.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "NumberField.h"
-#include "TabStopList.h"
+#include "winkit/ui/NumberField.h"
+#include "winkit/ui/TabStopList.h"
 
 #include <QApplication>
 #include <QImage>

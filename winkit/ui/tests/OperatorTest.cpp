@@ -1,5 +1,5 @@
-#include "FormatMessageBox.h"
-#include "ScriptedOperator.h"
+#include "winkit/ui/FormatMessageBox.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "Splitter.h"
+#include "winkit/ui/Splitter.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "ProgramIcons.h"
+#include "winkit/ui/ProgramIcons.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -4,9 +4,9 @@
 #include <new>
 #include <string_view>
 
-#include "ModuleVersion.h"
-#include "RS232Profile.h"
-#include "RS232Scanner.h"
+#include "drivers/module/ModuleVersion.h"
+#include "drivers/serial/rs232/RS232Profile.h"
+#include "drivers/serial/rs232/RS232Scanner.h"
 
 #define CORVAN_TEXT(x) CORVAN_TEXT_(x)
 #define CORVAN_TEXT_(x) #x

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "OMRFactory.h"
-#include "RS232Simulator.h"
-#include "SerialPort.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "drivers/serial/SerialPort.h"
 
 struct ModelFacts {
     const char* name;

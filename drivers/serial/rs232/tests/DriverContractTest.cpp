@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "DriverBench.h"
-#include "ModuleVersion.h"
+#include "drivers/serial/rs232/tests/DriverBench.h"
+#include "drivers/module/ModuleVersion.h"
 
 namespace {
 

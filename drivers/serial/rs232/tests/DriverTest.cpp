@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "DriverBench.h"
+#include "drivers/serial/rs232/tests/DriverBench.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ReplyReader.h"
+#include "drivers/serial/rs232/ReplyReader.h"
 
 namespace {
 

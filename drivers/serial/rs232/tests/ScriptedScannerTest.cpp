@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "OMRFactory.h"
-#include "SerialPort.h"
-#include "VirtualLine.h"
+#include "markhub/OMRFactory.h"
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/VirtualLine.h"
 
 namespace {
 

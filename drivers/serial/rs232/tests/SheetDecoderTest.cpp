@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "OMRScanner.h"
-#include "SheetDecoder.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/serial/rs232/SheetDecoder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "OMRScanner.h"
-#include "ScannerController.h"
+#include "drivers/interface/OMRScanner.h"
+#include "drivers/interface/ScannerController.h"
 
 class RecordingController : public ScannerController {
 public:

@@ -1,15 +1,15 @@
-#include "CommandTable.h"
+#include "utilities/app/ServiceCommandTable.h"
 
-#include "AboutBox.h"
-#include "BedHelper.h"
-#include "Calibration.h"
-#include "DownloadSoftware.h"
-#include "EditController.h"
-#include "FoldedSheet.h"
-#include "LoopbackDialog.h"
-#include "ReadHeadHelper.h"
-#include "TableDownload.h"
-#include "UtilityStrings.h"
+#include "utilities/about/AboutBox.h"
+#include "utilities/helpers/BedHelper.h"
+#include "utilities/calibration/Calibration.h"
+#include "utilities/download/DownloadSoftware.h"
+#include "utilities/editor/EditController.h"
+#include "utilities/about/FoldedSheet.h"
+#include "utilities/loopback/LoopbackDialog.h"
+#include "utilities/helpers/ReadHeadHelper.h"
+#include "utilities/calibration/TableDownload.h"
+#include "utilities/core/UtilityStrings.h"
 
 // Entries whose operation is not built yet carry nullptr: greyed in the menu, and on the command
 // line they fall through to the invalid-option row.

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Commands.h"
+#include "utilities/core/Commands.h"
 
 namespace Command {
 enum : int {
