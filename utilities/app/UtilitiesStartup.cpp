@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "utilities/app/ServiceCommandTable.h"
+#include "utilities/core/ProgressLines.h"
 #include "winkit/ui/FormatMessageBox.h"
+#include "winkit/ui/TerminalOperator.h"
 #include "utilities/app/LastChance.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/core/RegistryKey.h"
@@ -87,17 +89,41 @@ private:
     OperatorInteraction* previous;
 };
 
+constexpr char ProgramName[] = "CorvanUtilities";
+
+// The unattended demo's folder, or nullptr when it was not asked for.
+const char* UnattendedDemoFolder() {
+    const char* folder = std::getenv("CORVAN_UTILITIES_UNATTENDED_DEMO");
+    return folder && *folder ? folder : nullptr;
+}
+
 void ShowStartupFailure(unsigned id) {
     FormatMessageBox(nullptr, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(InitialProgramTitle), id);
 }
 
-int Run(int argc, char** argv, const UtilitiesSeams& seams) {
+// Without a display the offscreen platform holds the invisible windows; its notes about what it
+// cannot do would only clutter a terminal, so only the toolkit's real failures get through.
+void QuietToolkitNotes(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+int Run(int argc, char** argv, const UtilitiesSeams& seams, bool headless) {
     const auto started = std::chrono::steady_clock::now();
     RegisterUtilityStrings();
+    // Without a display every box is written to the terminal, from the first one on; in the
+    // unattended demo a box nobody planned for ends the run.
+    std::unique_ptr<TerminalOperator> terminal;
+    if (UnattendedDemoFolder())
+        terminal = std::make_unique<EndOnAnyBoxOperator>();
+    else if (headless)
+        terminal = std::make_unique<TerminalOperator>();
+    std::optional<OperatorScope> terminalScope;
+    if (terminal) terminalScope.emplace(terminal.get());
     UtilityContext context;
     try {
         context.settings = LoadUtilitySettings();
     } catch (const RegistryKey::Error&) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName, SettingsDiagnostic().c_str());
         ShowStartupFailure(Msg::ConfigurationInvalid);
         return 1;
     } catch (...) {
@@ -110,8 +136,14 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
 
     SingleInstance instance(QStringLiteral("corvan-utilities"));
     if (!instance.Acquire()) {
-        instance.AskRunningToRaise();
-        return 1;
+        if (!instance.Unchecked()) {
+            std::fprintf(stderr, "%s: %s; this start exits with code 1.\n", ProgramName,
+                         instance.Why().toLocal8Bit().constData());
+            instance.AskRunningToRaise();
+            return 1;
+        }
+        std::fprintf(stderr, "%s: runs without the one-instance check: %s.\n", ProgramName,
+                     instance.Why().toLocal8Bit().constData());
     }
 
     const std::string commandLine = JoinArguments(argc, argv);
@@ -134,8 +166,7 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
         if (commandLine.empty()) {
             window.show();
             if (seams.onWindow) seams.onWindow(window);
-            const char* unattended = std::getenv("CORVAN_UTILITIES_UNATTENDED_DEMO");
-            if (unattended && *unattended) {
+            if (const char* unattended = UnattendedDemoFolder()) {
                 // No desktop: the tour runs by itself, says where its pictures are, and ends.
                 QTimer::singleShot(0, &window, [&, folder = std::string(unattended)] {
                     if (!demo) {
@@ -163,7 +194,10 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
             if (seams.onWindow) seams.onWindow(window);
             VisibleOwnerOperator visible(Operator());
             OperatorScope scope(&visible);
+            ProgressLines progress;
+            context.progress = &progress;
             code = RunCommandLine(context, CommandLineOptions(), commandLine);
+            context.progress = nullptr;
         }
         context.parent = nullptr;
     }
@@ -176,7 +210,20 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
 }  // namespace
 
 int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
-    if (QCoreApplication::instance()) return Run(argc, argv, seams);
+    if (QCoreApplication::instance()) return Run(argc, argv, seams, false);
+    const bool headless = NoDisplayChosen(argc, argv);
+    if (headless) {
+        if (argc < 2 && !UnattendedDemoFolder()) {
+            std::fprintf(stderr,
+                         "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the main window needs a "
+                         "desktop.\nWithout one, give an option, for example: %s /Help\n",
+                         ProgramName, ProgramName);
+            return 1;
+        }
+        // No window is ever seen, and nothing waits for a click.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(QuietToolkitNotes);
+    }
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
-    return Run(argc, argv, seams);
+    return Run(argc, argv, seams, headless);
 }

@@ -17,6 +17,7 @@
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ProgramIcons.h"
+#include "winkit/ui/TerminalOperator.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/app/UnattendedDemo.h"
 
@@ -86,8 +87,22 @@ void ReportConfigurationStatus(MainWindow& window, const Configuration& configur
 
 int RunVetra(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
+    const char* unattendedFolder = std::getenv("VETRA_UNATTENDED_DEMO");
+    const bool unattendedDemo = unattendedFolder && *unattendedFolder;
+    if (NoDisplayChosen(argc, argv)) {
+        if (!unattendedDemo) {
+            std::fprintf(stderr,
+                         "Vetra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): Vetra needs a desktop.\n"
+                         "Without one, VETRA_UNATTENDED_DEMO=DIR CORVAN_SIMULATOR=1 runs its unattended demo.\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
+    // Nobody answers the unattended demo: a box before its own operator takes over ends the run.
+    EndOnAnyBoxOperator endOnAnyBox;
+    OperatorInteraction* beforeDemo = unattendedDemo ? SetOperator(&endOnAnyBox) : nullptr;
 
     // Before any window: the configuration, then the factory.
     Configuration configuration;
@@ -160,5 +175,6 @@ int RunVetra(int argc, char** argv) {
         demo.reset();
     }
     configuration.Save();
+    if (unattendedDemo) SetOperator(beforeDemo);
     return code;
 }
