@@ -36,7 +36,8 @@ int MappedValue(const RegistryKey& key, const char* name, const std::array<const
         if (strcasecmp(names[i], text.c_str()) == 0) return static_cast<int>(i);
     std::string allowed;
     for (size_t i = 0; i < N; ++i) allowed += std::string(i ? ", " : "") + "\"" + names[i] + "\"";
-    Diagnostic() = key.StoreFile() + ": [" + key.Path() + "] \"" + name + "\"=\"" + text + "\" is not one of " + allowed;
+    Diagnostic() =
+        key.StoreFile() + ": [" + key.Path() + "] \"" + name + "\"=\"" + text + "\" is not one of " + allowed;
     throw Utilities::ConfigError();
 }
 

@@ -44,8 +44,7 @@ const char* ControllerName(int controller) {
     return controller >= 0 && controller < 4 ? names[controller] : "Controller";
 }
 
-void SendHexImageReporting(UtilityContext& context, const HexImage& image, ScannerController& link,
-                           int controller) {
+void SendHexImageReporting(UtilityContext& context, const HexImage& image, ScannerController& link, int controller) {
     const std::string name = ControllerName(controller);
     const std::string total = std::to_string(image.DataBytes());
     context.Step(name + ": sending " + image.path + " (" + total + " bytes)");

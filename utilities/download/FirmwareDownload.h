@@ -30,8 +30,7 @@ void SendHexImage(const HexImage& image, ScannerController& link,
 
 // Sends one controller's image with the window kept alive and the bytes sent on the context's
 // progress lines ("Bed: 4096 of 8192 bytes of /srv/fw/Bed.hex sent").
-void SendHexImageReporting(UtilityContext& context, const HexImage& image, ScannerController& link,
-                           int controller);
+void SendHexImageReporting(UtilityContext& context, const HexImage& image, ScannerController& link, int controller);
 // "Bed", "Top Head", "Bottom Head", "Printer".
 const char* ControllerName(int controller);
 

@@ -48,7 +48,7 @@ struct Outcome {
 };
 
 Outcome RunProgram(const Bench& bench, const QStringList& arguments, const std::optional<std::string>& input,
-               const std::function<void(QProcessEnvironment&)>& adjust = {}) {
+                   const std::function<void(QProcessEnvironment&)>& adjust = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(bench.dir.Path()));
@@ -110,24 +110,39 @@ const std::string Calibrated = "Sheet 1 of 1 read\ninformation: " + Thickness + 
 
 std::vector<Case> Cases() {
     return {
-        {"Help", {"/Help"}, std::nullopt, 0,
+        {"Help",
+         {"/Help"},
+         std::nullopt,
+         0,
          [](const Bench&) {
              return "information: " + Title +
                     "\nValid command-line options are:\n\n/CalibrateThicknessSensor\n/CalibrateTopReadHead\n"
                     "/CalibrateBottomReadHead\n/Download\n/DownloadSoftware\n/DownloadCalibrationTables\n"
                     "/EnableFoldedSheet\n/DisableFoldedSheet\n/Help\n";
          }},
-        {"Bogus", {"/Bogus"}, std::nullopt, 1,
+        {"Bogus",
+         {"/Bogus"},
+         std::nullopt,
+         1,
          [](const Bench&) { return "error: " + Title + "\nInvalid command-line option '/Bogus'.\n"; }},
-        {"TwoWordsAreOneOption", {"/Help", "me"}, std::nullopt, 1,
+        {"TwoWordsAreOneOption",
+         {"/Help", "me"},
+         std::nullopt,
+         1,
          [](const Bench&) { return "error: " + Title + "\nInvalid command-line option '/Help me'.\n"; }},
-        {"DownloadSoftware", {"/DownloadSoftware"}, std::nullopt, 0,
+        {"DownloadSoftware",
+         {"/DownloadSoftware"},
+         std::nullopt,
+         0,
          [](const Bench& b) {
              return Sent(b, "Bed", "Bed", 768) + Sent(b, "Top Head", "TopReadHead", 512) +
                     Sent(b, "Bottom Head", "BottomReadHead", 512) + Sent(b, "Printer", "Printer", 256) +
                     "Controllers starting their firmware: 10 s left\nBed firmware answers.\n";
          }},
-        {"DownloadSoftwareDamagedFile", {"/DownloadSoftware"}, std::nullopt, 1,
+        {"DownloadSoftwareDamagedFile",
+         {"/DownloadSoftware"},
+         std::nullopt,
+         1,
          [](const Bench& b) {
              return "error: Download Software\nChecksum error in file '" + b.dir.File("Firmware/Damaged.NZEB_HEX") +
                     "' line 3.\n";
@@ -135,26 +150,52 @@ std::vector<Case> Cases() {
          [](Bench& b) {
              b.store.keys["Files\\Software"]["TopReadHead"] = StoreContents::Text(b.dir.File("Firmware/Damaged.hex"));
          }},
-        {"CalibrateAnsweredOK", {"/CalibrateThicknessSensor"}, "OK\n", 0,
+        {"CalibrateAnsweredOK",
+         {"/CalibrateThicknessSensor"},
+         "OK\n",
+         0,
          [](const Bench&) { return Prompt(Thickness, ThinSheet, "OK") + Calibrated; }},
-        {"CalibrateAnsweredCancel", {"/calibratethicknesssensor"}, "cancel\n", 1,
+        {"CalibrateAnsweredCancel",
+         {"/calibratethicknesssensor"},
+         "cancel\n",
+         1,
          [](const Bench&) { return Prompt(Thickness, ThinSheet, "Cancel"); }},
-        {"CalibrateAnsweredC", {"/CalibrateThicknessSensor"}, "c\n", 1,
+        {"CalibrateAnsweredC",
+         {"/CalibrateThicknessSensor"},
+         "c\n",
+         1,
          [](const Bench&) { return Prompt(Thickness, ThinSheet, "Cancel"); }},
-        {"CalibrateEmptyLineTakesTheDefault", {"/CalibrateThicknessSensor"}, "\n", 0,
+        {"CalibrateEmptyLineTakesTheDefault",
+         {"/CalibrateThicknessSensor"},
+         "\n",
+         0,
          [](const Bench&) { return Prompt(Thickness, ThinSheet, "OK") + Calibrated; }},
-        {"CalibrateUnknownAnswerAsksAgain", {"/CalibrateThicknessSensor"}, "maybe\no\n", 0,
+        {"CalibrateUnknownAnswerAsksAgain",
+         {"/CalibrateThicknessSensor"},
+         "maybe\no\n",
+         0,
          [](const Bench&) {
              return "warning: " + Thickness + "\n" + ThinSheet +
                     "\nAnswer OK or Cancel (empty line: OK): maybe\n'maybe' is none of the answers.\n"
                     "Answer OK or Cancel (empty line: OK): OK\n" +
                     Calibrated;
          }},
-        {"CalibrateAtEndOfInput", {"/CalibrateThicknessSensor"}, std::nullopt, 1,
+        {"CalibrateAtEndOfInput",
+         {"/CalibrateThicknessSensor"},
+         std::nullopt,
+         1,
          [](const Bench&) { return Prompt(Thickness, ThinSheet, "Cancel (end of input)"); }},
-        {"EnableFoldedSheet", {"/EnableFoldedSheet"}, std::nullopt, 0,
-         [](const Bench&) { return "information: Folded Sheet Operation\nFolded sheet operation has been enabled.\n"; }},
-        {"StoreWithABadLine", {"/Help"}, std::nullopt, 1,
+        {"EnableFoldedSheet",
+         {"/EnableFoldedSheet"},
+         std::nullopt,
+         0,
+         [](const Bench&) {
+             return "information: Folded Sheet Operation\nFolded sheet operation has been enabled.\n";
+         }},
+        {"StoreWithABadLine",
+         {"/Help"},
+         std::nullopt,
+         1,
          [](const Bench& b) {
              return "CorvanUtilities: " + b.StoreFile() +
                     " line 4: expected a [key], a \"name\"=value line or a ; comment\nerror: Corvan\u00AE "
@@ -164,7 +205,10 @@ std::vector<Case> Cases() {
              b.store.keys.clear();
              b.store.keys[""] = {{"Model", StoreContents::Text("15USB")}};
          }},
-        {"StoreWithAnInvalidPort", {"/Help"}, std::nullopt, 1,
+        {"StoreWithAnInvalidPort",
+         {"/Help"},
+         std::nullopt,
+         1,
          [](const Bench& b) {
              return "CorvanUtilities: " + b.StoreFile() +
                     ": [HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan System Files] \"Port\"=\"COM6\" is not one of "
@@ -172,7 +216,10 @@ std::vector<Case> Cases() {
                     "Configuration information is missing or invalid.\nPlease re-run Setup.\n";
          },
          [](Bench& b) { b.store.keys[""]["Port"] = StoreContents::Text("COM6"); }},
-        {"NoOptionNeedsADesktop", {}, std::nullopt, 1,
+        {"NoOptionNeedsADesktop",
+         {},
+         std::nullopt,
+         1,
          [](const Bench&) {
              return "CorvanUtilities: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the main window needs "
                     "a desktop.\nWithout one, give an option, for example: CorvanUtilities /Help\n";

@@ -138,9 +138,10 @@ TEST(SettingsStore, BadSyntaxNamesFileAndLine) {
 // A registry export as the service PCs' registry editor writes it: its format line first, in
 // 8-bit text or in UTF-16LE with a byte-order mark.
 TEST(SettingsStore, RegistryEditorExportsLoadAsTheyAre) {
-    const std::string body = "\r\n[HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan System Files]\r\n"
-                             "\"Model\"=\"15USB\"\r\n\"Port\"=\"COM3\"\r\n\"Count\"=dword:0000000a\r\n"
-                             "\"Owner\"=\"Gr\u00fc\u00dfe \U0001F600\"\r\n";
+    const std::string body =
+        "\r\n[HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan System Files]\r\n"
+        "\"Model\"=\"15USB\"\r\n\"Port\"=\"COM3\"\r\n\"Count\"=dword:0000000a\r\n"
+        "\"Owner\"=\"Gr\u00fc\u00dfe \U0001F600\"\r\n";
     const auto utf16le = [](const std::string& utf8) {
         std::string out = "\xFF\xFE";
         const auto unit = [&out](uint32_t u) {
