@@ -101,12 +101,6 @@ void ShowStartupFailure(unsigned id) {
     FormatMessageBox(nullptr, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(InitialProgramTitle), id);
 }
 
-// Without a display the offscreen platform holds the invisible windows; its notes about what it
-// cannot do would only clutter a terminal, so only the toolkit's real failures get through.
-void QuietToolkitNotes(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
-
 int Run(int argc, char** argv, const UtilitiesSeams& seams, bool headless) {
     const auto started = std::chrono::steady_clock::now();
     RegisterUtilityStrings();
@@ -222,7 +216,7 @@ int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
         }
         // No window is ever seen, and nothing waits for a click.
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(QuietToolkitNotes);
+        QuietToolkitNotes();
     }
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
     return Run(argc, argv, seams, headless);

@@ -88,6 +88,7 @@ int RunVetra(int argc, char** argv) {
             return 1;
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        QuietToolkitNotes();
     }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));

@@ -206,3 +206,9 @@ bool NoDisplayChosen(int argc, char** argv) {
             if (std::strcmp(argv[i], option) == 0) return false;
     return true;
 }
+
+void QuietToolkitNotes() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    });
+}

@@ -56,6 +56,9 @@ private:
 // True when the program would find no display: neither DISPLAY nor WAYLAND_DISPLAY is set and no
 // platform is chosen (QT_QPA_PLATFORM or a -platform argument).
 bool NoDisplayChosen(int argc, char** argv);
+// For a run without a display (on the offscreen platform): the toolkit's notes about what that
+// platform cannot do would only clutter the terminal, so only its real failures get through.
+void QuietToolkitNotes();
 
 // The operator of an unattended run's start-up: any box is written as TerminalOperator writes it,
 // then the process ends with exit code 1 (an unattended run has nobody to answer it).

@@ -141,7 +141,8 @@ TEST(SingleInstanceLock, APrivateFolderOthersCannotPlantOrTake) {
         }
         EXPECT_FALSE(instance.Acquire()) << c.what;
         EXPECT_TRUE(instance.Unchecked()) << c.what;
-        EXPECT_TRUE(instance.Why().endsWith(QString::fromUtf8(c.why))) << c.what << ": " << instance.Why().toStdString();
+        EXPECT_TRUE(instance.Why().endsWith(QString::fromUtf8(c.why)))
+            << c.what << ": " << instance.Why().toStdString();
         EXPECT_FALSE(fs::exists(dir.File("elsewhere"))) << c.what;
     }
     fs::remove_all(folder);
