@@ -12,12 +12,17 @@ constexpr double TickLength = 4;
 constexpr double Pad = 4;
 constexpr double LegendGap = 14;
 
-double NiceStep(double range) {
+// 1, 2, 2.5 or 5 times a power of ten giving about five steps; whole numbers on a whole-number axis.
+double NiceStep(double range, int decimals) {
     if (range <= 0) return 1;
     const double rough = range / 5;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (m * power >= rough) return m * power;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        const double step = m * power;
+        if (step < rough) continue;
+        if (decimals == 0 && (step < 1 || std::abs(step - std::round(step)) > 1e-9)) continue;
+        return step;
+    }
     return 10 * power;
 }
 
@@ -100,7 +105,7 @@ ChartSeries ChartSeries::Of(QString name, QColor colour, ChartShape shape) {
 std::vector<ChartTick> ChartAxis::Ticks() const {
     if (!named.empty()) return named;
     std::vector<ChartTick> ticks;
-    const double s = step > 0 ? step : NiceStep(high - low);
+    const double s = step > 0 ? step : NiceStep(high - low, decimals);
     for (double v = std::ceil(low / s - 1e-9) * s; v <= high + s * 1e-9; v += s) ticks.push_back({v, Text(v)});
     return ticks;
 }
@@ -244,8 +249,8 @@ private:
 };
 
 // Labels of a set of ticks, skipping any that would run into the one before.
-void DrawTicks(QPainter& p, Writer& w, const ChartGeometry& g, const ChartAxis& axis, bool valueAxis,
-               const QColor& ink, const QColor& gridColour, ChartRecord::Axis* record) {
+void DrawTicks(QPainter& p, Writer& w, const ChartGeometry& g, const ChartAxis& axis, bool valueAxis, const QColor& ink,
+               const QColor& gridColour, ChartRecord::Axis* record) {
     const QRectF plot = g.Plot();
     const std::vector<ChartTick> ticks = axis.Ticks();
     // Every stride-th tick carries its text, so the texts keep an even rhythm and room between them.
@@ -255,8 +260,8 @@ void DrawTicks(QPainter& p, Writer& w, const ChartGeometry& g, const ChartAxis& 
         double widest = 0;
         for (const ChartTick& t : ticks)
             widest = std::max(widest, valueAxis ? m.height() : m.horizontalAdvance(t.text));
-        const double spacing = std::abs(valueAxis ? g.Y(ticks[1].value) - g.Y(ticks[0].value)
-                                                  : g.X(ticks[1].value) - g.X(ticks[0].value));
+        const double spacing =
+            std::abs(valueAxis ? g.Y(ticks[1].value) - g.Y(ticks[0].value) : g.X(ticks[1].value) - g.X(ticks[0].value));
         for (int s : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
             stride = s;
             if (spacing * s >= widest + 6) break;
@@ -280,10 +285,9 @@ void DrawTicks(QPainter& p, Writer& w, const ChartGeometry& g, const ChartAxis& 
                 p.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom() - 1));
         }
         if (t.text.isEmpty() || i % static_cast<size_t>(stride) != 0) continue;
-        const QPointF anchor = valueAxis ? QPointF(plot.left() - TickLength - 2, at)
-                                         : QPointF(at, plot.bottom() + TickLength);
-        const Qt::Alignment align =
-            valueAxis ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
+        const QPointF anchor =
+            valueAxis ? QPointF(plot.left() - TickLength - 2, at) : QPointF(at, plot.bottom() + TickLength);
+        const Qt::Alignment align = valueAxis ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
         const QRectF r = TextRect(m, t.text, anchor, align);
         if (!previous.isNull() && r.adjusted(-2, -1, 2, 1).intersects(previous)) continue;
         previous = w.Write(t.text, anchor, align, ink, record ? &record->ticks : nullptr);
@@ -330,8 +334,8 @@ void DrawSeries(QPainter& p, const ChartGeometry& g, const ChartSeries& s, Chart
             p.setBrush(colourAt(i));
             p.drawEllipse(at, s.dotRadius, s.dotRadius);
             if (record)
-                record->bars.push_back(QRectF(at.x() - s.dotRadius, at.y() - s.dotRadius, 2 * s.dotRadius,
-                                              2 * s.dotRadius));
+                record->bars.push_back(
+                    QRectF(at.x() - s.dotRadius, at.y() - s.dotRadius, 2 * s.dotRadius, 2 * s.dotRadius));
         }
     }
 }
@@ -401,7 +405,8 @@ void DrawChart(QPainter& p, const Chart& chart, const QRectF& area, ChartRecord*
         w.Write(chart.title, QPointF(area.center().x(), y), Qt::AlignHCenter | Qt::AlignTop, ink, &r.texts);
         y += line;
     }
-    if (!chart.note.isEmpty()) w.Write(chart.note, QPointF(area.center().x(), y), Qt::AlignHCenter | Qt::AlignTop, ink, &r.texts);
+    if (!chart.note.isEmpty())
+        w.Write(chart.note, QPointF(area.center().x(), y), Qt::AlignHCenter | Qt::AlignTop, ink, &r.texts);
     const std::vector<ChartKey> keys = LegendOf(chart);
     const auto places = LegendPlaces(keys, area.left(), area.width(), m);
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -430,9 +435,8 @@ void DrawChart(QPainter& p, const Chart& chart, const QRectF& area, ChartRecord*
                                  Qt::AlignLeft | Qt::AlignVCenter, s->colour, &r.latest);
         below = t.bottom();
     }
-    const bool none = std::all_of(chart.series.begin(), chart.series.end(),
-                                  [](const ChartSeries& s) { return s.points.empty(); });
-    if (none && !chart.empty.isEmpty())
-        w.Write(chart.empty, plot.center(), Qt::AlignCenter, ink, &r.texts);
+    const bool none =
+        std::all_of(chart.series.begin(), chart.series.end(), [](const ChartSeries& s) { return s.points.empty(); });
+    if (none && !chart.empty.isEmpty()) w.Write(chart.empty, plot.center(), Qt::AlignCenter, ink, &r.texts);
     p.restore();
 }

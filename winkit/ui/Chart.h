@@ -43,9 +43,9 @@ struct ChartSeries {
     QString name;  // in the legend ("Top head: TM 3")
     QColor colour;
     ChartShape shape = ChartShape::Line;
-    std::vector<QPointF> points;      // axis units; a bar stands from 0 to y, centred on x
+    std::vector<QPointF> points;       // axis units; a bar stands from 0 to y, centred on x
     std::vector<QColor> pointColours;  // a dot's or bar's own colour; else `colour`
-    double width = 1.5;               // pen in pixels; for bars the bar's width in x units
+    double width = 1.5;                // pen in pixels; for bars the bar's width in x units
     double dotRadius = 2.5;
     Qt::PenStyle pen = Qt::SolidLine;
     bool latest = false;       // write the newest value beside the plot

@@ -47,7 +47,7 @@ private:
     Arrangement arrangement;
     Overlay overlay;
     int columns;
-    QSize least{34, 10}, preferred{56, 16};
+    QSize least{34, 10}, preferred{64, 18};
     std::vector<ChartRecord> drawn;
 };
 
