@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "utilities/app/SingleInstance.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 
