@@ -24,7 +24,7 @@ QRect InitialMainWindowRect(const Configuration& configuration, const QRect& wor
     const ConfigRect area{workArea.left(), workArea.top(), workArea.left() + workArea.width(),
                           workArea.top() + workArea.height()};
     const ConfigRect r = MainWindowRectangle(configuration.Record().mainWindow, area);
-    return QRect(r.left, r.top, r.Width(), r.Height());
+    return QRect(r.left, r.top, static_cast<int>(r.Width()), static_cast<int>(r.Height()));
 }
 
 namespace {
