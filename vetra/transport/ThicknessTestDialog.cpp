@@ -16,16 +16,11 @@
 #include <memory>
 
 #include "vetra/core/Configuration.h"
-#include "simulator/common/DeckCatalogue.h"
-#include "simulator/common/DemoDeckBuilder.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/Scanner.h"
 #include "drivers/interface/SheetRecord.h"
 #include "winkit/ui/TabStopList.h"
 #include "vetra/core/ProcedureContext.h"
-
-// The demo's deck for this test: thicknesses stepping through 0..15 and back.
-const DeckRegistration thicknessDeck("&Thickness Deck", [](const DeckSetting&) { return MakeVariedThicknessDeck(60); });
 
 namespace {
 
