@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The defaults written back load as they are.
         Configuration again;
         again.Load(Folder());
-        if (again.Status() != ConfigurationStatus::Loaded || !(again.Record() == configuration.Record()))
-            std::abort();
+        if (again.Status() != ConfigurationStatus::Loaded || !(again.Record() == configuration.Record())) std::abort();
     }
     CheckPlacement(configuration.Record().mainWindow);
     CheckPlacement(configuration.Record().scanningErrorDialog);
