@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "vetra/demo/DemoSimulator.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"
@@ -33,7 +35,8 @@ std::string Read(const std::string& path) {
 TEST(UnattendedDemo, AFirstStartWritesTheReportTheStatisticsAndPicturesOfTheWindows) {
     EnsureTestApplication();
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(QDir::tempPath().toStdString()) / "vetra-unattended-demo";
+    const fs::path root =
+        fs::path(QDir::tempPath().toStdString()) / ("vetra-unattended-demo-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Vetra Templates");
     for (const char* name : {"Desktst.tpl", "Mfg.tpl"})
@@ -99,7 +102,8 @@ TEST(UnattendedDemo, AFirstStartWritesTheReportTheStatisticsAndPicturesOfTheWind
 // a settings store naming it as the root directory, the simulated scanner, no display.
 TEST(UnattendedDemo, TheBuiltProgramRunsItWithoutADesktopAndSaysWhereItsFilesAre) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(QDir::tempPath().toStdString()) / "vetra-unattended-program";
+    const fs::path root =
+        fs::path(QDir::tempPath().toStdString()) / ("vetra-unattended-program-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Vetra Templates");
     for (const char* name : {"Desktst.tpl", "Mfg.tpl"})
@@ -165,7 +169,8 @@ TEST(UnattendedDemo, TheBuiltProgramRunsItWithoutADesktopAndSaysWhereItsFilesAre
 // directory), printing the box.
 TEST(UnattendedDemo, WithoutAnAnswerTheBuiltProgramEndsWithOneAndSaysWhy) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(QDir::tempPath().toStdString()) / "vetra-unanswered-program";
+    const fs::path root =
+        fs::path(QDir::tempPath().toStdString()) / ("vetra-unanswered-program-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     const std::string store = (root / "settings.reg").string();
