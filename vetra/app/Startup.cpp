@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "vetra/core/ConfigureRules.h"
-#include "vetra/app/DemoSimulator.h"
+#include "vetra/demo/DemoSimulator.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ProgramIcons.h"
 #include "vetra/core/ProgramTitle.h"
-#include "vetra/app/UnattendedDemo.h"
+#include "vetra/demo/UnattendedDemo.h"
 
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea) {
     const ConfigRect area{workArea.left(), workArea.top(), workArea.left() + workArea.width(),
@@ -75,15 +75,6 @@ void RestoreWindowFrame(QWidget& window, const QRect& frame) {
     window.move(frame.topLeft());
     window.resize(frame.size());
     new FrameFitter(window, frame);
-}
-
-void ReportConfigurationStatus(MainWindow& window, const Configuration& configuration) {
-    if (configuration.Status() == ConfigurationStatus::Loaded) {
-        window.UpdateTitle();
-        return;
-    }
-    ShowWarning(&window, ConfigurationStatusMessage(configuration.Status()));
-    QTimer::singleShot(0, &window, [&window] { window.RunCommand(Command::Configure); });
 }
 
 int RunVetra(int argc, char** argv) {

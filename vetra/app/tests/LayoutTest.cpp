@@ -89,8 +89,8 @@ void AddConfigure(WindowCatalogue& catalogue) {
 void AddProcedureSetups(WindowCatalogue& catalogue) {
     catalogue.Add("Analyze Setup", [](WindowCheck& check) {
         for (bool twoSided : {false, true}) {
-            AnalyzeSetupDialog d(nullptr, AnalyzeStartSettings(47, twoSided ? 47 : 0, twoSided), 47,
-                                 twoSided ? 47 : 0, twoSided);
+            AnalyzeSetupDialog d(nullptr, AnalyzeStartSettings(47, twoSided ? 47 : 0, twoSided), 47, twoSided ? 47 : 0,
+                                 twoSided);
             check.Check(d, twoSided ? "two-sided" : "one-sided");
         }
     });
@@ -211,9 +211,8 @@ void AddConnectionWindows(WindowCatalogue& catalogue) {
         progress.Update(9998);
         check.Check(*progress.Dialog());
     });
-    catalogue.Add("Message boxes", [](WindowCheck& check) { 
-        CheckMessageBoxKinds(check, "Calibration Sheet Average Errors", "Done.");
-    });
+    catalogue.Add("Message boxes",
+                  [](WindowCheck& check) { CheckMessageBoxKinds(check, "Calibration Sheet Average Errors", "Done."); });
 }
 
 WindowCatalogue VetraWindows() {

@@ -1,4 +1,4 @@
-#include "connection/SimulatorAttachment.h"
+#include "simulator/attachment/SimulatorAttachment.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "utilities/app/UnattendedTour.h"
+#include "utilities/demo/UnattendedTour.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,7 +13,7 @@
 #include "utilities/app/ServiceCommandTable.h"
 #include "simulator/usb/USBSimulator.h"
 #include "winkit/ui/UnattendedOperator.h"
-#include "utilities/app/UtilitiesDemo.h"
+#include "utilities/demo/UtilitiesDemo.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/core/UtilityContext.h"
 

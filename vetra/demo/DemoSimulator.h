@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "vetra/core/Configuration.h"
-#include "simulator/common/DeckCatalogue.h"
+#include "vetra/app/MainWindowWing.h"
+#include "vetra/demo/DemoDecks.h"
 #include "simulator/common/SimulatedScanner.h"
-#include "connection/SimulatorAttachment.h"
+#include "simulator/attachment/SimulatorAttachment.h"
 
 class QMenuBar;
 class QWidget;
 class QTimer;
 
-class DemoSimulator {
+class DemoSimulator : public MainWindowWing {
 public:
     // CORVAN_SIMULATOR set to anything but "" or "0".
     static bool Requested();
@@ -28,7 +29,7 @@ public:
     static std::vector<SimulatedSheet> DemoDeck(const ConfigurationRecord& config, int count);
 
     explicit DemoSimulator(Configuration& configuration);
-    ~DemoSimulator();
+    ~DemoSimulator() override;
     DemoSimulator(const DemoSimulator&) = delete;
     DemoSimulator& operator=(const DemoSimulator&) = delete;
 
@@ -73,7 +74,9 @@ public:
     // with positions).
     static uint8_t RS232ReaderBits(int model, int optionalReader);
 
-    void AddMenu(QMenuBar* bar, QWidget* owner);
+    void AddMenu(QMenuBar* bar, QWidget* owner) override;
+    // The configured model or port may have changed: a new simulated scanner.
+    void ConfigurationChanged() override { Attach(); }
 
 private:
     void Detach();

@@ -1,4 +1,4 @@
-#include "vetra/verification/DemoDeck.h"
+#include "vetra/demo/VerificationDemoDeck.h"
 
 #include <algorithm>
 #include <random>

@@ -14,11 +14,11 @@
 #include <map>
 #include <sstream>
 
-#include "vetra/app/DemoSimulator.h"
+#include "vetra/demo/DemoSimulator.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
-#include "vetra/app/UnattendedDemo.h"
+#include "vetra/demo/UnattendedDemo.h"
 
 namespace {
 

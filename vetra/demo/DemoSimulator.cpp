@@ -1,4 +1,4 @@
-#include "vetra/app/DemoSimulator.h"
+#include "vetra/demo/DemoSimulator.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "vetra/verification/DemoDeck.h"
+#include "vetra/demo/VerificationDemoDeck.h"
 #include "simulator/common/DemoDeckBuilder.h"
 #include "drivers/serial/SerialPort.h"
 

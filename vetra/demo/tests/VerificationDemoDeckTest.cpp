@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "vetra/verification/DemoDeck.h"
+#include "vetra/demo/VerificationDemoDeck.h"
 #include "testsupport/ScratchDirectory.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "vetra/app/UnattendedDemo.h"
+#include "vetra/demo/UnattendedDemo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,10 +15,9 @@
 #include <map>
 
 #include "vetra/core/Configuration.h"
-#include "vetra/app/DemoSimulator.h"
+#include "vetra/demo/DemoSimulator.h"
 #include "vetra/app/MainWindow.h"
 #include "winkit/ui/OperatorInteraction.h"
-#include "vetra/app/Startup.h"
 #include "winkit/ui/UnattendedOperator.h"
 
 #include "vetra/verification/ReadVerificationRun.h"

@@ -1,4 +1,4 @@
-#include "utilities/app/UtilitiesDemo.h"
+#include "utilities/demo/UtilitiesDemo.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "vetra/app/DemoSimulator.h"
+#include "vetra/demo/DemoSimulator.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"
 #include "vetra/core/ProgramTitle.h"
