@@ -189,8 +189,7 @@ private:
                 if (!tabs->isTabVisible(i)) continue;
                 const QRect r = tabs->tabRect(i);
                 const int need = fm.size(Qt::TextShowMnemonic, tabs->tabText(i)).width() + space;
-                if (r.width() < need)
-                    Fail(w, QStringLiteral("tab \"%1\" cut").arg(tabs->tabText(i)), need, r.width());
+                if (r.width() < need) Fail(w, QStringLiteral("tab \"%1\" cut").arg(tabs->tabText(i)), need, r.width());
                 if (r.right() >= tabs->width())
                     Fail(w, QStringLiteral("tab \"%1\" beyond the tab bar").arg(tabs->tabText(i)), r.right() + 1,
                          tabs->width());
@@ -204,7 +203,8 @@ private:
         if (label->text().isEmpty() || !label->pixmap().isNull()) return;
         if (label->wordWrap()) {
             const int need = label->heightForWidth(label->width());
-            if (label->height() < need) Fail(label, QStringLiteral("wrapped text cut in height"), need, label->height());
+            if (label->height() < need)
+                Fail(label, QStringLiteral("wrapped text cut in height"), need, label->height());
             // A word longer than the line cannot wrap.
             const QFontMetrics fm(label->font());
             int longest = 0;
@@ -388,7 +388,8 @@ private:
             for (int c = 0; c < columns.size(); ++c) {
                 const qreal end = start + fm.horizontalAdvance(columns[c]);
                 if (c < columns.size() - 1 && c < stops.size() && end + LeastTextGap > stops[c]) {
-                    Fail(list, QStringLiteral("column \"%1\" of line \"%2\" runs into the next").arg(columns[c], Shown(text)),
+                    Fail(list,
+                         QStringLiteral("column \"%1\" of line \"%2\" runs into the next").arg(columns[c], Shown(text)),
                          static_cast<int>(end - start) + LeastTextGap, static_cast<int>(stops[c] - start));
                     return;
                 }
@@ -436,7 +437,8 @@ private:
         const QRect g = w->geometry();
         auto* label = qobject_cast<const QLabel*>(w);
         if (!label || label->wordWrap() || label->text().isEmpty()) return {g.left(), g.right()};
-        const int width = std::min(LongestLine(QFontMetrics(label->font()), WithoutAccelerator(label->text())), g.width());
+        const int width =
+            std::min(LongestLine(QFontMetrics(label->font()), WithoutAccelerator(label->text())), g.width());
         const Qt::Alignment a = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
         const int inset = label->contentsRect().left() + label->margin();
         if (a & Qt::AlignRight) return {g.right() - inset - width + 1, g.right() - inset};
@@ -455,8 +457,7 @@ private:
             if (scrolled) break;
             const QRect g = child->geometry();
             if (!parent->rect().contains(g))
-                Fail(child, QStringLiteral("cut by %1").arg(Describe(parent)), g.right() + 1,
-                     parent->width());
+                Fail(child, QStringLiteral("cut by %1").arg(Describe(parent)), g.right() + 1, parent->width());
         }
         for (std::size_t i = 0; i < children.size(); ++i)
             for (std::size_t j = i + 1; j < children.size(); ++j) {
@@ -481,8 +482,7 @@ private:
         QWidget* left = ga.left() <= gb.left() ? a : b;
         QWidget* right = left == a ? b : a;
         const int gap = TextSpan(right).first - TextSpan(left).second - 1;
-        if (gap < LeastTextGap)
-            Fail(left, QStringLiteral("text touches %1").arg(Describe(right)), LeastTextGap, gap);
+        if (gap < LeastTextGap) Fail(left, QStringLiteral("text touches %1").arg(Describe(right)), LeastTextGap, gap);
     }
 
     // ---- accelerators ----
@@ -604,8 +604,7 @@ struct LayoutRunner {
     }
 };
 
-LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail,
-                            std::ostream& out) {
+LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail, std::ostream& out) {
     LayoutReport report;
     const QFont normal = QApplication::font();
     QFont large = normal;

@@ -89,5 +89,4 @@ struct LayoutReport {
 // Runs every entry at the application font and at 1.5 times its size (the font is put back
 // afterwards); prints "N windows" and each failure to `out`. Entries named in `knownToFail`
 // may fail without being reported as failures.
-LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail,
-                            std::ostream& out);
+LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail, std::ostream& out);
