@@ -1,5 +1,7 @@
 #include "utilities/app/UtilitiesStartup.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -222,5 +224,6 @@ int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
         QuietToolkitNotes();
     }
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
+    InstallWindowFit();
     return Run(argc, argv, seams, headless);
 }

@@ -1,5 +1,7 @@
 #include "vetra/app/Startup.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -93,6 +95,7 @@ int RunVetra(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
+    InstallWindowFit();
     // Nobody answers the unattended demo: a box before its own operator takes over ends the run.
     EndOnAnyBoxOperator endOnAnyBox;
     OperatorInteraction* beforeDemo = unattendedDemo ? SetOperator(&endOnAnyBox) : nullptr;
