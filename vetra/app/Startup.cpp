@@ -1,5 +1,7 @@
 #include "vetra/app/Startup.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -25,7 +27,7 @@ QRect InitialMainWindowRect(const Configuration& configuration, const QRect& wor
     const ConfigRect area{workArea.left(), workArea.top(), workArea.left() + workArea.width(),
                           workArea.top() + workArea.height()};
     const ConfigRect r = MainWindowRectangle(configuration.Record().mainWindow, area);
-    return QRect(r.left, r.top, r.Width(), r.Height());
+    return QRect(r.left, r.top, static_cast<int>(r.Width()), static_cast<int>(r.Height()));
 }
 
 namespace {
@@ -80,6 +82,7 @@ int RunVetra(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
+    InstallWindowFit();
 
     // Before any window: the configuration, then the factory.
     Configuration configuration;
