@@ -74,7 +74,8 @@ void UseStore(const ProgramCase& c, const fs::path& files, const Scratch& dir) {
     store.keys[""]["SubModel"] = StoreContents::Text("40");
     const char* keys[4] = {"Bed", "TopReadHead", "BottomReadHead", "Printer"};
     for (int i = 0; i < 4; ++i)
-        store.keys["Files\\Software"][keys[i]] = StoreContents::Text((files / (std::string(Files[i]) + ".hex")).string());
+        store.keys["Files\\Software"][keys[i]] =
+            StoreContents::Text((files / (std::string(Files[i]) + ".hex")).string());
     store.Use(dir);
 }
 
