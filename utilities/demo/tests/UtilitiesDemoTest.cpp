@@ -16,7 +16,7 @@
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/app/UtilitiesStartup.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 #include "winkit/ui/ActionPanel.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
@@ -73,7 +73,7 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
         const char* control;
         int command;
         const char* last;  // its first line
-        int sheetsLeft;  // in the hopper afterwards, as the menu's caption tells
+        int sheetsLeft;    // in the hopper afterwards, as the menu's caption tells
     };
     const Step steps[] = {
         {"", CalibrateTopReadHead, "Calibration complete.", 10},
@@ -83,7 +83,7 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
         {"&Refill with the Calibration Deck", CalibrateTopReadHead, "Calibration complete.", 10},
         {"&Jam Next Sheet", CalibrateTopReadHead, "Error reading sheet.", 9},
         {"&Silent Bed Controller", CalibrateThicknessSensor, "An unexpected error has occurred.", 9},  // ticked
-        {"&Silent Bed Controller", CalibrateThicknessSensor, "Calibration complete.", 8},  // unticked
+        {"&Silent Bed Controller", CalibrateThicknessSensor, "Calibration complete.", 8},              // unticked
         {"&Empty the Input Hopper", CalibrateThicknessSensor, "Error reading sheet.", 0},
         {"Refill with a &4-Mil Sheet", CalibrateThicknessSensor, "Calibration complete.", 0},
     };
