@@ -1,5 +1,7 @@
 #include "utilities/app/UtilitiesStartup.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -182,5 +184,6 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
 int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
     if (QCoreApplication::instance()) return Run(argc, argv, seams);
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
+    InstallWindowFit();
     return Run(argc, argv, seams);
 }
