@@ -121,7 +121,7 @@ public:
     int LegendRows() const { return legendRows; }
 
 private:
-    const Chart& chart;
+    ChartAxis x, y;
     QRectF area, plot;
     double legendTop = 0;
     int legendRows = 0;

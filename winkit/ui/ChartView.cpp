@@ -52,6 +52,11 @@ std::vector<QRectF> ChartView::Areas() const {
     return areas;
 }
 
+ChartGeometry ChartView::Geometry(size_t i) const {
+    const std::vector<Chart> charts = source();
+    return ChartGeometry(charts.at(i), Areas().at(i), QFontMetricsF(font()));
+}
+
 QSize ChartView::sizeHint() const {
     const QFontMetrics m(font());
     const QSize grid = arrangement ? QSize(1, 1) : Grid();

@@ -29,6 +29,8 @@ public:
 
     std::vector<Chart> Charts() const { return source(); }
     std::vector<QRectF> Areas() const;
+    // Where chart i goes at the view's size and font (the geometry it is drawn with).
+    ChartGeometry Geometry(size_t i) const;
     // What the last paint drew, chart by chart.
     const std::vector<ChartRecord>& Drawn() const { return drawn; }
     // Paints into an image of the view's size (filling Drawn()).
