@@ -323,6 +323,19 @@ void DrawSeries(QPainter& p, const ChartGeometry& g, const ChartSeries& s, Chart
         }
         return;
     }
+    if (s.shape == ChartShape::Spans) {
+        for (size_t i = 0; i + 1 < s.points.size(); i += 2) {
+            const double y = s.points[i].y();
+            const double left = g.X(std::min(s.points[i].x(), s.points[i + 1].x()));
+            const double right = std::max(g.X(std::max(s.points[i].x(), s.points[i + 1].x())), left + 3);
+            const double top = g.Y(y + s.width / 2), bottom = g.Y(y - s.width / 2);
+            const QRectF span(QPointF(left, std::min(top, bottom)), QPointF(right, std::max(top, bottom)));
+            p.fillRect(span, colourAt(i / 2));
+            if (record) record->bars.push_back(span);
+        }
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing, s.smooth);
     QPolygonF line;
     for (size_t i = 0; i < s.points.size(); ++i) {
         const QPointF at = g.Map(s.points[i]);
@@ -330,7 +343,7 @@ void DrawSeries(QPainter& p, const ChartGeometry& g, const ChartSeries& s, Chart
         line << at;
     }
     if (s.shape != ChartShape::Dots && line.size() > 1) {
-        p.setPen(QPen(s.colour, s.width, s.pen, Qt::FlatCap));
+        p.setPen(QPen(s.colour, s.width, s.pen, Qt::SquareCap));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(line);
         if (record) record->lines.push_back(line);
@@ -381,14 +394,14 @@ void DrawChart(QPainter& p, const Chart& chart, const QRectF& area, ChartRecord*
     }
     DrawTicks(p, w, g, chart.y, true, ink, gridColour, &r.y);
     DrawTicks(p, w, g, chart.x, false, ink, gridColour, &r.x);
-    p.save();
-    p.setClipRect(plot.adjusted(-4, -4, 4, 4));
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const ChartSeries& s : chart.series) DrawSeries(p, g, s, &r);
-    p.restore();
+    // The axes, then the series over them.
     p.setPen(QPen(ink, 1));
     p.drawLine(plot.bottomLeft(), plot.topLeft());
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.save();
+    p.setClipRect(plot.adjusted(-4, -4, 4, 4));
+    for (const ChartSeries& s : chart.series) DrawSeries(p, g, s, &r);
+    p.restore();
 
     // Bar values above their bars.
     for (const ChartSeries& s : chart.series) {
