@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -86,6 +87,9 @@ TEST(WindowPlacement, ShiftAndCentreMeasureFromTheWorkAreasOwnEdges) {
         {QRect(1100, 200, 300, 200), QPoint(1100, 200)},  // inside: stays
         {QRect(900, 100, 300, 200), QPoint(1024, 120)},   // left of and above the area
         {QRect(2200, 900, 300, 200), QPoint(2004, 820)},  // beyond right and bottom
+        // Saved places at the ends of the coordinate range come back without overflowing.
+        {QRect(INT_MIN, INT_MIN, 300, 200), QPoint(1024, 120)},
+        {QRect(INT_MAX - 300, INT_MAX - 200, 300, 200), QPoint(2004, 820)},
     };
     for (const Shift& s : shifts) EXPECT_EQ(ShiftIntoWorkArea(area, s.rect), s.expected) << s.rect.x();
 

@@ -18,6 +18,7 @@
 #include "utilities/app/SingleInstance.h"
 #include "utilities/demo/UnattendedTour.h"
 #include "utilities/demo/UtilitiesDemo.h"
+#include "simulator/replay/ReplayAttachment.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityStrings.h"
@@ -115,12 +116,14 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
     }
 
     const std::string commandLine = JoinArguments(argc, argv);
+    // A recorded scanner (CORVAN_REPLAY) takes the place of the simulated one; it outlives the drivers.
+    const std::unique_ptr<ReplayAttachment> replay = ReplayAttachment::FromEnvironment();
     auto factory = std::make_unique<OMRFactory>();
     context.factory = factory.get();
     context.createDriver = seams.createDriver;
     context.pause = seams.pause;
     std::unique_ptr<UtilitiesDemo> demo;
-    if (UtilitiesDemo::Requested()) demo = std::make_unique<UtilitiesDemo>(context.settings);
+    if (!replay && UtilitiesDemo::Requested()) demo = std::make_unique<UtilitiesDemo>(context.settings);
 
     int code = 0;
     {

@@ -19,12 +19,13 @@
 #include "winkit/ui/ProgramIcons.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/demo/UnattendedDemo.h"
+#include "simulator/replay/ReplayAttachment.h"
 
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea) {
     const ConfigRect area{workArea.left(), workArea.top(), workArea.left() + workArea.width(),
                           workArea.top() + workArea.height()};
     const ConfigRect r = MainWindowRectangle(configuration.Record().mainWindow, area);
-    return QRect(r.left, r.top, r.Width(), r.Height());
+    return QRect(r.left, r.top, static_cast<int>(r.Width()), static_cast<int>(r.Height()));
 }
 
 namespace {
@@ -89,6 +90,8 @@ int RunVetra(int argc, char** argv) {
     configuration.Load(root);
     int code = 0;
     {
+        // A recorded scanner (CORVAN_REPLAY) takes the place of the simulated one; it outlives the drivers.
+        const std::unique_ptr<ReplayAttachment> replay = ReplayAttachment::FromEnvironment();
         auto factory = std::make_unique<OMRFactory>();
 
         std::string commandLine;
@@ -100,7 +103,7 @@ int RunVetra(int argc, char** argv) {
         context.rootDirectory = root;
 
         std::unique_ptr<DemoSimulator> demo;
-        if (DemoSimulator::Requested()) {
+        if (!replay && DemoSimulator::Requested()) {
             demo = std::make_unique<DemoSimulator>(configuration);
             demo->rootDirectory = root;
             demo->manufacturingMode = context.modes.manufacturing;

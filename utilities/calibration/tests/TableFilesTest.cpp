@@ -8,7 +8,7 @@
 
 #include "utilities/calibration/TableFiles.h"
 #include "utilities/core/UtilityErrors.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 

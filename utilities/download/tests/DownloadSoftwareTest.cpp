@@ -8,15 +8,15 @@
 #include <QTest>
 
 #include "utilities/download/DownloadSoftware.h"
-#include "utilities/download/tests/HexTestFiles.h"
+#include "testsupport/HexTestFiles.h"
 #include "winkit/core/IntelHexFile.h"
 #include "markhub/OMRFactory.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityErrors.h"
 #include "utilities/core/UtilityStrings.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ protected:
 
     QWidget window;
     Scratch dir;
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     UtilityContext context;
     ScriptedOperator op;
     int created = 0;

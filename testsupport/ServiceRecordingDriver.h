@@ -81,9 +81,9 @@ private:
     int index;
 };
 
-class RecordingDriver : public OMRScanner {
+class ServiceRecordingDriver : public OMRScanner {
 public:
-    explicit RecordingDriver(Model model = ModelCorvan15USB) : model(model) {}
+    explicit ServiceRecordingDriver(Model model = ModelCorvan15USB) : model(model) {}
 
     std::vector<std::string> log;
     std::array<RecordingController, 4> links{RecordingController(log, 0), RecordingController(log, 1),

@@ -1,5 +1,5 @@
-// Test helpers of the service program: a scratch folder, a settings store built from a table of
-// keys and values, and a recording stand-in for driver and controller links.
+// Test helpers of the service program: a scratch folder and a settings store built from a table
+// of keys and values.
 #pragma once
 
 #include <cstdlib>
