@@ -1,5 +1,7 @@
 #include "utilities/app/UtilitiesStartup.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -129,6 +131,7 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
     {
         UtilitiesMainWindow window(context);
         context.parent = &window;
+        if (demo) demo->AddMenu(window.menuBar(), &window);
         instance.onRaise = [&window] {
             if (window.isMinimized()) window.showNormal();
             window.raise();
@@ -181,5 +184,6 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
 int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
     if (QCoreApplication::instance()) return Run(argc, argv, seams);
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
+    InstallWindowFit();
     return Run(argc, argv, seams);
 }

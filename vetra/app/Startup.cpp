@@ -1,5 +1,7 @@
 #include "vetra/app/Startup.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -80,6 +82,7 @@ int RunVetra(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
+    InstallWindowFit();
 
     // Before any window: the configuration, then the factory.
     Configuration configuration;

@@ -48,7 +48,7 @@ std::vector<SimulatedSheet> SheetAverageDeck(const DeckSetting& s) {
 const std::vector<NamedDeck>& DemoDeckTable() {
     static const std::vector<NamedDeck> table = {
         // Sheets of the sample template, about one in five with a cell error.
-        {"&Read Verification Sheets",
+        {DefaultDemoDeckName,
          [](const DeckSetting& s) {
              return DefaultTemplateDemoDeck(s.rootDirectory, s.manufacturingMode, s.sideCount, 50, s.thickness);
          },
@@ -58,17 +58,17 @@ const std::vector<NamedDeck>& DemoDeckTable() {
          [](const DeckSetting& s) { return CalibrationDemoDeck(s, false, 40); }, Command::ReadQA},
         {"Calibration Deck Sheets 2-5, Face &Down",
          [](const DeckSetting& s) { return CalibrationDemoDeck(s, true, 40); }, Command::ReadQA},
-        {"Calibration Deck, 8 Face Up then 8 Face Down", SheetAverageDeck, Command::CalibrationSheetAverage},
+        {"Calibration Deck, 8 Face &Up then 8 Face Down", SheetAverageDeck, Command::CalibrationSheetAverage},
         // Five scans' worth of diagnostic sheets: read by a head set right, and by one set off.
         {"&Line Read Alignment Sheets, Head Aligned", [](const DeckSetting& s) { return AlignmentDemoSheets(s, true); },
          Command::LineReadHeadAlignment},
         {"Line Read Alignment Sheets, Head &Misaligned",
          [](const DeckSetting& s) { return AlignmentDemoSheets(s, false); }, Command::LineReadHeadAlignment},
-        {"Bar Code Sheets, BCR-&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR1, s); },
+        {"Bar Code Sheets, BCR-I (&1)", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR1, s); },
          Command::BarCodeReaderTest},
-        {"Bar Code Sheets, BCR-I&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR2, s); },
+        {"Bar Code Sheets, BCR-II (&2)", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR2, s); },
          Command::BarCodeReaderTest},
-        {"Bar Code Sheets, BCR-II&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR3, s); },
+        {"Bar Code Sheets, BCR-III (&3)", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR3, s); },
          Command::BarCodeReaderTest},
         // Sheets with a line of optical characters.
         {"&Optical Character Sheets",
