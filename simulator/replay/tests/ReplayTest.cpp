@@ -152,7 +152,9 @@ Replayed Replay(const Case& c, const fs::path& session) {
 std::vector<fs::path> SessionFolders() {
     std::vector<fs::path> folders;
     for (const auto& entry : fs::directory_iterator(CORVAN_REPLAY_SESSIONS))
-        if (entry.is_directory() && fs::exists(entry.path() / "case.txt")) folders.push_back(entry.path());
+        if (entry.is_directory() && fs::exists(entry.path() / "case.txt") &&
+            ReadText(entry.path() / "case.txt").find("program ") == std::string::npos)  // a program's own test
+            folders.push_back(entry.path());
     std::sort(folders.begin(), folders.end());
     return folders;
 }
