@@ -1,5 +1,7 @@
 #include "winkit/ui/ChartView.h"
 
+#include "winkit/ui/AccessibleView.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -13,6 +15,8 @@ ChartView::ChartView(QWidget* parent, Source source, int columns)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    ExposeView(
+        this, QStringLiteral("Chart"), [this] { return ChartsText(this->source()); }, QAccessible::Chart);
 }
 
 void ChartView::SetArrangement(Arrangement a) {
