@@ -138,7 +138,7 @@ bool ReadPlainFile(const std::string& path, std::string& text, std::string& erro
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         error = path + ": not a plain file";
@@ -166,8 +166,7 @@ std::string SessionRecord::SettingsText() const {
     return std::to_string(baudRate) + " " + std::to_string(dataBits) + parity + std::to_string(stopBits);
 }
 
-std::optional<PortRecording> ParsePortRecording(const std::string& text, const std::string& name,
-                                                std::string& error) {
+std::optional<PortRecording> ParsePortRecording(const std::string& text, const std::string& name, std::string& error) {
     PortRecording port;
     port.file = name;
     std::istringstream in(text);
