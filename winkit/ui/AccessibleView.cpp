@@ -27,7 +27,8 @@ public:
         const auto it = Views().find(widget());
         if (it == Views().end()) return QAccessibleWidget::text(t);
         switch (t) {
-        case QAccessible::Name: return widget()->accessibleName().isEmpty() ? it->second.name : widget()->accessibleName();
+        case QAccessible::Name:
+            return widget()->accessibleName().isEmpty() ? it->second.name : widget()->accessibleName();
         case QAccessible::Value:
         case QAccessible::Description: return it->second.shows ? it->second.shows() : QString();
         default: return QAccessibleWidget::text(t);
