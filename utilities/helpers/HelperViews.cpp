@@ -1,6 +1,9 @@
 #include "utilities/helpers/HelperViews.h"
 
+#include "winkit/ui/AccessibleView.h"
+
 #include <QPainter>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -8,13 +11,51 @@
 namespace {
 
 const char* const ByteNames[10] = {"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"};
-constexpr int LabelWidth = 44;
+// The names' column at the left of the grid and the bars: the widest name and a margin.
+int LabelColumn(const QWidget& view, std::initializer_list<const char*> names) {
+    int widest = 0;
+    for (const char* name : names)
+        widest = std::max(widest, view.fontMetrics().horizontalAdvance(QString::fromLatin1(name)));
+    return widest + 4 + view.fontMetrics().averageCharWidth();
+}
+
+int GridLabels(const QWidget& view) {
+    return LabelColumn(view, {ByteNames[0], ByteNames[1], ByteNames[2], ByteNames[3], ByteNames[4], ByteNames[5],
+                              ByteNames[6], ByteNames[7], ByteNames[8], ByteNames[9]});
+}
+
+int HeadLabels(const QWidget& view) { return LabelColumn(view, {"Top", "Bottom"}); }
+
+// The bit names' font: half a cell high.
+QFont BitFont(const QWidget& view, int cellHeight) {
+    QFont small = view.font();
+    small.setPixelSize(std::max(7, cellHeight / 2));
+    return small;
+}
+
+// The least cell of the grid: a line of the font high, as wide as the widest word of a bit name.
+QSize LeastCell(const QWidget& view) {
+    const int height = view.fontMetrics().height() + 4;
+    const QFontMetrics small(BitFont(view, height - 2));
+    int widest = 0;
+    for (int byte = 0; byte < 9; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            if (const char* name = BedStatusBitName(byte, bit))
+                for (const QString& word : QString::fromLatin1(name).split(QLatin1Char(' ')))
+                    widest = std::max(widest, small.horizontalAdvance(word));
+    return {widest + 8, height};
+}
 
 }  // namespace
 
 // ---- A/D strip chart ----
 AdStripChart::AdStripChart(QWidget* parent, Clock clock) : QWidget(parent), clock(std::move(clock)) {
     setObjectName(QStringLiteral("adChart"));
+    ExposeView(this, QStringLiteral("A/D values over the last minute"), [this] {
+        if (samples.empty()) return QStringLiteral("No readings yet");
+        const AdValues& v = samples.back().second;
+        return QStringLiteral("Input %1, output %2, thickness %3").arg(v.input).arg(v.output).arg(v.thickness);
+    });
     // The time axis moves on without changes: one repaint a second is enough for a minute's span.
     auto* tick = new QTimer(this);
     connect(tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -68,7 +109,33 @@ void AdStripChart::paintEvent(QPaintEvent*) {
 }
 
 // ---- Bed status grid ----
-BedStatusGrid::BedStatusGrid(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("bedStatusGrid")); }
+BedStatusGrid::BedStatusGrid(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("bedStatusGrid"));
+    ExposeView(this, QStringLiteral("Bed status bits"), [this] {
+        QStringList rows;
+        for (int byte = 0; byte < 10; ++byte) {
+            QStringList set;
+            for (int bit = 7; bit >= 0; --bit)
+                if (shown && (status[byte] >> bit & 1)) {
+                    const char* name = BedStatusBitName(byte, bit);
+                    set << (name && *name ? QString::fromLatin1(name) : QStringLiteral("bit %1").arg(bit));
+                }
+            rows << QStringLiteral("%1: %2").arg(QString::fromLatin1(ByteNames[byte]),
+                                                 set.isEmpty() ? QStringLiteral("none set") : set.join(", "));
+        }
+        return rows.join(QLatin1Char('\n'));
+    });
+}
+
+QSize BedStatusGrid::minimumSizeHint() const {
+    const QSize cell = LeastCell(*this);
+    return {GridLabels(*this) + 8 * cell.width() + 4, 10 * cell.height() + 4};
+}
+
+QSize BedStatusGrid::sizeHint() const {
+    const QSize least = minimumSizeHint();
+    return {std::max(least.width(), 420), std::max(least.height(), 10 * 20 + 4)};
+}
 
 void BedStatusGrid::Show(const BedStatus& s) {
     status = s;
@@ -77,22 +144,23 @@ void BedStatusGrid::Show(const BedStatus& s) {
 }
 
 QRect BedStatusGrid::CellRect(int byte, int bit) const {
-    const int cellW = std::max(8, (width() - LabelWidth - 4) / 8);
+    const int labels = GridLabels(*this);
+    const int cellW = std::max(8, (width() - labels - 4) / 8);
     const int cellH = std::max(8, (height() - 4) / 10);
     const int column = 7 - bit;
-    return {LabelWidth + column * cellW, 2 + byte * cellH, cellW - 2, cellH - 2};
+    return {labels + column * cellW, 2 + byte * cellH, cellW - 2, cellH - 2};
 }
 
 void BedStatusGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    QFont small = font();
-    small.setPixelSize(std::max(7, CellRect(0, 0).height() / 2));
+    const QFont small = BitFont(*this, CellRect(0, 0).height());
+    const int labels = GridLabels(*this);
     for (int byte = 0; byte < 10; ++byte) {
         const QRect first = CellRect(byte, 7);
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
-        p.drawText(QRect(0, first.top(), LabelWidth - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(QRect(0, first.top(), labels - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromLatin1(ByteNames[byte]));
         p.setFont(small);
         for (int bit = 7; bit >= 0; --bit) {
@@ -111,7 +179,24 @@ void BedStatusGrid::paintEvent(QPaintEvent*) {
 }
 
 // ---- Head bars ----
-HeadBars::HeadBars(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("headBars")); }
+HeadBars::HeadBars(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("headBars"));
+    ExposeView(this, QStringLiteral("Head bars"), [this] {
+        QStringList rows;
+        static const char* const names[2] = {"Top", "Bottom"};
+        for (int head = 0; head < 2; ++head) {
+            QStringList cells;
+            for (uint8_t v : values[head]) cells << QString::number(v);
+            rows << QStringLiteral("%1: %2").arg(QString::fromLatin1(names[head]),
+                                                 shown ? cells.join(QLatin1Char(' ')) : QStringLiteral("nothing read"));
+        }
+        return rows.join(QLatin1Char('\n'));
+    });
+}
+
+QSize HeadBars::sizeHint() const {
+    return {HeadLabels(*this) + 48 * 8 + 4, std::max(2 * 70 + 10, 2 * (fontMetrics().height() + 4) + 6)};
+}
 
 void HeadBars::Show(const CellValues& top, const CellValues& bottom) {
     values[0] = top;
@@ -122,8 +207,9 @@ void HeadBars::Show(const CellValues& top, const CellValues& bottom) {
 
 QRect HeadBars::SlotRect(int head, int position) const {
     const int rowH = (height() - 6) / 2;
-    const int barW = std::max(2, (width() - LabelWidth - 4) / CellPositions);
-    return {LabelWidth + position * barW, 2 + head * (rowH + 2), barW - 1, rowH};
+    const int labels = HeadLabels(*this);
+    const int barW = std::max(2, (width() - labels - 4) / CellPositions);
+    return {labels + position * barW, 2 + head * (rowH + 2), barW - 1, rowH};
 }
 
 void HeadBars::paintEvent(QPaintEvent*) {
@@ -137,7 +223,7 @@ void HeadBars::paintEvent(QPaintEvent*) {
     for (int head = 0; head < 2; ++head) {
         const QRect first = SlotRect(head, 0);
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRect(0, first.top(), LabelWidth - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(QRect(0, first.top(), HeadLabels(*this) - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromLatin1(names[head]));
         for (int i = 0; i < CellPositions; ++i) {
             const QRect slot = SlotRect(head, i);

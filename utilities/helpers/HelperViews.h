@@ -39,9 +39,9 @@ public:
     // The cell of one bit, in widget coordinates (tests look at its colour).
     QRect CellRect(int byte, int bit) const;
     static QColor SetColour() { return QColor(0xD0, 0x30, 0x30); }
-    QSize sizeHint() const override { return {420, 10 * 20 + 4}; }
-    // Never squeezed out by the list beside it when the screen is small.
-    QSize minimumSizeHint() const override { return {272, 10 * 16 + 4}; }
+    QSize sizeHint() const override;
+    // Never squeezed out by the list beside it when the screen is small: every name whole.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -59,7 +59,7 @@ public:
     // The bar's full slot (tests measure the filled part).
     QRect SlotRect(int head, int position) const;
     static QColor BarColour() { return QColor(0x20, 0x60, 0xC0); }
-    QSize sizeHint() const override { return {48 * 8 + 40, 2 * 70 + 10}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
