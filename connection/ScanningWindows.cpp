@@ -158,7 +158,10 @@ ScanningProgress::ScanningProgress(QWidget* owner, uint32_t total)
     auto* layout = new QVBoxLayout(dialog.get());
     text = new QLabel(dialog.get());
     text->setAlignment(Qt::AlignCenter);
-    text->setMinimumWidth(220);
+    // Room for the widest line it will show: the last sheet of the run.
+    text->setMinimumWidth(text->fontMetrics().horizontalAdvance(
+                              QString::fromStdString(ScanningProgressText(total ? total - 1 : 0, total))) +
+                          2 * text->fontMetrics().averageCharWidth());
     bar = new QProgressBar(dialog.get());
     bar->setRange(0, static_cast<int>(total));
     bar->setValue(0);

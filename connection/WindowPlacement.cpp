@@ -4,6 +4,10 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 QScreen* PlacementScreen(const QWidget* window) {
     // A new window may still stand on the primary screen; its parent knows where it belongs.
     if (window && window->parentWidget()) {
@@ -15,20 +19,22 @@ QScreen* PlacementScreen(const QWidget* window) {
     return QGuiApplication::primaryScreen();
 }
 
+namespace {
+
+// One axis, in 64 bits: a saved rectangle may lie anywhere a 32-bit coordinate reaches. A low
+// edge before the area moves to it, else a high edge beyond it moves back.
+int ShiftedEdge(int low, int size, int areaLow, int areaSize) {
+    if (low < areaLow) return areaLow;
+    const int64_t areaHigh = int64_t{areaLow} + areaSize;
+    if (int64_t{low} + size <= areaHigh) return low;
+    return static_cast<int>(std::max<int64_t>(areaHigh - size, std::numeric_limits<int>::min()));
+}
+
+}  // namespace
+
 QPoint ShiftIntoWorkArea(const QRect& area, const QRect& rect) {
-    // Right and bottom edges as the first column and row outside (left + width).
-    const int areaRight = area.left() + area.width(), areaBottom = area.top() + area.height();
-    const int right = rect.left() + rect.width(), bottom = rect.top() + rect.height();
-    int dx = 0, dy = 0;
-    if (rect.left() < area.left())
-        dx = area.left() - rect.left();
-    else if (right > areaRight)
-        dx = areaRight - right;
-    if (rect.top() < area.top())
-        dy = area.top() - rect.top();
-    else if (bottom > areaBottom)
-        dy = areaBottom - bottom;
-    return QPoint(rect.left() + dx, rect.top() + dy);
+    return QPoint(ShiftedEdge(rect.left(), rect.width(), area.left(), area.width()),
+                  ShiftedEdge(rect.top(), rect.height(), area.top(), area.height()));
 }
 
 QPoint CentredInWorkArea(const QRect& area, const QRect& frame) {

@@ -5,13 +5,17 @@ namespace {
 using C = ModelCapabilities;
 using D = ModelDefaults;
 using S = ServiceFacts;
+using B = BedStatusOperation;
+using M = MotorRegister;
+using R = SolenoidRule;
 
 // clang-format off
 constexpr std::array<ModelEntry, ModelCount> Catalogue = {{
     // model, text, module, link, status family, status operation, set-up, reader check,
     //   {stacker editable, feed mode, thickness mode, form type, read mode, pre-pick, OCR, simulated},
     //   {select, secondary select, display panel, feed mode, pre-pick, port},
-    //   {service program's name, sub-models, thickness sensor}
+    //   {service program's name, sub-models, thickness sensor, bed status operation, motor register
+    //    {register, run, stop}, solenoid rule}
     {ModelCorvan2, "Corvan 2", "Corvan2", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
      C{true, false, true, false, false, false, false, true}, D{0, 0, 1, 1, 0, 0}, S{}},
     {ModelCorvan3, "Corvan 3", "Corvan3", LinkKind::RS232, StatusFamily::Series2, StatusOperation::GetStatus, SetUpKind::Series2, ReaderCheck::Plain,
@@ -23,11 +27,11 @@ constexpr std::array<ModelEntry, ModelCount> Catalogue = {{
     {ModelCorvan8, "Corvan 7/8", "Corvan8", LinkKind::RS232, StatusFamily::Series8, StatusOperation::GetStatus6, SetUpKind::Series8, ReaderCheck::TwoChannel,
      C{false, true, true, false, false, false, true, true}, D{1, 0, 1, 0, 0, 0}, S{}},
     {ModelCorvan10, "Corvan 10 (USB)", "Corvan10USB", LinkKind::USB, StatusFamily::Corvan10, StatusOperation::GetStatus10, SetUpKind::Corvan10, ReaderCheck::USB,
-     C{false, false, false, false, false, false, false, false}, D{1, 0, 0, 0, 0, 2}, S{"10", true, false}},
+     C{false, false, false, false, false, false, false, false}, D{1, 0, 0, 0, 0, 2}, S{"10", true, false, B::GetBedStatus10, M{26, 0x80, 0x40}, R::Never}},
     {ModelCorvan15USB, "Corvan 15/16 (USB)", "Corvan15USB", LinkKind::USB, StatusFamily::Corvan15And21, StatusOperation::GetStatus15, SetUpKind::Corvan15And21, ReaderCheck::USB,
-     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}, S{"15/16", false, true}},
+     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}, S{"15/16", false, true, B::GetBedStatus15, M{7, 0x00, 0x80}, R::EveryCycle}},
     {ModelCorvan21USB, "Corvan 21 (USB)", "Corvan21USB", LinkKind::USB, StatusFamily::Corvan15And21, StatusOperation::GetStatus21, SetUpKind::Corvan15And21, ReaderCheck::USB,
-     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}, S{"21", false, true}},
+     C{false, false, false, false, false, true, false, true}, D{1, 1, 0, 0, 1, 2}, S{"21", false, true, B::GetBedStatus21, M{7, 0x00, 0x80}, R::OnChange}},
     {ModelCorvanLucen2, "Corvan Lucen 2 (RS-232)", "CorvanLucen2", LinkKind::RS232, StatusFamily::Lucen, StatusOperation::GetStatus, SetUpKind::Lucen, ReaderCheck::Plain,
      C{true, false, true, true, true, false, false, true}, D{0, 0, 1, 1, 0, 0}, S{}},
     {ModelCorvanLucen4, "Corvan Lucen 4 (RS-232)", "CorvanLucen4", LinkKind::RS232, StatusFamily::Lucen, StatusOperation::GetStatus, SetUpKind::Lucen, ReaderCheck::Plain,

@@ -61,11 +61,31 @@ struct ModelDefaults {
     int32_t port = 0;  // 0 for COM1
 };
 
+// The driver operation that reads the bed's ten status bytes.
+enum class BedStatusOperation { GetBedStatus10, GetBedStatus15, GetBedStatus21 };
+
+// The bed register that runs the motor, with the values that run and stop it.
+struct MotorRegister {
+    uint8_t reg = 7;
+    uint8_t run = 0x00;
+    uint8_t stop = 0x80;
+};
+
+// When the A/D display writes the solenoid register.
+enum class SolenoidRule {
+    Never,       // no solenoid to drive
+    EveryCycle,  // each poll cycle
+    OnChange     // the first cycle and whenever the operator's choice changes
+};
+
 // What the service program knows of the model; it serves only the models that have a name here.
 struct ServiceFacts {
     const char* name = nullptr;    // in its titles and About box ("15/16")
     bool subModels = false;        // its settings name a sub-model ("30", "40", "55", "60")
     bool thicknessSensor = false;  // the thickness sensor, its conversion table and the folded-sheet option
+    BedStatusOperation bedStatus = BedStatusOperation::GetBedStatus15;
+    MotorRegister motor = {};
+    SolenoidRule solenoid = SolenoidRule::Never;
 };
 
 struct ModelEntry {

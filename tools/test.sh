@@ -63,7 +63,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_FUZZ=ON -DCO
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build/fuzz -j "$jobs"
-fuzz_seconds="${CORVAN_FUZZ_SECONDS:-10}"  # CI time: 12 fuzzers within the 45-minute budget
+fuzz_seconds="${CORVAN_FUZZ_SECONDS:-10}"  # CI time: 10 s for each fuzzer
 passed=0
 for f in build/fuzz/bin/fuzz_*; do
   [ -x "$f" ] || continue

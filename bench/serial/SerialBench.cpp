@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/serial/tests/PtyPair.h"
+#include "testsupport/PtyPair.h"
 #include "drivers/serial/SerialPort.h"
 #include "drivers/serial/VirtualLine.h"
 

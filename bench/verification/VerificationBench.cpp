@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "vetra/verification/DemoDeck.h"
+#include "vetra/demo/VerificationDemoDeck.h"
 #include "vetra/verification/VerificationEngine.h"
 
 namespace {

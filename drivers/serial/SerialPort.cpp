@@ -237,6 +237,7 @@ void SerialPort::SetDtr(bool on) {
 void SerialPort::DrainOutput() {
     RequireOpen();
     device->DrainOutput(std::nullopt);
+    if (trace) trace->Event("drain");
 }
 
 void SerialPort::SetBreak(bool on) {

@@ -1,25 +1,42 @@
-// The opt-in traffic trace of one port for service work: every byte in and out with a
-// timestamp, and the line events, in a readable hex-and-text file. When tracing is off
-// for a port no trace object exists and the port pays one null test per operation.
+// The opt-in session recording of one port for service work: every byte in and out with a
+// timestamp, and the line events, in a readable hex-and-text file that a replay can read back
+// (the format is docs/session-format.md). One folder per program run (the session), one file per
+// port. When tracing is off for a port no trace object exists and the port pays one null test per
+// operation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 class SerialTrace {
 public:
-    // Environment: CORVAN_SERIAL_TRACE names the directory of the trace files;
+    // The session format's version, written in each file's first line.
+    static constexpr int FormatVersion = 1;
+    static constexpr const char* FirstLinePrefix = "# Corvan serial session ";
+    // Each port file's size cap; past it the file is renamed to NAME.1 (replacing an older one)
+    // and a new file starts. CORVAN_SERIAL_TRACE_LIMIT changes it ("64M", "512K", bytes).
+    static constexpr uint64_t DefaultLimitBytes = uint64_t{32} << 20;
+
+    // Environment: CORVAN_SERIAL_TRACE names the directory the session folders go into;
     // CORVAN_SERIAL_TRACE_PORTS, when set, limits tracing to the ports it lists
     // ("COM1,COM5"). Without the variable, the settings store's "TraceDirectory" and
-    // "TracePorts" say the same. Returns null when the port is not traced.
+    // "TracePorts" say the same. Returns null when the port is not traced (or its file cannot
+    // be opened safely: tracing never stops a port from working).
     static std::unique_ptr<SerialTrace> Start(const std::string& portName, const std::string& devicePath);
-    // The file a port's trace goes to in a directory.
-    static std::string FileName(const std::string& directory, const std::string& portName);
+    // The file a port's recording goes to in a session folder.
+    static std::string FileName(const std::string& sessionFolder, const std::string& portName);
+    // This process's session folder in a trace directory (created 0700 on first use; empty
+    // when it cannot be made safely).
+    static std::string SessionFolder(const std::string& traceDirectory);
+    // "64M", "512K", "1G" or a byte count; nullopt for anything else.
+    static std::optional<uint64_t> ParseLimit(const char* text);
 
-    SerialTrace(const std::string& path, const std::string& portName);
+    // Opens (appending, never following a link, created 0600) the port file in the folder.
+    SerialTrace(const std::string& sessionFolder, const std::string& portName, uint64_t limitBytes);
     ~SerialTrace();
     SerialTrace(const SerialTrace&) = delete;
     SerialTrace& operator=(const SerialTrace&) = delete;
@@ -29,8 +46,17 @@ public:
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
-    void Stamp(char* text, size_t size) const;
+    bool OpenFile();
+    void WriteHeader(const char* continuedFrom);
+    void Put(const char* text, size_t length);
+    size_t Stamp(char* text, size_t size);
 
     FILE* file = nullptr;
+    int folder = -1;  // the session folder, held open so a rotation stays in it
     std::string port;
+    uint64_t limit = DefaultLimitBytes;
+    uint64_t written = 0;
+    // The formatted wall clock of the last second stamped, so each record formats only micros.
+    long stampSecond = -1;
+    char stampClock[32] = {};
 };

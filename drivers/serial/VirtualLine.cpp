@@ -129,6 +129,14 @@ public:
         std::lock_guard lock(mutex);
         return unplugged;
     }
+    uint32_t HostConfigureCount() const override {
+        std::lock_guard lock(mutex);
+        return configures;
+    }
+    uint32_t HostPurgeCount() const override {
+        std::lock_guard lock(mutex);
+        return purges;
+    }
 
     // ---- Shared by both ends; `side` is the end that acts or asks. ----
 
@@ -353,7 +361,8 @@ public:
         RequirePlugged("configure");
         settings = {p.baudRate, p.dataBits, p.parity, p.stopBits};
         dtr[HostSide] = true;
-        ModemChanged();
+        ++configures;
+        ModemChanged();  // an event at both ends
     }
     size_t HostReadSome(uint8_t* buffer, size_t max) {
         std::lock_guard lock(mutex);
@@ -395,6 +404,8 @@ public:
         RequirePlugged("purge input");
         Settle(HostSide);
         ClearReady(inbox[HostSide]);
+        ++purges;
+        SignalBoth();
     }
     void HostSetDtr(bool on) {
         std::lock_guard lock(mutex);
@@ -572,6 +583,8 @@ private:
     size_t bytesCut = 0;
     bool unplugged = false;
     bool hostOpen = false;
+    uint32_t configures = 0;
+    uint32_t purges = 0;
     Settings settings;
     Settings savedSettings;
     EndImpl host;

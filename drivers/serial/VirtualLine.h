@@ -107,4 +107,8 @@ public:
     };
     virtual Settings HostSettings() const = 0;
     virtual bool IsUnplugged() const = 0;
+    // How often the host end was configured (every open configures it) and purged its input; each
+    // is an event at both ends. A replay at the device end tells a reopen and a purge by them.
+    virtual uint32_t HostConfigureCount() const = 0;
+    virtual uint32_t HostPurgeCount() const = 0;
 };

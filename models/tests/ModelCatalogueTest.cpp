@@ -55,3 +55,20 @@ TEST(ModelCatalogue, TheServiceProgramsFactsBelongToUSBModels) {
             EXPECT_FALSE(e.service.subModels || e.service.thicknessSensor);
     }
 }
+
+// The bed's status read belongs to the same controller generation as the scanner's status read,
+// and the solenoid the A/D display drives is the thickness sensor's.
+TEST(ModelCatalogue, BedStatusAndSolenoidAgreeWithTheModelsController) {
+    for (const ModelEntry& e : ModelCatalogue()) {
+        if (!e.service.name) continue;
+        SCOPED_TRACE(e.text);
+        switch (e.statusOperation) {
+        case StatusOperation::GetStatus10: EXPECT_EQ(e.service.bedStatus, BedStatusOperation::GetBedStatus10); break;
+        case StatusOperation::GetStatus15: EXPECT_EQ(e.service.bedStatus, BedStatusOperation::GetBedStatus15); break;
+        case StatusOperation::GetStatus21: EXPECT_EQ(e.service.bedStatus, BedStatusOperation::GetBedStatus21); break;
+        default: ADD_FAILURE() << "a service model with an RS-232 status read";
+        }
+        EXPECT_EQ(e.service.solenoid != SolenoidRule::Never, e.service.thicknessSensor);
+        EXPECT_NE(e.service.motor.run, e.service.motor.stop) << "the motor must be stoppable";
+    }
+}

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/common/DeckCatalogue.h"
+#include "simulator/common/DeckSetting.h"
 #include "simulator/common/SimulatedScanner.h"
 
 struct DemoSheetShape {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulator/common/DeckCatalogue.h"
+#include "simulator/common/DeckSetting.h"
 #include "simulator/common/SimulatedScanner.h"
 
 inline constexpr int AlignmentTMs = 20;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "simulator/common/DeckCatalogue.h"
+#include "simulator/common/DeckSetting.h"
 #include "simulator/common/SimulatedScanner.h"
 
 struct CalibrationCellOverride {

@@ -1,5 +1,7 @@
 #include "utilities/app/UtilitiesStartup.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -16,8 +18,9 @@
 #include "markhub/OMRFactory.h"
 #include "winkit/core/RegistryKey.h"
 #include "utilities/app/SingleInstance.h"
-#include "utilities/app/UnattendedTour.h"
-#include "utilities/app/UtilitiesDemo.h"
+#include "utilities/demo/UnattendedTour.h"
+#include "utilities/demo/UtilitiesDemo.h"
+#include "simulator/replay/ReplayAttachment.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityStrings.h"
@@ -115,12 +118,14 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
     }
 
     const std::string commandLine = JoinArguments(argc, argv);
+    // A recorded scanner (CORVAN_REPLAY) takes the place of the simulated one; it outlives the drivers.
+    const std::unique_ptr<ReplayAttachment> replay = ReplayAttachment::FromEnvironment();
     auto factory = std::make_unique<OMRFactory>();
     context.factory = factory.get();
     context.createDriver = seams.createDriver;
     context.pause = seams.pause;
     std::unique_ptr<UtilitiesDemo> demo;
-    if (UtilitiesDemo::Requested()) demo = std::make_unique<UtilitiesDemo>(context.settings);
+    if (!replay && UtilitiesDemo::Requested()) demo = std::make_unique<UtilitiesDemo>(context.settings);
 
     int code = 0;
     {
@@ -178,5 +183,6 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
 int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
     if (QCoreApplication::instance()) return Run(argc, argv, seams);
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
+    InstallWindowFit();
     return Run(argc, argv, seams);
 }

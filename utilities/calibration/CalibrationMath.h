@@ -85,4 +85,15 @@ std::array<uint8_t, RawReadings> CellLevels(int white, int level7, int levelF, i
 // The whole table from the averaged rows; each level in the nibble of its cell's parity.
 ConversionTable BuildConversionTable(const DeckRows& averaged, Head head);
 
+// The readings a table was built from, read back from it: the last raw reading of level 0, the
+// first of level 7 or above and the first of level F (64 when the table has none).
+struct CellReferences {
+    int white = -1, level7 = 64, levelF = 64;
+    int LowMargin() const { return level7 - white; }    // at least 7
+    int HighMargin() const { return levelF - level7; }  // at least 8
+    bool Separated() const { return LowMargin() >= 7 && HighMargin() >= 8; }
+};
+int LevelAt(const ConversionTable& table, int cell, int raw);
+CellReferences ReferencesOf(const ConversionTable& table, int cell);
+
 }  // namespace Calibration

@@ -19,22 +19,6 @@ constexpr double Gap = 4;
 constexpr int MarginScale = 40;  // readings at the full bar height
 }  // namespace
 
-int LevelAt(const ConversionTable& table, int cell, int raw) {
-    const uint8_t byte = table[static_cast<size_t>(cell * RawReadings + raw)];
-    return cell % 2 == 0 ? byte >> 4 : byte & 0x0F;
-}
-
-CellReferences ReferencesOf(const ConversionTable& table, int cell) {
-    CellReferences r;
-    for (int v = 0; v < RawReadings; ++v) {
-        const int level = LevelAt(table, cell, v);
-        if (level == 0) r.white = v;
-        if (level >= 7 && r.level7 == 64) r.level7 = v;
-        if (level == 15 && r.levelF == 64) r.levelF = v;
-    }
-    return r;
-}
-
 CurveLayout::CurveLayout(QSize size) : size(size) {}
 
 QRectF CurveLayout::Plot(int cell) const {

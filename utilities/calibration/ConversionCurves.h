@@ -12,17 +12,6 @@
 
 namespace Calibration {
 
-// The readings a table was built from, read back from it: the last raw reading of level 0, the
-// first of level 7 or above and the first of level F (64 when the table has none).
-struct CellReferences {
-    int white = -1, level7 = 64, levelF = 64;
-    int LowMargin() const { return level7 - white; }    // at least 7
-    int HighMargin() const { return levelF - level7; }  // at least 8
-    bool Separated() const { return LowMargin() >= 7 && HighMargin() >= 8; }
-};
-int LevelAt(const ConversionTable& table, int cell, int raw);
-CellReferences ReferencesOf(const ConversionTable& table, int cell);
-
 // Where things are drawn in a picture of the given size (tests look there).
 class CurveLayout {
 public:

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "models/ModelCatalogue.h"
 #include "utilities/core/UtilityContext.h"
 
 namespace {
@@ -76,9 +77,10 @@ SoftwareImages PrepareDownload(OMRScanner& scanner, SoftwareFileSet& files, Down
 }
 
 void ReadBedStatus(OMRScanner& scanner, Model model, uint8_t* status10) {
-    switch (model) {
-    case ModelCorvan10: scanner.GetBedStatus10(status10); break;
-    case ModelCorvan21USB: scanner.GetBedStatus21(status10); break;
-    default: scanner.GetBedStatus15(status10); break;
+    const ModelEntry* entry = FindModel(model);
+    switch (entry ? entry->service.bedStatus : BedStatusOperation::GetBedStatus15) {
+    case BedStatusOperation::GetBedStatus10: scanner.GetBedStatus10(status10); break;
+    case BedStatusOperation::GetBedStatus15: scanner.GetBedStatus15(status10); break;
+    case BedStatusOperation::GetBedStatus21: scanner.GetBedStatus21(status10); break;
     }
 }

@@ -7,8 +7,8 @@
 #include "utilities/core/UtilitySettings.h"
 
 MotorValues MotorValuesFor(Model model) {
-    if (model == ModelCorvan10) return {26, 0x80, 0x40};
-    return {7, 0x00, 0x80};
+    const ModelEntry* entry = FindModel(model);
+    return entry ? entry->service.motor : MotorRegister{};
 }
 
 void RunMotor(ScannerController& bed, Model model, const RunControl& control, const std::function<void(int ms)>& wait) {
@@ -79,8 +79,10 @@ std::string AdText(const AdValues& v) {
 
 std::optional<AdValues> AdPoller::Cycle(bool solenoid) {
     const int state = solenoid ? 1 : 0;
-    const bool everyCycle = model == ModelCorvan15USB;  // 15USB and 16USB share the model
-    const bool onChange = model == ModelCorvan21USB;
+    const ModelEntry* entry = FindModel(model);
+    const SolenoidRule rule = entry ? entry->service.solenoid : SolenoidRule::Never;
+    const bool everyCycle = rule == SolenoidRule::EveryCycle;
+    const bool onChange = rule == SolenoidRule::OnChange;
     if (everyCycle || (onChange && state != previousSolenoid)) {
         bed.WriteRegister(RegSolenoid, solenoid ? 2 : 0);
         previousSolenoid = state;
@@ -94,7 +96,8 @@ std::optional<AdValues> AdPoller::Cycle(bool solenoid) {
 }
 
 void AdPoller::SolenoidOff() {
-    if (!HasThicknessSensor(model)) return;
+    const ModelEntry* entry = FindModel(model);
+    if (!entry || entry->service.solenoid == SolenoidRule::Never) return;
     try {
         bed.WriteRegister(RegSolenoid, 0);
     } catch (...) {

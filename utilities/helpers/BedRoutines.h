@@ -15,13 +15,11 @@
 #include "utilities/worker/DialogWorker.h"
 #include "drivers/interface/OMRScanner.h"
 #include "drivers/interface/ScannerController.h"
+#include "models/ModelCatalogue.h"
 
 // ---- Motor ----
-struct MotorValues {
-    uint8_t reg;
-    uint8_t run;
-    uint8_t stop;
-};
+// The model's motor register from the model catalogue.
+using MotorValues = MotorRegister;
 MotorValues MotorValuesFor(Model model);
 inline constexpr int MotorRunIntervalMs = 250;
 

@@ -1,23 +1,11 @@
 // "&Line Read Head Alignment...": the procedure on a real scanner connection.
 #include "vetra/alignment/AlignmentDialogs.h"
-#include "simulator/decks/AlignmentSheets.h"
 #include "vetra/core/Configuration.h"
 #include "vetra/core/ConnectionBatch.h"
-#include "simulator/common/DeckCatalogue.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/core/Procedures.h"
-
-namespace {
-
-// Five scans' worth of diagnostic sheets: read by a head set right, and by one set off.
-const DeckRegistration aligned("&Line Read Alignment Sheets, Head Aligned",
-                               [](const DeckSetting& s) { return AlignmentDemoSheets(s, true); });
-const DeckRegistration misaligned("Line Read Alignment Sheets, Head &Misaligned",
-                                  [](const DeckSetting& s) { return AlignmentDemoSheets(s, false); });
-
-}  // namespace
 
 void RunLineReadHeadAlignment(ProcedureContext& context) {
     Scanner scanner(context);

@@ -14,12 +14,12 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include "vetra/app/CommandTable.h"
 #include "vetra/app/ConfigureSheet.h"
-#include "vetra/app/DemoSimulator.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ProgramIcons.h"
 #include "vetra/core/ProgramTitle.h"
@@ -47,7 +47,7 @@ QString MainWindowTitle(const Configuration& c) {
                                          QString::fromUtf8(ProgramTitle));
 }
 
-MainWindow::MainWindow(ProcedureContext& context, DemoSimulator* demo) : context(context), demo(demo) {
+MainWindow::MainWindow(ProcedureContext& context, MainWindowWing* wing) : context(context), wing(wing) {
     setObjectName("ClassVetra");
     setWindowTitle(QString::fromUtf8(ProgramTitle));
     setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
@@ -61,7 +61,7 @@ MainWindow::MainWindow(ProcedureContext& context, DemoSimulator* demo) : context
     QMenu* file = menuBar()->addMenu("&File");
     QMenu* diagnostic = menuBar()->addMenu("&Diagnostic");
     diagnostic->setObjectName("diagnostic");
-    // Added to the bar last, after the demo's "&Simulator": "&Help" closes the menu bar.
+    // Added to the bar last, after a wing's menu (the demo's "&Simulator"): "&Help" closes the menu bar.
     auto* help = new QMenu("&Help", this);
     advanced = new QMenu("Advanced", diagnostic);
     advanced->setObjectName("advanced");
@@ -85,7 +85,7 @@ MainWindow::MainWindow(ProcedureContext& context, DemoSimulator* demo) : context
         AddCommand(menu, entry);
     }
 
-    if (demo) demo->AddMenu(menuBar(), this);
+    if (wing) wing->AddMenu(menuBar(), this);
     menuBar()->addMenu(help);
 
     for (QMenu* menu : findChildren<QMenu*>())
@@ -151,7 +151,7 @@ void MainWindow::NotYetAvailable() {
 }
 
 void MainWindow::ConfigureScanner() {
-    if (RunConfigureSheet(this, *context.configuration, shiftHeld && shiftHeld()) && demo) demo->Attach();
+    if (RunConfigureSheet(this, *context.configuration, shiftHeld && shiftHeld()) && wing) wing->ConfigurationChanged();
     UpdateTitle();
 }
 
@@ -206,4 +206,13 @@ void MainWindow::ShowAbout() {
     connect(close, &QPushButton::clicked, &about, &QDialog::accept);
     grid->addWidget(close, 5, 1, Qt::AlignRight);
     RunDialog(about);
+}
+
+void ReportConfigurationStatus(MainWindow& window, const Configuration& configuration) {
+    if (configuration.Status() == ConfigurationStatus::Loaded) {
+        window.UpdateTitle();
+        return;
+    }
+    ShowWarning(&window, ConfigurationStatusMessage(configuration.Status()));
+    QTimer::singleShot(0, &window, [&window] { window.RunCommand(Command::Configure); });
 }

@@ -8,12 +8,12 @@
 #include <map>
 
 #include "vetra/app/CommandTable.h"
+#include "vetra/app/MainWindowWing.h"
 #include "vetra/core/Configuration.h"
 #include "vetra/core/ProcedureContext.h"
 
 class QAction;
 class QMenu;
-class DemoSimulator;
 
 // The status-bar help of a menu command ("Ready" for anything else).
 const char* CommandHelpText(int command);
@@ -24,7 +24,7 @@ QString MainWindowTitle(const Configuration& configuration);
 
 class MainWindow : public QMainWindow {
 public:
-    MainWindow(ProcedureContext& context, DemoSimulator* demo = nullptr);
+    MainWindow(ProcedureContext& context, MainWindowWing* wing = nullptr);
 
     void RunCommand(int command);
     void UpdateTitle();
@@ -54,7 +54,11 @@ private:
     void NotYetAvailable();
 
     ProcedureContext& context;
-    DemoSimulator* demo;
+    MainWindowWing* wing;
     QMenu* advanced = nullptr;
     std::map<int, QAction*> actions;
 };
+
+// Loaded: sets the title. Otherwise shows the status message (warning icon) and posts
+// "&Configure..." so the sheet opens as soon as the message loop runs.
+void ReportConfigurationStatus(MainWindow& window, const Configuration& configuration);

@@ -1,5 +1,7 @@
 #include "vetra/app/Startup.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,19 +14,20 @@
 #include <memory>
 
 #include "vetra/core/ConfigureRules.h"
-#include "vetra/app/DemoSimulator.h"
+#include "vetra/demo/DemoSimulator.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ProgramIcons.h"
 #include "vetra/core/ProgramTitle.h"
-#include "vetra/app/UnattendedDemo.h"
+#include "vetra/demo/UnattendedDemo.h"
+#include "simulator/replay/ReplayAttachment.h"
 
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea) {
     const ConfigRect area{workArea.left(), workArea.top(), workArea.left() + workArea.width(),
                           workArea.top() + workArea.height()};
     const ConfigRect r = MainWindowRectangle(configuration.Record().mainWindow, area);
-    return QRect(r.left, r.top, r.Width(), r.Height());
+    return QRect(r.left, r.top, static_cast<int>(r.Width()), static_cast<int>(r.Height()));
 }
 
 namespace {
@@ -75,19 +78,11 @@ void RestoreWindowFrame(QWidget& window, const QRect& frame) {
     new FrameFitter(window, frame);
 }
 
-void ReportConfigurationStatus(MainWindow& window, const Configuration& configuration) {
-    if (configuration.Status() == ConfigurationStatus::Loaded) {
-        window.UpdateTitle();
-        return;
-    }
-    ShowWarning(&window, ConfigurationStatusMessage(configuration.Status()));
-    QTimer::singleShot(0, &window, [&window] { window.RunCommand(Command::Configure); });
-}
-
 int RunVetra(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
+    InstallWindowFit();
 
     // Before any window: the configuration, then the factory.
     Configuration configuration;
@@ -98,6 +93,8 @@ int RunVetra(int argc, char** argv) {
     configuration.Load(root);
     int code = 0;
     {
+        // A recorded scanner (CORVAN_REPLAY) takes the place of the simulated one; it outlives the drivers.
+        const std::unique_ptr<ReplayAttachment> replay = ReplayAttachment::FromEnvironment();
         auto factory = std::make_unique<OMRFactory>();
 
         std::string commandLine;
@@ -109,7 +106,7 @@ int RunVetra(int argc, char** argv) {
         context.rootDirectory = root;
 
         std::unique_ptr<DemoSimulator> demo;
-        if (DemoSimulator::Requested()) {
+        if (!replay && DemoSimulator::Requested()) {
             demo = std::make_unique<DemoSimulator>(configuration);
             demo->rootDirectory = root;
             demo->manufacturingMode = context.modes.manufacturing;

@@ -18,9 +18,5 @@ class QWidget;
 // the window system has decorated the window, so the inner size is corrected when they appear.
 void RestoreWindowFrame(QWidget& window, const QRect& frame);
 
-// Loaded: sets the title. Otherwise shows the status message (warning icon) and posts
-// "&Configure..." so the sheet opens as soon as the message loop runs.
-void ReportConfigurationStatus(MainWindow& window, const Configuration& configuration);
-
 // The whole program; returns the exit code.
 int RunVetra(int argc, char** argv);

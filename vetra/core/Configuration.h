@@ -14,11 +14,12 @@
 // The record as the program holds it. The file keeps the same fields packed, little-endian, in
 // 699 bytes (Serialize/Deserialize); in memory every field keeps its natural alignment, so
 // references to fields are always safe.
+// The edges come from a file and may be any 32-bit values: sizes are taken in 64 bits.
 struct ConfigRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool IsEmpty() const { return right - left <= 0 || bottom - top <= 0; }
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
+    bool IsEmpty() const { return Width() <= 0 || Height() <= 0; }
+    int64_t Width() const { return int64_t{right} - left; }
+    int64_t Height() const { return int64_t{bottom} - top; }
     bool operator==(const ConfigRect&) const = default;
 };
 

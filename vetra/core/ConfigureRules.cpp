@@ -16,15 +16,17 @@ namespace {
 
 // One axis: wider than the area takes the area's edges; else a low edge before the area moves
 // forward, else a high edge beyond it moves back.
+// In 64 bits: the stored edges may be any values the file held.
 void FitAxis(int32_t& low, int32_t& high, int32_t areaLow, int32_t areaHigh) {
-    if (high - low > areaHigh - areaLow) {
+    const int64_t size = int64_t{high} - low;
+    if (size > int64_t{areaHigh} - areaLow) {
         low = areaLow;
         high = areaHigh;
     } else if (low < areaLow) {
-        high += areaLow - low;
+        high = static_cast<int32_t>(areaLow + size);
         low = areaLow;
     } else if (high > areaHigh) {
-        low -= high - areaHigh;
+        low = static_cast<int32_t>(areaHigh - size);
         high = areaHigh;
     }
 }

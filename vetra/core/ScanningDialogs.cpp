@@ -2,21 +2,30 @@
 
 #include <QRect>
 
+#include <limits>
+
 #include "models/ScannerStatus.h"
 #include "connection/WindowPlacement.h"
 
 namespace {
-QRect ToQRect(const ConfigRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+// A rectangle wider or taller than a screen coordinate can hold (edges from a damaged file) is
+// no place at all.
+bool FitsQRect(const ConfigRect& r) {
+    return r.Width() <= std::numeric_limits<int>::max() && r.Height() <= std::numeric_limits<int>::max();
+}
+QRect ToQRect(const ConfigRect& r) {
+    if (!FitsQRect(r)) return {};
+    return QRect(r.left, r.top, static_cast<int>(r.Width()), static_cast<int>(r.Height()));
+}
 ConfigRect ToRect(const QRect& r) { return ConfigRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 }  // namespace
 
 void ShiftIntoWorkArea(const ConfigRect& area, ConfigRect& rect) {
+    if (!FitsQRect(rect)) return;
     const QPoint topLeft = ShiftIntoWorkArea(ToQRect(area), ToQRect(rect));
-    const int32_t dx = topLeft.x() - rect.left, dy = topLeft.y() - rect.top;
-    rect.left += dx;
-    rect.right += dx;
-    rect.top += dy;
-    rect.bottom += dy;
+    const int64_t right = topLeft.x() + rect.Width(), bottom = topLeft.y() + rect.Height();
+    if (right > std::numeric_limits<int32_t>::max() || bottom > std::numeric_limits<int32_t>::max()) return;
+    rect = ConfigRect{topLeft.x(), topLeft.y(), static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
 }
 
 std::vector<std::string> ScanningErrorDialogLines(OMRScanner& driver, int model, const SheetRecord& record) {

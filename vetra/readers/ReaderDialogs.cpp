@@ -98,6 +98,7 @@ ReaderSetupDialog::ReaderSetupDialog(QWidget* owner, const ReaderSetupLayout& la
     path = new QLineEdit(this);
     path->setObjectName(QString::number(layout.pathId));
     path->setMaxLength(259);
+    path->setAccessibleName("Output File");
     path->setText(QString::fromStdString(output.outputPath));
     browse = DialogButton(this, "&Browse...", layout.browseId);
     auto* pathRow = new QHBoxLayout;

@@ -1,10 +1,8 @@
 // "&Calibration Sheet Average...": the procedure on real scanner connections.
 #include <memory>
 
-#include "simulator/decks/CalibrationDeck.h"
 #include "vetra/core/Configuration.h"
 #include "vetra/core/ConnectionBatch.h"
-#include "simulator/common/DeckCatalogue.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/sheetaverage/SheetAverageDialogs.h"
@@ -22,23 +20,6 @@ public:
 private:
     std::unique_ptr<Scanner> scanner;
 };
-
-// Three scans of both groups: eight sheets face up, then eight face down, twelve times over.
-const DeckRegistration averageDeck("Calibration Deck, 8 Face Up then 8 Face Down", [](const DeckSetting& s) {
-    std::vector<SimulatedSheet> deck;
-    for (int round = 0; round < 12; ++round)
-        for (bool faceDown : {false, true}) {
-            CalibrationDeckOptions o;
-            o.faceDown = faceDown;
-            o.count = 8;
-            o.sideCount = s.sideCount;
-            o.cells = s.cellsOnSide[0];
-            o.thickness = s.thickness;
-            o.seed = static_cast<uint32_t>(round * 2 + faceDown + 1);
-            for (const SimulatedSheet& sheet : BuildCalibrationDeck(o)) deck.push_back(sheet);
-        }
-    return deck;
-});
 
 }  // namespace
 

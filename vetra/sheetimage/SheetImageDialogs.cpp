@@ -87,6 +87,7 @@ SheetImageDialog::SheetImageDialog(QWidget* owner, const QString& titleSuffix, S
     thickness->setFocusPolicy(Qt::NoFocus);
     thickness->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     thickness->setAlignment(Qt::AlignRight);
+    thicknessLabel->setBuddy(thickness);
     scanButton = new QPushButton(QStringLiteral("&Scan"), this);
     sideButton = new QPushButton(QStringLiteral("S&ide"), this);
     auto* range = new QGroupBox(QStringLiteral("Display &Range"), this);

@@ -65,6 +65,7 @@ PrintTestSetupDialog::PrintTestSetupDialog(QWidget* owner, const PrintTestSettin
     usePosition->setChecked(settings.usePosition);
     position = MakeNumberField(this, 2302, 1, 63, 2, settings.position);
     position->setEnabled(settings.usePosition);
+    position->setAccessibleName("Position");
     connect(usePosition, &QCheckBox::toggled, position, &QWidget::setEnabled);
     grid->addWidget(usePosition, 1, 0);
     grid->addWidget(position, 1, 1);

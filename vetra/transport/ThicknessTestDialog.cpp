@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,16 +15,11 @@
 #include <memory>
 
 #include "vetra/core/Configuration.h"
-#include "simulator/common/DeckCatalogue.h"
-#include "simulator/common/DemoDeckBuilder.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/Scanner.h"
 #include "drivers/interface/SheetRecord.h"
 #include "winkit/ui/TabStopList.h"
 #include "vetra/core/ProcedureContext.h"
-
-// The demo's deck for this test: thicknesses stepping through 0..15 and back.
-const DeckRegistration thicknessDeck("&Thickness Deck", [](const DeckSetting&) { return MakeVariedThicknessDeck(60); });
 
 namespace {
 
@@ -147,64 +141,11 @@ void ThicknessTestDialog::ClearList() {
 }
 
 void ThicknessTestDialog::ShowChart() {
-    QDialog window(this);
-    window.setObjectName("THICKNESSCHART");
-    window.setWindowTitle("Thickness Strip Chart");
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new ThicknessStripChart(&window, thicknesses, range), 1);
-    auto* close = new QPushButton("&Close", &window);
-    close->setObjectName("2");
-    connect(close, &QPushButton::clicked, &window, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(close);
-    layout->addLayout(row);
-    RunDialog(window);
-}
-
-ThicknessStripChart::ThicknessStripChart(QWidget* parent, std::vector<uint32_t> thicknesses, ThicknessRange range)
-    : QWidget(parent), values(std::move(thicknesses)), range(range) {
-    setObjectName("thicknesschart");
-    setMinimumSize(320, 160);
-}
-
-void ThicknessStripChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), palette().base());
-    const QFontMetrics fm(font());
-    const int left = fm.horizontalAdvance("255") + 8, right = width() - 8;
-    const int top = 8, bottom = height() - fm.height() - 8;
-    // The scale covers 0..15 and any sheet measured above it.
-    uint32_t highest = 15;
-    for (uint32_t v : values) highest = std::max(highest, v);
-    auto y = [&](double v) { return bottom - static_cast<int>((bottom - top) * v / highest); };
-    // The accepted band.
-    p.fillRect(QRect(QPoint(left, y(range.max + 0.5)), QPoint(right, y(std::max(range.min - 0.5, 0.0)))),
-               QColor(200, 235, 200));
-    p.setPen(palette().text().color());
-    p.drawLine(left, top, left, bottom);
-    p.drawLine(left, bottom, right, bottom);
-    for (uint32_t mark : {0u, range.min, range.max, highest})
-        p.drawText(QRect(0, y(mark) - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(mark));
-    if (values.empty()) return;
-    const double step = values.size() > 1 ? double(right - left) / double(values.size() - 1) : 0.0;
-    QPointF previous;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const QPointF at(left + step * double(i), y(values[i]));
-        const bool outside = values[i] < range.min || values[i] > range.max;
-        if (i > 0) {
-            p.setPen(QPen(palette().text().color(), 1));
-            p.drawLine(previous, at);
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(outside ? QColor(200, 40, 40) : QColor(40, 120, 40));
-        p.drawEllipse(at, 3, 3);
-        previous = at;
-    }
-    p.setPen(palette().text().color());
-    p.drawText(QRect(left, bottom + 2, right - left, fm.height()), Qt::AlignRight,
-               QString("%1 sheet%2").arg(values.size()).arg(values.size() == 1 ? "" : "s"));
+    // Beside the test, never over it: the scan goes on and the chart follows each sheet.
+    auto* chart = new ThicknessStripChart(nullptr, &thicknesses, &range);
+    auto* window = new ChartWindow(this, "THICKNESSCHART", "Thickness Strip Chart", chart);
+    connect(this, &ThicknessTestDialog::SheetListed, chart, qOverload<>(&QWidget::update));
+    window->Open();
 }
 
 void RunThicknessTest(ProcedureContext& context) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "vetra/transport/TransportCharts.h"
 #include "vetra/transport/TransportRules.h"
 
 class QCheckBox;
@@ -18,21 +19,6 @@ class Scanner;
 struct SheetRecord;
 class TabStopList;
 struct ProcedureContext;
-
-// The thickness of each sheet as a line, with the min..max band behind it.
-class ThicknessStripChart : public QWidget {
-    Q_OBJECT
-public:
-    ThicknessStripChart(QWidget* parent, std::vector<uint32_t> thicknesses, ThicknessRange range);
-    QSize sizeHint() const override { return {640, 240}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    std::vector<uint32_t> values;
-    ThicknessRange range;
-};
 
 // The record the test reads into, kept for the program's run (ProcedureContext::Kept).
 struct ThicknessTestRecord {

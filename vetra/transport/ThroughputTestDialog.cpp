@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -21,15 +20,6 @@
 namespace {
 
 constexpr int ElapsedField = 4700, CountField = 4701, RateField = 4702;
-
-// 1, 2 or 5 times a power of ten, at least v: the top of the chart's scale.
-double ScaleTop(double v) {
-    double step = 1;
-    while (step * 10 <= v) step *= 10;
-    for (double f : {1.0, 2.0, 5.0, 10.0})
-        if (step * f >= v) return step * f;
-    return step * 10;
-}
 
 }  // namespace
 
@@ -205,75 +195,10 @@ void ThroughputTestDialog::JoinWorker() {
 
 void ThroughputTestDialog::ShowChart() {
     // Modal, but the run goes on under it: the worker's calls are served by this loop too.
-    QDialog window(this);
-    window.setObjectName("THROUGHPUTCHART");
-    window.setWindowTitle("Sheets Per Hour Chart");
-    auto* layout = new QVBoxLayout(&window);
-    auto* chart = new ThroughputRateChart(&window, rolling.Rates());
-    layout->addWidget(chart, 1);
+    auto* chart = new ThroughputRateChart(nullptr, rolling.Rates());
+    ChartWindow window(this, "THROUGHPUTCHART", "Sheets Per Hour Chart", chart);
     connect(this, &ThroughputTestDialog::SheetCounted, chart, qOverload<>(&QWidget::update));
-    auto* close = new QPushButton("&Close", &window);
-    close->setObjectName("2");
-    connect(close, &QPushButton::clicked, &window, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(close);
-    layout->addLayout(row);
     RunDialog(window);
-}
-
-ThroughputRateChart::ThroughputRateChart(QWidget* parent, const std::vector<double>& rates)
-    : QWidget(parent), rates(rates) {
-    setObjectName("ratechart");
-    setMinimumSize(320, 160);
-}
-
-void ThroughputRateChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), palette().base());
-    const QFontMetrics fm(font());
-    double highest = 0;
-    for (double r : rates) highest = std::max(highest, r);
-    const double top = ScaleTop(std::max(highest, 1.0));
-    const int left = fm.horizontalAdvance(QString::number(top, 'f', 0)) + 8, right = width() - 8;
-    const int upper = fm.height() + 8, bottom = height() - fm.height() - 8;
-    const auto y = [&](double v) { return bottom - (bottom - upper) * v / top; };
-    p.setPen(palette().text().color());
-    p.drawLine(left, upper, left, bottom);
-    p.drawLine(left, bottom, right, bottom);
-    for (double mark : {0.0, top / 2, top}) {
-        const int at = static_cast<int>(y(mark));
-        p.drawText(QRect(0, at - fm.height() / 2, left - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(mark, 'f', 0));
-        if (mark > 0) {
-            p.setPen(QPen(palette().mid().color(), 1, Qt::DotLine));
-            p.drawLine(left + 1, at, right, at);
-            p.setPen(palette().text().color());
-        }
-    }
-    if (rates.empty()) {
-        p.drawText(QRect(left, upper, right - left, bottom - upper), Qt::AlignCenter, "No rate yet");
-        return;
-    }
-    p.drawText(QRect(left, 2, right - left, fm.height()), Qt::AlignLeft,
-               QString("%1 sheets per hour").arg(static_cast<qulonglong>(rates.back() + 0.5)));
-    p.drawText(QRect(left, bottom + 2, right - left, fm.height()), Qt::AlignRight,
-               QString("last %1 sheet%2").arg(rates.size()).arg(rates.size() == 1 ? "" : "s"));
-    const double step = rates.size() > 1 ? double(right - left - 4) / double(rates.size() - 1) : 0.0;
-    const QColor line(30, 90, 200);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPointF previous;
-    for (size_t i = 0; i < rates.size(); ++i) {
-        const QPointF at(left + 2 + step * double(i), y(rates[i]));
-        if (i > 0) {
-            p.setPen(QPen(line, 2));
-            p.drawLine(previous, at);
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(line);
-        p.drawEllipse(at, 2.5, 2.5);
-        previous = at;
-    }
 }
 
 void RunThroughputTest(ProcedureContext& context) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "vetra/transport/TransportCharts.h"
 #include "vetra/transport/TransportRules.h"
 
 class QLabel;
@@ -21,21 +22,6 @@ class QPushButton;
 class QTimer;
 class RunStopButtons;
 class Scanner;
-
-// Sheets per hour over the rolling window, oldest left, drawn from the rates it is given each
-// time it paints (the dialog's, so it follows a run).
-class ThroughputRateChart : public QWidget {
-    Q_OBJECT
-public:
-    ThroughputRateChart(QWidget* parent, const std::vector<double>& rates);
-    QSize sizeHint() const override { return {560, 240}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    const std::vector<double>& rates;
-};
 
 enum class ThroughputState : int { Idle, Starting, Running, Stopping };
 

@@ -1,7 +1,5 @@
 // "Read &Verification...": the procedure on a real scanner connection.
 #include "vetra/core/Configuration.h"
-#include "simulator/common/DeckCatalogue.h"
-#include "vetra/verification/DemoDeck.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/core/Procedures.h"
 #include "vetra/verification/ReadVerificationDialogs.h"
@@ -22,12 +20,6 @@ private:
     Scanner& scanner;
     QWidget* owner;
 };
-
-// Sheets of the sample template, about one in five with a cell error.
-const DeckRegistration verificationSheets("&Read Verification Sheets", [](const DeckSetting& setting) {
-    return DefaultTemplateDemoDeck(setting.rootDirectory, setting.manufacturingMode, setting.sideCount, 50,
-                                   setting.thickness);
-});
 
 }  // namespace
 

@@ -74,6 +74,7 @@ ReadVerificationSetupDialog::ReadVerificationSetupDialog(QWidget* owner, const R
     reportPath = new QLineEdit(this);
     reportPath->setObjectName("3009");
     reportPath->setMaxLength(259);
+    reportPath->setAccessibleName("Report File");
     reportPath->setText(QString::fromStdString(settings.reportPath));
     browseReport = DialogButton(this, "Br&owse...", 3010);
 

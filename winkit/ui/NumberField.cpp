@@ -3,6 +3,8 @@
 #include "winkit/ui/DecimalText.h"
 
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 
@@ -17,6 +19,7 @@ NumberField::NumberField(QWidget* parent, std::uint32_t lowest, std::uint32_t hi
     setKeyboardTracking(true);
     connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         update();  // the arrows' enabled state follows the text
+        if (lineEdit()->width() < sizeHint().width()) updateGeometry();
         emit TextChanged(text);
     });
 }
@@ -25,6 +28,7 @@ void NumberField::SetRange(std::uint32_t lowest, std::uint32_t highest) {
     lowest_ = std::min(lowest, highest);
     highest_ = std::max(lowest, highest);
     lastStepped_ = std::clamp(lastStepped_, lowest_, highest_);
+    updateGeometry();
     update();
 }
 
@@ -34,6 +38,20 @@ void NumberField::SetValue(std::uint32_t value) {
 }
 
 QString NumberField::Text() const { return lineEdit()->text(); }
+
+QSize NumberField::sizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm(fontMetrics());
+    int text = std::max({fm.horizontalAdvance(QString::number(highest_)),
+                         fm.horizontalAdvance(QString::number(lowest_)), fm.horizontalAdvance(Text())});
+    text += 2 * 2 + 2;  // the edit's own margin either side, and the cursor
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize content(text, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
+}
+
+QSize NumberField::minimumSizeHint() const { return sizeHint(); }
 
 void NumberField::stepBy(int steps) {
     std::uint32_t typed = 0;

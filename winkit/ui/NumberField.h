@@ -23,6 +23,10 @@ public:
     void SetValue(std::uint32_t value);
     QString Text() const;
 
+    // Wide enough for the widest number of the range and for the text shown.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;

@@ -1,8 +1,12 @@
 #include "winkit/ui/OperatorInteraction.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -51,6 +55,17 @@ public:
     MessageBoxView(QWidget* owner, bool escapable) : QMessageBox(owner), escapable_(escapable) {}
 
 protected:
+    void showEvent(QShowEvent* e) override {
+        // The box sizes itself from its text alone (a fixed size, set as it is shown): a short text
+        // under a long caption widens the text so the title bar shows the caption whole.
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && layout()) {
+            layout()->activate();
+            // The text reaches to the right margin: from where it starts to the caption's end.
+            const int wide = CaptionWidth(*this) - layout()->contentsMargins().right() - label->x();
+            if (wide > label->minimumSizeHint().width()) label->setMinimumWidth(wide);
+        }
+        QMessageBox::showEvent(e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape && !escapable_) {
             e->accept();
@@ -167,10 +182,11 @@ OperatorInteraction* SetOperator(OperatorInteraction* service) { return g_instal
 
 int RunDialog(QDialog& dialog) { return Operator().RunDialog(dialog); }
 
-Button QtOperator::Message(const MessageRequest& request) {
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request) {
     const MessageButtons set = ButtonsOfStyle(request.style);
     const bool escapable = Offers(set, Button::Cancel) || set == MessageButtons::Ok;
-    MessageBoxView box(request.owner, escapable);
+    auto made = std::make_unique<MessageBoxView>(request.owner, escapable);
+    QMessageBox& box = *made;
     box.setWindowTitle(request.caption);
     box.setText(request.text);
     switch (IconOfStyle(request.style)) {
@@ -189,6 +205,14 @@ Button QtOperator::Message(const MessageRequest& request) {
         box.setEscapeButton(ToQt(Button::Cancel));
     else if (set == MessageButtons::Ok)
         box.setEscapeButton(ToQt(Button::Ok));
+    return made;
+}
+
+Button QtOperator::Message(const MessageRequest& request) {
+    const std::unique_ptr<QMessageBox> made = MakeMessageBox(request);
+    QMessageBox& box = *made;
+    int count = 0;
+    const Button* list = ButtonList(ButtonsOfStyle(request.style), count);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked) return Button::None;

@@ -6,9 +6,11 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QDialog;
+class QMessageBox;
 class QPrinter;
 class QWidget;
 
@@ -54,6 +56,10 @@ struct MessageRequest {
     QString text;
     unsigned style = 0;  // MessageKind bits as shown
 };
+
+// The message box the real operator shows for a request: its caption whole in the title bar,
+// Escape and the close button answering as the box's buttons allow.
+std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request);
 
 struct PromptRequest {
     QWidget* owner = nullptr;

@@ -1,6 +1,12 @@
 #include "winkit/ui/WindowFit.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QIntValidator>
+#include <QLayout>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QScreen>
@@ -36,4 +42,79 @@ int FieldWidthFor(const QLineEdit& field, const QString& text, int minChars) {
     const QScreen* screen = field.screen();
     const int most = screen ? screen->availableGeometry().width() * 3 / 4 : size.width();
     return std::min(size.width(), most);
+}
+
+int FieldWidth(const QLineEdit& field) {
+    QString widest = field.text();
+    const QFontMetrics fm(field.font());
+    auto take = [&](const QString& value) {
+        if (fm.horizontalAdvance(value) > fm.horizontalAdvance(widest)) widest = value;
+    };
+    if (auto* validator = qobject_cast<const QIntValidator*>(field.validator())) {
+        take(QString::number(validator->top()));
+        take(QString::number(validator->bottom()));
+    } else if (!field.isReadOnly() && field.maxLength() <= 64) {
+        take(QString(field.maxLength(), QLatin1Char('0')));
+    }
+    return FieldWidthFor(field, widest, 0);
+}
+
+void FitWindow(QWidget& window) {
+    for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+        // The fields of spin boxes and drop-down lists are sized by their owners.
+        QWidget* owner = field->parentWidget();
+        if (qobject_cast<QAbstractSpinBox*>(owner) || qobject_cast<QComboBox*>(owner) || field->window() != &window)
+            continue;
+        const int need = FieldWidth(*field);
+        if (field->minimumWidth() < need && field->minimumSizeHint().width() < need) field->setMinimumWidth(need);
+    }
+    QLayout* layout = window.layout();
+    if (layout) layout->activate();
+    const int caption = CaptionWidth(window);
+    if (window.minimumWidth() < caption) {
+        // A vertical box keeps managing the window's minimum size with the caption as a strut;
+        // any other window gets the caption as its minimum where it is the wider.
+        auto* box = qobject_cast<QBoxLayout*>(layout);
+        if (box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+            const QMargins m = box->contentsMargins();
+            box->addStrut(caption - m.left() - m.right());
+            box->activate();
+        } else if (window.minimumSizeHint().width() < caption) {
+            window.setMinimumWidth(caption);
+        }
+    }
+    const int need = std::max({window.minimumWidth(), window.minimumSizeHint().width(), caption});
+    if (window.width() < need) {
+        const QPoint centre = window.geometry().center();
+        window.resize(need, window.height());
+        if (window.testAttribute(Qt::WA_Moved)) window.move(centre.x() - need / 2, window.y());
+    }
+}
+
+namespace {
+
+class WindowFitter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog)) FitWindow(*w);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void InstallWindowFit() {
+    auto* app = QCoreApplication::instance();
+    const QString name = QStringLiteral("corvanWindowFitter");
+    if (!app || app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) return;
+    auto* fitter = new WindowFitter(app);
+    fitter->setObjectName(name);
+    app->installEventFilter(fitter);
 }

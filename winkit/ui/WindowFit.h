@@ -13,3 +13,14 @@ void FitCaption(QWidget& window);
 // The least width at which the edit field shows `text` whole, and at least `minChars` average
 // characters of its font.
 int FieldWidthFor(const QLineEdit& field, const QString& text, int minChars);
+// The least width at which the field shows its text and its widest allowed value whole: a number
+// up to its validator's top, or as many digits as its length allows (up to 64; longer texts
+// scroll in their field).
+int FieldWidth(const QLineEdit& field);
+
+// Fits a window to its texts as it is shown: each edit field at least FieldWidth wide, the
+// window at least CaptionWidth wide, its centre kept where it was placed.
+void FitWindow(QWidget& window);
+// Calls FitWindow for every window of the application each time it is shown (both programs
+// install it before their first window; so does the tests' application).
+void InstallWindowFit();

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/serial/tests/PtyPair.h"
+#include "testsupport/PtyPair.h"
 #include "drivers/serial/SerialDevice.h"
 #include "drivers/serial/SerialPort.h"
 #include "drivers/serial/TtyLine.h"

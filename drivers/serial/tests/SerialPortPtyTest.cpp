@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/serial/tests/PtyPair.h"
+#include "testsupport/PtyPair.h"
 #include "drivers/serial/SerialPort.h"
 #include "drivers/serial/TtyLine.h"
 

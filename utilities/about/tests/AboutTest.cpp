@@ -9,7 +9,7 @@
 
 #include "utilities/about/AboutBox.h"
 #include "utilities/about/FoldedSheet.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "drivers/serial/SerialPort.h"
 #include "drivers/usb/USBScannerDriver.h"
@@ -103,7 +103,7 @@ class AboutLines : public ::testing::TestWithParam<AboutCase> {};
 
 TEST_P(AboutLines, AsTheScannerAnswers) {
     const AboutCase& c = GetParam();
-    RecordingDriver driver(c.model);
+    ServiceRecordingDriver driver(c.model);
     driver.SetNZeb(c.nZeb);
     for (int i = 0; i < 4; ++i) driver.links[i].failSetAddress = c.silent[i];
     if (c.noScanner) driver.onOpen = [] { throw OMRScanner::DeviceOpenError("COM3"); };
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AboutBox, CaptionProgramNameAndTheListFromTheLines) {
     RegisterUtilityStrings();
-    RecordingDriver driver(ModelCorvan21USB);
+    ServiceRecordingDriver driver(ModelCorvan21USB);
     UtilityContext context;
     context.settings.model = ModelCorvan21USB;
     context.settings.readHeadType = 1;

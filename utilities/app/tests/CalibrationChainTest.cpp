@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "utilities/calibration/CalibrationMath.h"
-#include "utilities/download/tests/HexTestFiles.h"
+#include "testsupport/HexTestFiles.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "drivers/serial/SerialPort.h"
 #include "drivers/usb/USBScannerDriver.h"
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/app/UtilitiesStartup.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 using namespace Calibration;
 

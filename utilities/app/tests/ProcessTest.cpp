@@ -16,7 +16,7 @@
 #include "winkit/ui/OperatorInteraction.h"
 #include "utilities/app/SingleInstance.h"
 #include "utilities/core/UtilityStrings.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 

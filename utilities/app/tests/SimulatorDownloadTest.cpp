@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "utilities/download/tests/HexTestFiles.h"
+#include "testsupport/HexTestFiles.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "drivers/serial/SerialPort.h"
 #include "drivers/usb/USBScannerDriver.h"
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/app/UtilitiesStartup.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 

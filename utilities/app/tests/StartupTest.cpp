@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/app/UtilitiesStartup.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
 
     Scratch dir;
     StoreContents store = StoreContents::Valid();
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     UtilitiesSeams seams;
     ScriptedOperator op;
     Model asked = ModelCorvan2;

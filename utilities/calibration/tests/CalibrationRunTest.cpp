@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "utilities/calibration/Calibration.h"
-#include "utilities/download/tests/HexTestFiles.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/HexTestFiles.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "drivers/serial/SerialPort.h"
 #include "utilities/calibration/SheetProgress.h"
@@ -22,7 +22,7 @@
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityStrings.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 using namespace Calibration;
 
@@ -370,7 +370,7 @@ TEST_F(DeckRun, AMissingNZebCalibrationFileSendsNothing) {
 TEST(CalibrationPrompt, CancelTouchesNothingButTheFlushes) {
     RegisterUtilityStrings();
     for (int argument : {0, 1}) {
-        RecordingDriver driver;
+        ServiceRecordingDriver driver;
         UtilityContext context;
         context.settings.port = 2;
         context.createDriver = [&](Model) { return &driver; };
@@ -380,7 +380,7 @@ TEST(CalibrationPrompt, CancelTouchesNothingButTheFlushes) {
         EXPECT_EQ(driver.log, (std::vector<std::string>{"OpenUSB 2", "Flush -1", "Flush -1", "Close"}));
         EXPECT_EQ(op.Count(DialogKind::Message), 1);
     }
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     UtilityContext context;
     context.settings.port = 2;
     context.createDriver = [&](Model) { return &driver; };

@@ -11,7 +11,7 @@
 #include "utilities/calibration/ConversionCurves.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "utilities/calibration/TableDownload.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 using namespace Calibration;
 

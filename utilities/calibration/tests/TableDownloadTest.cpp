@@ -9,14 +9,14 @@
 #include <QTest>
 #include <QWidget>
 
-#include "utilities/download/tests/HexTestFiles.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/HexTestFiles.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "utilities/calibration/TableDownload.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityErrors.h"
 #include "utilities/core/UtilityStrings.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ protected:
 
     QWidget window;
     Scratch dir;
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     UtilityContext context;
     ScriptedOperator op;
 };

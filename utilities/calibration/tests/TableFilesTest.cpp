@@ -8,8 +8,8 @@
 
 #include "utilities/calibration/TableFiles.h"
 #include "utilities/core/UtilityErrors.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
 #include "testsupport/PlantedFifo.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "markhub/OMRFactory.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "utilities/core/ScannerConnection.h"
 #include "utilities/core/UtilityContext.h"
 
@@ -18,7 +18,7 @@ class Connection : public ::testing::TestWithParam<ConnectionCase> {};
 
 TEST_P(Connection, OpensOnThePortAndClosesOnEveryWayOut) {
     const ConnectionCase& c = GetParam();
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     UtilityContext context;
     context.settings.port = 4;
     Model asked = ModelCorvan2;
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, Connection,
                                                true, true, true, {"OpenUSB 4", "Flush -1", "Flush -1", "Close"}}));
 
 TEST(ConnectionFailures, FlushAtCloseFailureIsIgnoredAndFlushAtOpenFailureCloses) {
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     UtilityContext context;
     context.createDriver = [&](Model) { return &driver; };
     driver.onFlush = [] { throw OMRScanner::DeviceError(); };
@@ -64,7 +64,7 @@ TEST(ConnectionFailures, FlushAtCloseFailureIsIgnoredAndFlushAtOpenFailureCloses
 TEST(ConnectionFailures, WithoutFactoryOrDriverNothingIsOpened) {
     UtilityContext context;
     EXPECT_THROW(ScannerConnection(context, false, false), OMRFactory::Error);
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     driver.onOpen = [] { throw OMRScanner::DeviceOpenError("/dev/ttyUSB0"); };
     context.createDriver = [&](Model) { return &driver; };
     EXPECT_THROW(ScannerConnection(context, false, false), OMRScanner::DeviceOpenError);

@@ -5,7 +5,7 @@
 
 #include "utilities/core/UtilityErrors.h"
 #include "utilities/core/UtilitySettings.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 
 #include "utilities/download/DownloadSoftware.h"
 #include "testsupport/PlantedFifo.h"
-#include "utilities/download/tests/HexTestFiles.h"
+#include "testsupport/HexTestFiles.h"
 #include "winkit/core/IntelHexFile.h"
 #include "markhub/OMRFactory.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityErrors.h"
 #include "utilities/core/UtilityStrings.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ protected:
 
     QWidget window;
     Scratch dir;
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     UtilityContext context;
     ScriptedOperator op;
     int created = 0;

@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "utilities/download/FirmwareDownload.h"
-#include "utilities/download/tests/HexTestFiles.h"
+#include "testsupport/HexTestFiles.h"
 #include "winkit/core/IntelHexFile.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "utilities/core/UtilityErrors.h"
-#include "utilities/core/tests/UtilityTestSupport.h"
+#include "testsupport/ServiceSettingsStore.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST_P(WireOrder, RecordsBecomeSetAddressWriteAndData) {
     const WireCase& c = GetParam();
     Scratch dir;
     const std::string path = dir.Write("fw.hex", c.file);
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     RecordingController& link = driver.links[0];
     // The recording link's Execute does not set the address itself; the real link does.
     DownloadHexFile(path, link);
@@ -88,7 +88,7 @@ TEST_P(BadFile, IsFoundBeforeTheFirstByte) {
     std::string path = dir.Write("fw.hex", c.file);
     if (c.failure == HexFailure::Open) path = dir.File("missing.hex");
     if (c.failure == HexFailure::LongPath) path = "/" + std::string(MaxPathLength, 'p');
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     HexFailure seen{};
     uint32_t line = 0;
     try {
@@ -178,7 +178,7 @@ TEST_P(Prepare, ProbesOnlyTheNZebBoardAndSetsBootLoaderFraming) {
     dir.Write("bed.NZEB_HEX", text);
     dir.Write("top.NZEB_HEX", text);
     dir.Write("top.hex", text);
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     driver.SetNZeb(c.nZeb);
     for (int i = 0; i < 4; ++i) driver.links[i].failSetAddress = c.silent[i];
     SoftwareFileSet files = {dir.File("bed.hex"), dir.File("top.hex"), "", ""};
@@ -223,7 +223,7 @@ TEST(PrepareAll, ThePrinterWithAFileIsProbedOnItsOwn) {
     dir.Write("bed.NZEB_HEX", text);
     dir.Write("printer.NZEB_HEX", text);
     for (const bool printerSilent : {false, true}) {
-        RecordingDriver driver;
+        ServiceRecordingDriver driver;
         driver.SetNZeb(true);
         driver.links[0].failSetAddress = true;
         driver.links[3].failSetAddress = printerSilent;
@@ -241,7 +241,7 @@ TEST(PrepareFailure, ABadFileOfTheSetStopsBeforeAnyProbe) {
     Scratch dir;
     dir.Write("bed.NZEB_HEX", HexRecordLine(0, 0x10, {1}) + HexEnd());
     dir.Write("bottom.NZEB_HEX", HexRecordLine(2, 0, {0, 0}));
-    RecordingDriver driver;
+    ServiceRecordingDriver driver;
     driver.SetNZeb(true);
     SoftwareFileSet files = {dir.File("bed.hex"), "", dir.File("bottom.hex"), ""};
     EXPECT_THROW(PrepareDownload(driver, files, DownloadVariant::Software), Utilities::UnsupportedRecordType);
@@ -252,7 +252,7 @@ TEST(BedStatus, EachModelItsOwnOperation) {
     for (const auto& [model, name] :
          {std::pair{ModelCorvan10, "BedStatus10"}, std::pair{ModelCorvan15USB, "BedStatus15"},
           std::pair{ModelCorvan21USB, "BedStatus21"}}) {
-        RecordingDriver driver(model);
+        ServiceRecordingDriver driver(model);
         uint8_t status[10];
         ReadBedStatus(driver, model, status);
         EXPECT_EQ(driver.log, std::vector<std::string>{name});

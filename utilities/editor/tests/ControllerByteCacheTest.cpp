@@ -6,7 +6,7 @@
 #include <set>
 
 #include "utilities/editor/ControllerByteCache.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "utilities/editor/EditController.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
-#include "utilities/core/tests/SimulatedUSBRig.h"
+#include "testsupport/SimulatedUSBRig.h"
 #include "utilities/core/UtilityStrings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "utilities/helpers/BedRoutines.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 
 namespace {
 
@@ -78,9 +78,9 @@ TEST(Motor, AFailedRunWriteStillWritesStopAndReportsTheFirstFailure) {
 
 // The feed: folded command first (not on 10USB), ready, then per sheet the feed command by
 // pre-pick, the test line when printing, stacker 1; a single feed runs once.
-class FeedDriver : public RecordingDriver {
+class FeedDriver : public ServiceRecordingDriver {
 public:
-    using RecordingDriver::RecordingDriver;
+    using ServiceRecordingDriver::ServiceRecordingDriver;
     void SetReady(bool ready) override { log.push_back(ready ? "Ready" : "NotReady"); }
     void Print(const char* text, int length, int position) override {
         log.push_back("Print " + std::to_string(length) + "@" + std::to_string(position) + ":" + std::string(text, 3));

@@ -14,7 +14,7 @@
 #include "simulator/common/DemoDeckBuilder.h"
 #include "utilities/helpers/tests/HelperTestSupport.h"
 #include "utilities/helpers/ReadHeadHelper.h"
-#include "utilities/core/tests/ServiceRecordingDriver.h"
+#include "testsupport/ServiceRecordingDriver.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "winkit/ui/StringTable.h"
 #include "utilities/core/UtilityContext.h"
@@ -362,7 +362,7 @@ TEST_F(Helpers, BedHelperOperationRunsOnItsOwnConnection) {
 // shown with its own text.
 TEST_F(Helpers, BedHelperOpeningFailuresUseItsTable) {
     for (const bool deviceOpen : {true, false}) {
-        RecordingDriver driver;
+        ServiceRecordingDriver driver;
         driver.onOpen = [deviceOpen] {
             if (deviceOpen) throw OMRScanner::DeviceOpenError("/dev/ttyUSB7");
             throw OMRScanner::ProtocolNAKError("virtual:bed");

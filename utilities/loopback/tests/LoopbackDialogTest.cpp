@@ -11,7 +11,7 @@
 #include "utilities/loopback/LoopbackDialog.h"
 #include "utilities/loopback/LoopbackTimeline.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
-#include "utilities/core/tests/SimulatedUSBRig.h"
+#include "testsupport/SimulatedUSBRig.h"
 #include "winkit/ui/TabStopList.h"
 #include "utilities/core/UtilityStrings.h"
 

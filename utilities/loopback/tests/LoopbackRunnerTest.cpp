@@ -11,7 +11,7 @@
 #include "utilities/worker/DialogWorker.h"
 #include "utilities/loopback/LoopbackTest.h"
 #include "utilities/core/ScannerConnection.h"
-#include "utilities/core/tests/SimulatedUSBRig.h"
+#include "testsupport/SimulatedUSBRig.h"
 #include "drivers/serial/VirtualLine.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <cstdint>
+
 #include "vetra/core/ConfigureRules.h"
 #include "vetra/app/MainWindow.h"
 #include "winkit/ui/ProgramIcons.h"
@@ -62,6 +64,11 @@ TEST(MainWindowRect, FittedIntoTheWorkArea) {
         {{-50, 200, 550, 600}, {0, 200, 600, 600}},      // moved right by 50
         {{1500, 800, 2100, 1200}, {1320, 640, 1920, 1040}},
         {{200, 100, 800, 500}, {200, 100, 800, 500}},
+        // Edges a damaged file may hold: sizes beyond 32 bits are still sizes, never negative.
+        {{INT32_MIN, 0, INT32_MAX, 600}, {0, 0, 1920, 600}},
+        {{INT32_MAX, 0, INT32_MIN, 600}, {100, 100, 700, 500}},
+        {{INT32_MIN, INT32_MIN + 400, INT32_MIN + 600, INT32_MIN + 800}, {0, 0, 600, 400}},
+        {{INT32_MAX - 600, INT32_MAX - 400, INT32_MAX, INT32_MAX}, {1320, 640, 1920, 1040}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, MainWindowRectangle(c.stored, area));
 }

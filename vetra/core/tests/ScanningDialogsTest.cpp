@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdint>
+
 #include "vetra/core/Configuration.h"
 #include "testsupport/RecordingDriver.h"
 #include "vetra/core/ScanningDialogs.h"
@@ -31,6 +33,10 @@ TEST(ScanningDialogs, ShiftIntoWorkArea) {
         {{-50, 10, 350, 310}, {0, 10, 400, 310}},
         {{1800, 900, 2200, 1200}, {1520, 740, 1920, 1040}},
         {{10, -30, 410, 270}, {10, 0, 410, 300}},
+        // A saved place from a damaged file: far corners come back, a size no screen holds stays.
+        {{INT32_MIN, INT32_MIN, INT32_MIN + 400, INT32_MIN + 300}, {0, 0, 400, 300}},
+        {{INT32_MAX - 400, INT32_MAX - 300, INT32_MAX, INT32_MAX}, {1520, 740, 1920, 1040}},
+        {{INT32_MIN, 0, INT32_MAX, 300}, {INT32_MIN, 0, INT32_MAX, 300}},
     };
     for (const auto& c : cases) {
         ConfigRect r = c.in;

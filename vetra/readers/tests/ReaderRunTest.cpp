@@ -10,6 +10,7 @@
 #include "vetra/readers/BarCodeQARun.h"
 #include "vetra/readers/ReaderTestRun.h"
 #include "testsupport/ScratchDirectory.h"
+#include "testsupport/FullDeviceWriter.h"
 
 namespace {
 
@@ -47,22 +48,6 @@ public:
     int option = 1;
     bool ready = true;
     Strings calls;
-};
-
-// A device that takes `room` bytes and then refuses every write.
-class FullDeviceWriter : public AtomicFileWriter {
-public:
-    explicit FullDeviceWriter(size_t room) : room(room) {}
-
-protected:
-    bool WriteAll(int fd, const char* data, size_t size) override {
-        if (size > room) return false;
-        room -= size;
-        return AtomicFileWriter::WriteAll(fd, data, size);
-    }
-
-private:
-    size_t room;
 };
 
 // Scans `scans` sheets in each progress dialog, then closes it.

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "vetra/app/DemoSimulator.h"
+#include "vetra/demo/DemoSimulator.h"
 #include "vetra/sheetimage/ImageView.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/testing/ScriptedOperator.h"

@@ -8,6 +8,7 @@
 #include "vetra/verification/ReadVerificationTemplate.h"
 #include "vetra/templatecreation/TemplateCreationRun.h"
 #include "testsupport/ScratchDirectory.h"
+#include "testsupport/FullDeviceWriter.h"
 
 namespace {
 
@@ -62,22 +63,6 @@ public:
     std::vector<uint32_t> sheetsOnOpen;
     std::vector<std::string> messages;
     std::vector<std::string> progress;
-};
-
-// A device that takes `room` bytes and then refuses every write.
-class FullDeviceWriter : public AtomicFileWriter {
-public:
-    explicit FullDeviceWriter(size_t room) : room(room) {}
-
-protected:
-    bool WriteAll(int fd, const char* data, size_t size) override {
-        if (size > room) return false;
-        room -= size;
-        return AtomicFileWriter::WriteAll(fd, data, size);
-    }
-
-private:
-    size_t room;
 };
 
 struct Fixture {

@@ -166,10 +166,13 @@ TEST(ThroughputRun, StopEndsAManualFeedWait) {
     EXPECT_EQ(dialog.State(), ThroughputState::Idle);
 }
 
-// Rows of the image holding the chart's line colour in columns [from, to): the topmost, or -1.
-int TopOfLine(const QImage& image, int from, int to) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = from; x < to; ++x)
+// Rows of the chart's plot holding its line colour in the given share of the plot's width
+// [from, to): the topmost, or -1.
+int TopOfLine(const QImage& image, const QRectF& plot, double from, double to) {
+    const int left = static_cast<int>(plot.left() + from * plot.width());
+    const int right = static_cast<int>(plot.left() + to * plot.width());
+    for (int y = std::max(0, static_cast<int>(plot.top()) - 4); y < image.height(); ++y)
+        for (int x = left; x < right; ++x)
             if (image.pixelColor(x, y) == QColor(30, 90, 200)) return y;
     return -1;
 }
@@ -182,30 +185,28 @@ struct PaintCounter : QObject {
     int count = 0;
 };
 
-QImage Rendered(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_RGB32);
-    widget.render(&image);
-    return image;
-}
-
 TEST(ThroughputChart, DrawsTheRatesOldestLeftOnAScaleThatHoldsThem) {
     std::vector<double> rates;
     ThroughputRateChart chart(nullptr, rates);
     chart.resize(400, 200);
-    EXPECT_EQ(-1, TopOfLine(Rendered(chart), 0, 400)) << "no line before the second sheet";
+    const auto plot = [&] { return chart.Drawn().at(0).plot; };
+    QImage image = chart.Picture();
+    EXPECT_EQ(-1, TopOfLine(image, plot(), 0, 1)) << "no line before the second sheet";
     // Rising from 1000 to 9000 an hour: the newest point is the highest, and inside the picture.
     for (int i = 1; i <= 9; ++i) rates.push_back(1000.0 * i);
-    const QImage image = Rendered(chart);
-    const int oldest = TopOfLine(image, 0, 80), newest = TopOfLine(image, 320, 400);
+    image = chart.Picture();
+    const int oldest = TopOfLine(image, plot(), 0, 0.2), newest = TopOfLine(image, plot(), 0.8, 1.0);
     ASSERT_NE(-1, oldest);
     ASSERT_NE(-1, newest);
-    EXPECT_LT(newest, oldest - 80) << "9000 sits far above 1000 on a 0..10000 scale";
-    EXPECT_GT(newest, 10) << "the scale's top lies above the highest rate";
+    EXPECT_LT(newest, oldest - plot().height() * 0.5) << "9000 sits far above 1000 on a 0..10000 scale";
+    EXPECT_GT(newest, plot().top() + 5) << "the scale's top lies above the highest rate";
+    EXPECT_EQ(chart.Drawn()[0].y.high, 10000);
     // Rates beyond the scale of the first picture still fit: the scale grows with them.
     rates.assign(5, 3.6e6);
-    const int flat = TopOfLine(Rendered(chart), 0, 400);
-    EXPECT_GT(flat, 10);
-    EXPECT_LT(flat, 200 / 2);
+    image = chart.Picture();
+    const int flat = TopOfLine(image, plot(), 0, 1);
+    EXPECT_GT(flat, plot().top() + 5);
+    EXPECT_LT(flat, plot().center().y());
 }
 
 TEST(ThroughputChart, OpensDuringARunAndFollowsIt) {

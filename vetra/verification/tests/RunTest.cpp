@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "vetra/verification/DemoDeck.h"
+#include "vetra/demo/VerificationDemoDeck.h"
 #include "vetra/verification/ReadVerificationRun.h"
 #include "testsupport/ScratchDirectory.h"
 

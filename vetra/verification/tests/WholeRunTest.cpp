@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "vetra/core/Configuration.h"
-#include "vetra/verification/DemoDeck.h"
+#include "vetra/demo/VerificationDemoDeck.h"
 #include "markhub/OMRFactory.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "vetra/verification/ReadVerificationDialogs.h"

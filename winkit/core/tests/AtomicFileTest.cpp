@@ -10,6 +10,7 @@
 
 #include "winkit/core/AtomicFile.h"
 #include "testsupport/ScratchDirectory.h"
+#include "testsupport/FullDeviceWriter.h"
 #include "testsupport/SmallFilesystem.h"
 
 namespace {
@@ -21,22 +22,6 @@ size_t OtherFiles(const ScratchDirectory& folder, const std::string& keep) {
         if (entry.path().filename() != keep) ++n;
     return n;
 }
-
-// A device that takes `room` bytes and then refuses every write.
-class FullDeviceWriter : public AtomicFileWriter {
-public:
-    explicit FullDeviceWriter(size_t room) : room(room) {}
-
-protected:
-    bool WriteAll(int fd, const char* data, size_t size) override {
-        if (size > room) return false;
-        room -= size;
-        return AtomicFileWriter::WriteAll(fd, data, size);
-    }
-
-private:
-    size_t room;
-};
 
 TEST(AtomicFileWriter, StreamsPiecesAndReplacesOnlyOnCommit) {
     ScratchDirectory folder;

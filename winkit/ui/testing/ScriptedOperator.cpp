@@ -1,5 +1,7 @@
 #include "winkit/ui/testing/ScriptedOperator.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -465,4 +467,5 @@ void EnsureTestApplication() {
     if (QApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     g_app = new QApplication(g_argc, g_argv);
+    InstallWindowFit();  // as both programs do
 }

@@ -1,0 +1,150 @@
+#include "simulator/replay/ReplayLines.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "drivers/serial/VirtualLine.h"
+
+namespace {
+
+std::string SettingsText(uint32_t baud, int dataBits, int parity, int stopBits) {
+    static const char letters[] = "NOEMS";
+    return std::to_string(baud) + " " + std::to_string(dataBits) + letters[parity >= 0 && parity < 5 ? parity : 0] +
+           std::to_string(stopBits);
+}
+
+int TimeoutMs(std::optional<ReplayLine::Clock::time_point> deadline) {
+    if (!deadline) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - ReplayLine::Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+}
+
+}  // namespace
+
+VirtualReplayLine::VirtualReplayLine(std::shared_ptr<VirtualLine> l) : line(std::move(l)) {
+    seen = line->DeviceEnd().EventNumber();
+}
+
+size_t VirtualReplayLine::TakeHostBytes(uint8_t* buffer, size_t max, uint32_t& breaksBefore) {
+    try {
+        return line->DeviceEnd().ReadSegment(buffer, max, 0, breaksBefore);
+    } catch (const std::runtime_error&) {
+        return 0;  // stopped
+    }
+}
+
+bool VirtualReplayLine::HostBreakHeld() { return line->DeviceEnd().PeerBreak(); }
+std::optional<uint32_t> VirtualReplayLine::HostConfigures() { return line->HostConfigureCount(); }
+std::optional<uint32_t> VirtualReplayLine::HostPurges() { return line->HostPurgeCount(); }
+
+std::string VirtualReplayLine::HostSettingsText() {
+    const VirtualLine::Settings s = line->HostSettings();
+    return SettingsText(s.baudRate, s.dataBits, s.parity, s.stopBits);
+}
+
+void VirtualReplayLine::Send(const uint8_t* data, size_t count) { line->DeviceEnd().Write(data, count); }
+void VirtualReplayLine::SendLineErrors(uint8_t bits) { line->DeviceEnd().InjectLineErrors(bits); }
+
+void VirtualReplayLine::SetDsr(bool on, bool looped) {
+    line->LoopHostDsrToDtr(looped);
+    line->DeviceEnd().SetDtr(on);
+}
+
+bool VirtualReplayLine::WaitHost(std::optional<Clock::time_point> deadline) {
+    if (line->IsUnplugged()) return false;
+    seen = line->DeviceEnd().WaitEvent(seen, TimeoutMs(deadline));
+    return !line->IsUnplugged();
+}
+
+void VirtualReplayLine::Stop() { line->Unplug(); }
+
+PtyReplayLine::PtyReplayLine() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::pipe2(stopPipe, O_CLOEXEC) != 0) {
+        const std::string text = std::strerror(errno);
+        if (master >= 0) ::close(master);
+        throw std::runtime_error("pseudo-terminal: " + text);
+    }
+    const char* name = ::ptsname(master);
+    if (name == nullptr) throw std::runtime_error("pseudo-terminal: no slave name");
+    slavePath = name;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    slaveHold = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (::tcgetattr(master, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(master, TCSANOW, &tio);
+    }
+}
+
+PtyReplayLine::~PtyReplayLine() {
+    for (int fd : {slaveHold, master, stopPipe[0], stopPipe[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+size_t PtyReplayLine::TakeHostBytes(uint8_t* buffer, size_t max, uint32_t& breaksBefore) {
+    breaksBefore = 0;
+    if (max == 0) return 0;
+    const ssize_t n = ::read(master, buffer, max);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+std::string PtyReplayLine::HostSettingsText() {
+    termios tio{};
+    if (::tcgetattr(master, &tio) != 0) return "unknown";
+    static const struct {
+        speed_t speed;
+        uint32_t baud;
+    } rates[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+                 {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+                 {B230400, 230400}, {B460800, 460800}, {B500000, 500000}, {B921600, 921600}};
+    uint32_t baud = 0;
+    for (const auto& r : rates)
+        if (cfgetospeed(&tio) == r.speed) baud = r.baud;
+    int parity = 0;
+    if (tio.c_cflag & PARENB) {
+        if (tio.c_cflag & CMSPAR)
+            parity = (tio.c_cflag & PARODD) ? 3 : 4;
+        else
+            parity = (tio.c_cflag & PARODD) ? 1 : 2;
+    }
+    return SettingsText(baud, (tio.c_cflag & CSIZE) == CS7 ? 7 : 8, parity, (tio.c_cflag & CSTOPB) ? 2 : 1);
+}
+
+void PtyReplayLine::Send(const uint8_t* data, size_t count) {
+    int idleMs = 0;
+    while (count > 0) {
+        const ssize_t n = ::write(master, data, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN || idleMs >= 5000) return;  // nobody takes them: lost, as on a wire
+            pollfd pfd[2] = {{master, POLLOUT, 0}, {stopPipe[0], POLLIN, 0}};
+            if (::poll(pfd, 2, 100) > 0 && pfd[1].revents) return;
+            idleMs += 100;
+            continue;
+        }
+        idleMs = 0;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+bool PtyReplayLine::WaitHost(std::optional<Clock::time_point> deadline) {
+    pollfd pfd[2] = {{master, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+    const int ready = ::poll(pfd, 2, TimeoutMs(deadline));
+    if (ready > 0 && pfd[1].revents) return false;
+    return true;
+}
+
+void PtyReplayLine::Stop() {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &byte, 1);
+}

@@ -1,0 +1,303 @@
+#include "simulator/replay/ReplayPort.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr size_t ShownBytes = 16;
+
+}  // namespace
+
+std::string HexText(const uint8_t* bytes, size_t count, size_t max) {
+    std::string text;
+    char hex[4];
+    for (size_t i = 0; i < std::min(count, max); ++i) {
+        snprintf(hex, sizeof hex, i ? " %02X" : "%02X", bytes[i]);
+        text += hex;
+    }
+    if (count > max) text += " ...";
+    if (count == 0) text = "(nothing)";
+    return text;
+}
+
+void DivergenceReport::Tell(const std::string& text) {
+    std::lock_guard lock(mutex);
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+    if (folder.empty()) return;
+    const std::string path = folder + "/" + FileName;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const char* p = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = write(fd, p, left);
+            if (n <= 0) break;
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+}
+
+ReplayPort::ReplayPort(const PortRecording& recording, ReplayLine& line, DivergenceReport& report, bool paced)
+    : recording(recording), line(line), report(report), paced(paced) {
+    configuresSeen = line.HostConfigures().value_or(0);
+    purgesSeen = line.HostPurges().value_or(0);
+    uint8_t none[1];
+    line.TakeHostBytes(none, 0, breaksSeen);
+    // The modem lines as the program first saw them; on until it tells otherwise.
+    bool dsr = true, looped = false;
+    for (const SessionRecord& r : recording.records)
+        if (r.kind == SessionRecord::Kind::Dsr) {
+            dsr = r.on;
+            looped = r.looped;
+            break;
+        }
+    line.SetDsr(dsr, looped);
+}
+
+std::string ReplayPort::DivergenceText() const {
+    std::lock_guard lock(textMutex);
+    return divergence;
+}
+
+bool ReplayPort::WaitComplete(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(textMutex);
+    progressed.wait_for(lock, timeout, [&] { return ended || position >= recording.records.size(); });
+    return Complete();
+}
+
+void ReplayPort::Run() {
+    const auto& records = recording.records;
+    if (!records.empty()) lastActUs = records.front().timeUs;
+    lastActAt = Clock::now();
+    while (!stopped && !diverged && position < records.size()) {
+        if (!Step(records[position])) break;
+        std::lock_guard lock(textMutex);
+        progressed.notify_all();
+    }
+    {
+        std::lock_guard lock(textMutex);
+        ended = true;
+        progressed.notify_all();
+    }
+    Silence();
+}
+
+// Host bytes sent after the end of the recording or a divergence are dropped.
+void ReplayPort::Silence() {
+    uint8_t buffer[4096];
+    uint32_t breaks = 0;
+    while (!stopped) {
+        while (line.TakeHostBytes(buffer, sizeof buffer, breaks) > 0) {
+        }
+        if (!line.WaitHost(std::nullopt)) break;
+    }
+}
+
+bool ReplayPort::WaitHost(std::optional<Clock::time_point> deadline) {
+    if (!line.WaitHost(deadline)) {
+        stopped = true;
+        return false;
+    }
+    return true;
+}
+
+void ReplayPort::Collect() {
+    uint8_t buffer[4096];
+    for (;;) {
+        uint32_t breaks = 0;
+        // Bytes after a new break wait until the bytes before it are matched.
+        if (!pending.empty()) return;
+        const size_t n = line.TakeHostBytes(buffer, sizeof buffer, breaks);
+        if (n == 0) return;
+        pending.insert(pending.end(), buffer, buffer + n);
+        pendingBreaks = breaks;
+    }
+}
+
+void ReplayPort::HostActed(const SessionRecord& r) {
+    lastActUs = r.timeUs;
+    lastActAt = Clock::now();
+}
+
+void ReplayPort::WaitUntilDue(const SessionRecord& r) {
+    if (!paced) return;
+    const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+    while (!stopped && Clock::now() < due) WaitHost(due);
+}
+
+void ReplayPort::Diverge(const SessionRecord& r, const std::string& what, const std::string& recorded,
+                         const std::string& sent) {
+    std::vector<uint8_t> before(lastSent.begin(), lastSent.end());
+    char head[512];
+    snprintf(head, sizeof head, "Replay diverged on %s (%s line %d, record %zu): %s\n", recording.port.c_str(),
+             recording.file.c_str(), r.line, position + 1, what.c_str());
+    std::string text = head;
+    text += "  recorded: " + recorded + "\n";
+    text += "  sent:     " + sent + "\n";
+    text += "  before:   " + HexText(before.data(), before.size()) + "\n";
+    {
+        std::lock_guard lock(textMutex);
+        divergence = text;
+    }
+    diverged = true;
+    report.Tell(text);
+}
+
+bool ReplayPort::Step(const SessionRecord& r) {
+    using K = SessionRecord::Kind;
+    switch (r.kind) {
+        case K::Received:
+            WaitUntilDue(r);
+            if (stopped) return false;
+            line.Send(r.bytes.data(), r.bytes.size());
+            break;
+        case K::LineErrors:
+            WaitUntilDue(r);
+            if (stopped) return false;
+            line.SendLineErrors(r.errors);
+            break;
+        case K::Dsr:
+            line.SetDsr(r.on, r.looped);
+            break;
+        case K::Open: {
+            if (!pending.empty()) {
+                Diverge(r, "sent bytes where the port was reopened", "open " + r.SettingsText(),
+                        HexText(std::vector<uint8_t>(pending.begin(), pending.end()).data(), pending.size()));
+                return false;
+            }
+            if (line.HostConfigures()) {
+                // Waits for the reopen; bytes or a break instead are checked by the records after it.
+                for (;;) {
+                    if (*line.HostConfigures() != configuresSeen) break;
+                    Collect();
+                    if (!pending.empty()) break;
+                    if (!WaitHost()) return false;
+                }
+                configuresSeen = *line.HostConfigures();
+                const std::string now = line.HostSettingsText();
+                if (now != r.SettingsText()) {
+                    Diverge(r, "line settings", r.SettingsText(), now);
+                    return false;
+                }
+            } else {
+                settingsToCheck = r.SettingsText();
+                settingsRecord = &r;
+            }
+            HostActed(r);
+            break;
+        }
+        case K::Sent: {
+            while (sentInRecord < r.bytes.size()) {
+                Collect();
+                if (pending.empty()) {
+                    uint32_t breaks = 0;
+                    uint8_t none[1];
+                    line.TakeHostBytes(none, 0, breaks);
+                    if (breaks != breaksSeen) {
+                        Diverge(r, "a break where bytes were recorded at sent byte offset " + std::to_string(hostOffset),
+                                HexText(r.bytes.data() + sentInRecord, r.bytes.size() - sentInRecord), "break");
+                        return false;
+                    }
+                    if (!WaitHost()) return false;
+                    continue;
+                }
+                if (pendingBreaks != breaksSeen) {
+                    Diverge(r, "a break where bytes were recorded at sent byte offset " + std::to_string(hostOffset),
+                            HexText(r.bytes.data() + sentInRecord, r.bytes.size() - sentInRecord), "break");
+                    return false;
+                }
+                if (settingsToCheck) {
+                    const std::string now = line.HostSettingsText();
+                    if (now != *settingsToCheck) {
+                        Diverge(*settingsRecord, "line settings", *settingsToCheck, now);
+                        return false;
+                    }
+                    settingsToCheck.reset();
+                }
+                while (!pending.empty() && sentInRecord < r.bytes.size()) {
+                    if (pending.front() != r.bytes[sentInRecord]) {
+                        const std::vector<uint8_t> sent(pending.begin(), pending.end());
+                        Diverge(r, "sent byte offset " + std::to_string(hostOffset),
+                                HexText(r.bytes.data() + sentInRecord, r.bytes.size() - sentInRecord),
+                                HexText(sent.data(), sent.size()));
+                        return false;
+                    }
+                    lastSent.push_back(pending.front());
+                    if (lastSent.size() > ShownBytes) lastSent.pop_front();
+                    pending.pop_front();
+                    ++sentInRecord;
+                    ++hostOffset;
+                }
+            }
+            sentInRecord = 0;
+            HostActed(r);
+            break;
+        }
+        case K::BreakOn: {
+            for (;;) {
+                Collect();
+                if (!pending.empty() && pendingBreaks == breaksSeen) {
+                    const std::vector<uint8_t> sent(pending.begin(), pending.end());
+                    Diverge(r, "bytes where a break was recorded at sent byte offset " + std::to_string(hostOffset),
+                            "break", HexText(sent.data(), sent.size()));
+                    return false;
+                }
+                uint32_t breaks = 0;
+                uint8_t none[1];
+                if (pending.empty()) line.TakeHostBytes(none, 0, breaks);
+                if (!pending.empty()) breaks = pendingBreaks;
+                if (breaks != breaksSeen) break;
+                if (!WaitHost()) return false;
+            }
+            ++breaksSeen;
+            HostActed(r);
+            break;
+        }
+        case K::BreakOff:
+            while (line.HostBreakHeld())
+                if (!WaitHost()) return false;
+            HostActed(r);
+            break;
+        case K::Purge:
+            if (line.HostPurges()) {
+                // Waits for the purge, so what follows it is not purged; anything else the host does
+                // instead goes on to the records after it.
+                for (;;) {
+                    if (*line.HostPurges() != purgesSeen) break;
+                    Collect();
+                    if (!pending.empty() || line.HostConfigures().value_or(0) != configuresSeen) break;
+                    if (!WaitHost()) return false;
+                }
+                purgesSeen = *line.HostPurges();
+            } else {
+                // The purge cannot be seen: what follows it waits as long after the host's last act
+                // as it did then, or until the host sends again.
+                const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+                while (!stopped && Clock::now() < due) {
+                    Collect();
+                    if (!pending.empty()) break;
+                    WaitHost(due);
+                }
+            }
+            HostActed(r);
+            break;
+        case K::Close:
+        case K::Dtr:
+        case K::Drain:
+        case K::Note:
+            break;
+    }
+    ++position;
+    return !stopped;
+}

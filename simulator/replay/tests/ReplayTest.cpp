@@ -1,0 +1,291 @@
+// Recorded sessions replayed through the real driver modules in place of the scanner: each folder
+// under sessions/ holds a session (COMn.trace), what was run (case.txt) and what it gave then
+// (expected.txt). CORVAN_RECORD_SESSIONS=1 records them again against the simulators.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "drivers/serial/SerialPort.h"
+#include "drivers/serial/SerialTrace.h"
+#include "markhub/OMRFactory.h"
+#include "simulator/replay/ReplayAttachment.h"
+#include "simulator/replay/SessionRecording.h"
+#include "simulator/replay/tests/SessionScript.h"
+#include "simulator/rs232/RS232Simulator.h"
+#include "simulator/usb/USBSimulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using session_script::Words;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) lines.push_back(l);
+    return lines;
+}
+
+struct Case {
+    Model model = ModelCorvan2;
+    bool usb = false;
+    bool nZeb = true;
+    int port = 0;
+    std::vector<std::string> steps;
+};
+
+Case ReadCase(const fs::path& folder) {
+    static const std::map<std::string, Model> models = {
+        {"Corvan2", ModelCorvan2},           {"Corvan3", ModelCorvan3},         {"Corvan4", ModelCorvan4},
+        {"Corvan6", ModelCorvan6},           {"Corvan8", ModelCorvan8},         {"CorvanLucen2", ModelCorvanLucen2},
+        {"CorvanLucen4", ModelCorvanLucen4}, {"PellamScore", ModelPellamScore}, {"Corvan15USB", ModelCorvan15USB},
+        {"Corvan21USB", ModelCorvan21USB}};
+    Case c;
+    for (const std::string& line : Lines(ReadText(folder / "case.txt"))) {
+        std::vector<std::string> w = Words(line);
+        if (w.size() < 2) continue;
+        if (w[0] == "model") {
+            c.model = models.at(w[1]);
+            c.usb = w[1].find("USB") != std::string::npos;
+        } else if (w[0] == "board") {
+            c.nZeb = w[1] == "nzeb";
+        } else if (w[0] == "port") {
+            c.port = std::atoi(w[1].c_str()) - 1;
+        } else if (w[0] == "steps") {
+            c.steps.assign(w.begin() + 1, w.end());
+        }
+    }
+    return c;
+}
+
+class Scratch {
+public:
+    Scratch() {
+        path = fs::temp_directory_path() / ("corvan-replay-" + std::to_string(getpid()) + "-" + std::to_string(++n));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Scratch() { fs::remove_all(path); }
+    fs::path path;
+    static inline int n = 0;
+};
+
+SheetFault FaultNamed(const std::string& name) {
+    static const std::map<std::string, SheetFault> faults = {
+        {"Jam", SheetFault::Jam}, {"DataLost", SheetFault::DataLost}, {"Thickness", SheetFault::Thickness}};
+    return faults.at(name);
+}
+
+// Runs the case against the simulator with the trace on; the session's files go into `into`.
+std::vector<std::string> Record(const Case& c, const fs::path& into) {
+    Scratch trace;
+    setenv("CORVAN_SERIAL_TRACE", trace.path.c_str(), 1);
+    std::unique_ptr<SimulatedScanner> sim;
+    std::vector<int> ports;
+    if (c.usb) {
+        const std::string names[4] = {"rec-bed", "rec-top", "rec-bottom", "rec-printer"};
+        USBSimulatorOptions options;
+        options.nZeb = c.nZeb;
+        sim = CreateUSBSimulator(c.model, names, "", options);
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(c.port + i, "virtual:" + names[i]);
+    } else {
+        sim = CreateRS232Simulator(c.model, "rec-line");
+        PortTable::SetOverride(c.port, "virtual:rec-line");
+        for (int i = 1; i <= 3; ++i) sim->Deck().Add(MakeDemoSheet(i, 40, 40, false));
+    }
+    std::vector<std::string> outcome;
+    {
+        OMRFactory factory;
+        OMRScanner* driver = factory.Create(c.model);
+        EXPECT_NE(driver, nullptr) << factory.LastFailureText();
+        if (driver)
+            outcome = session_script::Run(*driver, c.usb, c.port, c.steps, [&](const std::string& step) {
+                if (step.rfind("fault:", 0) == 0) sim->Deck().FaultNext(FaultNamed(step.substr(6)));
+            });
+    }
+    sim.reset();
+    for (int i = 0; i < 4; ++i) PortTable::SetOverride(c.port + i, "");
+    unsetenv("CORVAN_SERIAL_TRACE");
+    const std::string session = SerialTrace::SessionFolder(trace.path.string());
+    for (const auto& old : fs::directory_iterator(into))
+        if (old.path().extension() == ".trace") fs::remove(old.path());
+    for (const auto& file : fs::directory_iterator(session)) fs::copy_file(file.path(), into / file.path().filename());
+    return outcome;
+}
+
+struct Replayed {
+    std::vector<std::string> outcome;
+    bool complete = false;
+    bool diverged = false;
+    std::string summary;
+};
+
+Replayed Replay(const Case& c, const fs::path& session) {
+    Replayed r;
+    ReplayAttachment replay(session.string(), false);
+    EXPECT_FALSE(replay.Failed()) << replay.Error();
+    {
+        OMRFactory factory;
+        OMRScanner* driver = factory.Create(c.model);
+        EXPECT_NE(driver, nullptr) << factory.LastFailureText();
+        if (driver) r.outcome = session_script::Run(*driver, c.usb, c.port, c.steps, [](const std::string&) {});
+    }
+    r.complete = replay.WaitComplete(std::chrono::seconds(5));
+    r.diverged = replay.Diverged();
+    r.summary = replay.Summary();
+    return r;
+}
+
+std::vector<fs::path> SessionFolders() {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(CORVAN_REPLAY_SESSIONS))
+        if (entry.is_directory() && fs::exists(entry.path() / "case.txt")) folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+class RecordedSession : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(RecordedSession, ReplaysThroughTheDriverWithTheRecordedOutcome) {
+    const fs::path folder = GetParam();
+    const Case c = ReadCase(folder);
+    ASSERT_FALSE(c.steps.empty()) << folder;
+    if (const char* record = std::getenv("CORVAN_RECORD_SESSIONS"); record && *record == '1') {
+        std::ofstream out(folder / "expected.txt");
+        for (const std::string& line : Record(c, folder)) out << line << "\n";
+    }
+    const std::vector<std::string> expected = Lines(ReadText(folder / "expected.txt"));
+    ASSERT_EQ(expected.size(), c.steps.size() - std::count_if(c.steps.begin(), c.steps.end(), [](const auto& s) {
+                                   return s.rfind("fault:", 0) == 0;
+                               }));
+    // The divergence report would go into the session folder: replay a copy.
+    Scratch copy;
+    for (const auto& file : fs::directory_iterator(folder)) fs::copy_file(file.path(), copy.path / file.path().filename());
+    const Replayed r = Replay(c, copy.path);
+    EXPECT_EQ(r.outcome, expected);
+    EXPECT_TRUE(r.complete) << r.summary;
+    EXPECT_FALSE(r.diverged);
+    EXPECT_FALSE(fs::exists(copy.path / DivergenceReport::FileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, RecordedSession, ::testing::ValuesIn(SessionFolders()),
+                         [](const auto& info) {
+                             std::string name = info.param.filename().string();
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A host that sends another byte than the recording gets the report and then silence.
+TEST(ReplayDivergence, TheFirstDifferentByteIsReportedWithWhatCameBefore) {
+    const fs::path folder = fs::path(CORVAN_REPLAY_SESSIONS) / "corvan3-sheet-read";
+    const Case c = ReadCase(folder);
+    Scratch copy;
+    for (const auto& file : fs::directory_iterator(folder)) fs::copy_file(file.path(), copy.path / file.path().filename());
+    // The recording's last command gets a different first byte.
+    const fs::path trace = copy.path / "COM1.trace";
+    std::vector<std::string> lines = Lines(ReadText(trace));
+    size_t changed = 0;
+    std::string recordedByte;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(" COM1 > ") != std::string::npos) changed = i;
+    ASSERT_GT(changed, 0u);
+    const size_t hex = lines[changed].find("  0000  ") + 8;
+    recordedByte = lines[changed].substr(hex, 2);
+    lines[changed][hex] = lines[changed][hex] == '7' ? '6' : '7';
+    ASSERT_GT(changed, 0u);
+    std::ofstream(trace) << [&] {
+        std::string t;
+        for (const auto& l : lines) t += l + "\n";
+        return t;
+    }();
+    std::string error;
+    const std::optional<PortRecording> recording = ParsePortRecording(ReadText(trace), "COM1.trace", error);
+    ASSERT_TRUE(recording) << error;
+    uint64_t offset = 0;
+    std::vector<uint8_t> before;
+    for (const SessionRecord& r : recording->records) {
+        if (r.line == static_cast<int>(changed) + 1) break;
+        if (r.kind == SessionRecord::Kind::Sent) {
+            offset += r.bytes.size();
+            before.insert(before.end(), r.bytes.begin(), r.bytes.end());
+        }
+    }
+
+    ::testing::internal::CaptureStderr();
+    const Replayed r = Replay(c, copy.path);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(r.diverged);
+    EXPECT_FALSE(r.complete);
+    const std::string report = ReadText(copy.path / DivergenceReport::FileName);
+    EXPECT_EQ(err, report) << "standard error and the file tell the same";
+    EXPECT_NE(report.find("Replay diverged on COM1 (COM1.trace line " + std::to_string(changed + 1)), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("sent byte offset " + std::to_string(offset) + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  sent:     " + recordedByte), std::string::npos) << "the driver sent what it always sends";
+    EXPECT_NE(report.find("  before:   " + HexText(before.data() + (before.size() > 16 ? before.size() - 16 : 0),
+                                                   std::min<size_t>(before.size(), 16))),
+              std::string::npos)
+        << report;
+    // Up to there the replay answered as the scanner did; from there on it is silent, and the
+    // step fails as it would with no scanner.
+    const std::vector<std::string> expected = Lines(ReadText(folder / "expected.txt"));
+    ASSERT_EQ(r.outcome.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (r.outcome[i] != expected[i]) {
+            ++differing;
+            EXPECT_NE(r.outcome[i].find("error"), std::string::npos) << r.outcome[i];
+        }
+    EXPECT_EQ(differing, 1u);
+}
+
+TEST(SessionRecordingFormat, DamagedFilesAreRefusedWithTheirLine) {
+    const std::string header = "# Corvan serial session 1\n# port COM2\n";
+    const std::string stamp = "2027-01-02 10:51:27.120121 COM2 ";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* error;  // empty: read
+    } cases[] = {
+        {"good", header + stamp + "*  open /dev/ttyS1 9600 8N1 link 0\n" + stamp + ">     2  0000  1E 02  |..|\n", ""},
+        {"not a session", "hello\n", "line 1: not a Corvan serial session"},
+        {"later version", "# Corvan serial session 9\n", "line 1: session format version 9 is not known"},
+        {"cut data record", header + stamp + ">    18  0000  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  |x|\n",
+         "the last data record is cut short"},
+        {"bad hex", header + stamp + "<     2  0000  1E 0G  |..|\n", "line 3: damaged data line"},
+        {"no stamp", header + "yesterday COM2 *  close\n", "line 3: no time stamp"},
+        {"other port", header + "2027-01-02 10:51:27.120121 COM7 *  close\n", "line 3: a record of port COM7"},
+        {"stray continuation", header + "      0010  00  |.|\n", "line 3: a continuation line without its record"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<PortRecording> read = ParsePortRecording(c.text, "COM2.trace", error);
+        if (!*c.error) {
+            ASSERT_TRUE(read) << c.name << ": " << error;
+            EXPECT_EQ(read->index, 1);
+            ASSERT_EQ(read->records.size(), 2u);
+            EXPECT_EQ(read->records[0].kind, SessionRecord::Kind::Open);
+            EXPECT_EQ(read->records[0].device, "/dev/ttyS1");
+            EXPECT_EQ(read->records[0].SettingsText(), "9600 8N1");
+            EXPECT_EQ(read->records[1].bytes, (std::vector<uint8_t>{0x1E, 0x02}));
+        } else {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "vetra/demo/DemoDecks.h"
+
+#include <algorithm>
+
+#include "simulator/common/DemoDeckBuilder.h"
+#include "simulator/decks/AlignmentSheets.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "simulator/readers/ReaderSheets.h"
+#include "vetra/app/CommandTable.h"
+#include "vetra/demo/VerificationDemoDeck.h"
+
+namespace {
+
+// The bar code diagnostic sheets at form position "30" (printed for every kind), a few labels
+// misread.
+std::vector<SimulatedSheet> DemoBarCodeSheets(int kind, const DeckSetting& setting) {
+    BarCodeSheetPlan plan;
+    plan.readerKind = kind;
+    plan.formPosition = "30";
+    plan.sheets = 20;
+    plan.backTMs = setting.sideCount == 2 ? 40 : 0;
+    plan.thickness = static_cast<int>(setting.thickness);
+    plan.markers = kind == SimBCR1;
+    plan.misreadPercent = 3;
+    plan.misreads = {{2, 0, 1, Misread::Wrong}, {5, 0, 3, Misread::Missing}, {9, 0, 0, Misread::Star}};
+    return MakeBarCodeSheets(plan);
+}
+
+// Three scans of both groups: eight sheets face up, then eight face down, twelve times over.
+std::vector<SimulatedSheet> SheetAverageDeck(const DeckSetting& s) {
+    std::vector<SimulatedSheet> deck;
+    for (int round = 0; round < 12; ++round)
+        for (bool faceDown : {false, true}) {
+            CalibrationDeckOptions o;
+            o.faceDown = faceDown;
+            o.count = 8;
+            o.sideCount = s.sideCount;
+            o.cells = s.cellsOnSide[0];
+            o.thickness = s.thickness;
+            o.seed = static_cast<uint32_t>(round * 2 + faceDown + 1);
+            for (const SimulatedSheet& sheet : BuildCalibrationDeck(o)) deck.push_back(sheet);
+        }
+    return deck;
+}
+
+}  // namespace
+
+const std::vector<NamedDeck>& DemoDeckTable() {
+    static const std::vector<NamedDeck> table = {
+        // Sheets of the sample template, about one in five with a cell error.
+        {"&Read Verification Sheets",
+         [](const DeckSetting& s) {
+             return DefaultTemplateDemoDeck(s.rootDirectory, s.manufacturingMode, s.sideCount, 50, s.thickness);
+         },
+         Command::ReadVerification},
+        // Sheets 2 to 5 of the calibration deck, ten passes' worth, printed face for the named head.
+        {"&Calibration Deck Sheets 2-5, Face Up", [](const DeckSetting& s) { return CalibrationDemoDeck(s, false, 40); },
+         Command::ReadQA},
+        {"Calibration Deck Sheets 2-5, Face &Down", [](const DeckSetting& s) { return CalibrationDemoDeck(s, true, 40); },
+         Command::ReadQA},
+        {"Calibration Deck, 8 Face Up then 8 Face Down", SheetAverageDeck, Command::CalibrationSheetAverage},
+        // Five scans' worth of diagnostic sheets: read by a head set right, and by one set off.
+        {"&Line Read Alignment Sheets, Head Aligned", [](const DeckSetting& s) { return AlignmentDemoSheets(s, true); },
+         Command::LineReadHeadAlignment},
+        {"Line Read Alignment Sheets, Head &Misaligned",
+         [](const DeckSetting& s) { return AlignmentDemoSheets(s, false); }, Command::LineReadHeadAlignment},
+        {"Bar Code Sheets, BCR-&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR1, s); },
+         Command::BarCodeReaderTest},
+        {"Bar Code Sheets, BCR-I&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR2, s); },
+         Command::BarCodeReaderTest},
+        {"Bar Code Sheets, BCR-II&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR3, s); },
+         Command::BarCodeReaderTest},
+        // Sheets with a line of optical characters.
+        {"&Optical Character Sheets",
+         [](const DeckSetting& s) {
+             return MakeOpticalCharacterSheets({"HELLO 0123456789", "CORVAN SERVICE", "ACCOUNT 4711-0815", "END OF DECK"},
+                                               40, s.sideCount == 2 ? 40 : 0, static_cast<int>(s.thickness));
+         },
+         Command::OpticalCharacterReaderTest},
+        // Thicknesses stepping through 0..15 and back.
+        {"&Thickness Deck", [](const DeckSetting&) { return MakeVariedThicknessDeck(60); }, Command::ThicknessTest},
+    };
+    return table;
+}
+
+namespace {
+
+std::string Key(const std::string& name) {
+    std::string k;
+    for (char c : name)
+        if (c != '&') k += c;
+    return k;
+}
+
+void Insert(std::vector<NamedDeck>& list, NamedDeck deck) {
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [&](const NamedDeck& d) { return Key(deck.name) < Key(d.name); });
+    list.insert(at, std::move(deck));
+}
+
+}  // namespace
+
+std::vector<NamedDeck>& DeckCatalogue::List() {
+    static std::vector<NamedDeck> decks = [] {
+        std::vector<NamedDeck> list;
+        for (const NamedDeck& deck : DemoDeckTable()) Insert(list, deck);
+        return list;
+    }();
+    return decks;
+}
+
+void DeckCatalogue::Add(NamedDeck deck) { Insert(List(), std::move(deck)); }
+
+const NamedDeck* DeckCatalogue::Find(const std::string& name) {
+    for (const NamedDeck& d : List())
+        if (d.name == name) return &d;
+    return nullptr;
+}

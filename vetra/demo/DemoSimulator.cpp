@@ -1,0 +1,230 @@
+#include "vetra/demo/DemoSimulator.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "vetra/demo/VerificationDemoDeck.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "drivers/serial/SerialPort.h"
+
+bool DemoSimulator::Requested() { return SimulatorAttachment::Requested(); }
+
+bool DemoSimulator::CanSimulate(int model) { return SimulatorAttachment::CanSimulate(static_cast<Model>(model)); }
+
+std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& config, int count) {
+    DeckSetting setting;
+    setting.sideCount = config.SideCount();
+    for (int s = 0; s < setting.sideCount && s < 2; ++s) setting.cellsOnSide[s] = config.CellsOnSide(s);
+    // The configured thickness, so the USB scanners' thickness limits pass every sheet.
+    setting.thickness = static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness);
+    return AnswerSheetDeck(setting, count);
+}
+
+DemoSimulator::DemoSimulator(Configuration& configuration) : configuration(configuration) {}
+
+uint8_t DemoSimulator::RS232ReaderBits(int model, int optionalReader) {
+    const bool series8 = ModelEntryOf(model).status == StatusFamily::Series8;
+    if (optionalReader == 1) return series8 ? 0x01 : 0x02;
+    if (optionalReader == 2 && ModelEntryOf(model).capabilities.opticalCharacterReader) return 0x04;
+    return 0;
+}
+
+DemoSimulator::~DemoSimulator() { Detach(); }
+
+void DemoSimulator::Detach() {
+    watch.reset();
+    hopperWatch.reset();
+    attachment.Detach();
+    description.clear();
+}
+
+bool DemoSimulator::Attach() {
+    Detach();
+    const int model = configuration.ModelIndex();
+    const ModelSettings& m = configuration.CurrentModelSettings();
+    SimulatedReaders readers;
+    if (IsUSBModel(model)) {
+        readers.usb = m.optionalReader != 1 ? USBSimReader::None
+                      : usbReaderKind == 2  ? USBSimReader::KindA
+                      : usbReaderKind == 4  ? USBSimReader::KindAWithDtr
+                                            : USBSimReader::KindB;
+    } else {
+        readers.rs232Bits = RS232ReaderBits(model, m.optionalReader);
+    }
+    if (!attachment.Attach(static_cast<Model>(model), m.port, readers)) return false;
+    description = std::string("Simulated ") + ModelEntryOf(model).text + " on " + PortTable::PortName(m.port);
+    Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    Refill();
+    WatchTheHopper();
+    return true;
+}
+
+DeckSetting DemoSimulator::CurrentDeckSetting() const {
+    const ConfigurationRecord& config = configuration.Record();
+    DeckSetting setting;
+    setting.model = configuration.ModelIndex();
+    setting.sideCount = config.SideCount();
+    for (int s = 0; s < 2; ++s) setting.cellsOnSide[s] = config.CellsOnSide(s);
+    setting.thickness = static_cast<uint32_t>(config.CurrentModelSettings().sheetThickness);
+    setting.rootDirectory = rootDirectory;
+    setting.manufacturingMode = manufacturingMode;
+    return setting;
+}
+
+bool DemoSimulator::LoadDeck(const std::string& name) {
+    if (!DeckCatalogue::Find(name)) return false;
+    deckName = name;
+    Refill();
+    return true;
+}
+
+void DemoSimulator::Refill(int sheets) {
+    if (!Scanner()) return;
+    if (const NamedDeck* chosen = DeckCatalogue::Find(deckName)) {
+        Scanner()->Deck().Set(chosen->build(CurrentDeckSetting()));
+        return;
+    }
+    // Sheets of the sample template, a few with cell errors, so a verification run shows both;
+    // answer sheets when the template does not load.
+    const DeckSetting setting = CurrentDeckSetting();
+    std::vector<SimulatedSheet> deck =
+        DefaultTemplateDemoDeck(setting.rootDirectory, setting.manufacturingMode, setting.sideCount,
+                                static_cast<uint32_t>(sheets), setting.thickness);
+    if (deck.empty()) deck = AnswerSheetDeck(setting, sheets);
+    Scanner()->Deck().Set(std::move(deck));
+}
+
+void DemoSimulator::SetPaced(bool on) {
+    paced = on;
+    if (Scanner()) Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+}
+
+void DemoSimulator::WatchTheHopper() {
+    // The timer runs in whatever event loop is active, also that of the "Scanning Error" dialog,
+    // whose watcher then sees the scanner go ready and retries by itself.
+    hopperWatch = std::make_unique<QTimer>();
+    hopperWatch->setInterval(250);
+    auto emptySince = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    QObject::connect(hopperWatch.get(), &QTimer::timeout, [this, emptySince] {
+        if (!Scanner() || refillDelayMs <= 0) return;
+        if (Scanner()->Deck().Size() > 0) {
+            emptySince->reset();
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!*emptySince) *emptySince = now;
+        if (now - **emptySince < std::chrono::milliseconds(refillDelayMs)) return;
+        emptySince->reset();
+        Refill();
+        Scanner()->SetOperatorReady(false);
+        Scanner()->SetOperatorReady(true);
+    });
+    hopperWatch->start();
+}
+
+void DemoSimulator::FaultNextSheet(SheetFault fault) {
+    if (!Scanner()) return;
+    if (Scanner()->Deck().Size() == 0) Refill();
+    Scanner()->Deck().FaultNext(fault);
+    if (clearsFaults) WatchForFaultedSheet();
+}
+
+void DemoSimulator::NotReadyForAWhile(int ms) {
+    if (!Scanner()) return;
+    Scanner()->SetOperatorReady(false);
+    QTimer::singleShot(ms, timerContext.get(), [this] {
+        if (Scanner()) Scanner()->SetOperatorReady(true);
+    });
+}
+
+void DemoSimulator::WatchForFaultedSheet() {
+    // Once the faulted sheet has been fed, "clear" it: off line, then ready again. The timers run
+    // in whatever event loop is active, also that of the "Scanning Error" dialog.
+    sheetsBeforeFault = Scanner()->Deck().Size();
+    watch = std::make_unique<QTimer>();
+    watch->setInterval(200);
+    QObject::connect(watch.get(), &QTimer::timeout, [this] {
+        if (!Scanner() || Scanner()->Deck().Size() >= sheetsBeforeFault) return;
+        watch->stop();
+        QTimer::singleShot(clearDelayMs, timerContext.get(), [this] {
+            if (Scanner()) NotReadyForAWhile(clearDelayMs);
+        });
+    });
+    watch->start();
+}
+
+void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
+    QMenu* menu = bar->addMenu("&Simulator");
+    menu->setObjectName("simulator");
+    QAction* what = menu->addAction("");
+    what->setEnabled(false);
+    QObject::connect(menu, &QMenu::aboutToShow, owner, [this, what] {
+        what->setText(QString::fromStdString(description.empty() ? std::string("No simulated scanner for this model")
+                                                                 : description));
+    });
+    menu->addSeparator();
+    QObject::connect(menu->addAction("&Refill Input Hopper"), &QAction::triggered, owner, [this] { Refill(); });
+    menu->addSeparator();
+    QObject::connect(menu->addAction("&Jam Next Sheet"), &QAction::triggered, owner,
+                     [this] { FaultNextSheet(SheetFault::Jam); });
+    QObject::connect(menu->addAction("&Lose Data on Next Sheet"), &QAction::triggered, owner,
+                     [this] { FaultNextSheet(SheetFault::DataLost); });
+    QObject::connect(menu->addAction("Scanner &Not Ready for 5 Seconds"), &QAction::triggered, owner,
+                     [this] { NotReadyForAWhile(5000); });
+    menu->addSeparator();
+    // The display panel's buttons, pressed for a moment (the display test polls them).
+    QObject::connect(menu->addAction("Press &Left Panel Button"), &QAction::triggered, owner, [this] {
+        if (Scanner()) Scanner()->PressButton(0);
+    });
+    QObject::connect(menu->addAction("Press &Right Panel Button"), &QAction::triggered, owner, [this] {
+        if (Scanner()) Scanner()->PressButton(1);
+    });
+    // A scanner that takes its time over each sheet, so a run can be watched and the throughput
+    // test shows a real rate; unticked, sheets come as fast as they are asked for.
+    QAction* pacedFeeds = menu->addAction("&Paced Feeds (4 Sheets a Second)");
+    pacedFeeds->setCheckable(true);
+    pacedFeeds->setChecked(paced);
+    QObject::connect(pacedFeeds, &QAction::toggled, owner, [this](bool on) { SetPaced(on); });
+    menu->addSeparator();
+    QAction* clears = menu->addAction("Operator &Clears Faults");
+    clears->setCheckable(true);
+    clears->setChecked(clearsFaults);
+    QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
+    // The USB scanners' bar code reader kind; a change fits the new reader at once.
+    QMenu* readers = menu->addMenu("USB Bar Code &Reader");
+    readers->setObjectName("usbreader");
+    for (const auto& [kind, text] : {std::pair{1, "BCR-&I"}, std::pair{2, "BCR-I&I"}, std::pair{4, "BCR-II&I"}}) {
+        QAction* choice = readers->addAction(text);
+        choice->setCheckable(true);
+        const int chosen = kind;
+        QObject::connect(choice, &QAction::triggered, owner, [this, chosen] {
+            usbReaderKind = chosen;
+            if (IsUSBModel(configuration.ModelIndex())) Attach();
+        });
+    }
+    QObject::connect(readers, &QMenu::aboutToShow, owner, [this, readers] {
+        const int kinds[] = {1, 2, 4};
+        for (int i = 0; i < 3; ++i) readers->actions()[i]->setChecked(kinds[i] == usbReaderKind);
+    });
+    menu->addSeparator();
+    // Each procedure's decks, as registered in the deck catalogue.
+    QMenu* decks = menu->addMenu("Load &Deck");
+    decks->setObjectName("loaddeck");
+    for (const NamedDeck& deck : DeckCatalogue::Decks()) {
+        const std::string name = deck.name;
+        QAction* load = decks->addAction(QString::fromStdString(name));
+        load->setCheckable(true);
+        QObject::connect(load, &QAction::triggered, owner, [this, name] { LoadDeck(name); });
+    }
+    decks->setEnabled(!decks->isEmpty());
+    QObject::connect(decks, &QMenu::aboutToShow, owner, [this, decks] {
+        for (QAction* a : decks->actions()) a->setChecked(a->text().toStdString() == deckName);
+    });
+}

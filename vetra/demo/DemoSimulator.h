@@ -1,0 +1,96 @@
+// The built-in simulated scanner: with CORVAN_SIMULATOR=1 (and no change to the configuration
+// file or the command line) Vetra talks to a simulated scanner of the configured model on the
+// configured port(s), loaded with a demo deck. A "Simulator" menu triggers scanner faults.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vetra/core/Configuration.h"
+#include "vetra/app/MainWindowWing.h"
+#include "vetra/demo/DemoDecks.h"
+#include "simulator/common/SimulatedScanner.h"
+#include "simulator/attachment/SimulatorAttachment.h"
+
+class QMenuBar;
+class QWidget;
+class QTimer;
+
+class DemoSimulator : public MainWindowWing {
+public:
+    // CORVAN_SIMULATOR set to anything but "" or "0".
+    static bool Requested();
+    // Whether this build can simulate the model.
+    static bool CanSimulate(int model);
+    // The demo deck for a configuration: `count` sheets with the configured sides and a few marks.
+    static std::vector<SimulatedSheet> DemoDeck(const ConfigurationRecord& config, int count);
+
+    explicit DemoSimulator(Configuration& configuration);
+    ~DemoSimulator() override;
+    DemoSimulator(const DemoSimulator&) = delete;
+    DemoSimulator& operator=(const DemoSimulator&) = delete;
+
+    // (Re)creates the simulated scanner for the configured model and port(s); false (and no
+    // scanner) for a model this build cannot simulate.
+    bool Attach();
+    SimulatedScanner* Scanner() const { return attachment.Scanner(); }
+    const std::string& Description() const { return description; }
+
+    // Refills the input hopper with the loaded deck (the read verification demo deck until one is
+    // chosen from "Load Deck").
+    // (`sheets` of the read verification deck; a deck of the catalogue has its own size).
+    void Refill(int sheets = HopperSheets);
+    static constexpr int HopperSheets = 50;
+    // The demo scanner feeds four sheets a second; unpaced it feeds as fast as it is asked.
+    static constexpr int PacedSheetIntervalMs = 250;
+    void SetPaced(bool on);
+    bool Paced() const { return paced; }
+    // Once the hopper has run empty, the demo operator loads it again after this long and readies
+    // the scanner (0: never), so a long run goes on to its hundredth sheet and its statistics file.
+    int refillDelayMs = 3000;
+    // Loads a deck of the deck catalogue by name and refills with it; false for an unknown name.
+    bool LoadDeck(const std::string& name);
+    const std::string& LoadedDeck() const { return deckName; }
+    // What the catalogue's deck builders are told of the configured scanner.
+    DeckSetting CurrentDeckSetting() const;
+    // The next sheet fed shows the fault; with automatic clearing on, the operator then takes
+    // the scanner off line and readies it again, as after clearing a jam.
+    void FaultNextSheet(SheetFault fault);
+    void NotReadyForAWhile(int ms);
+    // Where the sample templates are, so the demo deck matches the read verification template.
+    std::string rootDirectory;
+    bool manufacturingMode = false;
+    bool clearsFaults = false;
+    int clearDelayMs = 1500;
+    // The bar code reader beside a simulated USB scanner, by the reader option it reports
+    // (1, 2 or 4); the "&Simulator" menu switches it.
+    int usbReaderKind = 1;
+
+    // Full status byte 2 of a simulated RS-232 scanner: the configured optional reader is fitted,
+    // of the kind the model reports (series-8: the two-channel reader; the others: the reader
+    // with positions).
+    static uint8_t RS232ReaderBits(int model, int optionalReader);
+
+    void AddMenu(QMenuBar* bar, QWidget* owner) override;
+    // The configured model or port may have changed: a new simulated scanner.
+    void ConfigurationChanged() override { Attach(); }
+
+private:
+    void Detach();
+    void WatchForFaultedSheet();
+    void WatchTheHopper();
+
+    Configuration& configuration;
+    SimulatorAttachment attachment{"vetra-demo"};
+    std::string description;
+    // The single-shot timers' context: they are cancelled with it, never run after the simulator.
+    std::unique_ptr<QObject> timerContext = std::make_unique<QObject>();
+    std::unique_ptr<QTimer> watch;
+    std::unique_ptr<QTimer> hopperWatch;
+    bool paced = true;
+    size_t sheetsBeforeFault = 0;
+    std::string deckName;
+};

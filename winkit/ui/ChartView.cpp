@@ -1,0 +1,114 @@
+#include "winkit/ui/ChartView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+ChartView::ChartView(QWidget* parent, Source source, int columns)
+    : QWidget(parent), source(std::move(source)), columns(std::max(1, columns)) {
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ChartView::SetArrangement(Arrangement a) {
+    arrangement = std::move(a);
+    update();
+}
+
+void ChartView::SetOverlay(Overlay o) {
+    overlay = std::move(o);
+    update();
+}
+
+void ChartView::SetChartSize(QSize leastChars, QSize preferredChars) {
+    least = leastChars;
+    preferred = preferredChars;
+    updateGeometry();
+}
+
+QSize ChartView::Grid() const {
+    const size_t count = std::max<size_t>(1, source().size());
+    const int c = std::min<int>(columns, static_cast<int>(count));
+    return {c, static_cast<int>((count + static_cast<size_t>(c) - 1) / static_cast<size_t>(c))};
+}
+
+std::vector<QRectF> ChartView::Areas() const {
+    const size_t count = source().size();
+    const QRectF all = QRectF(rect()).adjusted(6, 6, -6, -6);
+    if (arrangement) return arrangement(all, count);
+    const QSize grid = Grid();
+    const double w = all.width() / grid.width(), h = all.height() / grid.height();
+    std::vector<QRectF> areas;
+    for (size_t i = 0; i < count; ++i) {
+        const int column = static_cast<int>(i) % grid.width(), row = static_cast<int>(i) / grid.width();
+        areas.emplace_back(all.left() + column * w, all.top() + row * h, w - (column + 1 < grid.width() ? 12 : 0),
+                           h - (row + 1 < grid.height() ? 10 : 0));
+    }
+    return areas;
+}
+
+QSize ChartView::sizeHint() const {
+    const QFontMetrics m(font());
+    const QSize grid = arrangement ? QSize(1, 1) : Grid();
+    return {preferred.width() * m.averageCharWidth() * grid.width() + 12,
+            preferred.height() * m.height() * grid.height() + 12};
+}
+
+QSize ChartView::minimumSizeHint() const {
+    const QFontMetrics m(font());
+    const QSize grid = arrangement ? QSize(1, 1) : Grid();
+    return {least.width() * m.averageCharWidth() * grid.width() + 12, least.height() * m.height() * grid.height() + 12};
+}
+
+void ChartView::Paint(QPainter& p) {
+    p.setFont(font());
+    const std::vector<Chart> charts = source();
+    const std::vector<QRectF> areas = Areas();
+    drawn.assign(charts.size(), ChartRecord{});
+    for (size_t i = 0; i < charts.size() && i < areas.size(); ++i) {
+        p.setPen(palette().color(QPalette::Text));
+        DrawChart(p, charts[i], areas[i], &drawn[i]);
+    }
+    if (overlay) overlay(p, drawn);
+}
+
+void ChartView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    Paint(p);
+}
+
+QImage ChartView::Picture() {
+    QImage image(size(), QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Base));
+    QPainter p(&image);
+    Paint(p);
+    return image;
+}
+
+ChartWindow::ChartWindow(QWidget* owner, const QString& name, const QString& title, ChartView* view)
+    : QDialog(owner), view(view) {
+    setObjectName(name);
+    setWindowTitle(title);
+    view->setParent(this);
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("2"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view, 1);
+    layout->addLayout(buttons);
+}
+
+void ChartWindow::Open() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    show();
+}

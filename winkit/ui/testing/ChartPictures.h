@@ -1,0 +1,15 @@
+#pragma once
+// Chart tests keep their pictures for a reviewer: with CORVAN_CHART_PICTURES naming a folder, each
+// rendered chart is saved there as NAME.png (nothing is written otherwise).
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+#include <cstdlib>
+
+inline void KeepChartPicture(const QImage& image, const QString& name) {
+    const char* folder = std::getenv("CORVAN_CHART_PICTURES");
+    if (!folder || !*folder) return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    image.save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+}

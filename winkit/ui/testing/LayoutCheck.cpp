@@ -1,0 +1,643 @@
+#include "winkit/ui/testing/LayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFocusFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRubberBand>
+#include <QSizeGrip>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <ostream>
+
+#include "winkit/ui/NumberField.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/TabStopList.h"
+#include "winkit/ui/WindowFit.h"
+
+namespace {
+
+// Fields longer than this scroll their text; only their initial value must show whole.
+constexpr int LongestWholeField = 64;
+// Texts closer than this read as one.
+constexpr int LeastTextGap = 2;
+
+QString Shown(QString text) {
+    text.replace(QStringLiteral("\n"), QStringLiteral("\\n"));
+    if (text.size() > 40) text = text.left(37) + QStringLiteral("...");
+    return text;
+}
+
+QString TextOf(const QWidget* w) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    return {};
+}
+
+QString Describe(const QWidget* w) {
+    QString d = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+        d += QLatin1Char('#') + w->objectName();
+    const QString text = TextOf(w);
+    if (!text.isEmpty()) d += QStringLiteral(" \"") + Shown(text) + QLatin1Char('"');
+    return d;
+}
+
+// The accelerator letter of a control's text ('&' followed by a letter; "&&" is a plain '&').
+QChar Accelerator(const QString& text) {
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return {};
+}
+
+QString WithoutAccelerator(const QString& text) {
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+int LongestLine(const QFontMetrics& fm, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+bool IsCustomWidget(const QWidget* w) {
+    // A class of the programs or the toolkit, painting its own content (no Qt class name).
+    const char* name = w->metaObject()->className();
+    return name[0] != 'Q';
+}
+
+class Checker {
+public:
+    Checker(QWidget& window, const QString& name) : window(window), name(name) {}
+
+    std::vector<LayoutFailure> Run() {
+        CheckCaption();
+        const QList<QWidget*> all = window.findChildren<QWidget*>();
+        for (QWidget* w : all)
+            if (Counts(w)) widgets.push_back(w);
+        for (QWidget* w : widgets) {
+            CheckText(w);
+            CheckField(w);
+            CheckList(w);
+            CheckAccessible(w);
+        }
+        CheckPlacement(&window);
+        for (QWidget* w : widgets) CheckPlacement(w);
+        CheckAccelerators();
+        CheckMenus();
+        return std::move(failures);
+    }
+
+private:
+    bool Counts(const QWidget* w) const {
+        return w->isVisible() && w->window() == &window && !qobject_cast<const QRubberBand*>(w) &&
+               !qobject_cast<const QFocusFrame*>(w) && !qobject_cast<const QSizeGrip*>(w);
+    }
+
+    void Fail(const QWidget* w, const QString& problem, int need = 0, int have = 0) {
+        failures.push_back({name, w ? Describe(w) : QStringLiteral("window"), problem, need, have});
+    }
+
+    void CheckCaption() {
+        const int need = CaptionWidth(window);
+        if (window.width() < need)
+            Fail(nullptr, QStringLiteral("window narrower than its caption \"%1\"").arg(window.windowTitle()), need,
+                 window.width());
+    }
+
+    // ---- texts of labels, buttons, group titles, tabs and headings ----
+
+    void CheckText(QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w)) return CheckLabel(label);
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            if (button->text().isEmpty()) return;
+            const QFontMetrics fm(button->font());
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QStyle* style = button->style();
+            int need = fm.size(Qt::TextShowMnemonic, button->text()).width() +
+                       style->pixelMetric(QStyle::PM_ButtonMargin, &option, button) +
+                       2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+            if (!button->icon().isNull()) need += button->iconSize().width() + 4;
+            if (button->width() < need) Fail(w, QStringLiteral("button text cut"), need, button->width());
+            return;
+        }
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QToolButton*>(w)) {
+            auto* button = static_cast<QAbstractButton*>(w);
+            if (button->text().isEmpty() && button->icon().isNull()) return;
+            const QSize need = button->sizeHint();
+            if (button->width() < need.width()) Fail(w, QStringLiteral("text cut"), need.width(), button->width());
+            if (button->height() < need.height() - 2)
+                Fail(w, QStringLiteral("text cut in height"), need.height(), button->height());
+            return;
+        }
+        if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            if (group->title().isEmpty()) return;
+            const int need = group->minimumSizeHint().width();
+            if (group->width() < need) Fail(w, QStringLiteral("group title or contents cut"), need, group->width());
+            return;
+        }
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            const QFontMetrics fm(tabs->font());
+            const int space = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i)) continue;
+                const QRect r = tabs->tabRect(i);
+                const int need = fm.size(Qt::TextShowMnemonic, tabs->tabText(i)).width() + space;
+                if (r.width() < need) Fail(w, QStringLiteral("tab \"%1\" cut").arg(tabs->tabText(i)), need, r.width());
+                if (r.right() >= tabs->width())
+                    Fail(w, QStringLiteral("tab \"%1\" beyond the tab bar").arg(tabs->tabText(i)), r.right() + 1,
+                         tabs->width());
+            }
+            return;
+        }
+        if (auto* header = qobject_cast<QHeaderView*>(w)) return CheckHeader(header);
+    }
+
+    void CheckLabel(QLabel* label) {
+        if (label->text().isEmpty() || !label->pixmap().isNull()) return;
+        if (label->wordWrap()) {
+            const int need = label->heightForWidth(label->width());
+            if (label->height() < need)
+                Fail(label, QStringLiteral("wrapped text cut in height"), need, label->height());
+            // A word longer than the line cannot wrap.
+            const QFontMetrics fm(label->font());
+            int longest = 0;
+            for (const QString& word : label->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+                longest = std::max(longest, fm.horizontalAdvance(word));
+            const int room = label->contentsRect().width() - 2 * label->margin() - std::max(label->indent(), 0);
+            if (room < longest) Fail(label, QStringLiteral("word wider than its wrapped label"), longest, room);
+            return;
+        }
+        const QSize need = label->minimumSizeHint();
+        if (label->width() < need.width()) Fail(label, QStringLiteral("label text cut"), need.width(), label->width());
+        if (label->height() < need.height() - 2)
+            Fail(label, QStringLiteral("label text cut in height"), need.height(), label->height());
+    }
+
+    void CheckHeader(QHeaderView* header) {
+        if (header->orientation() != Qt::Horizontal) return;
+        const bool stretchLast = header->stretchLastSection();
+        int lastVisual = header->count() - 1;
+        while (lastVisual >= 0 && header->isSectionHidden(header->logicalIndex(lastVisual))) --lastVisual;
+        for (int visual = 0; visual <= lastVisual; ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical)) continue;
+            const QString text = header->model()->headerData(logical, Qt::Horizontal).toString();
+            if (text.isEmpty()) continue;
+            const int need = header->sectionSizeHint(logical);
+            const int have = header->sectionSize(logical);
+            if (have < need && !(stretchLast && visual == lastVisual))
+                Fail(header, QStringLiteral("column heading \"%1\" cut").arg(text), need, have);
+            const int right = header->sectionViewportPosition(logical) + std::min(have, need);
+            if (right > header->width())
+                Fail(header, QStringLiteral("column heading \"%1\" beyond the list").arg(text), right, header->width());
+        }
+    }
+
+    // ---- number and text fields ----
+
+    // The width in which a line edit shows its text, as its own painting computes it.
+    static int TextRoom(const QLineEdit* edit) {
+        QStyleOptionFrame panel;
+        panel.initFrom(edit);
+        panel.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
+        panel.midLineWidth = 0;
+        panel.state |= QStyle::State_Sunken;
+        QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit);
+        r = r.marginsRemoved(edit->textMargins());
+        return r.width() - 2 * 2 - 1;  // the edit's horizontal margin either side, and the cursor
+    }
+
+    void CheckField(QWidget* w) {
+        if (auto* combo = qobject_cast<QComboBox*>(w)) return CheckCombo(combo);
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (!edit || qobject_cast<QComboBox*>(edit->parentWidget())) return;
+        QStringList values{edit->text()};
+        QWidget* field = edit;
+        if (auto* number = qobject_cast<NumberField*>(edit->parentWidget())) {
+            field = number;
+            values << QString::number(number->Highest()) << QString::number(number->Lowest());
+        } else if (auto* spin = qobject_cast<QSpinBox*>(edit->parentWidget())) {
+            field = spin;
+            values << spin->prefix() + QString::number(spin->maximum()) + spin->suffix()
+                   << spin->prefix() + QString::number(spin->minimum()) + spin->suffix();
+        } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(edit->parentWidget())) {
+            field = spin;
+            values << spin->prefix() + QString::number(spin->maximum(), 'f', spin->decimals()) + spin->suffix();
+        } else if (qobject_cast<QAbstractSpinBox*>(edit->parentWidget())) {
+            field = edit->parentWidget();
+        } else if (auto* validator = qobject_cast<const QIntValidator*>(edit->validator())) {
+            values << QString::number(validator->top()) << QString::number(validator->bottom());
+        } else if (!edit->isReadOnly() && edit->maxLength() <= LongestWholeField) {
+            values << QString(edit->maxLength(), QLatin1Char('0'));
+        }
+        const QFontMetrics fm(edit->font());
+        const int room = TextRoom(edit);
+        for (const QString& value : values) {
+            const int need = fm.horizontalAdvance(value);
+            if (need > room) {
+                Fail(field, QStringLiteral("field cannot show \"%1\"").arg(Shown(value)), need, room);
+                return;
+            }
+        }
+    }
+
+    void CheckCombo(QComboBox* combo) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QFontMetrics fm(combo->font());
+        for (int i = 0; i < combo->count(); ++i) {
+            int need = fm.horizontalAdvance(combo->itemText(i));
+            if (!combo->itemIcon(i).isNull()) need += combo->iconSize().width() + 4;
+            if (need > field.width()) {
+                Fail(combo, QStringLiteral("choice \"%1\" cut").arg(Shown(combo->itemText(i))), need, field.width());
+                return;
+            }
+        }
+    }
+
+    // ---- lists: their lines at the window's initial size ----
+
+    void CheckList(QWidget* w) {
+        if (auto* tabbed = qobject_cast<TabStopList*>(w)) return CheckTabStopList(tabbed);
+        if (auto* list = qobject_cast<QListView*>(w)) {
+            const QAbstractItemModel* model = list->model();
+            if (!model) return;
+            const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+            const int room = list->viewport()->width();
+            for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                const QModelIndex index = model->index(row, list->modelColumn(), list->rootIndex());
+                const QVariant font = model->data(index, Qt::FontRole);
+                const QFontMetrics fm(font.isValid() ? font.value<QFont>() : list->font());
+                const QString text = model->data(index, Qt::DisplayRole).toString();
+                const int need = fm.horizontalAdvance(text) + margin;
+                if (need > room) {
+                    Fail(w, QStringLiteral("line \"%1\" wider than the list").arg(Shown(text)), need, room);
+                    return;
+                }
+            }
+            return;
+        }
+        if (auto* tree = qobject_cast<QTreeView*>(w)) return CheckTree(tree);
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+            if (plain->lineWrapMode() != QPlainTextEdit::NoWrap) return;
+            CheckDocumentLines(w, *plain->document(), plain->font(), plain->viewport()->width());
+            return;
+        }
+        if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+            if (rich->lineWrapMode() != QTextEdit::NoWrap) return;
+            CheckDocumentLines(w, *rich->document(), rich->font(), rich->viewport()->width());
+        }
+    }
+
+    void CheckDocumentLines(QWidget* w, const QTextDocument& document, const QFont& font, int viewport) {
+        const QFontMetrics fm(font);
+        const int room = viewport - 2 * static_cast<int>(document.documentMargin());
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const int need = fm.horizontalAdvance(block.text());
+            if (need > room) {
+                Fail(w, QStringLiteral("line \"%1\" wider than the text view").arg(Shown(block.text())), need, room);
+                return;
+            }
+        }
+    }
+
+    void CheckTree(QTreeView* tree) {
+        const QAbstractItemModel* model = tree->model();
+        if (!model) return;
+        const QFontMetrics fm(tree->font());
+        const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+        const int rows = std::min(model->rowCount(tree->rootIndex()), 400);
+        for (int column = 0; column < model->columnCount(tree->rootIndex()); ++column) {
+            if (tree->isColumnHidden(column)) continue;
+            const int indent = column == 0 && tree->rootIsDecorated() ? tree->indentation() : 0;
+            const bool last = column == model->columnCount(tree->rootIndex()) - 1;
+            const int room = last && tree->header()->stretchLastSection()
+                                 ? tree->viewport()->width() - tree->columnViewportPosition(column)
+                                 : tree->columnWidth(column);
+            for (int row = 0; row < rows; ++row) {
+                const QString text = model->data(model->index(row, column, tree->rootIndex())).toString();
+                const int need = fm.horizontalAdvance(text) + margin + indent;
+                if (need > room) {
+                    Fail(tree, QStringLiteral("cell \"%1\" wider than its column").arg(Shown(text)), need, room);
+                    break;
+                }
+            }
+        }
+    }
+
+    // Each column of a line must end before the next tab stop, and the line within the list.
+    void CheckTabStopList(TabStopList* list) {
+        const QFontMetrics fm(list->font());
+        const QList<qreal>& stops = list->TabStops();
+        const int room = list->viewport()->width() - TabStopList::TextMargin;
+        for (int row = 0; row < list->count(); ++row) {
+            const QString text = list->item(row)->text();
+            const QStringList columns = text.split(QLatin1Char('\t'));
+            qreal start = 0;
+            for (int c = 0; c < columns.size(); ++c) {
+                const qreal end = start + fm.horizontalAdvance(columns[c]);
+                if (c < columns.size() - 1 && c < stops.size() && end + LeastTextGap > stops[c]) {
+                    Fail(list,
+                         QStringLiteral("column \"%1\" of line \"%2\" runs into the next").arg(columns[c], Shown(text)),
+                         static_cast<int>(end - start) + LeastTextGap, static_cast<int>(stops[c] - start));
+                    return;
+                }
+                if (c == columns.size() - 1 && end > room) {
+                    Fail(list, QStringLiteral("line \"%1\" wider than the list").arg(Shown(text)),
+                         static_cast<int>(end) + TabStopList::TextMargin, room + TabStopList::TextMargin);
+                    return;
+                }
+                if (c < stops.size()) start = stops[c];
+            }
+        }
+    }
+
+    // ---- accessibility ----
+
+    void CheckAccessible(QWidget* w) {
+        const bool input = (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
+                            !qobject_cast<QComboBox*>(w->parentWidget())) ||
+                           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+                           (qobject_cast<QPlainTextEdit*>(w) && !static_cast<QPlainTextEdit*>(w)->isReadOnly()) ||
+                           (qobject_cast<QTextEdit*>(w) && !static_cast<QTextEdit*>(w)->isReadOnly());
+        if (input) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+            if (face && !face->text(QAccessible::Name).isEmpty()) return;
+            Fail(w, QStringLiteral("input without an accessible name (no label as buddy, no name)"));
+            return;
+        }
+        if (!IsCustomWidget(w) || !w->findChildren<QWidget*>().isEmpty()) return;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        const QString accessibleName = face ? face->text(QAccessible::Name) : QString();
+        const QString shown = face ? face->text(QAccessible::Description) + face->text(QAccessible::Value) : QString();
+        if (accessibleName.isEmpty() || shown.isEmpty())
+            Fail(w, QStringLiteral("view does not expose its name and what it shows to accessibility"));
+    }
+
+    // ---- placement: overlaps, touching texts, controls cut by their parent ----
+
+    static bool LaysOutItsOwnParts(const QWidget* w) {
+        return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+               qobject_cast<const QTabBar*>(w) || qobject_cast<const QAbstractScrollArea*>(w);
+    }
+
+    // Where a label's text stands inside it, horizontally.
+    static std::pair<int, int> TextSpan(const QWidget* w) {
+        const QRect g = w->geometry();
+        auto* label = qobject_cast<const QLabel*>(w);
+        if (!label || label->wordWrap() || label->text().isEmpty()) return {g.left(), g.right()};
+        const int width =
+            std::min(LongestLine(QFontMetrics(label->font()), WithoutAccelerator(label->text())), g.width());
+        const Qt::Alignment a = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+        const int inset = label->contentsRect().left() + label->margin();
+        if (a & Qt::AlignRight) return {g.right() - inset - width + 1, g.right() - inset};
+        if (a & Qt::AlignHCenter) return {g.left() + (g.width() - width) / 2, g.left() + (g.width() + width) / 2 - 1};
+        return {g.left() + inset, g.left() + inset + width - 1};
+    }
+
+    void CheckPlacement(QWidget* parent) {
+        if (LaysOutItsOwnParts(parent)) return;
+        const bool scrolled = parent->parentWidget() && qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) &&
+                              static_cast<QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent;
+        std::vector<QWidget*> children;
+        for (QObject* o : parent->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && Counts(w)) children.push_back(w);
+        for (QWidget* child : children) {
+            if (scrolled) break;
+            const QRect g = child->geometry();
+            if (!parent->rect().contains(g))
+                Fail(child, QStringLiteral("cut by %1").arg(Describe(parent)), g.right() + 1, parent->width());
+        }
+        for (std::size_t i = 0; i < children.size(); ++i)
+            for (std::size_t j = i + 1; j < children.size(); ++j) {
+                const QRect a = children[i]->geometry();
+                const QRect b = children[j]->geometry();
+                if (a.intersects(b)) {
+                    const QRect both = a.intersected(b);
+                    Fail(children[i], QStringLiteral("overlaps %1").arg(Describe(children[j])), both.width(), 0);
+                    continue;
+                }
+                CheckTouching(children[i], children[j]);
+            }
+    }
+
+    void CheckTouching(QWidget* a, QWidget* b) {
+        const bool textA = qobject_cast<QLabel*>(a) || qobject_cast<QAbstractButton*>(a);
+        const bool textB = qobject_cast<QLabel*>(b) || qobject_cast<QAbstractButton*>(b);
+        if (!textA || !textB || TextOf(a).isEmpty() || TextOf(b).isEmpty()) return;
+        const QRect ga = a->geometry();
+        const QRect gb = b->geometry();
+        if (ga.bottom() < gb.top() || gb.bottom() < ga.top()) return;  // not side by side
+        QWidget* left = ga.left() <= gb.left() ? a : b;
+        QWidget* right = left == a ? b : a;
+        const int gap = TextSpan(right).first - TextSpan(left).second - 1;
+        if (gap < LeastTextGap) Fail(left, QStringLiteral("text touches %1").arg(Describe(right)), LeastTextGap, gap);
+    }
+
+    // ---- accelerators ----
+
+    void CheckAccelerators() {
+        std::map<QChar, QWidget*> seen;
+        for (QWidget* w : widgets) {
+            QStringList texts;
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                if (qobject_cast<QTabBar*>(w->parentWidget())) continue;
+                texts << button->text();
+            } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                if (label->buddy()) texts << label->text();
+            } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+                texts << group->title();
+            } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->isTabVisible(i)) texts << tabs->tabText(i);
+            }
+            for (const QString& text : texts) {
+                const QChar key = Accelerator(text);
+                if (key.isNull()) continue;
+                const auto [at, fresh] = seen.emplace(key, w);
+                if (!fresh)
+                    Fail(w, QStringLiteral("accelerator &%1 also on %2").arg(key.toUpper()).arg(Describe(at->second)));
+            }
+        }
+    }
+
+    void CheckMenu(const QString& where, const QList<QAction*>& actions) {
+        std::map<QChar, QString> seen;
+        for (QAction* action : actions) {
+            if (action->isSeparator() || !action->isVisible()) continue;
+            const QChar key = Accelerator(action->text());
+            if (!key.isNull()) {
+                const auto [at, fresh] = seen.emplace(key, action->text());
+                if (!fresh)
+                    failures.push_back({name, where,
+                                        QStringLiteral("accelerator &%1 of \"%2\" also on \"%3\"")
+                                            .arg(key.toUpper())
+                                            .arg(action->text(), at->second)});
+            }
+            if (QMenu* sub = action->menu()) CheckMenu(where + QStringLiteral(" > ") + action->text(), sub->actions());
+        }
+    }
+
+    void CheckMenus() {
+        if (auto* main = qobject_cast<QMainWindow*>(&window); main && main->menuWidget())
+            if (auto* bar = qobject_cast<QMenuBar*>(main->menuWidget()))
+                CheckMenu(QStringLiteral("menu bar"), bar->actions());
+    }
+
+    QWidget& window;
+    QString name;
+    std::vector<QWidget*> widgets;
+    std::vector<LayoutFailure> failures;
+};
+
+}  // namespace
+
+QString LayoutFailure::Describe() const {
+    QString d = window + QStringLiteral(": ") + widget + QStringLiteral(": ") + problem;
+    if (need || have) d += QStringLiteral(" (needs %1 px, has %2 px)").arg(need).arg(have);
+    return d;
+}
+
+std::vector<LayoutFailure> CheckWindowLayout(QWidget& window, const QString& name) {
+    return Checker(window, name).Run();
+}
+
+void WindowCheck::Check(QWidget& window, const QString& state) {
+    window.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents();
+    CheckShowing(window, state);
+    window.hide();
+}
+
+void WindowCheck::CheckShowing(QWidget& window, const QString& state) {
+    if (window.layout()) window.layout()->activate();
+    QString name = entry_;
+    if (!state.isEmpty()) name += QStringLiteral(" (") + state + QLatin1Char(')');
+    name += QStringLiteral(" at ") + font_;
+    ++windows_;
+    for (LayoutFailure& f : CheckWindowLayout(window, name)) failures_.push_back(std::move(f));
+}
+
+void CheckMessageBox(WindowCheck& check, const MessageRequest& request) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(request);
+    check.Check(*box, QStringLiteral("\"%1\"").arg(Shown(request.text)));
+}
+
+void CheckMessageBoxKinds(WindowCheck& check, const QString& caption, const QString& text) {
+    static const unsigned kinds[] = {MessageKind::Ok | MessageKind::IconInformation,
+                                     MessageKind::OkCancel | MessageKind::IconWarning,
+                                     MessageKind::AbortRetryIgnore | MessageKind::IconQuestion,
+                                     MessageKind::YesNo | MessageKind::IconQuestion,
+                                     MessageKind::YesNoCancel | MessageKind::IconQuestion,
+                                     MessageKind::RetryCancel | MessageKind::IconWarning,
+                                     MessageKind::IconError,
+                                     MessageKind::IconWarning,
+                                     MessageKind::Ok};
+    for (unsigned kind : kinds) {
+        const std::unique_ptr<QMessageBox> box = MakeMessageBox({nullptr, caption, text, kind});
+        check.Check(*box, QStringLiteral("%1, %2").arg(ToString(ButtonsOfStyle(kind)), ToString(IconOfStyle(kind))));
+    }
+}
+
+WindowCatalogue& WindowCatalogue::Add(const QString& name, Open open) {
+    entries_.push_back({name, std::move(open)});
+    return *this;
+}
+
+struct LayoutRunner {
+    static void RunEntry(const WindowCatalogue::Entry& entry, const QString& font, WindowCheck& check) {
+        check.entry_ = entry.name;
+        check.font_ = font;
+        entry.open(check);
+    }
+};
+
+LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail, std::ostream& out) {
+    LayoutReport report;
+    const QFont normal = QApplication::font();
+    QFont large = normal;
+    if (normal.pointSizeF() > 0)
+        large.setPointSizeF(normal.pointSizeF() * 1.5);
+    else
+        large.setPixelSize(normal.pixelSize() * 3 / 2);
+    std::set<QString> failed;
+    std::vector<std::pair<bool, LayoutFailure>> all;  // known to fail, the failure
+    for (int pass = 0; pass < 2; ++pass) {
+        QApplication::setFont(pass == 0 ? normal : large);
+        const QString fontName = pass == 0 ? QStringLiteral("the normal font") : QStringLiteral("1.5 times the font");
+        for (const auto& entry : catalogue.Entries()) {
+            const bool known = knownToFail.count(entry.name) > 0;
+            WindowCheck check;
+            LayoutRunner::RunEntry(entry, fontName, check);
+            if (pass == 0) report.windows += check.Windows();
+            std::vector<LayoutFailure> found = check.Failures();
+            if (check.Windows() == 0)
+                found.push_back({entry.name + QStringLiteral(" at ") + fontName, QStringLiteral("window"),
+                                 QStringLiteral("the entry checked no window")});
+            if (!found.empty()) failed.insert(entry.name);
+            for (LayoutFailure& f : found) {
+                if (!known) report.failures.push_back(f);
+                all.emplace_back(known, std::move(f));
+            }
+        }
+    }
+    QApplication::setFont(normal);
+    for (const QString& known : knownToFail)
+        if (!failed.count(known)) report.mended.push_back(known);
+    report.faulty.assign(failed.begin(), failed.end());
+    out << report.windows << " windows\n";
+    for (const auto& [known, f] : all) out << (known ? "known: " : "FAIL: ") << f.Describe().toStdString() << '\n';
+    return report;
+}

@@ -1,0 +1,245 @@
+// The layout check finds each kind of fault in a small window made to show it, and passes a
+// window laid out from its texts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "winkit/ui/NumberField.h"
+#include "winkit/ui/TabStopList.h"
+#include "winkit/ui/testing/LayoutCheck.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+
+namespace {
+
+// A dialog laid out from its texts: a labelled number field, a check box and two buttons.
+std::unique_ptr<QDialog> SoundDialog() {
+    auto d = std::make_unique<QDialog>();
+    d->setWindowTitle("Sound");
+    auto* layout = new QVBoxLayout(d.get());
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel("&Number of Sheets", d.get());
+    auto* field = MakeNumberField(d.get(), 100, 1, 9999, 4, 9999);
+    label->setBuddy(field);
+    row->addWidget(label);
+    row->addWidget(field);
+    layout->addLayout(row);
+    layout->addWidget(new QCheckBox("&Two Sided", d.get()));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new QPushButton("&Scan", d.get()));
+    buttons->addWidget(new QPushButton("Cancel", d.get()));
+    layout->addLayout(buttons);
+    return d;
+}
+
+std::vector<LayoutFailure> Check(QWidget& window) {
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    auto failures = CheckWindowLayout(window, "test");
+    window.hide();
+    return failures;
+}
+
+QString All(const std::vector<LayoutFailure>& failures) {
+    QString out;
+    for (const auto& f : failures) out += f.Describe() + "\n";
+    return out;
+}
+
+struct Fault {
+    const char* name;
+    const char* problem;  // part of the expected failure text
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+}  // namespace
+
+TEST(LayoutCheck, PassesADialogLaidOutFromItsTexts) {
+    EnsureTestApplication();
+    auto d = SoundDialog();
+    const auto failures = Check(*d);
+    EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
+}
+
+TEST(LayoutCheck, FindsEachKindOfFault) {
+    EnsureTestApplication();
+    const Fault faults[] = {
+        {"caption wider than the window", "narrower than its caption",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             d->setWindowTitle("Read QA Errors - Top Read Head, a caption longer than the window");
+             auto* l = new QVBoxLayout(d.get());
+             l->addWidget(new QPushButton("OK", d.get()));
+             d->setFixedWidth(120);
+             return d;
+         }},
+        {"label squeezed", "label text cut",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* label = new QLabel("Calibration Sheet Average", d.get());
+             label->setGeometry(4, 4, 30, 20);
+             return d;
+         }},
+        {"button squeezed", "button text cut",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* button = new QPushButton("Download Calibration Tables", d.get());
+             button->setGeometry(4, 4, 40, 28);
+             d->resize(200, 60);
+             return d;
+         }},
+        {"number field one digit wide", "field cannot show",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QHBoxLayout(d.get());
+             auto* label = new QLabel("&TM", d.get());
+             auto* field = MakeNumberField(d.get(), 100, 1, 9999, 4, 80);
+             field->setFixedWidth(24);
+             label->setBuddy(field);
+             l->addWidget(label);
+             l->addWidget(field);
+             return d;
+         }},
+        {"input without a name", "without an accessible name",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QHBoxLayout(d.get());
+             l->addWidget(new QLabel("Serial", d.get()));  // no buddy
+             l->addWidget(new QLineEdit("1234", d.get()));
+             return d;
+         }},
+        {"two widgets overlapping", "overlaps",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             (new QPushButton("A", d.get()))->setGeometry(4, 4, 80, 28);
+             (new QPushButton("B", d.get()))->setGeometry(60, 4, 80, 28);
+             d->resize(200, 60);
+             return d;
+         }},
+        {"two labels run together", "touches",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* a = new QLabel("Sample", d.get());
+             a->adjustSize();
+             a->move(4, 4);
+             auto* b = new QLabel("Delta", d.get());
+             b->adjustSize();
+             b->move(a->geometry().right() + 1, 4);
+             d->resize(200, 60);
+             return d;
+         }},
+        {"same accelerator twice", "accelerator &S",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QHBoxLayout(d.get());
+             l->addWidget(new QPushButton("&Scan", d.get()));
+             l->addWidget(new QPushButton("&Stop", d.get()));
+             return d;
+         }},
+        {"same accelerator in one menu", "accelerator &E",
+         [] {
+             auto w = std::make_unique<QMainWindow>();
+             QMenu* file = w->menuBar()->addMenu("&File");
+             file->addAction("&Edit");
+             file->addAction("&Exit");
+             w->setCentralWidget(new QWidget);
+             return w;
+         }},
+        {"list line wider than the list", "wider than the list",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QVBoxLayout(d.get());
+             auto* list = new QListWidget(d.get());
+             list->addItem(QString(200, QLatin1Char('0')));
+             list->setFixedWidth(120);
+             l->addWidget(list);
+             return d;
+         }},
+        {"tab-stop column running into the next", "runs into the next",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QVBoxLayout(d.get());
+             auto* list = new TabStopList(d.get());
+             list->SetTabStops({8, 200});
+             list->addItem("Sample 12345\tDelta");
+             l->addWidget(list);
+             return d;
+         }},
+        {"column heading cut", "column heading",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QVBoxLayout(d.get());
+             auto* tree = new QTreeWidget(d.get());
+             tree->setHeaderLabels({"Controller Answers", "Version"});
+             tree->header()->setStretchLastSection(false);
+             tree->header()->resizeSection(0, 20);
+             l->addWidget(tree);
+             return d;
+         }},
+        {"group title cut", "group title",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* group = new QGroupBox("Calibration Sheet Average Errors", d.get());
+             group->setGeometry(4, 4, 60, 60);
+             d->resize(200, 100);
+             return d;
+         }},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        auto window = fault.make();
+        const auto failures = Check(*window);
+        const QString all = All(failures);
+        EXPECT_TRUE(all.contains(QString::fromUtf8(fault.problem))) << all.toStdString();
+    }
+}
+
+TEST(LayoutCheck, RunsTheCatalogueAtBothFontsAndKeepsTheKnownList) {
+    EnsureTestApplication();
+    const QFont before = QApplication::font();
+    std::vector<qreal> sizes;
+    WindowCatalogue catalogue;
+    catalogue.Add("Sound", [&](WindowCheck& check) {
+        auto d = SoundDialog();
+        sizes.push_back(d->font().pointSizeF());
+        check.Check(*d);
+        check.Check(*d, "again");
+    });
+    catalogue.Add("Squeezed", [](WindowCheck& check) {
+        QDialog d;
+        (new QLabel("A label far wider than it is allowed", &d))->setGeometry(0, 0, 20, 20);
+        check.Check(d);
+    });
+    catalogue.Add("Mended", [](WindowCheck& check) { check.Check(*SoundDialog()); });
+    catalogue.Add("Empty", [](WindowCheck&) {});
+
+    std::ostringstream out;
+    const LayoutReport report = RunLayoutCheck(catalogue, {"Squeezed", "Mended"}, out);
+    EXPECT_EQ(report.windows, 4);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_DOUBLE_EQ(sizes[1] * 2, sizes[0] * 3) << "the second pass opens the windows at 1.5 times the font";
+    EXPECT_EQ(QApplication::font(), before);
+    // The known fault is printed but not a failure; the entry that checked nothing is.
+    ASSERT_EQ(report.failures.size(), 2u);
+    EXPECT_TRUE(report.failures[0].problem.contains("no window"));
+    EXPECT_EQ(report.mended, std::vector<QString>{"Mended"});
+    EXPECT_EQ(report.faulty, (std::vector<QString>{"Empty", "Squeezed"}));
+    EXPECT_NE(out.str().find("4 windows"), std::string::npos);
+    EXPECT_NE(out.str().find("known: Squeezed at the normal font"), std::string::npos) << out.str();
+}
