@@ -10,6 +10,8 @@ allowed=(
   winkit/core/AtomicFile.cpp          # the writer of files
   drivers/serial/TtyDevice.cpp        # serial ports are devices
   simulator/rs232/RS232PtyLink.cpp    # the simulator's pseudo-terminal
+  simulator/replay/ReplayLines.cpp    # the replay's pseudo-terminal
+  simulator/replay/ReplayPort.cpp     # the divergence report, appended to
   drivers/serial/SerialDeviceList.cpp # attributes of the kernel's device tree
   drivers/module/ModuleVersion.cpp    # the module's own loaded file
   drivers/serial/SerialTrace.cpp      # the trace a technician asks for, appended to
