@@ -92,7 +92,8 @@ bool ReplayAttachment::WaitComplete(std::chrono::milliseconds timeout) const {
     const auto until = std::chrono::steady_clock::now() + timeout;
     bool all = !ports.empty();
     for (const auto& port : ports) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         all = port->replay->WaitComplete(std::max(left, std::chrono::milliseconds(0))) && all;
     }
     return all;
@@ -103,8 +104,7 @@ std::string ReplayAttachment::Summary() const {
     for (const auto& port : ports) {
         const ReplayPort& r = *port->replay;
         text += r.Recording().port + ": " + std::to_string(r.RecordsDone()) + " of " +
-                std::to_string(r.Recording().records.size()) + " records" + (r.Diverged() ? ", diverged" : "") +
-                "\n";
+                std::to_string(r.Recording().records.size()) + " records" + (r.Diverged() ? ", diverged" : "") + "\n";
     }
     return text;
 }

@@ -34,7 +34,7 @@ void DivergenceReport::Tell(const std::string& text) {
     const std::string path = folder + "/" + FileName;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const char* p = text.data();
         size_t left = text.size();
@@ -157,146 +157,143 @@ void ReplayPort::Diverge(const SessionRecord& r, const std::string& what, const 
 bool ReplayPort::Step(const SessionRecord& r) {
     using K = SessionRecord::Kind;
     switch (r.kind) {
-        case K::Received:
-            WaitUntilDue(r);
-            if (stopped) return false;
-            line.Send(r.bytes.data(), r.bytes.size());
-            break;
-        case K::LineErrors:
-            WaitUntilDue(r);
-            if (stopped) return false;
-            line.SendLineErrors(r.errors);
-            break;
-        case K::Dsr:
-            line.SetDsr(r.on, r.looped);
-            break;
-        case K::Open: {
-            if (!pending.empty()) {
-                Diverge(r, "sent bytes where the port was reopened", "open " + r.SettingsText(),
-                        HexText(std::vector<uint8_t>(pending.begin(), pending.end()).data(), pending.size()));
+    case K::Received:
+        WaitUntilDue(r);
+        if (stopped) return false;
+        line.Send(r.bytes.data(), r.bytes.size());
+        break;
+    case K::LineErrors:
+        WaitUntilDue(r);
+        if (stopped) return false;
+        line.SendLineErrors(r.errors);
+        break;
+    case K::Dsr: line.SetDsr(r.on, r.looped); break;
+    case K::Open: {
+        if (!pending.empty()) {
+            Diverge(r, "sent bytes where the port was reopened", "open " + r.SettingsText(),
+                    HexText(std::vector<uint8_t>(pending.begin(), pending.end()).data(), pending.size()));
+            return false;
+        }
+        if (line.HostConfigures()) {
+            // Waits for the reopen; bytes or a break instead are checked by the records after it.
+            for (;;) {
+                if (*line.HostConfigures() != configuresSeen) break;
+                Collect();
+                if (!pending.empty()) break;
+                if (!WaitHost()) return false;
+            }
+            configuresSeen = *line.HostConfigures();
+            const std::string now = line.HostSettingsText();
+            if (now != r.SettingsText()) {
+                Diverge(r, "line settings", r.SettingsText(), now);
                 return false;
             }
-            if (line.HostConfigures()) {
-                // Waits for the reopen; bytes or a break instead are checked by the records after it.
-                for (;;) {
-                    if (*line.HostConfigures() != configuresSeen) break;
-                    Collect();
-                    if (!pending.empty()) break;
-                    if (!WaitHost()) return false;
-                }
-                configuresSeen = *line.HostConfigures();
-                const std::string now = line.HostSettingsText();
-                if (now != r.SettingsText()) {
-                    Diverge(r, "line settings", r.SettingsText(), now);
-                    return false;
-                }
-            } else {
-                settingsToCheck = r.SettingsText();
-                settingsRecord = &r;
-            }
-            HostActed(r);
-            break;
+        } else {
+            settingsToCheck = r.SettingsText();
+            settingsRecord = &r;
         }
-        case K::Sent: {
-            while (sentInRecord < r.bytes.size()) {
-                Collect();
-                if (pending.empty()) {
-                    uint32_t breaks = 0;
-                    uint8_t none[1];
-                    line.TakeHostBytes(none, 0, breaks);
-                    if (breaks != breaksSeen) {
-                        Diverge(r, "a break where bytes were recorded at sent byte offset " + std::to_string(hostOffset),
-                                HexText(r.bytes.data() + sentInRecord, r.bytes.size() - sentInRecord), "break");
-                        return false;
-                    }
-                    if (!WaitHost()) return false;
-                    continue;
-                }
-                if (pendingBreaks != breaksSeen) {
+        HostActed(r);
+        break;
+    }
+    case K::Sent: {
+        while (sentInRecord < r.bytes.size()) {
+            Collect();
+            if (pending.empty()) {
+                uint32_t breaks = 0;
+                uint8_t none[1];
+                line.TakeHostBytes(none, 0, breaks);
+                if (breaks != breaksSeen) {
                     Diverge(r, "a break where bytes were recorded at sent byte offset " + std::to_string(hostOffset),
                             HexText(r.bytes.data() + sentInRecord, r.bytes.size() - sentInRecord), "break");
                     return false;
                 }
-                if (settingsToCheck) {
-                    const std::string now = line.HostSettingsText();
-                    if (now != *settingsToCheck) {
-                        Diverge(*settingsRecord, "line settings", *settingsToCheck, now);
-                        return false;
-                    }
-                    settingsToCheck.reset();
-                }
-                while (!pending.empty() && sentInRecord < r.bytes.size()) {
-                    if (pending.front() != r.bytes[sentInRecord]) {
-                        const std::vector<uint8_t> sent(pending.begin(), pending.end());
-                        Diverge(r, "sent byte offset " + std::to_string(hostOffset),
-                                HexText(r.bytes.data() + sentInRecord, r.bytes.size() - sentInRecord),
-                                HexText(sent.data(), sent.size()));
-                        return false;
-                    }
-                    lastSent.push_back(pending.front());
-                    if (lastSent.size() > ShownBytes) lastSent.pop_front();
-                    pending.pop_front();
-                    ++sentInRecord;
-                    ++hostOffset;
-                }
+                if (!WaitHost()) return false;
+                continue;
             }
-            sentInRecord = 0;
-            HostActed(r);
-            break;
-        }
-        case K::BreakOn: {
-            for (;;) {
-                Collect();
-                if (!pending.empty() && pendingBreaks == breaksSeen) {
-                    const std::vector<uint8_t> sent(pending.begin(), pending.end());
-                    Diverge(r, "bytes where a break was recorded at sent byte offset " + std::to_string(hostOffset),
-                            "break", HexText(sent.data(), sent.size()));
+            if (pendingBreaks != breaksSeen) {
+                Diverge(r, "a break where bytes were recorded at sent byte offset " + std::to_string(hostOffset),
+                        HexText(r.bytes.data() + sentInRecord, r.bytes.size() - sentInRecord), "break");
+                return false;
+            }
+            if (settingsToCheck) {
+                const std::string now = line.HostSettingsText();
+                if (now != *settingsToCheck) {
+                    Diverge(*settingsRecord, "line settings", *settingsToCheck, now);
                     return false;
                 }
-                uint32_t breaks = 0;
-                uint8_t none[1];
-                if (pending.empty()) line.TakeHostBytes(none, 0, breaks);
-                if (!pending.empty()) breaks = pendingBreaks;
-                if (breaks != breaksSeen) break;
-                if (!WaitHost()) return false;
+                settingsToCheck.reset();
             }
-            ++breaksSeen;
-            HostActed(r);
-            break;
+            while (!pending.empty() && sentInRecord < r.bytes.size()) {
+                if (pending.front() != r.bytes[sentInRecord]) {
+                    const std::vector<uint8_t> sent(pending.begin(), pending.end());
+                    Diverge(r, "sent byte offset " + std::to_string(hostOffset),
+                            HexText(r.bytes.data() + sentInRecord, r.bytes.size() - sentInRecord),
+                            HexText(sent.data(), sent.size()));
+                    return false;
+                }
+                lastSent.push_back(pending.front());
+                if (lastSent.size() > ShownBytes) lastSent.pop_front();
+                pending.pop_front();
+                ++sentInRecord;
+                ++hostOffset;
+            }
         }
-        case K::BreakOff:
-            while (line.HostBreakHeld())
-                if (!WaitHost()) return false;
-            HostActed(r);
-            break;
-        case K::Purge:
-            if (line.HostPurges()) {
-                // Waits for the purge, so what follows it is not purged; anything else the host does
-                // instead goes on to the records after it.
-                for (;;) {
-                    if (*line.HostPurges() != purgesSeen) break;
-                    Collect();
-                    if (!pending.empty() || line.HostConfigures().value_or(0) != configuresSeen) break;
-                    if (!WaitHost()) return false;
-                }
-                purgesSeen = *line.HostPurges();
-            } else {
-                // The purge cannot be seen: what follows it waits as long after the host's last act
-                // as it did then, or until the host sends again.
-                const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
-                while (!stopped && Clock::now() < due) {
-                    Collect();
-                    if (!pending.empty()) break;
-                    WaitHost(due);
-                }
+        sentInRecord = 0;
+        HostActed(r);
+        break;
+    }
+    case K::BreakOn: {
+        for (;;) {
+            Collect();
+            if (!pending.empty() && pendingBreaks == breaksSeen) {
+                const std::vector<uint8_t> sent(pending.begin(), pending.end());
+                Diverge(r, "bytes where a break was recorded at sent byte offset " + std::to_string(hostOffset),
+                        "break", HexText(sent.data(), sent.size()));
+                return false;
             }
-            HostActed(r);
-            break;
-        case K::Close:
-        case K::Dtr:
-        case K::Drain:
-        case K::Note:
-            break;
+            uint32_t breaks = 0;
+            uint8_t none[1];
+            if (pending.empty()) line.TakeHostBytes(none, 0, breaks);
+            if (!pending.empty()) breaks = pendingBreaks;
+            if (breaks != breaksSeen) break;
+            if (!WaitHost()) return false;
+        }
+        ++breaksSeen;
+        HostActed(r);
+        break;
+    }
+    case K::BreakOff:
+        while (line.HostBreakHeld())
+            if (!WaitHost()) return false;
+        HostActed(r);
+        break;
+    case K::Purge:
+        if (line.HostPurges()) {
+            // Waits for the purge, so what follows it is not purged; anything else the host does
+            // instead goes on to the records after it.
+            for (;;) {
+                if (*line.HostPurges() != purgesSeen) break;
+                Collect();
+                if (!pending.empty() || line.HostConfigures().value_or(0) != configuresSeen) break;
+                if (!WaitHost()) return false;
+            }
+            purgesSeen = *line.HostPurges();
+        } else {
+            // The purge cannot be seen: what follows it waits as long after the host's last act
+            // as it did then, or until the host sends again.
+            const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+            while (!stopped && Clock::now() < due) {
+                Collect();
+                if (!pending.empty()) break;
+                WaitHost(due);
+            }
+        }
+        HostActed(r);
+        break;
+    case K::Close:
+    case K::Dtr:
+    case K::Drain:
+    case K::Note: break;
     }
     ++position;
     return !stopped;

@@ -83,8 +83,7 @@ private:
     bool WaitHost(std::optional<Clock::time_point> deadline = std::nullopt);
     void HostActed(const SessionRecord& r);
     void WaitUntilDue(const SessionRecord& r);
-    void Diverge(const SessionRecord& r, const std::string& what, const std::string& recorded,
-                 const std::string& sent);
+    void Diverge(const SessionRecord& r, const std::string& what, const std::string& recorded, const std::string& sent);
     void Silence();
 
     const PortRecording& recording;
@@ -105,12 +104,12 @@ private:
     uint32_t breaksSeen = 0;
     uint32_t configuresSeen = 0;
     uint32_t purgesSeen = 0;
-    uint64_t hostOffset = 0;        // host bytes matched so far
-    std::deque<uint8_t> lastSent;   // the last host bytes matched, for the report
-    size_t sentInRecord = 0;        // bytes of the current Sent record matched
+    uint64_t hostOffset = 0;                     // host bytes matched so far
+    std::deque<uint8_t> lastSent;                // the last host bytes matched, for the report
+    size_t sentInRecord = 0;                     // bytes of the current Sent record matched
     std::optional<std::string> settingsToCheck;  // a pseudo-terminal checks them at the first bytes
     const SessionRecord* settingsRecord = nullptr;
-    int64_t lastActUs = 0;          // the recorded time of the host's last act matched
+    int64_t lastActUs = 0;  // the recorded time of the host's last act matched
     Clock::time_point lastActAt = Clock::now();
 };
 

@@ -157,8 +157,7 @@ std::string SessionRecord::SettingsText() const {
     return std::to_string(baudRate) + " " + std::to_string(dataBits) + parity + std::to_string(stopBits);
 }
 
-std::optional<PortRecording> ParsePortRecording(const std::string& text, const std::string& name,
-                                                std::string& error) {
+std::optional<PortRecording> ParsePortRecording(const std::string& text, const std::string& name, std::string& error) {
     PortRecording port;
     port.file = name;
     std::istringstream in(text);

@@ -10,8 +10,8 @@
 struct SessionRecord {
     enum class Kind { Open, Close, Sent, Received, BreakOn, BreakOff, Dtr, Dsr, LineErrors, Purge, Drain, Note };
     Kind kind = Kind::Note;
-    int64_t timeUs = 0;  // the record's clock time in microseconds (for the gaps between records)
-    int line = 0;        // in the file, from 1
+    int64_t timeUs = 0;          // the record's clock time in microseconds (for the gaps between records)
+    int line = 0;                // in the file, from 1
     std::vector<uint8_t> bytes;  // Sent, Received
     // Open: the device and the line settings.
     std::string device;

@@ -131,6 +131,7 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
     {
         UtilitiesMainWindow window(context);
         context.parent = &window;
+        if (demo) demo->AddMenu(window.menuBar(), &window);
         instance.onRaise = [&window] {
             if (window.isMinimized()) window.showNormal();
             window.raise();

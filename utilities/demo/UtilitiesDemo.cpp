@@ -1,5 +1,10 @@
 #include "utilities/demo/UtilitiesDemo.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -30,17 +35,72 @@ UtilitiesDemo::UtilitiesDemo(const UtilitySettings& settings) : firstPort(settin
     if (Set("CORVAN_SIMULATOR_BOOTLOADER"))
         for (int i = 0; i < 4; ++i) scanner->SetBootLoader(i, true);
     for (int i = 0; i < 4; ++i) PortTable::SetOverride(firstPort + i, "virtual:" + names[i]);
+    RefillWithCalibrationDeck();
+    description = "Simulated USB scanner on " + PortTable::PortName(firstPort) +
+                  (options.fiberLoopback ? " (fiber-optic loopback wiring)" : "");
+}
+
+void UtilitiesDemo::RefillWithCalibrationDeck() {
     // Calibration deck sheets printed on both faces (4 mils each): the top head finds the deck
     // face up and the bottom head face down whatever the order, and any sheet serves the
     // thickness sensor. Enough for the three calibrations in one session.
     const std::vector<SimulatedSheet> up = CalibrationDeck(true, DemoSheets), down = CalibrationDeck(false, DemoSheets);
+    std::vector<SimulatedSheet> deck;
     for (int i = 0; i < DemoSheets; ++i) {
         SimulatedSheet sheet = up[i];
         sheet.record.Side(SheetRecord::Back) = down[i].record.Side(SheetRecord::Back);
-        scanner->Deck().Add(sheet);
+        deck.push_back(sheet);
     }
-    description = "Simulated USB scanner on " + PortTable::PortName(firstPort) +
-                  (options.fiberLoopback ? " (fiber-optic loopback wiring)" : "");
+    scanner->Deck().Set(std::move(deck));
+}
+
+void UtilitiesDemo::RefillWithSheet() {
+    // A calibration deck sheet serves: its thickness is what the sensor is calibrated with.
+    SimulatedSheet sheet = CalibrationDeck(true, 1).front();
+    scanner->Deck().Set({sheet});
+}
+
+std::string UtilitiesDemo::HopperText() const {
+    const size_t sheets = scanner->Deck().Size();
+    return description + ", " + std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets") + " in the input hopper";
+}
+
+void UtilitiesDemo::AddMenu(QMenuBar* bar, QWidget* owner) {
+    auto* menu = new QMenu("&Simulator", bar);
+    menu->setObjectName("simulator");
+    const QList<QAction*> popups = bar->actions();
+    bar->insertMenu(popups.isEmpty() ? nullptr : popups.back(), menu);
+    // What is simulated and how many sheets the hopper holds (an empty hopper reads as a sheet
+    // read error in every operation), kept up to date while the program runs.
+    QAction* what = menu->addAction(QString::fromStdString(HopperText()));
+    what->setEnabled(false);
+    const auto update = [this, what] { what->setText(QString::fromStdString(HopperText())); };
+    QObject::connect(menu, &QMenu::aboutToShow, menu, update);
+    auto* watch = new QTimer(menu);
+    QObject::connect(watch, &QTimer::timeout, menu, update);
+    watch->start(250);
+    menu->addSeparator();
+    QObject::connect(menu->addAction("&Refill with the Calibration Deck"), &QAction::triggered, owner,
+                     [this] { RefillWithCalibrationDeck(); });
+    QObject::connect(menu->addAction("Refill with a &4-Mil Sheet"), &QAction::triggered, owner,
+                     [this] { RefillWithSheet(); });
+    menu->addSeparator();
+    QObject::connect(menu->addAction("&Jam Next Sheet"), &QAction::triggered, owner,
+                     [this] { scanner->Deck().FaultNext(SheetFault::Jam); });
+    QObject::connect(menu->addAction("&Empty the Input Hopper"), &QAction::triggered, owner,
+                     [this] { scanner->Deck().Set({}); });
+    // The bed controller takes its commands and never answers, until unticked.
+    QAction* silent = menu->addAction("&Silent Bed Controller");
+    silent->setCheckable(true);
+    QObject::connect(silent, &QAction::toggled, owner, [this](bool on) { scanner->SetSilent(USBSimulator::Bed, on); });
+    // The same controls in a small window of their own, which stays usable while an operation's
+    // window is open ("Stop" in a calibration's "Scanning..." window, a jam during it).
+    menu->addSeparator();
+    QObject::connect(menu->addAction("Simulator &Window"), &QAction::triggered, owner, [this, menu, owner] {
+        if (!panel) panel = new ActionPanel(menu, owner, QStringLiteral("Simulator"));
+        panel->show();
+        panel->raise();
+    });
 }
 
 UtilitiesDemo::~UtilitiesDemo() {

@@ -1,12 +1,20 @@
 // The built-in simulated scanner of the service program: with CORVAN_SIMULATOR set (not "" or
 // "0"), a virtual USB scanner of the configured model sits on the configured port's four lines,
-// its hopper holding a 4-mil sheet and the calibration deck face up.
+// its hopper holding the calibration deck printed on both faces. Its "&Simulator" menu (and the
+// same controls in a window that stays usable while an operation's window is open) refills the
+// hopper and makes the scanner fail.
 #pragma once
+
+#include <QPointer>
 
 #include <memory>
 #include <string>
 
 #include "utilities/core/UtilitySettings.h"
+#include "winkit/ui/ActionPanel.h"
+
+class QMenuBar;
+class QWidget;
 
 class USBSimulator;
 
@@ -21,9 +29,21 @@ public:
 
     USBSimulator* Scanner() const { return scanner.get(); }
     const std::string& Description() const { return description; }
+    // The description and the sheets in the input hopper: the "&Simulator" menu's caption.
+    std::string HopperText() const;
+
+    // The hopper holds the calibration deck (15 sheets printed on both faces, 4 mils each), or
+    // one 4-mil sheet, for the thickness calibration.
+    void RefillWithCalibrationDeck();
+    void RefillWithSheet();
+    // "&Simulator" before the bar's last popup ("&Help"); owner is the main window.
+    void AddMenu(QMenuBar* bar, QWidget* owner);
+    // The "Simulator" window, once shown (null before).
+    ActionPanel* Panel() const { return panel; }
 
 private:
     std::unique_ptr<USBSimulator> scanner;
     int firstPort = 0;
     std::string description;
+    QPointer<ActionPanel> panel;
 };

@@ -99,3 +99,10 @@ void ShowAlignmentImage(ProcedureContext& context, QWidget* owner, const Alignme
     state.rangeHigh = 15;
     ShowSheetImage(context, owner, "Composite Alignment Sheet", state, nullptr);
 }
+
+bool QtAlignmentViews::AskPlacement() {
+    const QString text = QString("Place %1 \"Line Read Alignment Diagnostic\" sheets face up in the input hopper.")
+                             .arg(AlignmentEngine::Sheets);
+    return ShowMessage(owner, MessageKind::OkCancel | MessageKind::IconInformation, AlignmentCaption, text) ==
+           Button::Ok;
+}

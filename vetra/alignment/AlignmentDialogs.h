@@ -42,3 +42,13 @@ private:
 
 // The rounded composite in the sheet image view.
 void ShowAlignmentImage(ProcedureContext& context, QWidget* owner, const AlignmentRun& run);
+
+// The placement question through the operator-interaction service.
+class QtAlignmentViews : public AlignmentViews {
+public:
+    explicit QtAlignmentViews(QWidget* owner) : owner(owner) {}
+    bool AskPlacement() override;
+
+private:
+    QWidget* owner;
+};

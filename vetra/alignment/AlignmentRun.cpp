@@ -1,15 +1,11 @@
 #include "vetra/alignment/AlignmentRun.h"
 
-#include <QString>
-
-#include "winkit/ui/OperatorInteraction.h"
-
-AlignmentRun::AlignmentRun(AlignmentEnvironment environment, BatchScanner& scanner, BatchProgress& progress,
-                           QWidget* owner)
+AlignmentRun::AlignmentRun(AlignmentEnvironment environment, SheetSource& scanner, BatchProgress& progress,
+                           AlignmentViews& views)
     : environment(environment),
       scanner(scanner),
       progress(progress),
-      owner(owner),
+      views(views),
       engine(environment.cells, environment.twoSided ? 2 : 1, environment.modelGroup),
       sheets(std::make_unique<std::array<SheetRecord, AlignmentEngine::Sheets>>()) {}
 
@@ -19,10 +15,7 @@ int AlignmentRun::ExpectedBackTMs() const {
 }
 
 bool AlignmentRun::Scan() {
-    const QString text = QString("Place %1 \"Line Read Alignment Diagnostic\" sheets face up in the input hopper.")
-                             .arg(AlignmentEngine::Sheets);
-    if (ShowMessage(owner, MessageKind::OkCancel | MessageKind::IconInformation, AlignmentCaption, text) != Button::Ok)
-        return false;
+    if (!views.AskPlacement()) return false;
     for (SheetRecord& r : *sheets) r.Clear();
     SheetBatchOptions options;
     options.sheets = AlignmentEngine::Sheets;

@@ -1,5 +1,6 @@
 // Line read head alignment without its windows: the placement question, the eight-sheet scan,
-// the average and the result list. A failed or stopped scan leaves every result as it was.
+// the average and the result list. A failed or stopped scan leaves every result as it was. The
+// question goes through the small view interface below; the sheets come from a SheetSource.
 #pragma once
 
 #include <array>
@@ -9,8 +10,7 @@
 
 #include "vetra/alignment/AlignmentEngine.h"
 #include "vetra/core/SheetBatch.h"
-
-class QWidget;
+#include "vetra/core/SheetSource.h"
 
 inline const char* const AlignmentCaption = "Line Read Head Alignment";
 
@@ -26,9 +26,17 @@ struct AlignmentScanSummary {
     std::array<float, 2> skew{};      // per side: mean of inboard - outboard over the eight rows
 };
 
+class AlignmentViews {
+public:
+    virtual ~AlignmentViews() = default;
+    // "Place 8 "Line Read Alignment Diagnostic" sheets face up in the input hopper."; true for OK.
+    virtual bool AskPlacement() = 0;
+};
+
 class AlignmentRun {
 public:
-    AlignmentRun(AlignmentEnvironment environment, BatchScanner& scanner, BatchProgress& progress, QWidget* owner);
+    AlignmentRun(AlignmentEnvironment environment, SheetSource& scanner, BatchProgress& progress,
+                 AlignmentViews& views);
 
     // "&Scan...": true when eight sheets were read and the results rebuilt.
     bool Scan();
@@ -43,9 +51,9 @@ public:
 
 private:
     AlignmentEnvironment environment;
-    BatchScanner& scanner;
+    SheetSource& scanner;
     BatchProgress& progress;
-    QWidget* owner;
+    AlignmentViews& views;
     AlignmentEngine engine;
     std::unique_ptr<std::array<SheetRecord, AlignmentEngine::Sheets>> sheets;
     bool details = false;

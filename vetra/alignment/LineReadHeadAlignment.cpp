@@ -1,9 +1,9 @@
 // "&Line Read Head Alignment...": the procedure on a real scanner connection.
 #include "vetra/alignment/AlignmentDialogs.h"
 #include "vetra/core/Configuration.h"
-#include "vetra/core/ConnectionBatch.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/Scanner.h"
+#include "vetra/core/ScanningDialogs.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/core/Procedures.h"
 
@@ -15,9 +15,9 @@ void RunLineReadHeadAlignment(ProcedureContext& context) {
     environment.cells = {configuration.CellsOnSide(0), configuration.CellsOnSide(1)};
     environment.twoSided = configuration.IsTwoSided();
     environment.modelGroup = AlignmentModelGroup(configuration.ModelIndex());
-    ConnectionBatchScanner connection(scanner, context.parent);
     ScanningWindow window(context.parent);
-    AlignmentRun run(environment, connection, window, context.parent);
+    QtAlignmentViews views(context.parent);
+    AlignmentRun run(environment, scanner, window, views);
     AlignmentResultsDialog dialog(context, run);
     RunDialog(dialog);
 }

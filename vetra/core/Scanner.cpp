@@ -15,7 +15,13 @@
 #include "connection/SheetReading.h"
 #include "winkit/ui/WaitDialog.h"
 
-Scanner::Scanner(ProcedureContext& context) : context(context) {}
+Scanner::Scanner(ProcedureContext& context) : context(context), messageOwner(context.parent) {}
+
+QWidget* Scanner::SetMessageOwner(QWidget* owner) {
+    QWidget* previous = messageOwner;
+    messageOwner = owner;
+    return previous;
+}
 
 Scanner::~Scanner() { Close(); }
 

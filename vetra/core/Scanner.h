@@ -1,7 +1,9 @@
 // A procedure's scoped connection to one scanner driver: open and set up for the configured
 // model, read sheets with one fixed error policy, close on leaving scope. No driver error ever
 // passes through a Scanner to its caller: Open and ReadSheet show one message and return false,
-// the wrappers return false (or 0).
+// the wrappers return false (or 0). It is the procedures' SheetSource: their runs take it as
+// that, and its messages belong to the message owner (the procedure's parent window unless a
+// dialog that drives the run names itself).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +11,14 @@
 
 #include "drivers/interface/OMRScanner.h"
 #include "vetra/core/ProcedureContext.h"
+#include "vetra/core/SheetSource.h"
 
 class QWidget;
 
-class Scanner {
+class Scanner : public SheetSource {
 public:
     explicit Scanner(ProcedureContext& context);
-    ~Scanner();  // Close()
+    ~Scanner() override;  // Close()
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
@@ -34,7 +37,20 @@ public:
     using WindowRunner = std::function<void(const std::function<void()>& window)>;
     void RunWindowsThrough(WindowRunner runner, std::function<bool()> stopRequested = {});
 
-    // True when a sheet was read or the operator chose Ignore. Abort clears the whole record.
+    // The window the SheetSource calls' messages and questions belong to; the previous one is
+    // returned, so a dialog can hand it back when it closes.
+    QWidget* SetMessageOwner(QWidget* owner);
+    QWidget* MessageOwner() const { return messageOwner; }
+
+    // SheetSource, with the message owner's windows.
+    bool ReadSheet(SheetRecord& record, int stacker) override { return ReadSheet(messageOwner, record, stacker); }
+    bool ReadSheetCheckingTMs(SheetRecord& record, int expectedFront, int expectedBack, int stacker) override {
+        return ReadSheetCheckingTMs(messageOwner, record, expectedFront, expectedBack, stacker);
+    }
+    bool WaitUntilReady() override { return WaitUntilReady(messageOwner); }
+
+    // The same with the windows of a given owner. ReadSheet: true when a sheet was read or the
+    // operator chose Ignore; Abort clears the whole record.
     bool ReadSheet(QWidget* owner, SheetRecord& record, int stacker);
     // expectedFront/expectedBack: -1 accepts any timing mark count.
     bool ReadSheetCheckingTMs(QWidget* owner, SheetRecord& record, int expectedFront, int expectedBack, int stacker);
@@ -44,16 +60,16 @@ public:
     bool AskTimingMarkRetry(QWidget* owner, bool back, uint32_t expected, uint32_t actual);
 
     // Thin wrappers: the driver's result, or false / 0 when it raises any error.
-    int GetReaderOption();
-    bool SetThicknessMode(int mode);
-    bool SetThicknessLimits(int low, int high);
-    bool SetPrintInverted(int mode);
-    bool SetReady(bool ready);
-    bool Print(const char* text, int length, int position);
-    bool StackSheet(int stacker);
-    bool FlushTransport(int stacker);
-    bool Display(const char* text, int length);  // null text clears the panel
-    bool IsDisplayButtonPressed(int button);
+    int GetReaderOption() override;
+    bool SetThicknessMode(int mode) override;
+    bool SetThicknessLimits(int low, int high) override;
+    bool SetPrintInverted(int mode) override;
+    bool SetReady(bool ready) override;
+    bool Print(const char* text, int length, int position) override;
+    bool StackSheet(int stacker) override;
+    bool FlushTransport(int stacker) override;
+    bool Display(const char* text, int length) override;  // null text clears the panel
+    bool IsDisplayButtonPressed(int button) override;
 
     // The open driver, for procedures that need an operation without a wrapper (null when closed).
     // Such callers catch OMRScanner::Error themselves.
@@ -69,6 +85,7 @@ private:
 
     OMRScanner* driver = nullptr;
     bool opened = false;
+    QWidget* messageOwner;
     WindowRunner windowRunner;
     std::function<bool()> stopRequested;
 };

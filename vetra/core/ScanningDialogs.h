@@ -4,6 +4,7 @@
 // shared with the service program.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "drivers/interface/OMRScanner.h"
 #include "vetra/core/ProcedureContext.h"
 #include "connection/ScanningWindows.h"
+#include "vetra/core/SheetBatch.h"
 
 class QWidget;
 
@@ -28,3 +30,24 @@ ScanningErrorChoice RunScanningErrorDialog(QWidget* owner, OMRScanner& driver, c
 
 // The list lines the window shows for this driver and record (status read included).
 std::vector<std::string> ScanningErrorDialogLines(OMRScanner& driver, int model, const SheetRecord& record);
+
+// A sheet batch's "Scanning..." window on the screen.
+class ScanningWindow : public BatchProgress {
+public:
+    explicit ScanningWindow(QWidget* owner) : owner(owner) {}
+    void Open(uint32_t total) override { window = std::make_unique<ScanningProgress>(owner, total); }
+    void Update(uint32_t index) override {
+        if (window) window->Update(index);
+    }
+    bool StopPressed() override { return window && window->Poll(); }
+    void Complete() override {
+        if (window) window->Complete();
+    }
+    void Close() override { window.reset(); }
+    // The open window (null between batches), for tests.
+    ScanningProgress* Window() const { return window.get(); }
+
+private:
+    QWidget* owner;
+    std::unique_ptr<ScanningProgress> window;
+};

@@ -16,7 +16,7 @@ private:
 
 }  // namespace
 
-BatchResult RunSheetBatch(BatchScanner& scanner, BatchProgress& progress, const SheetBatchOptions& options,
+BatchResult RunSheetBatch(SheetSource& scanner, BatchProgress& progress, const SheetBatchOptions& options,
                           const BatchRecord& record, const BatchSheetRead& sheetRead) {
     switch (options.start) {
     case SheetBatchOptions::Start::WaitUntilReady:

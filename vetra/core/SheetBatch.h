@@ -2,26 +2,14 @@
 // the ready check or call first, then per sheet the Stop check, the window's sheet number, the
 // read (with or without the timing mark count check) and the caller's use of the sheet; at the
 // end the window completes and the transport is flushed. Nothing here knows of windows: the
-// connection and the window come in through the two small interfaces below.
+// sheets come from a SheetSource and the window through the small interface below.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "drivers/interface/SheetRecord.h"
-
-// The connection calls a batch makes; every failure is a false result (the connection has
-// already shown its message or asked its question).
-class BatchScanner {
-public:
-    virtual ~BatchScanner() = default;
-    virtual bool WaitUntilReady() = 0;
-    virtual bool SetReady(bool ready) = 0;
-    virtual bool ReadSheet(SheetRecord& record, int stacker) = 0;
-    // -1 accepts any count on that side.
-    virtual bool ReadSheetCheckingTMs(SheetRecord& record, int expectedFront, int expectedBack, int stacker) = 0;
-    virtual bool FlushTransport(int stacker) = 0;
-};
+#include "vetra/core/SheetSource.h"
 
 // The "Scanning..." window of one batch.
 class BatchProgress {
@@ -56,5 +44,5 @@ using BatchSheetRead = std::function<bool(uint32_t index, SheetRecord& record)>;
 
 // Stopped: the ready check was cancelled or Stop was pressed. Failed: a read failed, a timing
 // mark retry was refused or the callback refused the sheet. The window is closed in every case.
-BatchResult RunSheetBatch(BatchScanner& scanner, BatchProgress& progress, const SheetBatchOptions& options,
+BatchResult RunSheetBatch(SheetSource& scanner, BatchProgress& progress, const SheetBatchOptions& options,
                           const BatchRecord& record, const BatchSheetRead& sheetRead = {});

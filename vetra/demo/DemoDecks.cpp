@@ -48,33 +48,34 @@ std::vector<SimulatedSheet> SheetAverageDeck(const DeckSetting& s) {
 const std::vector<NamedDeck>& DemoDeckTable() {
     static const std::vector<NamedDeck> table = {
         // Sheets of the sample template, about one in five with a cell error.
-        {"&Read Verification Sheets",
+        {DefaultDemoDeckName,
          [](const DeckSetting& s) {
              return DefaultTemplateDemoDeck(s.rootDirectory, s.manufacturingMode, s.sideCount, 50, s.thickness);
          },
          Command::ReadVerification},
         // Sheets 2 to 5 of the calibration deck, ten passes' worth, printed face for the named head.
-        {"&Calibration Deck Sheets 2-5, Face Up", [](const DeckSetting& s) { return CalibrationDemoDeck(s, false, 40); },
-         Command::ReadQA},
-        {"Calibration Deck Sheets 2-5, Face &Down", [](const DeckSetting& s) { return CalibrationDemoDeck(s, true, 40); },
-         Command::ReadQA},
-        {"Calibration Deck, 8 Face Up then 8 Face Down", SheetAverageDeck, Command::CalibrationSheetAverage},
+        {"&Calibration Deck Sheets 2-5, Face Up",
+         [](const DeckSetting& s) { return CalibrationDemoDeck(s, false, 40); }, Command::ReadQA},
+        {"Calibration Deck Sheets 2-5, Face &Down",
+         [](const DeckSetting& s) { return CalibrationDemoDeck(s, true, 40); }, Command::ReadQA},
+        {"Calibration Deck, 8 Face &Up then 8 Face Down", SheetAverageDeck, Command::CalibrationSheetAverage},
         // Five scans' worth of diagnostic sheets: read by a head set right, and by one set off.
         {"&Line Read Alignment Sheets, Head Aligned", [](const DeckSetting& s) { return AlignmentDemoSheets(s, true); },
          Command::LineReadHeadAlignment},
         {"Line Read Alignment Sheets, Head &Misaligned",
          [](const DeckSetting& s) { return AlignmentDemoSheets(s, false); }, Command::LineReadHeadAlignment},
-        {"Bar Code Sheets, BCR-&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR1, s); },
+        {"Bar Code Sheets, BCR-I (&1)", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR1, s); },
          Command::BarCodeReaderTest},
-        {"Bar Code Sheets, BCR-I&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR2, s); },
+        {"Bar Code Sheets, BCR-II (&2)", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR2, s); },
          Command::BarCodeReaderTest},
-        {"Bar Code Sheets, BCR-II&I", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR3, s); },
+        {"Bar Code Sheets, BCR-III (&3)", [](const DeckSetting& s) { return DemoBarCodeSheets(SimBCR3, s); },
          Command::BarCodeReaderTest},
         // Sheets with a line of optical characters.
         {"&Optical Character Sheets",
          [](const DeckSetting& s) {
-             return MakeOpticalCharacterSheets({"HELLO 0123456789", "CORVAN SERVICE", "ACCOUNT 4711-0815", "END OF DECK"},
-                                               40, s.sideCount == 2 ? 40 : 0, static_cast<int>(s.thickness));
+             return MakeOpticalCharacterSheets(
+                 {"HELLO 0123456789", "CORVAN SERVICE", "ACCOUNT 4711-0815", "END OF DECK"}, 40,
+                 s.sideCount == 2 ? 40 : 0, static_cast<int>(s.thickness));
          },
          Command::OpticalCharacterReaderTest},
         // Thicknesses stepping through 0..15 and back.
@@ -93,8 +94,8 @@ std::string Key(const std::string& name) {
 }
 
 void Insert(std::vector<NamedDeck>& list, NamedDeck deck) {
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [&](const NamedDeck& d) { return Key(deck.name) < Key(d.name); });
+    const auto at =
+        std::find_if(list.begin(), list.end(), [&](const NamedDeck& d) { return Key(deck.name) < Key(d.name); });
     list.insert(at, std::move(deck));
 }
 

@@ -13,6 +13,9 @@ struct NamedDeck {
     int command = 0;  // the Vetra command (CommandTable.h) the deck is made for; 0: none
 };
 
+// The deck the demo's hopper holds until another is loaded: sheets of the sample template.
+inline const char* const DefaultDemoDeckName = "&Read Verification Sheets";
+
 // The demo's decks, in the order of the table.
 const std::vector<NamedDeck>& DemoDeckTable();
 

@@ -13,6 +13,7 @@
 #include "vetra/demo/VerificationDemoDeck.h"
 #include "simulator/common/DemoDeckBuilder.h"
 #include "drivers/serial/SerialPort.h"
+#include "winkit/ui/ActionPanel.h"
 
 bool DemoSimulator::Requested() { return SimulatorAttachment::Requested(); }
 
@@ -89,6 +90,7 @@ void DemoSimulator::Refill(int sheets) {
     if (!Scanner()) return;
     if (const NamedDeck* chosen = DeckCatalogue::Find(deckName)) {
         Scanner()->Deck().Set(chosen->build(CurrentDeckSetting()));
+        hopperDeck = deckName;
         return;
     }
     // Sheets of the sample template, a few with cell errors, so a verification run shows both;
@@ -97,6 +99,7 @@ void DemoSimulator::Refill(int sheets) {
     std::vector<SimulatedSheet> deck =
         DefaultTemplateDemoDeck(setting.rootDirectory, setting.manufacturingMode, setting.sideCount,
                                 static_cast<uint32_t>(sheets), setting.thickness);
+    hopperDeck = deck.empty() ? "" : DefaultDemoDeckName;
     if (deck.empty()) deck = AnswerSheetDeck(setting, sheets);
     Scanner()->Deck().Set(std::move(deck));
 }
@@ -180,10 +183,10 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
                      [this] { NotReadyForAWhile(5000); });
     menu->addSeparator();
     // The display panel's buttons, pressed for a moment (the display test polls them).
-    QObject::connect(menu->addAction("Press &Left Panel Button"), &QAction::triggered, owner, [this] {
+    QObject::connect(menu->addAction("Press Le&ft Panel Button"), &QAction::triggered, owner, [this] {
         if (Scanner()) Scanner()->PressButton(0);
     });
-    QObject::connect(menu->addAction("Press &Right Panel Button"), &QAction::triggered, owner, [this] {
+    QObject::connect(menu->addAction("Press Ri&ght Panel Button"), &QAction::triggered, owner, [this] {
         if (Scanner()) Scanner()->PressButton(1);
     });
     // A scanner that takes its time over each sheet, so a run can be watched and the throughput
@@ -198,9 +201,10 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     clears->setChecked(clearsFaults);
     QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
     // The USB scanners' bar code reader kind; a change fits the new reader at once.
-    QMenu* readers = menu->addMenu("USB Bar Code &Reader");
+    QMenu* readers = menu->addMenu("USB &Bar Code Reader");
     readers->setObjectName("usbreader");
-    for (const auto& [kind, text] : {std::pair{1, "BCR-&I"}, std::pair{2, "BCR-I&I"}, std::pair{4, "BCR-II&I"}}) {
+    for (const auto& [kind, text] :
+         {std::pair{1, "BCR-I (&1)"}, std::pair{2, "BCR-II (&2)"}, std::pair{4, "BCR-III (&3)"}}) {
         QAction* choice = readers->addAction(text);
         choice->setCheckable(true);
         const int chosen = kind;
@@ -225,6 +229,14 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     }
     decks->setEnabled(!decks->isEmpty());
     QObject::connect(decks, &QMenu::aboutToShow, owner, [this, decks] {
-        for (QAction* a : decks->actions()) a->setChecked(a->text().toStdString() == deckName);
+        for (QAction* a : decks->actions()) a->setChecked(a->text().toStdString() == hopperDeck);
+    });
+    // The same controls in a small window of their own, which stays usable while a procedure's
+    // window is open (the display test's panel buttons are pressed during the test).
+    menu->addSeparator();
+    QObject::connect(menu->addAction("Simulator &Window"), &QAction::triggered, owner, [this, menu, owner] {
+        if (!panel) panel = new ActionPanel(menu, owner, QStringLiteral("Simulator"));
+        panel->show();
+        panel->raise();
     });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "vetra/core/Configuration.h"
 #include "vetra/app/MainWindowWing.h"
 #include "vetra/demo/DemoDecks.h"
+#include "winkit/ui/ActionPanel.h"
 #include "simulator/common/SimulatedScanner.h"
 #include "simulator/attachment/SimulatorAttachment.h"
 
@@ -54,6 +56,9 @@ public:
     // Loads a deck of the deck catalogue by name and refills with it; false for an unknown name.
     bool LoadDeck(const std::string& name);
     const std::string& LoadedDeck() const { return deckName; }
+    // The deck the hopper was last filled with, as "Load Deck" names it ("" for the answer
+    // sheets the demo falls back on when the sample template does not load).
+    const std::string& HopperDeck() const { return hopperDeck; }
     // What the catalogue's deck builders are told of the configured scanner.
     DeckSetting CurrentDeckSetting() const;
     // The next sheet fed shows the fault; with automatic clearing on, the operator then takes
@@ -75,6 +80,8 @@ public:
     static uint8_t RS232ReaderBits(int model, int optionalReader);
 
     void AddMenu(QMenuBar* bar, QWidget* owner) override;
+    // The "Simulator" window, once shown (null before).
+    ActionPanel* Panel() const { return panel; }
     // The configured model or port may have changed: a new simulated scanner.
     void ConfigurationChanged() override { Attach(); }
 
@@ -93,4 +100,6 @@ private:
     bool paced = true;
     size_t sheetsBeforeFault = 0;
     std::string deckName;
+    std::string hopperDeck;
+    QPointer<ActionPanel> panel;  // "Simulator &Window", made when first asked for
 };

@@ -1,10 +1,10 @@
 // "Read &QA...": the procedure on a real scanner connection.
 #include "vetra/core/Configuration.h"
-#include "vetra/core/ConnectionBatch.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/core/Procedures.h"
 #include "vetra/readqa/ReadQADialogs.h"
 #include "vetra/core/Scanner.h"
+#include "vetra/core/ScanningDialogs.h"
 
 void RunReadQA(ProcedureContext& context) {
     Scanner scanner(context);
@@ -13,9 +13,8 @@ void RunReadQA(ProcedureContext& context) {
     ReadQAEnvironment environment;
     environment.cellsOnSide = {configuration.CellsOnSide(0), configuration.CellsOnSide(1)};
     environment.twoSided = configuration.IsTwoSided();
-    ConnectionBatchScanner connection(scanner, context.parent);
     ScanningWindow window(context.parent);
     QtReadQAViews views(context);
-    ReadQARun run(environment, connection, window, views, context.parent);
+    ReadQARun run(environment, scanner, window, views);
     run.Run();
 }

@@ -62,6 +62,24 @@ void ShowReadQAImage(ProcedureContext& context, QWidget* owner, const ReadQARun&
     ShowSheetImage(context, owner, "Composite Calibration Sheet", state, nullptr);
 }
 
+bool QtReadQAViews::AskSetup() {
+    return ShowMessage(context.parent, MessageKind::OkCancel | MessageKind::IconInformation, "Read QA Setup",
+                       ReadQASetupText) == Button::Ok;
+}
+
+void QtReadQAViews::ShowUnidentified() {
+    ShowMessage(context.parent, MessageKind::Ok | MessageKind::IconError, ReadQACaption, ReadQAUnidentifiedText);
+}
+
+void QtReadQAViews::ShowPassed(ReadHead head) {
+    ShowMessage(context.parent, MessageKind::Ok, "Read QA Results", QString::fromStdString(QAPassedMessage(head)));
+}
+
+bool QtReadQAViews::AskToSeeErrors(ReadHead head, size_t errors) {
+    return ShowMessage(context.parent, MessageKind::YesNo | MessageKind::IconWarning, "Read QA Results",
+                       QString::fromStdString(QAFailedQuestion(head, errors))) == Button::Yes;
+}
+
 void QtReadQAViews::ShowErrors(const ReadQARun& run) {
     ReadQAErrorsDialog dialog(context, context.parent, run);
     RunDialog(dialog);

@@ -22,10 +22,15 @@ private:
 // The composite in the sheet image view with the error overlay on the head's side.
 void ShowReadQAImage(ProcedureContext& context, QWidget* owner, const ReadQARun& run);
 
+// The messages through the operator-interaction service, the dialogs as above; all owned by the
+// context's parent.
 class QtReadQAViews : public ReadQAViews {
 public:
-    // The dialogs are owned by the context's parent.
     explicit QtReadQAViews(ProcedureContext& context) : context(context) {}
+    bool AskSetup() override;
+    void ShowUnidentified() override;
+    void ShowPassed(ReadHead head) override;
+    bool AskToSeeErrors(ReadHead head, size_t errors) override;
     void ShowErrors(const ReadQARun& run) override;
 
 private:

@@ -1,9 +1,5 @@
 #include "vetra/readqa/ReadQARun.h"
 
-#include <QString>
-
-#include "winkit/ui/OperatorInteraction.h"
-
 const char* const ReadQASetupText =
     "Place scanner calibration deck sheets 2 through 5 in the input hopper.\nAll sheets must have the same QA "
     "number printed on the edge of the sheet.\n\nNote: Read QA does not support offset read.";
@@ -12,13 +8,11 @@ const char* const ReadQAUnidentifiedText =
     "read.\nMake sure all four calibration sheets are facing the same direction.\nCheck configuration for proper "
     "read head configuration and spacing.";
 
-ReadQARun::ReadQARun(ReadQAEnvironment environment, BatchScanner& scanner, BatchProgress& progress, ReadQAViews& views,
-                     QWidget* owner)
+ReadQARun::ReadQARun(ReadQAEnvironment environment, SheetSource& scanner, BatchProgress& progress, ReadQAViews& views)
     : environment(environment),
       scanner(scanner),
       progress(progress),
       views(views),
-      owner(owner),
       engine(environment.cellsOnSide, environment.twoSided),
       sheets(std::make_unique<std::array<SheetRecord, ReadQAEngine::DeckSheets>>()),
       composite(std::make_unique<SheetRecord>()) {
@@ -32,9 +26,7 @@ int ReadQARun::ExpectedBackTMs() const {
 }
 
 void ReadQARun::Run() {
-    while (ShowMessage(owner, MessageKind::OkCancel | MessageKind::IconInformation, "Read QA Setup", ReadQASetupText) ==
-           Button::Ok)
-        Pass();
+    while (views.AskSetup()) Pass();
 }
 
 bool ReadQARun::ScanDeck() {
@@ -58,15 +50,13 @@ bool ReadQARun::Pass() {
     scanner.FlushTransport(-1);
     head = engine.Identify(*composite);
     if (head == ReadHead::None) {
-        ShowMessage(owner, MessageKind::Ok | MessageKind::IconError, ReadQACaption, ReadQAUnidentifiedText);
+        views.ShowUnidentified();
         return true;
     }
     if (engine.Check(*composite, head)) {
-        ShowMessage(owner, MessageKind::Ok, "Read QA Results", QString::fromStdString(QAPassedMessage(head)));
+        views.ShowPassed(head);
         return true;
     }
-    if (ShowMessage(owner, MessageKind::YesNo | MessageKind::IconWarning, "Read QA Results",
-                    QString::fromStdString(QAFailedQuestion(head, engine.Errors().size()))) == Button::Yes)
-        views.ShowErrors(*this);
+    if (views.AskToSeeErrors(head, engine.Errors().size())) views.ShowErrors(*this);
     return true;
 }

@@ -1,6 +1,6 @@
 // The Read QA procedure without its windows: the setup question loop, the scan of the four deck
-// sheets, the composite, the head and the results. Messages go through the operator-interaction
-// service; the errors dialog through the small view interface below.
+// sheets, the composite, the head and the results. Its questions, messages and the errors dialog
+// go through the small view interface below; the sheets come from a SheetSource.
 #pragma once
 
 #include <array>
@@ -8,8 +8,8 @@
 
 #include "vetra/readqa/ReadQAEngine.h"
 #include "vetra/core/SheetBatch.h"
+#include "vetra/core/SheetSource.h"
 
-class QWidget;
 class ReadQARun;
 
 inline const char* const ReadQACaption = "Read QA";
@@ -17,6 +17,14 @@ inline const char* const ReadQACaption = "Read QA";
 class ReadQAViews {
 public:
     virtual ~ReadQAViews() = default;
+    // "Read QA Setup" (ReadQASetupText): true for OK.
+    virtual bool AskSetup() = 0;
+    // The composite matched neither head (ReadQAUnidentifiedText).
+    virtual void ShowUnidentified() = 0;
+    // "Read QA Results": the head passed.
+    virtual void ShowPassed(ReadHead head) = 0;
+    // "Read QA Results": the head failed with `errors` errors; true to see them.
+    virtual bool AskToSeeErrors(ReadHead head, size_t errors) = 0;
     // "Read QA Errors": the run's error lines, "&Image" of the composite with the overlay.
     virtual void ShowErrors(const ReadQARun& run) = 0;
 };
@@ -28,8 +36,7 @@ struct ReadQAEnvironment {
 
 class ReadQARun {
 public:
-    ReadQARun(ReadQAEnvironment environment, BatchScanner& scanner, BatchProgress& progress, ReadQAViews& views,
-              QWidget* owner);
+    ReadQARun(ReadQAEnvironment environment, SheetSource& scanner, BatchProgress& progress, ReadQAViews& views);
 
     // From the setup question to Cancel (the scanner is already open).
     void Run();
@@ -47,10 +54,9 @@ private:
     bool ScanDeck();
 
     ReadQAEnvironment environment;
-    BatchScanner& scanner;
+    SheetSource& scanner;
     BatchProgress& progress;
     ReadQAViews& views;
-    QWidget* owner;
     ReadQAEngine engine;
     std::unique_ptr<std::array<SheetRecord, ReadQAEngine::DeckSheets>> sheets;
     std::unique_ptr<SheetRecord> composite;

@@ -2,26 +2,12 @@
 #include <memory>
 
 #include "vetra/core/Configuration.h"
-#include "vetra/core/ConnectionBatch.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/Scanner.h"
+#include "vetra/core/ScanningDialogs.h"
 #include "vetra/sheetaverage/SheetAverageDialogs.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/core/Procedures.h"
-
-namespace {
-
-// A connection of its own for each scan, closed when the scan ends.
-class OwnedConnection : public ConnectionBatchScanner {
-public:
-    OwnedConnection(std::unique_ptr<Scanner> scanner, QWidget* owner)
-        : ConnectionBatchScanner(*scanner, owner), scanner(std::move(scanner)) {}
-
-private:
-    std::unique_ptr<Scanner> scanner;
-};
-
-}  // namespace
 
 void RunCalibrationSheetAverage(ProcedureContext& context) {
     QWidget* owner = context.parent;
@@ -31,14 +17,15 @@ void RunCalibrationSheetAverage(ProcedureContext& context) {
         SheetAverageSetupDialog setup(owner, settings);
         if (RunDialog(setup) != QDialog::Accepted) return;
         settings = setup.Settings();
-        OpenConnection open = [&context, owner]() -> std::unique_ptr<BatchScanner> {
+        // A connection of its own for each scan, closed when the scan ends.
+        OpenConnection open = [&context, owner]() -> std::unique_ptr<SheetSource> {
             auto scanner = std::make_unique<Scanner>(context);
             if (!scanner->Open(owner)) return nullptr;
-            return std::make_unique<OwnedConnection>(std::move(scanner), owner);
+            return scanner;
         };
         ScanningWindow window(owner);
         QtSheetAverageViews views(context);
-        SheetAverageRun run(settings, context.Kept<SheetAverageKeep>(), open, window, views, owner);
+        SheetAverageRun run(settings, context.Kept<SheetAverageKeep>(), open, window, views);
         SheetAverageDialog dialog(context, run);
         RunDialog(dialog);
     }

@@ -291,6 +291,24 @@ SheetAverageErrorsDialog::SheetAverageErrorsDialog(ProcedureContext& context, Sh
     });
 }
 
+bool QtSheetAverageViews::AskPlacement(uint32_t sheets, int side) {
+    return ShowMessage(context.parent, MessageKind::OkCancel, SheetAverageCaption,
+                       QString::fromStdString(PlacementQuestion(sheets, side))) == Button::Ok;
+}
+
+ValidationChoice QtSheetAverageViews::AskValidationFailed() {
+    switch (
+        ShowMessage(context.parent, MessageKind::AbortRetryIgnore, SheetAverageCaption, "Image validation failed.")) {
+    case Button::Retry: return ValidationChoice::Retry;
+    case Button::Ignore: return ValidationChoice::Ignore;
+    default: return ValidationChoice::Abort;
+    }
+}
+
+void QtSheetAverageViews::ShowNoErrors() {
+    ShowMessage(context.parent, MessageKind::Ok, SheetAverageCaption, "No errors encountered.");
+}
+
 void QtSheetAverageViews::ShowErrors(SheetAverageRun& run) {
     SheetAverageErrorsDialog dialog(context, run);
     RunDialog(dialog);

@@ -79,10 +79,14 @@ public:
     SheetAverageErrorsDialog(ProcedureContext& context, SheetAverageRun& run);
 };
 
+// The messages through the operator-interaction service, the errors dialog as above; all
+// owned by the context's parent.
 class QtSheetAverageViews : public SheetAverageViews {
 public:
-    // The dialogs are owned by the context's parent.
     explicit QtSheetAverageViews(ProcedureContext& context) : context(context) {}
+    bool AskPlacement(uint32_t sheets, int side) override;
+    ValidationChoice AskValidationFailed() override;
+    void ShowNoErrors() override;
     void ShowErrors(SheetAverageRun& run) override;
     ProcedureContext& context;
 };

@@ -1,11 +1,8 @@
 #include "vetra/sheetaverage/SheetAverageRun.h"
 
-#include <QString>
-
 #include <algorithm>
 
 #include "vetra/core/Configuration.h"
-#include "winkit/ui/OperatorInteraction.h"
 #include "vetra/sheetaverage/SheetFile.h"
 
 SheetAverageKeep::SheetAverageKeep() {
@@ -37,21 +34,18 @@ SheetAverageSettings StartSettings(int configuredHeadType, bool manufacturingMod
 }
 
 SheetAverageRun::SheetAverageRun(const SheetAverageSettings& settings, SheetAverageKeep& keep, OpenConnection open,
-                                 BatchProgress& progress, SheetAverageViews& views, QWidget* owner)
+                                 BatchProgress& progress, SheetAverageViews& views)
     : settings(settings),
       layout(LayoutOfHeadType(settings.readHeadType)),
       keep(keep),
       open(std::move(open)),
       progress(progress),
-      views(views),
-      owner(owner) {}
+      views(views) {}
 
-bool SheetAverageRun::Pass(BatchScanner& scanner, int side, SheetRecord& average) {
+bool SheetAverageRun::Pass(SheetSource& scanner, int side, SheetRecord& average) {
     for (;;) {
         scanner.FlushTransport(-1);
-        if (ShowMessage(owner, MessageKind::OkCancel, SheetAverageCaption,
-                        QString::fromStdString(PlacementQuestion(settings.sheets, side))) != Button::Ok)
-            return false;
+        if (!views.AskPlacement(settings.sheets, side)) return false;
         average.Clear();
         accumulator.Reset(layout, settings.tms);
         SheetBatchOptions options;
@@ -72,16 +66,17 @@ bool SheetAverageRun::Pass(BatchScanner& scanner, int side, SheetRecord& average
         if (result != BatchResult::Completed) return false;
         accumulator.Average(settings.sheets, side, average);
         if (!settings.validate || ValidateSide(average, side, layout.cells[side])) return true;
-        switch (ShowMessage(owner, MessageKind::AbortRetryIgnore, SheetAverageCaption, "Image validation failed.")) {
-        case Button::Retry: continue;
-        case Button::Ignore: return true;
-        default: return false;
+        switch (views.AskValidationFailed()) {
+        case ValidationChoice::Retry: continue;
+        case ValidationChoice::Ignore: return true;
+        case ValidationChoice::Abort: return false;
         }
+        return false;
     }
 }
 
 bool SheetAverageRun::Scan(SheetGroup group) {
-    std::unique_ptr<BatchScanner> scanner = open();
+    std::unique_ptr<SheetSource> scanner = open();
     if (!scanner) return false;
     // The group's record is replaced only when every pass succeeded: a cancelled or failed
     // scan leaves the earlier average (and the buttons that offer it) as they were.
@@ -108,7 +103,7 @@ void SheetAverageRun::Compare() {
     keep.comparison.Compare(Record(SheetGroup::Reference), Record(SheetGroup::Sample), layout, settings.tms,
                             settings.maxDelta);
     if (keep.comparison.Errors().empty())
-        ShowMessage(owner, MessageKind::Ok, SheetAverageCaption, "No errors encountered.");
+        views.ShowNoErrors();
     else
         views.ShowErrors(*this);
 }

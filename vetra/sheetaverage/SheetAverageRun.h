@@ -1,6 +1,6 @@
 // Calibration sheet average without its windows: the settings, the two groups' scans, loads
-// and saves, and the comparison. Messages go through the operator-interaction service; the
-// errors dialog through the small view interface below.
+// and saves, and the comparison. Its questions, messages and the errors dialog go through the
+// small view interface below; each scan reads from a SheetSource of its own.
 #pragma once
 
 #include <array>
@@ -10,9 +10,9 @@
 
 #include "vetra/sheetaverage/SheetAverageEngine.h"
 #include "vetra/core/SheetBatch.h"
+#include "vetra/core/SheetSource.h"
 #include "vetra/sheetimage/SheetViewState.h"
 
-class QWidget;
 class SheetAverageRun;
 
 inline const char* const SheetAverageCaption = "Calibration Sheet Average";
@@ -30,15 +30,23 @@ struct SheetAverageKeep {
     SheetViewState errorsView;  // range high 15 and check boxes off at first
 };
 
+enum class ValidationChoice { Retry, Ignore, Abort };
+
 class SheetAverageViews {
 public:
     virtual ~SheetAverageViews() = default;
+    // The placement question of a pass (PlacementQuestion); true for OK.
+    virtual bool AskPlacement(uint32_t sheets, int side) = 0;
+    // "Image validation failed." with Abort, Retry and Ignore.
+    virtual ValidationChoice AskValidationFailed() = 0;
+    // "No errors encountered." after a comparison.
+    virtual void ShowNoErrors() = 0;
     // "Calibration Sheet Average Errors" over the run's comparison.
     virtual void ShowErrors(SheetAverageRun& run) = 0;
 };
 
 // A scanner connection opened for one scan; closes when destroyed. Null when Open failed.
-using OpenConnection = std::function<std::unique_ptr<BatchScanner>()>;
+using OpenConnection = std::function<std::unique_ptr<SheetSource>()>;
 
 // The read head type's sides and cells.
 HeadLayout LayoutOfHeadType(int readHeadType);
@@ -46,7 +54,7 @@ HeadLayout LayoutOfHeadType(int readHeadType);
 class SheetAverageRun {
 public:
     SheetAverageRun(const SheetAverageSettings& settings, SheetAverageKeep& keep, OpenConnection open,
-                    BatchProgress& progress, SheetAverageViews& views, QWidget* owner);
+                    BatchProgress& progress, SheetAverageViews& views);
 
     // "Scan..." of a group: true when every pass succeeded and the group's record was replaced.
     // Otherwise the record stays as it was.
@@ -66,7 +74,7 @@ public:
 
 private:
     // One pass on a side (0 face up, 1 face down) into average; false when it failed.
-    bool Pass(BatchScanner& scanner, int side, SheetRecord& average);
+    bool Pass(SheetSource& scanner, int side, SheetRecord& average);
 
     SheetAverageSettings settings;
     HeadLayout layout;
@@ -74,7 +82,6 @@ private:
     OpenConnection open;
     BatchProgress& progress;
     SheetAverageViews& views;
-    QWidget* owner;
     SampleAccumulator accumulator;
 };
 

@@ -10,39 +10,13 @@
 #include <QVBoxLayout>
 
 #include "vetra/core/Configuration.h"
-#include "vetra/core/ConnectionBatch.h"
 #include "winkit/ui/DialogControls.h"
 #include "winkit/ui/NumberField.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/core/Scanner.h"
+#include "vetra/core/ScanningDialogs.h"
 #include "vetra/core/ProcedureContext.h"
-
-namespace {
-
-// The connection with the transport calls of the runs.
-class ConnectionTransportScanner : public TransportScanner {
-public:
-    ConnectionTransportScanner(Scanner& scanner, QWidget* owner) : batch(scanner, owner), scanner(scanner) {}
-    bool WaitUntilReady() override { return batch.WaitUntilReady(); }
-    bool SetReady(bool ready) override { return batch.SetReady(ready); }
-    bool ReadSheet(SheetRecord& record, int stacker) override { return batch.ReadSheet(record, stacker); }
-    bool ReadSheetCheckingTMs(SheetRecord& record, int front, int back, int stacker) override {
-        return batch.ReadSheetCheckingTMs(record, front, back, stacker);
-    }
-    bool FlushTransport(int stacker) override { return batch.FlushTransport(stacker); }
-    bool SetPrintInverted(int mode) override { return scanner.SetPrintInverted(mode); }
-    bool Print(const std::string& text, int position) override {
-        return scanner.Print(text.c_str(), static_cast<int>(text.size()), position);
-    }
-    bool StackSheet(int stacker) override { return scanner.StackSheet(stacker); }
-
-private:
-    ConnectionBatchScanner batch;
-    Scanner& scanner;
-};
-
-}  // namespace
 
 // ---- print ----
 
@@ -112,13 +86,12 @@ void RunPrintTest(ProcedureContext& context) {
     Scanner scanner(context);
     if (!scanner.Open(context.parent)) return;
     PrintTestSettings settings;
-    ConnectionTransportScanner connection(scanner, context.parent);
     for (;;) {
         PrintTestSetupDialog dialog(context.parent, settings);
         if (RunDialog(dialog) != QDialog::Accepted) return;
         settings = dialog.Settings();
         ScanningWindow window(context.parent);
-        RunPrintSheets(connection, window, settings);
+        RunPrintSheets(scanner, window, settings);
     }
 }
 
@@ -183,12 +156,11 @@ void RunSelectStackerTest(ProcedureContext& context) {
         SelectStackerStartSettings(configuration.HasSelectStacker(), configuration.HasSecondarySelectStacker());
     const StackerAvailability available{configuration.HasSelectStacker(), configuration.HasSecondarySelectStacker(),
                                         configuration.HasTransportPrinter()};
-    ConnectionTransportScanner connection(scanner, context.parent);
     for (;;) {
         SelectStackerSetupDialog dialog(context.parent, settings, available);
         if (RunDialog(dialog) != QDialog::Accepted) return;
         settings = dialog.Settings();
         ScanningWindow window(context.parent);
-        RunStackerSheets(connection, window, settings);
+        RunStackerSheets(scanner, window, settings);
     }
 }

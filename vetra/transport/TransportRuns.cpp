@@ -1,5 +1,6 @@
 #include "vetra/transport/TransportRuns.h"
 
+#include <cstring>
 #include <memory>
 
 SelectStackerSettings SelectStackerStartSettings(bool hasSelect, bool hasSecondarySelect) {
@@ -12,8 +13,7 @@ namespace {
 
 // After the sheets (completed, stopped or failed) the transport is flushed; a cancelled ready
 // wait never fed a sheet.
-BatchResult RunSheets(TransportScanner& scanner, BatchProgress& progress, uint32_t sheets,
-                      const BatchSheetRead& onSheet) {
+BatchResult RunSheets(SheetSource& scanner, BatchProgress& progress, uint32_t sheets, const BatchSheetRead& onSheet) {
     SheetBatchOptions options;
     options.sheets = sheets;
     options.start = SheetBatchOptions::Start::Nothing;
@@ -28,23 +28,25 @@ BatchResult RunSheets(TransportScanner& scanner, BatchProgress& progress, uint32
 
 }  // namespace
 
-BatchResult RunPrintSheets(TransportScanner& scanner, BatchProgress& progress, const PrintTestSettings& settings) {
+BatchResult RunPrintSheets(SheetSource& scanner, BatchProgress& progress, const PrintTestSettings& settings) {
     if (!scanner.WaitUntilReady()) return BatchResult::Stopped;
     scanner.SetPrintInverted(settings.invert ? 1 : 0);
     const int position = settings.usePosition ? static_cast<int>(settings.position) : 0;
     return RunSheets(scanner, progress, settings.sheets, [&](uint32_t, SheetRecord&) {
-        scanner.Print(settings.text, position);
+        scanner.Print(settings.text.c_str(), static_cast<int>(settings.text.size()), position);
         scanner.StackSheet(1);
         return true;
     });
 }
 
-BatchResult RunStackerSheets(TransportScanner& scanner, BatchProgress& progress,
-                             const SelectStackerSettings& settings) {
+BatchResult RunStackerSheets(SheetSource& scanner, BatchProgress& progress, const SelectStackerSettings& settings) {
     if (!scanner.WaitUntilReady()) return BatchResult::Stopped;
     int stacker = FirstStacker(settings.stackers);
     return RunSheets(scanner, progress, settings.sheets, [&](uint32_t, SheetRecord&) {
-        if (settings.print) scanner.Print(StackerName(stacker), 0);
+        if (settings.print) {
+            const char* name = StackerName(stacker);
+            scanner.Print(name, static_cast<int>(std::strlen(name)), 0);
+        }
         scanner.StackSheet(stacker);
         stacker = NextStacker(settings.stackers, stacker);
         return true;

@@ -6,15 +6,8 @@
 #include <string>
 
 #include "vetra/core/SheetBatch.h"
+#include "vetra/core/SheetSource.h"
 #include "vetra/transport/TransportRules.h"
-
-// The connection calls the runs make beyond a batch's; every failure is a false result.
-class TransportScanner : public BatchScanner {
-public:
-    virtual bool SetPrintInverted(int mode) = 0;
-    virtual bool Print(const std::string& text, int position) = 0;
-    virtual bool StackSheet(int stacker) = 0;
-};
 
 // Set on every start of the print test, kept between its passes.
 struct PrintTestSettings {
@@ -36,8 +29,8 @@ SelectStackerSettings SelectStackerStartSettings(bool hasSelect, bool hasSeconda
 // WaitUntilReady (cancelled: Stopped), the print orientation, then per sheet: read to no
 // stacker, print the text at the position (0 when off), stack to main. The transport is
 // flushed after the sheets in every case but a cancelled ready wait.
-BatchResult RunPrintSheets(TransportScanner& scanner, BatchProgress& progress, const PrintTestSettings& settings);
+BatchResult RunPrintSheets(SheetSource& scanner, BatchProgress& progress, const PrintTestSettings& settings);
 
 // WaitUntilReady (cancelled: Stopped), then per sheet: read to no stacker, print the stacker's
 // name when asked, stack it, and go on to the next chosen stacker. Flushed as the print test.
-BatchResult RunStackerSheets(TransportScanner& scanner, BatchProgress& progress, const SelectStackerSettings& settings);
+BatchResult RunStackerSheets(SheetSource& scanner, BatchProgress& progress, const SelectStackerSettings& settings);

@@ -152,7 +152,9 @@ Replayed Replay(const Case& c, const fs::path& session) {
 std::vector<fs::path> SessionFolders() {
     std::vector<fs::path> folders;
     for (const auto& entry : fs::directory_iterator(CORVAN_REPLAY_SESSIONS))
-        if (entry.is_directory() && fs::exists(entry.path() / "case.txt")) folders.push_back(entry.path());
+        if (entry.is_directory() && fs::exists(entry.path() / "case.txt") &&
+            ReadText(entry.path() / "case.txt").find("program ") == std::string::npos)  // a program's own test
+            folders.push_back(entry.path());
     std::sort(folders.begin(), folders.end());
     return folders;
 }
@@ -168,12 +170,12 @@ TEST_P(RecordedSession, ReplaysThroughTheDriverWithTheRecordedOutcome) {
         for (const std::string& line : Record(c, folder)) out << line << "\n";
     }
     const std::vector<std::string> expected = Lines(ReadText(folder / "expected.txt"));
-    ASSERT_EQ(expected.size(), c.steps.size() - std::count_if(c.steps.begin(), c.steps.end(), [](const auto& s) {
-                                   return s.rfind("fault:", 0) == 0;
-                               }));
+    ASSERT_EQ(expected.size(), c.steps.size() - std::count_if(c.steps.begin(), c.steps.end(),
+                                                              [](const auto& s) { return s.rfind("fault:", 0) == 0; }));
     // The divergence report would go into the session folder: replay a copy.
     Scratch copy;
-    for (const auto& file : fs::directory_iterator(folder)) fs::copy_file(file.path(), copy.path / file.path().filename());
+    for (const auto& file : fs::directory_iterator(folder))
+        fs::copy_file(file.path(), copy.path / file.path().filename());
     const Replayed r = Replay(c, copy.path);
     EXPECT_EQ(r.outcome, expected);
     EXPECT_TRUE(r.complete) << r.summary;
@@ -181,19 +183,19 @@ TEST_P(RecordedSession, ReplaysThroughTheDriverWithTheRecordedOutcome) {
     EXPECT_FALSE(fs::exists(copy.path / DivergenceReport::FileName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, RecordedSession, ::testing::ValuesIn(SessionFolders()),
-                         [](const auto& info) {
-                             std::string name = info.param.filename().string();
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sessions, RecordedSession, ::testing::ValuesIn(SessionFolders()), [](const auto& info) {
+    std::string name = info.param.filename().string();
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 // A host that sends another byte than the recording gets the report and then silence.
 TEST(ReplayDivergence, TheFirstDifferentByteIsReportedWithWhatCameBefore) {
     const fs::path folder = fs::path(CORVAN_REPLAY_SESSIONS) / "corvan3-sheet-read";
     const Case c = ReadCase(folder);
     Scratch copy;
-    for (const auto& file : fs::directory_iterator(folder)) fs::copy_file(file.path(), copy.path / file.path().filename());
+    for (const auto& file : fs::directory_iterator(folder))
+        fs::copy_file(file.path(), copy.path / file.path().filename());
     // The recording's last command gets a different first byte.
     const fs::path trace = copy.path / "COM1.trace";
     std::vector<std::string> lines = Lines(ReadText(trace));

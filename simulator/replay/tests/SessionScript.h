@@ -53,7 +53,8 @@ std::vector<std::string> Run(OMRScanner& driver, bool usb, int port, const std::
                 uint8_t status[50] = {};
                 if (usb) {
                     uint8_t bed[12] = {};
-                    const int rc = driver.GetModel() == ModelCorvan21USB ? driver.GetStatus21(bed) : driver.GetStatus15(bed);
+                    const int rc =
+                        driver.GetModel() == ModelCorvan21USB ? driver.GetStatus21(bed) : driver.GetStatus15(bed);
                     line += " " + std::to_string(rc) + " " + Hex(bed, sizeof bed);
                 } else {
                     driver.GetStatus(status);

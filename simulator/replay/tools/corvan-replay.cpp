@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
         if (port.port == portName || (portName.empty() && session->ports.size() == 1)) recording = &port;
     }
     if (!recording) {
-        std::fprintf(stderr, "%s: the session has the ports %s; name one with --port\n", path.c_str(),
-                     names.c_str());
+        std::fprintf(stderr, "%s: the session has the ports %s; name one with --port\n", path.c_str(), names.c_str());
         return 2;
     }
 

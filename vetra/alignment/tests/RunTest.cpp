@@ -11,7 +11,7 @@
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/alignment/AlignmentPlot.h"
 #include "simulator/decks/AlignmentSheets.h"
-#include "vetra/core/tests/DeckBatch.h"
+#include "testsupport/DeckBatch.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
@@ -29,6 +29,7 @@ bool Enabled(QDialog& d, const char* id) { return d.findChild<QPushButton*>(id)-
 
 class AlignmentRunTest : public ::testing::Test {
 protected:
+    QtAlignmentViews views{nullptr};
     void Sheets(double odd, double even) {
         AlignmentSheetOptions o;
         o.cells = {47, 0};
@@ -65,7 +66,7 @@ protected:
 };
 
 TEST_F(AlignmentRunTest, CancellingTheFirstScanLeavesAnEmptyList) {
-    AlignmentRun run(environment, batch, batch, nullptr);
+    AlignmentRun run(environment, batch, batch, views);
     RunDialogWith(run, Button::Cancel, [](AlignmentResultsDialog& d) {
         EXPECT_TRUE(Lines(d).isEmpty());
         EXPECT_FALSE(Enabled(d, "3402"));
@@ -79,7 +80,7 @@ TEST_F(AlignmentRunTest, CancellingTheFirstScanLeavesAnEmptyList) {
 
 TEST_F(AlignmentRunTest, FirstScanStartsByItselfAndDetailsToggle) {
     Sheets(11.0, 7.0);
-    AlignmentRun run(environment, batch, batch, nullptr);
+    AlignmentRun run(environment, batch, batch, views);
     RunDialogWith(run, Button::Ok, [&](AlignmentResultsDialog& d) {
         const QStringList brief = Lines(d);
         ASSERT_EQ(17, brief.size());
@@ -118,7 +119,7 @@ TEST_F(AlignmentRunTest, AFailedOrStoppedScanKeepsTheEarlierResults) {
         batch = DeckBatch{};
         Sheets(11.0, 7.0);
         Sheets(7.0, 7.0);
-        AlignmentRun run(environment, batch, batch, nullptr);
+        AlignmentRun run(environment, batch, batch, views);
         RunDialogWith(run, Button::Ok, [&](AlignmentResultsDialog& d) {
             const QStringList first = Lines(d);
             ASSERT_EQ(17, first.size());
@@ -137,7 +138,7 @@ TEST_F(AlignmentRunTest, AFailedOrStoppedScanKeepsTheEarlierResults) {
 
 TEST_F(AlignmentRunTest, ImageShowsTheRoundedComposite) {
     Sheets(7.5, 7.375);
-    AlignmentRun run(environment, batch, batch, nullptr);
+    AlignmentRun run(environment, batch, batch, views);
     RunDialogWith(run, Button::Ok, [&](AlignmentResultsDialog& d) {
         op.ExpectDialog("DISPLAYSHEETIMAGE").Do([](QDialog& image) {
             EXPECT_EQ("Display Sheet Image - Composite Alignment Sheet", image.windowTitle());
@@ -164,7 +165,7 @@ TEST_F(AlignmentRunTest, PlotShowsTheHeadMovingTowardTheCentre) {
     centred.cells = {40, 0};
     batch.Load(BuildAlignmentSheets(centred));
     environment.cells = {40, 0};
-    AlignmentRun run(environment, batch, batch, nullptr);
+    AlignmentRun run(environment, batch, batch, views);
     ExpectPlacement(Button::Ok);
     ExpectPlacement(Button::Ok);
     ASSERT_TRUE(run.Scan());

@@ -8,7 +8,7 @@
 namespace {
 
 // Connection and window of a batch in one call log.
-struct FakeBatch : BatchScanner, BatchProgress {
+struct FakeBatch : SheetSource, BatchProgress {
     std::string log;
     bool ready = true;
     int stopAt = -1;  // StopPressed is true before this sheet
@@ -35,6 +35,19 @@ struct FakeBatch : BatchScanner, BatchProgress {
     bool FlushTransport(int stacker) override {
         Note("flush" + std::to_string(stacker));
         return true;
+    }
+    // Calls a batch never makes show up in the log.
+    bool StackSheet(int) override { return Unexpected("stack"); }
+    int GetReaderOption() override { return Unexpected("reader"); }
+    bool SetThicknessMode(int) override { return Unexpected("thickness-mode"); }
+    bool SetThicknessLimits(int, int) override { return Unexpected("thickness-limits"); }
+    bool SetPrintInverted(int) override { return Unexpected("print-inverted"); }
+    bool Print(const char*, int, int) override { return Unexpected("print"); }
+    bool Display(const char*, int) override { return Unexpected("display"); }
+    bool IsDisplayButtonPressed(int) override { return Unexpected("button"); }
+    bool Unexpected(const std::string& call) {
+        Note("unexpected-" + call);
+        return false;
     }
     void Open(uint32_t total) override { Note("open" + std::to_string(total)); }
     void Update(uint32_t index) override { Note("sheet" + std::to_string(index)); }

@@ -10,16 +10,23 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
+#include <QAbstractButton>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 
 #include "vetra/demo/DemoSimulator.h"
+#include "vetra/transport/DisplayTestDialog.h"
+#include "winkit/ui/ActionPanel.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"
 #include "vetra/core/ProgramTitle.h"
@@ -382,11 +389,12 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     Q_EMIT menu->aboutToShow();
     QStringList texts;
     for (QAction* a : menu->actions()) texts << a->text();
-    EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
-                           "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
-                           "Press &Left Panel Button", "Press &Right Panel Button", "&Paced Feeds (4 Sheets a Second)",
-                           "", "Operator &Clears Faults", "USB Bar Code &Reader", "", "Load &Deck"}),
-              texts);
+    EXPECT_EQ(
+        (QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "", "&Jam Next Sheet",
+                     "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "", "Press Le&ft Panel Button",
+                     "Press Ri&ght Panel Button", "&Paced Feeds (4 Sheets a Second)", "", "Operator &Clears Faults",
+                     "USB &Bar Code Reader", "", "Load &Deck", "", "Simulator &Window"}),
+        texts);
     while (Sim().Deck().Take()) {
     }
     menu->actions()[2]->trigger();
@@ -487,4 +495,130 @@ TEST_F(DemoTest, TheConfiguredReaderIsFitted) {
     op.Verify();
     EXPECT_EQ(DemoSimulator::RS232ReaderBits(9, 0), 0);
     EXPECT_EQ(DemoSimulator::RS232ReaderBits(9, 2), 0) << "only the series-8 Corvan 8 has the optical reader";
+}
+
+namespace {
+
+// A click as the window system delivers it: a window that a modal dialog blocks never sees it.
+void ClickThroughWindow(QWidget* widget) {
+    QWidget* top = widget->window();
+    ASSERT_NE(nullptr, top->windowHandle());
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
+// The README's example: during the display test, the "Simulator" window's panel buttons step
+// through the lines and stop the run; a window of the main window without the panel's care is
+// blocked by the same dialog, so the clicks reach the panel only because it is not.
+TEST_F(DemoTest, TheSimulatorWindowWorksWhileAProcedureWindowIsOpen) {
+    Attach(ModelCorvanLucen4);
+    config.CurrentModelSettings().displayPanel = 1;
+    ASSERT_TRUE(demo.Attach());
+    MainWindow window(context, &demo);
+    window.show();
+    QMenu* menu = window.findChild<QMenu*>("simulator");
+    ASSERT_NE(nullptr, menu);
+    QAction* show = menu->actions().back();
+    ASSERT_EQ("Simulator &Window", show->text());
+    show->trigger();
+    ActionPanel* panel = demo.Panel();
+    ASSERT_NE(nullptr, panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QAbstractButton* left = panel->ButtonFor("Press Le&ft Panel Button");
+    QAbstractButton* right = panel->ButtonFor("Press Ri&ght Panel Button");
+    ASSERT_NE(nullptr, left);
+    ASSERT_NE(nullptr, right);
+    EXPECT_NE(nullptr, panel->ButtonFor("Load &Deck")) << "the sub-menus pop up from the panel too";
+
+    QWidget other(&window, Qt::Tool);
+    auto* plain = new QPushButton("plain", &other);
+    int plainClicks = 0;
+    QObject::connect(plain, &QPushButton::clicked, [&] { ++plainClicks; });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    struct Seen {
+        bool running = false;
+        int lineAfterLeft = -1;
+        bool stoppedByRight = false;
+    } seen;
+    op.ExpectDialog("DISPLAYTESTSETUP").Do([&](QDialog& d) {
+        auto* dialog = qobject_cast<DisplayTestDialog*>(&d);
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_TRUE(dialog->isModal());
+        QTest::mouseClick(dialog->RunButton(), Qt::LeftButton);
+        seen.running = dialog->Running();
+        ClickThroughWindow(plain);
+        ClickThroughWindow(left);
+        if (QTest::qWaitFor([&] { return dialog->CurrentLine() != 0; }, 5000))
+            seen.lineAfterLeft = dialog->CurrentLine();
+        ClickThroughWindow(right);
+        seen.stoppedByRight = QTest::qWaitFor([&] { return !dialog->Running(); }, 5000);
+        dialog->done(QDialog::Rejected);
+    });
+    window.RunCommand(Command::DisplayTest);
+    EXPECT_TRUE(seen.running);
+    EXPECT_EQ(1, seen.lineAfterLeft) << "the left button steps to the next line";
+    EXPECT_TRUE(seen.stoppedByRight);
+    EXPECT_EQ(0, plainClicks) << "the dialog blocks an ordinary window";
+    // With no procedure window open, the ordinary window takes clicks again, and so does the panel.
+    ClickThroughWindow(plain);
+    EXPECT_EQ(1, plainClicks);
+}
+
+namespace {
+
+// The mnemonic letter of a menu text ('\0' for none).
+QChar Mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') return text[i + 1].toUpper();
+        ++i;
+    }
+    return QChar();
+}
+
+}  // namespace
+
+// Alt and one letter reach one item of each popup; "Load Deck" ticks the deck in the hopper,
+// from the start (the sample template's sheets) and after another deck was loaded.
+TEST_F(DemoTest, SimulatorMenusHaveOneAcceleratorEachAndTickTheDeckInTheHopper) {
+    const QDir root(QDir::temp().filePath("demo-accelerators"));
+    QDir().mkpath(root.filePath("Vetra Templates"));
+    QFile::remove(root.filePath("Vetra Templates/Desktst.tpl"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VETRA_SAMPLE_TEMPLATES "/Desktst.tpl"),
+                            root.filePath("Vetra Templates/Desktst.tpl")));
+    demo.rootDirectory = root.path().toStdString() + "/";
+    Attach(ModelCorvan15USB);
+    MainWindow window(context, &demo);
+    QMenu* menu = window.findChild<QMenu*>("simulator");
+    ASSERT_NE(nullptr, menu);
+    std::set<std::string> tableDecks;
+    for (const NamedDeck& deck : DemoDeckTable()) tableDecks.insert(deck.name);
+    for (QMenu* popup : {menu, window.findChild<QMenu*>("usbreader"), window.findChild<QMenu*>("loaddeck")}) {
+        ASSERT_NE(nullptr, popup);
+        std::map<QChar, QString> taken;
+        for (QAction* a : popup->actions()) {
+            if (a->isSeparator() || !a->isEnabled()) continue;
+            if (popup->objectName() == "loaddeck" && !tableDecks.count(a->text().toStdString())) continue;
+            const QChar letter = Mnemonic(a->text());
+            EXPECT_FALSE(letter.isNull()) << a->text().toStdString() << " has no accelerator";
+            const auto [at, added] = taken.emplace(letter, a->text());
+            EXPECT_TRUE(added) << a->text().toStdString() << " and " << at->second.toStdString() << " share "
+                               << QString(letter).toStdString();
+        }
+    }
+    QMenu* decks = window.findChild<QMenu*>("loaddeck");
+    const auto ticked = [&] {
+        Q_EMIT decks->aboutToShow();
+        QStringList names;
+        for (QAction* a : decks->actions())
+            if (a->isChecked()) names << a->text();
+        return names;
+    };
+    EXPECT_EQ(QStringList{DefaultDemoDeckName}, ticked());
+    ASSERT_TRUE(demo.LoadDeck("&Thickness Deck"));
+    EXPECT_EQ(QStringList{"&Thickness Deck"}, ticked());
 }

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "simulator/decks/CalibrationDeck.h"
-#include "vetra/core/tests/DeckBatch.h"
+#include "testsupport/DeckBatch.h"
 #include "vetra/readqa/QAPlot.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/readqa/ReadQADialogs.h"
@@ -14,7 +14,9 @@
 
 namespace {
 
-struct RecordingViews : ReadQAViews {
+struct RecordingViews : QtReadQAViews {
+    RecordingViews() : QtReadQAViews(context) {}
+    ProcedureContext context;
     std::vector<std::vector<std::string>> shown;
     void ShowErrors(const ReadQARun& run) override { shown.push_back(run.Engine().ErrorLines()); }
 };
@@ -44,7 +46,7 @@ protected:
 
 TEST_F(ReadQARunTest, CleanDeckPassesAndTheQuestionComesBack) {
     batch.Load(Deck());
-    ReadQARun run(environment, batch, batch, views, nullptr);
+    ReadQARun run(environment, batch, batch, views);
     ExpectSetup(Button::Ok);
     op.ExpectMessage("The top read head passed.")
         .Caption("Read QA Results")
@@ -86,7 +88,7 @@ TEST_F(ReadQARunTest, FaultsAskWhetherToSeeThemAndListThem) {
         batch.sheets.clear();
         views.shown.clear();
         batch.Load(Deck(true, c.overrides));
-        ReadQARun run(environment, batch, batch, views, nullptr);
+        ReadQARun run(environment, batch, batch, views);
         ExpectSetup(Button::Ok);
         op.ExpectMessage(c.question)
             .Caption("Read QA Results")
@@ -109,7 +111,7 @@ TEST_F(ReadQARunTest, OneSidedConfigurationLeavesTheBackUnchecked) {
     CalibrationDeckOptions o;
     o.sideCount = 2;
     batch.Load(BuildCalibrationDeck(o));
-    ReadQARun run(environment, batch, batch, views, nullptr);
+    ReadQARun run(environment, batch, batch, views);
     EXPECT_EQ(-1, run.ExpectedBackTMs());
     op.ExpectMessage("The top read head passed.");
     EXPECT_TRUE(run.Pass());
@@ -121,7 +123,7 @@ TEST_F(ReadQARunTest, OneSidedConfigurationLeavesTheBackUnchecked) {
 TEST_F(ReadQARunTest, UnidentifiedDeck) {
     environment = {{47, 0}, false};
     batch.Load(Deck(true));
-    ReadQARun run(environment, batch, batch, views, nullptr);
+    ReadQARun run(environment, batch, batch, views);
     op.ExpectMessage(ReadQAUnidentifiedText).Caption("Read QA").Icon(MessageIcon::Error);
     EXPECT_TRUE(run.Pass());
     op.Verify();
@@ -141,7 +143,7 @@ TEST_F(ReadQARunTest, AnAbandonedScanKeepsTheEarlierResultsAndShowsNothing) {
         batch = DeckBatch{};
         batch.Load(Deck());
         batch.Load(Deck(true));
-        ReadQARun run(environment, batch, batch, views, nullptr);
+        ReadQARun run(environment, batch, batch, views);
         ASSERT_TRUE([&] {
             op.ExpectMessage("The top read head passed.");
             return run.Pass();
@@ -167,7 +169,7 @@ TEST(ReadQADialogs, ErrorsDialogListsTheErrorsAndShowsTheComposite) {
     batch.Load(BuildCalibrationDeck(o));
     ProcedureContext context;
     QtReadQAViews views(context);
-    ReadQARun run(environment, batch, batch, views, nullptr);
+    ReadQARun run(environment, batch, batch, views);
     ScriptedOperator op;
     op.ExpectMessage().TextContains("failed with 2 errors").Answer(Button::Yes);
     op.ExpectDialog("READQAERRORS").Do([](QDialog& d) {

@@ -15,7 +15,7 @@
 
 #include "simulator/decks/CalibrationDeck.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/tests/DeckBatch.h"
+#include "testsupport/DeckBatch.h"
 #include "winkit/ui/NumberField.h"
 #include "vetra/sheetaverage/SheetAverageDialogs.h"
 #include "vetra/sheetaverage/SheetFile.h"
@@ -23,7 +23,9 @@
 
 namespace {
 
-struct RecordingViews : SheetAverageViews {
+struct RecordingViews : QtSheetAverageViews {
+    RecordingViews() : QtSheetAverageViews(context) {}
+    ProcedureContext context;
     std::vector<std::vector<std::string>> shown;
     void ShowErrors(SheetAverageRun& run) override { shown.push_back(run.Comparison().ErrorLines()); }
 };
@@ -44,23 +46,12 @@ protected:
         settings = StartSettings(7, false);  // "Dual Line .166"
     }
     std::unique_ptr<SheetAverageRun> Run(SheetAverageViews* shownBy = nullptr) {
-        OpenConnection open = [this]() -> std::unique_ptr<BatchScanner> {
+        OpenConnection open = [this]() -> std::unique_ptr<SheetSource> {
             ++opened;
             if (!connects) return nullptr;
-            struct Borrowed : BatchScanner {
-                DeckBatch& b;
-                explicit Borrowed(DeckBatch& b) : b(b) {}
-                bool WaitUntilReady() override { return b.WaitUntilReady(); }
-                bool SetReady(bool r) override { return b.SetReady(r); }
-                bool ReadSheet(SheetRecord& r, int s) override { return b.ReadSheet(r, s); }
-                bool ReadSheetCheckingTMs(SheetRecord& r, int f, int k, int s) override {
-                    return b.ReadSheetCheckingTMs(r, f, k, s);
-                }
-                bool FlushTransport(int s) override { return b.FlushTransport(s); }
-            };
-            return std::make_unique<Borrowed>(batch);
+            return std::make_unique<BorrowedSheetSource>(batch);
         };
-        return std::make_unique<SheetAverageRun>(settings, keep, open, batch, shownBy ? *shownBy : views, nullptr);
+        return std::make_unique<SheetAverageRun>(settings, keep, open, batch, shownBy ? *shownBy : views);
     }
     void ExpectPlacement(const char* text, Button answer = Button::Ok) {
         op.ExpectMessage(text)

@@ -2,13 +2,13 @@
 // transport is flushed after the sheets however the run ends.
 #include <gtest/gtest.h>
 
-#include "vetra/core/tests/DeckBatch.h"
+#include "testsupport/DeckBatch.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "vetra/transport/TransportRuns.h"
 
 namespace {
 
-struct FakeTransport : DeckBatch, TransportScanner {
+struct FakeTransport : DeckBatch {
     std::vector<std::string> transport;  // prints, stacks and orientation, in order
     bool WaitUntilReady() override { return DeckBatch::WaitUntilReady(); }
     bool SetReady(bool r) override { return DeckBatch::SetReady(r); }
@@ -28,8 +28,9 @@ struct FakeTransport : DeckBatch, TransportScanner {
         transport.push_back("inverted " + std::to_string(mode));
         return true;
     }
-    bool Print(const std::string& text, int position) override {
-        transport.push_back("print " + text + " @" + std::to_string(position));
+    bool Print(const char* text, int length, int position) override {
+        transport.push_back("print " + std::string(text, static_cast<size_t>(length)) + " @" +
+                            std::to_string(position));
         return true;
     }
     bool StackSheet(int stacker) override {

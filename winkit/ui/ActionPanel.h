@@ -1,0 +1,34 @@
+// A small window of buttons for a menu's actions that no modal dialog blocks: while a dialog runs
+// its own message loop, the panel's buttons still reach the actions (the demo's simulated scanner
+// is worked this way during a procedure). The buttons are the menu's own actions, so texts,
+// ticks and enabling follow the menu.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+class QMenu;
+class QWindow;
+
+class ActionPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // A tool window of the owner, titled `title`, with a button per action of the menu (a
+    // sub-menu: a button that pops it up; the disabled first item: a caption).
+    ActionPanel(QMenu* menu, QWidget* owner, const QString& title);
+
+    // The button of the action with that text (mnemonic '&' included), or null.
+    QAbstractButton* ButtonFor(const QString& text) const;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    // Made a transient child of the modal window that blocks it, which unblocks it; when that
+    // window closes, of the next modal window or of the owner again.
+    void FollowModalWindow();
+
+    QPointer<QWindow> followed;
+};
