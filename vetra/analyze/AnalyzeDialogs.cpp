@@ -237,65 +237,36 @@ void AnalyzeChart::paintEvent(QPaintEvent*) {
     }
 }
 
-// ---- the procedure ----
+// ---- the operator of the run ----
 
-namespace {
+QtAnalyzeOperator::QtAnalyzeOperator(QWidget* owner, uint32_t frontCells, uint32_t backCells, bool twoSided)
+    : owner(owner), frontCells(frontCells), backCells(backCells), twoSided(twoSided) {}
 
-class ConnectionScanner : public AnalyzeScanner {
-public:
-    ConnectionScanner(Scanner& scanner, QWidget* owner) : scanner(scanner), owner(owner) {}
-    bool WaitUntilReady() override { return scanner.WaitUntilReady(owner); }
-    bool ReadSheet(SheetRecord& record) override { return scanner.ReadSheet(owner, record, 1); }
-    bool FlushTransport(int stacker) override { return scanner.FlushTransport(stacker); }
-    bool SetReady(bool ready) override { return scanner.SetReady(ready); }
+QtAnalyzeOperator::~QtAnalyzeOperator() = default;
 
-private:
-    Scanner& scanner;
-    QWidget* owner;
-};
+bool QtAnalyzeOperator::Setup(AnalyzeSettings& settings) {
+    AnalyzeSetupDialog dialog(owner, settings, frontCells, backCells, twoSided);
+    if (RunDialog(dialog) != QDialog::Accepted) return false;
+    settings = dialog.Settings();
+    return true;
+}
 
-class QtAnalyzeOperator : public AnalyzeOperator {
-public:
-    QtAnalyzeOperator(QWidget* owner, uint32_t frontCells, uint32_t backCells, bool twoSided)
-        : owner(owner), frontCells(frontCells), backCells(backCells), twoSided(twoSided) {}
-    bool Setup(AnalyzeSettings& settings) override {
-        AnalyzeSetupDialog dialog(owner, settings, frontCells, backCells, twoSided);
-        if (RunDialog(dialog) != QDialog::Accepted) return false;
-        settings = dialog.Settings();
-        return true;
-    }
-    bool AskRetry(const std::string& question) override { return AskYesNo(owner, question, AnalyzeCaption); }
-    void ShowProgress(uint32_t total) override { progress = std::make_unique<ScanningProgress>(owner, total); }
-    void UpdateProgress(uint32_t index) override {
-        if (progress) progress->Update(index);
-    }
-    bool StopPressed() override { return progress && progress->Poll(); }
-    void CompleteProgress() override {
-        if (progress) progress->Complete();
-        progress.reset();
-    }
-    void ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) override {
-        AnalyzeResultsDialog dialog(owner, settings, tallies);
-        RunDialog(dialog);
-    }
+bool QtAnalyzeOperator::AskRetry(const std::string& question) { return AskYesNo(owner, question, AnalyzeCaption); }
 
-private:
-    QWidget* owner;
-    uint32_t frontCells, backCells;
-    bool twoSided;
-    std::unique_ptr<ScanningProgress> progress;
-};
+void QtAnalyzeOperator::ShowProgress(uint32_t total) { progress = std::make_unique<ScanningProgress>(owner, total); }
 
-}  // namespace
+void QtAnalyzeOperator::UpdateProgress(uint32_t index) {
+    if (progress) progress->Update(index);
+}
 
-void RunAnalyze(ProcedureContext& context) {
-    Scanner scanner(context);
-    if (!scanner.Open(context.parent)) return;
-    const Configuration& configuration = *context.configuration;
-    const uint32_t front = static_cast<uint32_t>(configuration.CellsOnSide(0));
-    const uint32_t back = static_cast<uint32_t>(configuration.CellsOnSide(1));
-    ConnectionScanner connection(scanner, context.parent);
-    QtAnalyzeOperator dialogs(context.parent, front, back, configuration.IsTwoSided());
-    AnalyzeRun run(connection, dialogs, front, back, configuration.IsTwoSided());
-    run.Run();
+bool QtAnalyzeOperator::StopPressed() { return progress && progress->Poll(); }
+
+void QtAnalyzeOperator::CompleteProgress() {
+    if (progress) progress->Complete();
+    progress.reset();
+}
+
+void QtAnalyzeOperator::ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) {
+    AnalyzeResultsDialog dialog(owner, settings, tallies);
+    RunDialog(dialog);
 }

@@ -6,12 +6,16 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
+
 #include "vetra/analyze/AnalyzeEngine.h"
+#include "vetra/analyze/AnalyzeRun.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class NumberField;
+class ScanningProgress;
 struct ProcedureContext;
 
 class AnalyzeSetupDialog : public QDialog {
@@ -62,5 +66,22 @@ private:
     AnalyzeTallies tallies;
 };
 
-// "&Analyze...": opens its own connection and runs until Cancel in the setup dialog.
-void RunAnalyze(ProcedureContext& context);
+// The run's windows: the two dialogs above, the "Scanning..." window and the retry question.
+class QtAnalyzeOperator : public AnalyzeOperator {
+public:
+    QtAnalyzeOperator(QWidget* owner, uint32_t frontCells, uint32_t backCells, bool twoSided);
+    ~QtAnalyzeOperator() override;
+    bool Setup(AnalyzeSettings& settings) override;
+    bool AskRetry(const std::string& question) override;
+    void ShowProgress(uint32_t total) override;
+    void UpdateProgress(uint32_t index) override;
+    bool StopPressed() override;
+    void CompleteProgress() override;
+    void ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) override;
+
+private:
+    QWidget* owner;
+    uint32_t frontCells, backCells;
+    bool twoSided;
+    std::unique_ptr<ScanningProgress> progress;
+};

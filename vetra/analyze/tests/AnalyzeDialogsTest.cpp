@@ -16,6 +16,7 @@
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
 #include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
