@@ -134,7 +134,8 @@ QByteArray ClassName(const QWidget* w) {
 bool IsCustomWidget(const QWidget* w) {
     // A class of the programs or the toolkit that paints its own content: built straight on a
     // plain widget, frame or scroll area (a list or a button of its own is still a list or button).
-    if (IsQtName(ClassName(w)) || ClassName(w).contains("::")) return false;
+    const QByteArray name = ClassName(w);
+    if (IsQtName(name.mid(name.lastIndexOf("::") + 1).replace(":", ""))) return false;
     const QMetaObject* meta = w->metaObject();
     while (meta && !IsQtName(meta->className())) meta = meta->superClass();
     if (!meta) return false;
