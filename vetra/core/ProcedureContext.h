@@ -12,20 +12,12 @@
 
 #include "drivers/interface/OMRScanner.h"
 #include "connection/ScanningWindows.h"  // ScanningErrorChoice
+#include "vetra/core/ProgramModes.h"
 
 class QWidget;
 class OMRFactory;
 class Configuration;
 class OperatorInteraction;
-
-// Set once from the command line and never changed. Manufacturing mode implies maintenance mode.
-struct ProgramModes {
-    bool manufacturing = false;
-    bool maintenance = false;
-
-    // "/MFG" or "/MAINT" anywhere in the command line, in any case.
-    static ProgramModes FromCommandLine(const std::string& commandLine);
-};
 
 class ProcedureContext {
 public:
