@@ -35,7 +35,7 @@ bool ReadPlainFile(const std::string& path, std::string& text, std::string& erro
         error = std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         error = "not a plain file";
@@ -117,8 +117,9 @@ std::vector<std::string> ModuleFiles(const std::string& toolDirectory) {
         std::vector<std::string> here;
         for (const auto& entry : fs::directory_iterator(folder, ec)) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind("lib", 0) == 0 && entry.path().extension() == ".so" && name.find("Corvan") != std::string::npos &&
-                name != "libCorvanSerial.so" && name != "libCorvanInterface.so")
+            if (name.rfind("lib", 0) == 0 && entry.path().extension() == ".so" &&
+                name.find("Corvan") != std::string::npos && name != "libCorvanSerial.so" &&
+                name != "libCorvanInterface.so")
                 here.push_back(entry.path().string());
         }
         std::sort(here.begin(), here.end());
@@ -200,7 +201,8 @@ std::string DiagnosticReportName() { return "corvan-report-" + Now("%Y%m%d-%H%M%
 std::string DescribeVetraConfiguration(const std::string& path) {
     std::string bytes, error;
     std::string text = "File: " + path + "\n";
-    if (!ReadPlainFile(path, bytes, error, ConfigurationRecord::FileSize + 1)) return text + "Unreadable: " + error + "\n";
+    if (!ReadPlainFile(path, bytes, error, ConfigurationRecord::FileSize + 1))
+        return text + "Unreadable: " + error + "\n";
     if (bytes.size() != ConfigurationRecord::FileSize)
         return text + "Damaged: " + std::to_string(bytes.size()) + " bytes, not " +
                std::to_string(ConfigurationRecord::FileSize) + "\n";
@@ -213,9 +215,10 @@ std::string DescribeVetraConfiguration(const std::string& path) {
         text += "Another version or not a configuration file: the program replaces it with defaults.\n";
     const ModelEntry* configured = FindModel(r.model);
     text += "Model: " + std::to_string(r.model) + (configured ? std::string(" (") + configured->text + ")" : "") + "\n";
-    text += "Main window: " + RectText(r.mainWindow) + "\nScanning Error dialog: " + RectText(r.scanningErrorDialog) + "\n";
-    text += "No read head check: " + std::to_string(r.noReadHeadCheck) + "\nNo data lost check: " +
-            std::to_string(r.noDataLostCheck) + "\n";
+    text +=
+        "Main window: " + RectText(r.mainWindow) + "\nScanning Error dialog: " + RectText(r.scanningErrorDialog) + "\n";
+    text += "No read head check: " + std::to_string(r.noReadHeadCheck) +
+            "\nNo data lost check: " + std::to_string(r.noDataLostCheck) + "\n";
     for (int i = 0; i < ConfigurationRecord::ModelCount; ++i) {
         const ModelSettings& m = r.models[i];
         const ModelEntry* entry = FindModel(i);
@@ -236,19 +239,18 @@ DiagnosticReportResult WriteDiagnosticReport(const std::string& path, const Diag
     DiagnosticReportResult result;
     const std::string tools = options.toolDirectory.empty() ? OwnDirectory() : options.toolDirectory;
     TarArchive archive;
-    archive.Add("README.txt",
-                "Corvan diagnostic report, written " + Now("%Y-%m-%d %H:%M:%S") +
-                    ".\n"
-                    "versions.txt     what corvan-modules and corvan_module_version print\n"
-                    "ports.txt        what corvan-ports prints (serial devices and the port table)\n"
-                    "settings.reg     the settings store\n"
-                    "Vetra.cfg.txt    Vetra's configuration file decoded\n"
-                    "sessions/        the newest session folders of the trace folder (when one is set)\n"
-                    "system.txt       distribution, kernel and Qt\n");
+    archive.Add("README.txt", "Corvan diagnostic report, written " + Now("%Y-%m-%d %H:%M:%S") +
+                                  ".\n"
+                                  "versions.txt     what corvan-modules and corvan_module_version print\n"
+                                  "ports.txt        what corvan-ports prints (serial devices and the port table)\n"
+                                  "settings.reg     the settings store\n"
+                                  "Vetra.cfg.txt    Vetra's configuration file decoded\n"
+                                  "sessions/        the newest session folders of the trace folder (when one is set)\n"
+                                  "system.txt       distribution, kernel and Qt\n");
 
     std::vector<std::string> modules = ModuleFiles(tools);
-    archive.Add("versions.txt", "corvan " CORVAN_VERSION_TEXT "\n\n$ corvan-modules\n" + RunTool(tools + "/corvan-modules", {}) +
-                                    "\n$ corvan_module_version MODULES\n" +
+    archive.Add("versions.txt", "corvan " CORVAN_VERSION_TEXT "\n\n$ corvan-modules\n" +
+                                    RunTool(tools + "/corvan-modules", {}) + "\n$ corvan_module_version MODULES\n" +
                                     (modules.empty() ? std::string("(no driver module found)\n")
                                                      : RunTool(tools + "/corvan_module_version", modules)));
     archive.Add("ports.txt", "$ corvan-ports\n" + RunTool(tools + "/corvan-ports", {}));

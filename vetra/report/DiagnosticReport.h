@@ -21,7 +21,7 @@ struct DiagnosticReportOptions {
 
 struct DiagnosticReportResult {
     bool ok = false;
-    std::string error;                // why the archive could not be written
+    std::string error;                 // why the archive could not be written
     std::vector<std::string> entries;  // the names in the archive
 };
 

@@ -92,18 +92,18 @@ TEST_F(DiagnosticReportTest, TheToolWritesOneArchiveOfWhatSupportNeedsAndPrintsI
     const fs::path archive = printed.substr(0, printed.find('\n'));
     EXPECT_EQ(archive.parent_path(), dir.Dir());
     EXPECT_EQ(archive.filename().string().rfind("corvan-report-", 0), 0u) << archive;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(archive.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the archive holds the store and the sessions";
 
     const std::map<std::string, std::string> files = Untar(ReadText(archive));
     std::vector<std::string> names;
     for (const auto& [name, content] : files) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"README.txt", "Vetra.cfg.txt", "ports.txt",
-                                               "sessions/session-20270101-000000-Vetra-1/COM1.trace",
-                                               "sessions/session-20270102-000000-Vetra-1/COM1.trace",
-                                               "sessions/session-20270103-000000-Vetra-1/COM1.trace", "settings.reg",
-                                               "system.txt", "versions.txt"}))
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "README.txt", "Vetra.cfg.txt", "ports.txt", "sessions/session-20270101-000000-Vetra-1/COM1.trace",
+                  "sessions/session-20270102-000000-Vetra-1/COM1.trace",
+                  "sessions/session-20270103-000000-Vetra-1/COM1.trace", "settings.reg", "system.txt", "versions.txt"}))
         << "the three newest sessions, nothing else of the trace folder";
     EXPECT_EQ(files.at("settings.reg"), ReadText(store));
     EXPECT_NE(files.at("versions.txt").find("$ corvan-modules\nmodel  0: "), std::string::npos)
@@ -135,9 +135,19 @@ TEST_F(DiagnosticReportTest, ADamagedOrStrangeVetraCfgIsDescribedNotLoaded) {
     } cases[] = {
         {"missing", [&] { fs::remove(cfg); }, "Unreadable: No such file or directory"},
         {"short", [&] { std::ofstream(cfg) << good.substr(0, 100); }, "Damaged: 100 bytes, not 699"},
-        {"bad CRC", [&] { std::string b = good; b[20] ^= 1; std::ofstream(cfg, std::ios::binary) << b; },
+        {"bad CRC",
+         [&] {
+             std::string b = good;
+             b[20] ^= 1;
+             std::ofstream(cfg, std::ios::binary) << b;
+         },
          "does not match"},
-        {"FIFO", [&] { fs::remove(cfg); ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0); }, "Unreadable: not a plain file"},
+        {"FIFO",
+         [&] {
+             fs::remove(cfg);
+             ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+         },
+         "Unreadable: not a plain file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
