@@ -164,7 +164,8 @@ ChartGeometry::ChartGeometry(const Chart& chart, const QRectF& area, const QFont
     // Room for half of the last x tick's text past the plot's right edge.
     const std::vector<ChartTick> xTicks = chart.x.Ticks();
     if (!xTicks.empty() && latest == 0) right -= m.horizontalAdvance(xTicks.back().text) / 2;
-    double bottom = area.bottom() - BelowPlot(m) - line - Pad / 2;
+    const bool xTexts = std::any_of(xTicks.begin(), xTicks.end(), [](const ChartTick& t) { return !t.text.isEmpty(); });
+    double bottom = area.bottom() - (xTexts ? BelowPlot(m) + line : TickLength) - Pad / 2;
     if (!chart.x.Caption().isEmpty()) bottom -= line;
     plot = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
 }

@@ -94,6 +94,21 @@ QImage ChartView::Picture() {
     return image;
 }
 
+QImage RenderCharts(const std::vector<Chart>& charts, const std::vector<QRectF>& areas, QSize size, const QFont& font,
+                    std::vector<ChartRecord>* drawn) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    std::vector<ChartRecord> records(charts.size());
+    for (size_t i = 0; i < charts.size() && i < areas.size(); ++i) {
+        p.setPen(Qt::black);
+        DrawChart(p, charts[i], areas[i], &records[i]);
+    }
+    if (drawn) *drawn = std::move(records);
+    return image;
+}
+
 ChartWindow::ChartWindow(QWidget* owner, const QString& name, const QString& title, ChartView* view)
     : ChartWindow(owner, name, title, std::vector<ChartView*>{view}) {}
 

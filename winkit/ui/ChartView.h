@@ -53,6 +53,10 @@ private:
     std::vector<ChartRecord> drawn;
 };
 
+// Draws charts into an image of the given size, each in its area, and notes what each drew.
+QImage RenderCharts(const std::vector<Chart>& charts, const std::vector<QRectF>& areas, QSize size, const QFont& font,
+                    std::vector<ChartRecord>* drawn = nullptr);
+
 // "&Close" (2) under the view; the caption names the chart. Run with RunDialog over a finished
 // result; beside a running test it is opened with Open() and the test goes on while it is shown.
 class ChartWindow : public QDialog {
