@@ -16,7 +16,7 @@ namespace Calibration {
 
 namespace {
 constexpr int Columns = 8, Rows = 6;  // 48 places for 47 cells
-constexpr double PlotShare = 0.7;    // of the height; the margins below
+constexpr double PlotShare = 0.7;     // of the height; the margins below
 constexpr double Gap = 4;
 constexpr int MarginScale = 40;  // readings at the full bar height
 const QColor WhiteMark(0, 150, 170), Level7Mark(230, 140, 0), LevelFMark(150, 0, 150);
@@ -34,8 +34,8 @@ std::vector<Chart> ConversionCharts(const ConversionTable& table) {
         chart.y = ChartAxis::Of("", "", -0.5, 15.5);
         chart.y.named = {{0, "0"}, {15, "F"}};
         // W, X and Y as upright dashes.
-        for (const auto& [raw, colour] : {std::pair{ref.white, WhiteMark}, std::pair{ref.level7, Level7Mark},
-                                          std::pair{ref.levelF, LevelFMark}}) {
+        for (const auto& [raw, colour] :
+             {std::pair{ref.white, WhiteMark}, std::pair{ref.level7, Level7Mark}, std::pair{ref.levelF, LevelFMark}}) {
             if (raw < 0 || raw >= RawReadings) continue;
             ChartSeries mark = ChartSeries::Of({}, colour);
             mark.pen = Qt::DashLine;

@@ -21,7 +21,7 @@ public:
     void Add(const AdValues& values);
     static constexpr int64_t SpanMs = 60000;
     static QColor LineColour(int which);  // 0 input, 1 output, 2 thickness
-    Chart Minute() const;  // the chart of the last minute
+    Chart Minute() const;                 // the chart of the last minute
 
 private:
     int64_t Now() const;

@@ -36,9 +36,11 @@ QSize ChartView::Grid() const {
     return {c, static_cast<int>((count + static_cast<size_t>(c) - 1) / static_cast<size_t>(c))};
 }
 
+QRectF ChartView::Area() const { return QRectF(rect()).adjusted(6, 6, -6, -6); }
+
 std::vector<QRectF> ChartView::Areas() const {
     const size_t count = source().size();
-    const QRectF all = QRectF(rect()).adjusted(6, 6, -6, -6);
+    const QRectF all = Area();
     if (arrangement) return arrangement(all, count);
     const QSize grid = Grid();
     const double w = all.width() / grid.width(), h = all.height() / grid.height();

@@ -29,6 +29,7 @@ public:
 
     std::vector<Chart> Charts() const { return source(); }
     std::vector<QRectF> Areas() const;
+    QRectF Area() const;  // all the view draws in, inside its margin
     // Where chart i goes at the view's size and font (the geometry it is drawn with).
     ChartGeometry Geometry(size_t i) const;
     // What the last paint drew, chart by chart.

@@ -88,9 +88,9 @@ TEST(ConversionCurves, EveryCellAndEveryMarginBarIsNumbered) {
         const ChartRecord& margins = drawn.back();
         EXPECT_EQ(margins.x.caption, "Cell");
         EXPECT_EQ(margins.LegendNames(),
-                  (std::vector<QString>{"X - W, at least 7 (left bar)", "Y - X, at least 8 (right bar)", "7: least X - W",
-                                        "8: least Y - X", "Too small",
-                                        "W: last reading of level 0", "X: first of level 7", "Y: first of level F"}));
+                  (std::vector<QString>{"X - W, at least 7 (left bar)", "Y - X, at least 8 (right bar)",
+                                        "7: least X - W", "8: least Y - X", "Too small", "W: last reading of level 0",
+                                        "X: first of level 7", "Y: first of level F"}));
         EXPECT_EQ(margins.TickTexts(false).front(), "1");
         EXPECT_EQ(margins.TickTexts(false).back(), "47");
         // Cell 5's short bar lies between the labelled ticks around cell 5.
