@@ -79,6 +79,14 @@ out=$(run "$root/usr/bin/corvan_module_version" "${modules[@]}") || fail "corvan
 [ "$(grep -c "	$version" <<<"$out")" -eq 10 ] || fail "module versions differ from $version: $out"
 echo "check-package: 10 driver modules carry version $version"
 
+# The manual pages carry the package's version and a date the manual tools read (YYYY-MM-DD).
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  th=$(zcat "$page" | grep -m1 '^\.TH ') || fail "${page#"$root"} has no title line"
+  grep -qE "^\.TH [^ ]+ [0-9] \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"corvan $version\"" <<<"$th" \
+    || fail "${page#"$root"}: title line '$th' lacks the date or version $version"
+done
+echo "check-package: every manual page names version $version and a dated release"
+
 # The factory finds and loads every module from the unpacked tree.
 out=$(run "$root/usr/bin/corvan-modules") || fail "corvan-modules reports a broken module: $out"
 [ "$(grep -c ': loads, driver version' <<<"$out")" -eq 10 ] || fail "not every module loads: $out"
@@ -99,6 +107,13 @@ if [ -e "$root/usr/bin/CorvanUtilities" ]; then
         timeout 120 "$root/usr/bin/corvan-demo" CorvanUtilities 2>&1 >/dev/null) || fail "installed CorvanUtilities failed: $err"
   grep -q 'main window shown' <<<"$err" || fail "installed CorvanUtilities did not report its main window: $err"
   echo "check-package: installed CorvanUtilities $(grep -o 'main window shown.*' <<<"$err" | head -1) (simulated scanner)"
+  # Without a desktop an option runs on the terminal: the folded-sheet switch on the simulated
+  # scanner, its box on standard error, exit code 0.
+  err=$(run env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM CORVAN_DEMO_DIR="$demo" XDG_RUNTIME_DIR="$scratch" \
+        timeout 120 "$root/usr/bin/corvan-demo" CorvanUtilities /EnableFoldedSheet 2>&1 </dev/null >/dev/null) ||
+    fail "installed CorvanUtilities /EnableFoldedSheet failed without a desktop: $err"
+  grep -q '^Folded sheet operation has been enabled.$' <<<"$err" || fail "no folded-sheet message on standard error: $err"
+  echo "check-package: installed CorvanUtilities /EnableFoldedSheet runs without a desktop"
 fi
 
 # The maintainer scripts, run against a scratch root (their paths rewritten into it) with a
