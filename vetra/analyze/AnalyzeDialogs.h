@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include "winkit/ui/ChartView.h"
 #include <QWidget>
 
 #include <memory>
@@ -39,15 +41,13 @@ private:
 };
 
 // The sixteen counts of each analyzed side as bars, with their percentages: a paper-versus-mark
-// split shows as two humps, a grey smear as a spread in between.
-class AnalyzeChart : public QWidget {
+// split shows as two humps, a grey smear as a spread in between. One chart per analyzed side.
+std::vector<Chart> AnalyzeCharts(const AnalyzeSettings& settings, const AnalyzeTallies& tallies);
+
+class AnalyzeChart : public ChartView {
     Q_OBJECT
 public:
     AnalyzeChart(QWidget* parent, const AnalyzeSettings& settings, const AnalyzeTallies& tallies);
-    QSize sizeHint() const override { return {720, 320}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     AnalyzeSettings settings;
