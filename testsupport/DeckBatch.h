@@ -1,7 +1,6 @@
 // A sheet source and "Scanning..." window over a list of sheets, for the diagnostics program's
 // run tests: reads take the next sheet, the expected TM counts are recorded, Stop can be pressed
-// before a chosen sheet and a read can fail. The transport calls the batch procedures do not
-// make answer true (0 for the reader option).
+// before a chosen sheet and a read can fail. Any other scanner call fails the test.
 #pragma once
 
 #include <deque>
@@ -9,10 +8,10 @@
 #include <vector>
 
 #include "vetra/core/SheetBatch.h"
-#include "vetra/core/SheetSource.h"
+#include "testsupport/SheetSourceDouble.h"
 #include "simulator/common/SimulatedScanner.h"
 
-struct DeckBatch : SheetSource, BatchProgress {
+struct DeckBatch : SheetSourceDouble, BatchProgress {
     std::deque<SimulatedSheet> sheets;
     bool ready = true;
     int stopBefore = -1;  // Stop is pressed before this read (counted over the whole run, from 0)
@@ -42,15 +41,6 @@ struct DeckBatch : SheetSource, BatchProgress {
         calls.push_back("flush");
         return true;
     }
-    bool StackSheet(int) override { return true; }
-    int GetReaderOption() override { return 0; }
-    bool SetThicknessMode(int) override { return true; }
-    bool SetThicknessLimits(int, int) override { return true; }
-    bool SetPrintInverted(int) override { return true; }
-    bool Print(const char*, int, int) override { return true; }
-    bool Display(const char*, int) override { return true; }
-    bool IsDisplayButtonPressed(int) override { return false; }
-
     void Open(uint32_t total) override { calls.push_back("open " + std::to_string(total)); }
     void Update(uint32_t) override {}
     bool StopPressed() override { return reads == stopBefore; }

@@ -99,6 +99,13 @@ if [ -e "$root/usr/bin/CorvanUtilities" ]; then
         timeout 120 "$root/usr/bin/corvan-demo" CorvanUtilities 2>&1 >/dev/null) || fail "installed CorvanUtilities failed: $err"
   grep -q 'main window shown' <<<"$err" || fail "installed CorvanUtilities did not report its main window: $err"
   echo "check-package: installed CorvanUtilities $(grep -o 'main window shown.*' <<<"$err" | head -1) (simulated scanner)"
+  # Without a desktop an option runs on the terminal: the folded-sheet switch on the simulated
+  # scanner, its box on standard error, exit code 0.
+  err=$(run env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM CORVAN_DEMO_DIR="$demo" XDG_RUNTIME_DIR="$scratch" \
+        timeout 120 "$root/usr/bin/corvan-demo" CorvanUtilities /EnableFoldedSheet 2>&1 </dev/null >/dev/null) ||
+    fail "installed CorvanUtilities /EnableFoldedSheet failed without a desktop: $err"
+  grep -q '^Folded sheet operation has been enabled.$' <<<"$err" || fail "no folded-sheet message on standard error: $err"
+  echo "check-package: installed CorvanUtilities /EnableFoldedSheet runs without a desktop"
 fi
 
 # The maintainer scripts, run against a scratch root (their paths rewritten into it) with a

@@ -3,7 +3,8 @@
 # user-writable place, and starts Vetra. With no scanner attached it runs against the
 # built-in simulated scanner of the configured model.
 #   tools/run.sh [Vetra options]
-#   tools/run.sh CorvanUtilities [option]   the service program (demo firmware in <demo>/Firmware)
+#   tools/run.sh CorvanUtilities [option]   the service program (demo firmware in <demo>/Firmware);
+#                                           without a desktop an option runs on the terminal
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -53,6 +54,11 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
     # leaves its report, statistics file and pictures of its windows in the demo folder.
     echo "No desktop found: running the unattended demo into $demo"
     exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 VETRA_UNATTENDED_DEMO="$demo" build/release/bin/Vetra "$@"
+  fi
+  if [ $# -gt 0 ]; then
+    # An option of the service program runs on the terminal by itself: boxes and progress on
+    # standard error, answers from standard input, the program's exit code.
+    exec "build/release/bin/$program" "$@"
   fi
   if [ $# -eq 0 ]; then
     # No desktop and no option: the service program drives its helpers, editor and loopback tests

@@ -13,7 +13,9 @@
 #include <optional>
 
 #include "utilities/app/ServiceCommandTable.h"
+#include "utilities/core/ProgressLines.h"
 #include "winkit/ui/FormatMessageBox.h"
+#include "winkit/ui/TerminalOperator.h"
 #include "utilities/app/LastChance.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/core/RegistryKey.h"
@@ -90,17 +92,35 @@ private:
     OperatorInteraction* previous;
 };
 
+constexpr char ProgramName[] = "CorvanUtilities";
+
+// The unattended demo's folder, or nullptr when it was not asked for.
+const char* UnattendedDemoFolder() {
+    const char* folder = std::getenv("CORVAN_UTILITIES_UNATTENDED_DEMO");
+    return folder && *folder ? folder : nullptr;
+}
+
 void ShowStartupFailure(unsigned id) {
     FormatMessageBox(nullptr, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(InitialProgramTitle), id);
 }
 
-int Run(int argc, char** argv, const UtilitiesSeams& seams) {
+int Run(int argc, char** argv, const UtilitiesSeams& seams, bool headless) {
     const auto started = std::chrono::steady_clock::now();
     RegisterUtilityStrings();
+    // Without a display every box is written to the terminal, from the first one on; in the
+    // unattended demo a box nobody planned for ends the run.
+    std::unique_ptr<TerminalOperator> terminal;
+    if (UnattendedDemoFolder())
+        terminal = std::make_unique<EndOnAnyBoxOperator>();
+    else if (headless)
+        terminal = std::make_unique<TerminalOperator>();
+    std::optional<OperatorScope> terminalScope;
+    if (terminal) terminalScope.emplace(terminal.get());
     UtilityContext context;
     try {
         context.settings = LoadUtilitySettings();
     } catch (const RegistryKey::Error&) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName, SettingsDiagnostic().c_str());
         ShowStartupFailure(Msg::ConfigurationInvalid);
         return 1;
     } catch (...) {
@@ -113,8 +133,14 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
 
     SingleInstance instance(QStringLiteral("corvan-utilities"));
     if (!instance.Acquire()) {
-        instance.AskRunningToRaise();
-        return 1;
+        if (!instance.Unchecked()) {
+            std::fprintf(stderr, "%s: %s; this start exits with code 1.\n", ProgramName,
+                         instance.Why().toLocal8Bit().constData());
+            instance.AskRunningToRaise();
+            return 1;
+        }
+        std::fprintf(stderr, "%s: runs without the one-instance check: %s.\n", ProgramName,
+                     instance.Why().toLocal8Bit().constData());
     }
 
     const std::string commandLine = JoinArguments(argc, argv);
@@ -140,8 +166,7 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
         if (commandLine.empty()) {
             window.show();
             if (seams.onWindow) seams.onWindow(window);
-            const char* unattended = std::getenv("CORVAN_UTILITIES_UNATTENDED_DEMO");
-            if (unattended && *unattended) {
+            if (const char* unattended = UnattendedDemoFolder()) {
                 // No desktop: the tour runs by itself, says where its pictures are, and ends.
                 QTimer::singleShot(0, &window, [&, folder = std::string(unattended)] {
                     if (!demo) {
@@ -169,7 +194,10 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
             if (seams.onWindow) seams.onWindow(window);
             VisibleOwnerOperator visible(Operator());
             OperatorScope scope(&visible);
+            ProgressLines progress;
+            context.progress = &progress;
             code = RunCommandLine(context, CommandLineOptions(), commandLine);
+            context.progress = nullptr;
         }
         context.parent = nullptr;
     }
@@ -182,8 +210,21 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams) {
 }  // namespace
 
 int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
-    if (QCoreApplication::instance()) return Run(argc, argv, seams);
+    if (QCoreApplication::instance()) return Run(argc, argv, seams, false);
+    const bool headless = NoDisplayChosen(argc, argv);
+    if (headless) {
+        if (argc < 2 && !UnattendedDemoFolder()) {
+            std::fprintf(stderr,
+                         "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the main window needs a "
+                         "desktop.\nWithout one, give an option, for example: %s /Help\n",
+                         ProgramName, ProgramName);
+            return 1;
+        }
+        // No window is ever seen, and nothing waits for a click.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QuietToolkitNotes();
+    }
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
     InstallWindowFit();
-    return Run(argc, argv, seams);
+    return Run(argc, argv, seams, headless);
 }

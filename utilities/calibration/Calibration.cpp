@@ -33,6 +33,10 @@ bool Ask(UtilityContext& context, const char* title, unsigned id) {
     return FormatMessageBox(context.parent, MessageKind::OkCancel, QString::fromUtf8(title), id) == Button::Ok;
 }
 
+void SheetRead(UtilityContext& context, uint32_t sheet, uint32_t sheets) {
+    context.Step("Sheet " + std::to_string(sheet) + " of " + std::to_string(sheets) + " read");
+}
+
 void Complete(UtilityContext& context, const char* title) {
     FormatMessageBox(context.parent, MessageKind::Ok | MessageKind::IconInformation, QString::fromUtf8(title),
                      unsigned{Msg::CalibrationComplete});
@@ -104,6 +108,7 @@ void ReadCalibrationDeck(UtilityContext& context, OMRScanner& scanner, Head head
         scanner.SetReady(true);
         scanner.SetReadMode(GainReadMode[static_cast<int>(head)]);
         scanner.ReadSheet(nullptr, MainStacker, true);
+        SheetRead(context, 1, DeckSheets);
 
         link->SendCommand(GainCommand, false);
         size_t got = 0;
@@ -120,6 +125,7 @@ void ReadCalibrationDeck(UtilityContext& context, OMRScanner& scanner, Head head
             scanner.ReadSheet(&record, MainStacker, true);
             if (record.Side(side).dataLost != 0) throw OMRScanner::DocumentReadError();
             CheckSheetFormat(record.Side(side), head);
+            SheetRead(context, i + 1, DeckSheets);
         }
         scanner.SetReady(false);
         progress->Complete();
@@ -153,6 +159,7 @@ bool CalibrateThicknessSensor(UtilityContext& context, int, bool) {
             SheetRecord record;
             record.Clear();
             scanner.ReadSheet(&record, MainStacker, true);
+            SheetRead(context, 1, 1);
             scanner.SetReady(false);
             progress->Complete();
         }

@@ -67,6 +67,9 @@ void DownloadRegisterTable(UtilityContext& context, const std::string& path, Sca
 
 void SendCalibrationTables(UtilityContext& context, OMRScanner& scanner, const CalibrationTablePaths& paths) {
     const auto& rows = CalibrationTableRows();
+    size_t toSend = 0;
+    for (const std::string& path : paths) toSend += path.empty() ? 0 : 1;
+    size_t sent = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (paths[i].empty()) continue;
         ScannerController* link = scanner.GetController(rows[i].controller);
@@ -75,6 +78,9 @@ void SendCalibrationTables(UtilityContext& context, OMRScanner& scanner, const C
             DownloadMemoryTable(context, paths[i], *link, TableMemoryAddress, rows[i].size);
         else
             DownloadRegisterTable(context, paths[i], *link, 0x00, rows[i].size);
+        context.Step("Table " + std::to_string(++sent) + " of " + std::to_string(toSend) + " sent: " + paths[i] + " (" +
+                     std::to_string(rows[i].size) + " bytes to the " + ControllerName(rows[i].controller) +
+                     " controller)");
     }
 }
 
@@ -228,13 +234,14 @@ bool DownloadAll(UtilityContext& context, int, bool fromCommandLine) {
         ScannerConnection connection(context, false, false);
         const SoftwareImages images = PrepareDownload(connection.Driver(), files, DownloadVariant::All);
         for (int i = 0; i < 4; ++i)
-            if (images[i]) SendHexImage(*images[i], connection.Controller(i), KeepWindowAlive);
+            if (images[i]) SendHexImageReporting(context, *images[i], connection.Controller(i), i);
         for (int i = 0; i < 4; ++i) connection.Controller(i).SetBootLoaderMode(false);
-        context.Pause(FirmwareSettleMs);
+        context.Settle(FirmwareSettleMs, FirmwareSettleText);
         // The tables go to the firmware just started.
         SendCalibrationTables(context, connection.Driver(), TablePathsOf(s));
         uint8_t status[10] = {};
         ReadBedStatus(connection.Driver(), s.model, status);
+        context.Step(BedAnswersText);
         connection.Close();
     } catch (...) {
         ReportFailure(context.parent, DownloadAllFailureTable(), std::current_exception(), DownloadAllTitle);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "markhub/OMRFactory.h"
+#include "utilities/core/ProgressLines.h"
 
 namespace {
 bool OnGuiThread() {
@@ -29,6 +30,20 @@ void UtilityContext::Pause(int ms) {
         pause(ms);
     else
         WaitResponsively(ms);
+}
+
+void UtilityContext::Step(const std::string& text) {
+    if (progress) progress->Step(text);
+}
+
+void UtilityContext::Count(const std::string& text, bool final) {
+    if (progress) progress->Count(text, final);
+}
+
+void UtilityContext::Settle(int ms, const std::string& what) {
+    if (progress) progress->StartCountdown(what, ms);
+    Pause(ms);
+    if (progress) progress->StopCountdown();
 }
 
 void KeepWindowAlive() {

@@ -10,6 +10,7 @@
 
 class QWidget;
 class OMRFactory;
+class ProgressLines;
 
 struct UtilityContext {
     QWidget* parent = nullptr;  // the main window: owner of every dialog and message box
@@ -24,8 +25,16 @@ struct UtilityContext {
     // Empty: WaitResponsively.
     std::function<void(int ms)> pause;
 
+    // The progress lines of a command-line run (nullptr in the menu: the windows show it).
+    ProgressLines* progress = nullptr;
+
     OMRScanner* CreateDriver(Model model);
     void Pause(int ms);
+    // A step or a running count on the progress lines, when there are any.
+    void Step(const std::string& text);
+    void Count(const std::string& text, bool final);
+    // A fixed wait, counted down on the progress lines ("what: 10 s left").
+    void Settle(int ms, const std::string& what);
 };
 
 // Waits ms milliseconds in the event loop, so the window paints and answers the window manager

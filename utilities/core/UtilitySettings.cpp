@@ -16,17 +16,29 @@ namespace {
 constexpr uint32_t TextSize = 80;
 constexpr uint32_t PathSize = 260;
 
-template <size_t N>
-int IndexOf(const std::array<const char*, N>& names, const char* text) {
-    for (size_t i = 0; i < N; ++i)
-        if (strcasecmp(names[i], text) == 0) return static_cast<int>(i);
-    throw Utilities::ConfigError();
+std::string& Diagnostic() {
+    static std::string text;
+    return text;
 }
 
 std::string ReadText(const RegistryKey& key, const char* name, uint32_t size) {
     char buffer[PathSize] = {};
     key.GetValue(name, buffer, size);
     return buffer;
+}
+
+// The value's text mapped to its position in names; a text outside the list is a ConfigError
+// that names the store, the key, the value and what it may hold.
+template <size_t N>
+int MappedValue(const RegistryKey& key, const char* name, const std::array<const char*, N>& names) {
+    const std::string text = ReadText(key, name, TextSize);
+    for (size_t i = 0; i < N; ++i)
+        if (strcasecmp(names[i], text.c_str()) == 0) return static_cast<int>(i);
+    std::string allowed;
+    for (size_t i = 0; i < N; ++i) allowed += std::string(i ? ", " : "") + "\"" + names[i] + "\"";
+    Diagnostic() =
+        key.StoreFile() + ": [" + key.Path() + "] \"" + name + "\"=\"" + text + "\" is not one of " + allowed;
+    throw Utilities::ConfigError();
 }
 
 std::string ReadPath(const RegistryKey& key, const char* name) { return ReadText(key, name, PathSize); }
@@ -39,17 +51,15 @@ constexpr std::array<const char*, 4> SubModelNames = {"30", "40", "55", "60"};
 constexpr std::array<const char*, 5> ReadHeadTypeNames = {".166", ".200", ".200 Offset", ".200 SPC", ".200 LR"};
 constexpr std::array<const char*, 5> PortNames = {"COM1", "COM2", "COM3", "COM4", "COM5"};
 
-}  // namespace
-
-UtilitySettings LoadUtilitySettings() {
+UtilitySettings ReadUtilitySettings() {
     UtilitySettings s;
     {
         RegistryKey key(HKEY_LOCAL_MACHINE, SystemFilesKey, RegistryKey::ReadAccess);
-        s.model = ModelCodes[IndexOf(ModelNames, ReadText(key, "Model", TextSize).c_str())];
-        s.subModel = s.HasSubModel() ? IndexOf(SubModelNames, ReadText(key, "SubModel", TextSize).c_str()) : -1;
-        s.readHeadType = IndexOf(ReadHeadTypeNames, ReadText(key, "ReadHeadType", TextSize).c_str());
+        s.model = ModelCodes[MappedValue(key, "Model", ModelNames)];
+        s.subModel = s.HasSubModel() ? MappedValue(key, "SubModel", SubModelNames) : -1;
+        s.readHeadType = MappedValue(key, "ReadHeadType", ReadHeadTypeNames);
         s.transportPrinterInstalled = key.GetValue("TransportPrinterInstalled") != 0;
-        s.port = IndexOf(PortNames, ReadText(key, "Port", TextSize).c_str());
+        s.port = MappedValue(key, "Port", PortNames);
     }
     {
         RegistryKey key(HKEY_LOCAL_MACHINE, SubKey("Files\\Software").c_str(), RegistryKey::ReadAccess);
@@ -73,6 +83,22 @@ UtilitySettings LoadUtilitySettings() {
     }
     return s;
 }
+
+}  // namespace
+
+UtilitySettings LoadUtilitySettings() {
+    Diagnostic().clear();
+    try {
+        return ReadUtilitySettings();
+    } catch (const Utilities::ConfigError&) {
+        throw;
+    } catch (const RegistryKey::Error&) {
+        Diagnostic() = RegistryKey::LastDiagnostic();
+        throw;
+    }
+}
+
+const std::string& SettingsDiagnostic() { return Diagnostic(); }
 
 bool HasThicknessSensor(int model) {
     const ModelEntry* entry = FindModel(model);

@@ -45,6 +45,9 @@ bool HasPrePick(int model);
 // Reads every value the conditions ask for. Throws RegistryKey::Error for a missing key or
 // value (or one of the wrong type or size) and Utilities::ConfigError for a text outside its list.
 UtilitySettings LoadUtilitySettings();
+// After a failed LoadUtilitySettings: what was wrong, naming the store file, the key, the value
+// and, for a line the store could not read, its number ("/etc/corvan/settings.reg line 7: ...").
+const std::string& SettingsDiagnostic();
 
 // Display names; a value outside the lists throws Utilities::ConfigError.
 const char* ModelDisplayName(int model);  // the catalogue's service program name: 5 "10", 6 "15/16", 7 "21"

@@ -149,11 +149,12 @@ bool DownloadSoftware(UtilityContext& context, int, bool fromCommandLine) {
         ScannerConnection connection(context, false, false);
         const SoftwareImages images = PrepareDownload(connection.Driver(), files, DownloadVariant::Software);
         for (int i = 0; i < 4; ++i)
-            if (images[i]) SendHexImage(*images[i], connection.Controller(i), KeepWindowAlive);
+            if (images[i]) SendHexImageReporting(context, *images[i], connection.Controller(i), i);
         for (int i = 0; i < 4; ++i) connection.Controller(i).SetBootLoaderMode(false);
-        context.Pause(FirmwareSettleMs);
+        context.Settle(FirmwareSettleMs, FirmwareSettleText);
         uint8_t status[10] = {};
         ReadBedStatus(connection.Driver(), s.model, status);
+        context.Step(BedAnswersText);
         connection.Close();
     } catch (...) {
         ReportFailure(context.parent, DownloadSoftwareFailureTable(), std::current_exception(), DownloadSoftwareTitle);

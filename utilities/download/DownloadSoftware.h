@@ -10,6 +10,9 @@ class QWidget;
 
 inline constexpr const char* DownloadSoftwareTitle = "Download Software";
 inline constexpr int FirmwareSettleMs = 10000;
+// The progress lines of the settle and of the bed check after it.
+inline constexpr const char* FirmwareSettleText = "Controllers starting their firmware";
+inline constexpr const char* BedAnswersText = "Bed firmware answers.";
 
 // The operation's failure table (driver errors captioned with the title and the error's text).
 const FailureTable& DownloadSoftwareFailureTable();

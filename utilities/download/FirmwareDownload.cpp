@@ -11,12 +11,14 @@ constexpr uint16_t ProbeAddress = 0x0001;
 constexpr uint8_t WriteMemoryCommand = 5;
 }  // namespace
 
-void SendHexImage(const HexImage& image, ScannerController& link, const std::function<void()>& between) {
+void SendHexImage(const HexImage& image, ScannerController& link,
+                  const std::function<void(size_t bytesSent)>& between) {
     link.Execute(BootLoaderEntry);
     link.SetBootLoaderMode(true);
     // Nothing has been written yet: the first data record always gets its set-address and write
     // command, or its bytes would reach the boot loader as commands.
     std::optional<uint16_t> next;
+    size_t sent = 0;
     for (const HexRecord& record : image.records) {
         switch (record.type) {
         case 0:
@@ -25,6 +27,7 @@ void SendHexImage(const HexImage& image, ScannerController& link, const std::fun
                 link.SendCommand(WriteMemoryCommand, false);
             }
             link.WriteBytes(record.data.data(), record.data.size());
+            sent += record.data.size();
             next = static_cast<uint16_t>(record.address + record.data.size());
             break;
         case 3:
@@ -33,12 +36,28 @@ void SendHexImage(const HexImage& image, ScannerController& link, const std::fun
             break;
         default: break;  // end of file: later records are still sent
         }
-        if (between) between();
+        if (between) between(sent);
     }
 }
 
+const char* ControllerName(int controller) {
+    static const char* const names[4] = {"Bed", "Top Head", "Bottom Head", "Printer"};
+    return controller >= 0 && controller < 4 ? names[controller] : "Controller";
+}
+
+void SendHexImageReporting(UtilityContext& context, const HexImage& image, ScannerController& link, int controller) {
+    const std::string name = ControllerName(controller);
+    const std::string total = std::to_string(image.DataBytes());
+    context.Step(name + ": sending " + image.path + " (" + total + " bytes)");
+    SendHexImage(image, link, [&](size_t sent) {
+        KeepWindowAlive();
+        context.Count(name + ": " + std::to_string(sent) + " of " + total + " bytes sent", false);
+    });
+    context.Count(name + ": " + total + " of " + total + " bytes sent", true);
+}
+
 void DownloadHexFile(const std::string& path, ScannerController& link) {
-    SendHexImage(ReadHexImage(path), link, KeepWindowAlive);
+    SendHexImage(ReadHexImage(path), link, [](size_t) { KeepWindowAlive(); });
 }
 
 std::string NZebFileName(const std::string& path) {

@@ -16,13 +16,23 @@
 using SoftwareFileSet = std::array<std::string, 4>;
 using SoftwareImages = std::array<std::optional<HexImage>, 4>;
 
+struct UtilityContext;
+
 enum class DownloadVariant { Software, All };
 
 // Sends an image: execute at 0020h (the boot loader), boot-loader framing on, then each data
 // record, a set-address and write command before every record that does not follow on from the
 // bytes just written (and before the first); type 1 is skipped, type 3 executes at its address.
-// between() runs after each record (the window stays alive meanwhile).
-void SendHexImage(const HexImage& image, ScannerController& link, const std::function<void()>& between = {});
+// between() runs after each record with the data bytes sent so far (the window stays alive and
+// the progress is told meanwhile).
+void SendHexImage(const HexImage& image, ScannerController& link,
+                  const std::function<void(size_t bytesSent)>& between = {});
+
+// Sends one controller's image with the window kept alive and the bytes sent on the context's
+// progress lines ("Bed: 4096 of 8192 bytes of /srv/fw/Bed.hex sent").
+void SendHexImageReporting(UtilityContext& context, const HexImage& image, ScannerController& link, int controller);
+// "Bed", "Top Head", "Bottom Head", "Printer".
+const char* ControllerName(int controller);
 
 // Reads and checks the whole file first, then sends it.
 void DownloadHexFile(const std::string& path, ScannerController& link);

@@ -1,22 +1,32 @@
 #include "vetra/alignment/AlignmentPlot.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double Margin = 36;
 constexpr double DistanceLimit = 3.5;  // the distance verdict's OK band
 constexpr double SkewLimit = 1.5;      // the skew verdict's OK band
 constexpr double HistoryRange = 8;     // differences shown from -8 to +8
 
-const QColor RowColours[4] = {QColor(0, 90, 200), QColor(200, 80, 0), QColor(0, 150, 60), QColor(150, 0, 150)};
+const QColor RowColours[8] = {QColor(0, 90, 200),  QColor(200, 80, 0), QColor(0, 150, 60), QColor(150, 0, 150),
+                              QColor(0, 160, 170), QColor(120, 90, 0), QColor(90, 90, 90), QColor(220, 0, 110)};
+const QColor HistoryDot(200, 0, 0);
+const QColor OkColour(120, 200, 120, 90);
+
+ChartAxis CellAxis(int cells) {
+    ChartAxis a = ChartAxis::Of("Cell", "", 0.5, cells + 0.5);
+    for (int c = 1; c <= cells; ++c) a.named.push_back({double(c), QString::number(c)});
+    return a;
+}
+
+ChartAxis LevelAxis() {
+    ChartAxis a = ChartAxis::Of("Average level", "", 0, 15);
+    for (int level : {0, 5, 10, 15}) a.named.push_back({double(level), QString(QChar("0123456789ABCDEF"[level]))});
+    return a;
+}
+
+QString HeadName(int side) { return side == 0 ? QStringLiteral("Top read head") : QStringLiteral("Bottom read head"); }
 
 }  // namespace
 
@@ -37,134 +47,123 @@ FittedLine FitSkewRow(const AlignmentEngine& engine, int side, int tm) {
     return line;
 }
 
-AlignmentPlot::AlignmentPlot(QWidget* parent, const AlignmentRun& run, int side)
-    : QWidget(parent), run(run), side(side) {
-    setObjectName(side == 0 ? "topplot" : "bottomplot");
-    setMinimumSize(480, 360);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-}
-
-QRectF AlignmentPlot::Panel(int index) const {
-    const double w = (width() - Margin * 4) * 0.36;
-    const double h = height() - Margin * 2;
-    if (index == 2) return {Margin * 3 + 2 * w, Margin, width() - Margin * 4 - 2 * w, h};
-    return {Margin + index * (w + Margin), Margin, w, h};
-}
-
-double AlignmentPlot::LevelY(const QRectF& panel, double level) const {
-    return panel.bottom() - std::clamp(level, 0.0, 15.0) / 15.0 * panel.height();
-}
-
-QPointF AlignmentPlot::CellPoint(int panel, int tm, int cell) const {
-    const QRectF p = Panel(panel);
-    const int n = run.Engine().Cells(side);
-    const double x = p.left() + (cell - 0.5) * p.width() / n;
-    return {x, LevelY(p, run.Engine().At(side, tm, cell))};
-}
-
-QRectF AlignmentPlot::HistoryHalf(bool skew) const {
-    const QRectF p = Panel(2);
-    const double h = (p.height() - Margin) / 2;
-    return {p.left(), skew ? p.top() + h + Margin : p.top(), p.width(), h};
-}
-
-double AlignmentPlot::DifferenceY(bool skew, double difference) const {
-    const QRectF half = HistoryHalf(skew);
-    return half.center().y() - std::clamp(difference, -HistoryRange, HistoryRange) / HistoryRange * half.height() / 2;
-}
-
-QRectF AlignmentPlot::OkBand(bool skew) const {
-    const QRectF half = HistoryHalf(skew);
-    const double limit = skew ? SkewLimit : DistanceLimit;
-    const double top = DifferenceY(skew, limit);
-    return {half.left(), top, half.width(), DifferenceY(skew, -limit) - top};
-}
-
-QPointF AlignmentPlot::HistoryPoint(int scan, bool skew) const {
-    const QRectF half = HistoryHalf(skew);
-    const int count = std::max<int>(1, static_cast<int>(run.History().size()));
-    const double x = half.left() + (scan + 0.5) * half.width() / count;
-    const AlignmentScanSummary& s = run.History().at(static_cast<size_t>(scan));
-    return {x, DifferenceY(skew, skew ? s.skew[side] : s.distance[side])};
-}
-
-void AlignmentPlot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor text = palette().color(QPalette::Text);
-    const QPen frame(palette().color(QPalette::Mid), 1);
-    const char* titles[3] = {"Distance rows (odd/even)", "Skew rows (fitted)", "Scans"};
-    for (int i = 0; i < 3; ++i) {
-        p.setPen(frame);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(Panel(i));
-        p.setPen(text);
-        p.drawText(QRectF(Panel(i).left(), 4, Panel(i).width(), Margin - 8), Qt::AlignCenter, titles[i]);
-    }
-    if (!run.HasResults()) return;
+std::vector<Chart> AlignmentCharts(const AlignmentRun& run, int side) {
     const AlignmentEngine& e = run.Engine();
-    const int n = e.Cells(side);
-    // Distance rows: one polyline per TM through every cell.
+    const int n = std::max(1, e.Cells(side));
+    const bool results = run.HasResults();
+    std::vector<Chart> charts(4);
+    Chart& distance = charts[0];
+    distance.title = HeadName(side) + ": distance rows";
+    distance.note = "odd cells against even";
+    distance.x = CellAxis(n);
+    distance.y = LevelAxis();
     for (size_t r = 0; r < DistanceTMs.size(); ++r) {
-        QPainterPath path(CellPoint(0, DistanceTMs[r], 1));
-        for (int c = 2; c <= n; ++c) path.lineTo(CellPoint(0, DistanceTMs[r], c));
-        p.setPen(QPen(RowColours[r], 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+        ChartSeries s = ChartSeries::Of(QStringLiteral("TM %1").arg(DistanceTMs[r]), RowColours[r]);
+        if (results)
+            for (int c = 1; c <= n; ++c)
+                s.points.emplace_back(c, std::clamp(double(e.At(side, DistanceTMs[r], c)), 0.0, 15.0));
+        distance.series.push_back(std::move(s));
     }
-    // Skew rows: the cells as dots, the fitted line across.
-    const QRectF skewPanel = Panel(1);
+    Chart& skew = charts[1];
+    skew.title = HeadName(side) + ": skew rows";
+    skew.note = "dots: the cells; dashes: the fitted line";
+    skew.x = CellAxis(n);
+    skew.y = LevelAxis();
     int r = 0;
     for (const auto& tms : {SkewTopTMs, SkewBottomTMs})
         for (int tm : tms) {
-            const QColor colour = RowColours[r++ % 4];
-            p.setPen(Qt::NoPen);
-            p.setBrush(colour);
-            for (int c = 1; c <= n; ++c) p.drawEllipse(CellPoint(1, tm, c), 2.0, 2.0);
-            const FittedLine line = FitSkewRow(e, side, tm);
-            p.setPen(QPen(colour, 1.2, Qt::DashLine));
-            const double x1 = skewPanel.left() + 0.5 * skewPanel.width() / n;
-            const double x2 = skewPanel.left() + (n - 0.5) * skewPanel.width() / n;
-            p.drawLine(QPointF(x1, LevelY(skewPanel, line.intercept + line.slope * 1)),
-                       QPointF(x2, LevelY(skewPanel, line.intercept + line.slope * n)));
+            const QColor colour = RowColours[r++ % 8];
+            ChartSeries dots = ChartSeries::Of(QStringLiteral("TM %1").arg(tm), colour, ChartShape::Dots);
+            dots.dotRadius = 2;
+            ChartSeries fitted = ChartSeries::Of({}, colour);
+            fitted.pen = Qt::DashLine;
+            fitted.width = 1.2;
+            fitted.inLegend = false;
+            if (results) {
+                for (int c = 1; c <= n; ++c)
+                    dots.points.emplace_back(c, std::clamp(double(e.At(side, tm, c)), 0.0, 15.0));
+                const FittedLine line = FitSkewRow(e, side, tm);
+                fitted.points = {QPointF(1, line.intercept + line.slope), QPointF(n, line.intercept + line.slope * n)};
+            }
+            skew.series.push_back(std::move(dots));
+            skew.series.push_back(std::move(fitted));
         }
-    // History: the OK bands shaded, each scan's mean difference as a point, joined in order.
-    for (bool skew : {false, true}) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(120, 200, 120, 90));
-        p.drawRect(OkBand(skew));
-        p.setPen(frame);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(HistoryHalf(skew));
-        p.setPen(text);
-        p.drawText(HistoryHalf(skew).adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, skew ? "skew" : "distance");
-        QPainterPath path;
-        for (int k = 0; k < static_cast<int>(run.History().size()); ++k) {
-            const QPointF point = HistoryPoint(k, skew);
-            if (k == 0)
-                path.moveTo(point);
-            else
-                path.lineTo(point);
+    for (const bool isSkew : {false, true}) {
+        Chart& h = charts[isSkew ? 3 : 2];
+        h.title = isSkew ? "Scans: skew (inboard - outboard)" : "Scans: distance (odd - even)";
+        const int count = std::max<int>(1, static_cast<int>(run.History().size()));
+        h.x = ChartAxis::Of("Scan", "", 0.5, count + 0.5);
+        for (int k = 1; k <= count; ++k) h.x.named.push_back({double(k), QString::number(k)});
+        h.y = ChartAxis::Of("Mean difference", "levels", -HistoryRange, HistoryRange);
+        h.y.decimals = 1;  // the newest mean to a tenth; the ticks in whole levels
+        for (int v = -8; v <= 8; v += 4) h.y.named.push_back({double(v), QString::number(v)});
+        const double limit = isSkew ? SkewLimit : DistanceLimit;
+        h.bands.push_back({QStringLiteral("OK within %1").arg(limit), -limit, limit, OkColour});
+        ChartSeries s = ChartSeries::Of("Mean of the scan", QColor(30, 30, 30), ChartShape::LineAndDots);
+        s.width = 1;
+        s.dotRadius = 3.5;
+        s.latest = true;
+        for (size_t k = 0; k < run.History().size(); ++k) {
+            const AlignmentScanSummary& summary = run.History()[k];
+            const double d =
+                isSkew ? summary.skew[static_cast<size_t>(side)] : summary.distance[static_cast<size_t>(side)];
+            s.points.emplace_back(double(k + 1), std::clamp(d, -HistoryRange, HistoryRange));
+            s.pointColours.push_back(HistoryDot);
         }
-        p.setPen(QPen(text, 1));
-        p.drawPath(path);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(200, 0, 0));
-        for (int k = 0; k < static_cast<int>(run.History().size()); ++k) p.drawEllipse(HistoryPoint(k, skew), 3.5, 3.5);
+        h.series.push_back(std::move(s));
+        h.keys.push_back({"Each scan", HistoryDot});
     }
+    return charts;
 }
 
-AlignmentPlotDialog::AlignmentPlotDialog(QWidget* owner, const AlignmentRun& run) : QDialog(owner) {
-    setObjectName("LINEREADHEADALIGNMENTPLOT");
-    setWindowTitle("Line Read Head Alignment Plot");
-    auto* layout = new QVBoxLayout(this);
-    for (int s = 0; s < run.Engine().Sides(); ++s) layout->addWidget(new AlignmentPlot(this, run, s), 1);
-    auto* close = new QPushButton("&Close", this);
-    close->setObjectName("2");
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+AlignmentPlot::AlignmentPlot(QWidget* parent, const AlignmentRun& run, int side)
+    : ChartView(parent, [&run, side] { return AlignmentCharts(run, side); }), run(run), side(side) {
+    setObjectName(side == 0 ? "topplot" : "bottomplot");
+    // The rows' charts side by side, the history of scans at the right, distance over skew.
+    SetArrangement([](const QRectF& area, size_t) {
+        const double gap = 14, w = (area.width() - 2 * gap) * 0.36;
+        const double right = area.left() + 2 * (w + gap);
+        const double h = (area.height() - gap) / 2;
+        return std::vector<QRectF>{QRectF(area.left(), area.top(), w, area.height()),
+                                   QRectF(area.left() + w + gap, area.top(), w, area.height()),
+                                   QRectF(right, area.top(), area.right() - right, h),
+                                   QRectF(right, area.top() + h + gap, area.right() - right, h)};
+    });
+    SetChartSize({90, 18}, {120, 22});
 }
+
+QRectF AlignmentPlot::Panel(int index) const {
+    if (index < 2) return Geometry(static_cast<size_t>(index)).Plot();
+    return Geometry(2).Plot().united(Geometry(3).Plot());
+}
+
+QPointF AlignmentPlot::CellPoint(int panel, int tm, int cell) const {
+    return Geometry(static_cast<size_t>(panel))
+        .Map(QPointF(cell, std::clamp(double(run.Engine().At(side, tm, cell)), 0.0, 15.0)));
+}
+
+QRectF AlignmentPlot::OkBand(bool skew) const {
+    const ChartGeometry g = Geometry(skew ? 3 : 2);
+    const double limit = skew ? SkewLimit : DistanceLimit;
+    const double top = g.Y(limit);
+    return {g.Plot().left(), top, g.Plot().width(), g.Y(-limit) - top};
+}
+
+QPointF AlignmentPlot::HistoryPoint(int scan, bool skew) const {
+    const AlignmentScanSummary& s = run.History().at(static_cast<size_t>(scan));
+    const double d = skew ? s.skew[static_cast<size_t>(side)] : s.distance[static_cast<size_t>(side)];
+    return Geometry(skew ? 3 : 2).Map(QPointF(scan + 1, std::clamp(d, -HistoryRange, HistoryRange)));
+}
+
+namespace {
+
+std::vector<ChartView*> HeadPlots(const AlignmentRun& run) {
+    std::vector<ChartView*> plots;
+    for (int s = 0; s < run.Engine().Sides(); ++s) plots.push_back(new AlignmentPlot(nullptr, run, s));
+    return plots;
+}
+
+}  // namespace
+
+AlignmentPlotDialog::AlignmentPlotDialog(QWidget* owner, const AlignmentRun& run)
+    : ChartWindow(owner, "LINEREADHEADALIGNMENTPLOT", "Line Read Head Alignment Plot", HeadPlots(run)) {}

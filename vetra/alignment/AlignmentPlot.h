@@ -8,9 +8,9 @@
 
 #include <QDialog>
 #include <QRectF>
-#include <QWidget>
 
 #include "vetra/alignment/AlignmentRun.h"
+#include "winkit/ui/ChartView.h"
 
 // Least-squares line through the run's cells: level = intercept + slope * cell.
 struct FittedLine {
@@ -19,12 +19,15 @@ struct FittedLine {
 };
 FittedLine FitSkewRow(const AlignmentEngine& engine, int side, int tm);
 
-class AlignmentPlot : public QWidget {
+// The four charts of one head: distance rows, skew rows, and each scan's mean differences.
+std::vector<Chart> AlignmentCharts(const AlignmentRun& run, int side);
+
+class AlignmentPlot : public ChartView {
     Q_OBJECT
 public:
     AlignmentPlot(QWidget* parent, const AlignmentRun& run, int side);
 
-    // Panels: 0 distance rows, 1 skew rows, 2 the history of scans.
+    // Panels: 0 distance rows, 1 skew rows, 2 the history of scans (distance above, skew below).
     QRectF Panel(int index) const;
     // A cell's average of a TM in panel 0 or 1 (cell from 1).
     QPointF CellPoint(int panel, int tm, int cell) const;
@@ -32,22 +35,13 @@ public:
     QPointF HistoryPoint(int scan, bool skew) const;
     QRectF OkBand(bool skew) const;
 
-    QSize sizeHint() const override { return {720, 520}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
 private:
-    double LevelY(const QRectF& panel, double level) const;
-    QRectF HistoryHalf(bool skew) const;
-    double DifferenceY(bool skew, double difference) const;
-
     const AlignmentRun& run;
     int side;
 };
 
 // "Line Read Head Alignment Plot": one plot per head read, "&Close" (2).
-class AlignmentPlotDialog : public QDialog {
+class AlignmentPlotDialog : public ChartWindow {
     Q_OBJECT
 public:
     AlignmentPlotDialog(QWidget* owner, const AlignmentRun& run);

@@ -174,128 +174,89 @@ AnalyzeResultsDialog::AnalyzeResultsDialog(QWidget* owner, const AnalyzeSettings
 }
 
 void AnalyzeResultsDialog::ShowChart() {
-    QDialog window(this);
-    window.setObjectName("ANALYZECHART");
-    window.setWindowTitle("Analyze Chart");
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new AnalyzeChart(&window, settings, tallies), 1);
-    auto* close = DialogButton(&window, "&Close", 2);
-    connect(close, &QPushButton::clicked, &window, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(close);
-    layout->addLayout(row);
+    ChartWindow window(this, "ANALYZECHART", "Analyze Chart", new AnalyzeChart(nullptr, settings, tallies));
     RunDialog(window);
 }
 
 // ---- chart ----
 
-AnalyzeChart::AnalyzeChart(QWidget* parent, const AnalyzeSettings& settings, const AnalyzeTallies& tallies)
-    : QWidget(parent), settings(settings), tallies(tallies) {
-    setObjectName("analyzechart");
-    setMinimumSize(480, 240);
-}
-
-void AnalyzeChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), palette().base());
-    const int sides = settings.side[0] + settings.side[1];
-    if (sides == 0) return;
-    const QFontMetrics fm(font());
-    const int panelWidth = width() / sides;
-    int panel = 0;
+std::vector<Chart> AnalyzeCharts(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) {
     static const char* const title[2] = {"Front Side", "Back Side"};
+    std::vector<Chart> charts;
     for (int side = 0; side < 2; ++side) {
         if (!settings.side[side]) continue;
-        const QRect area(panel * panelWidth + 8, 8, panelWidth - 16, height() - 16);
-        ++panel;
-        p.setPen(palette().text().color());
-        p.drawText(area.left(), area.top() + fm.ascent(), title[side]);
-        const int top = area.top() + fm.height() * 2 + 4;    // room for the title and the percentages
-        const int bottom = area.bottom() - fm.height() - 2;  // room for the level names
-        const double barSlot = area.width() / 16.0;
+        const AnalyzeRectangle& r = settings.rect[side];
+        Chart c;
+        c.title = title[side];
+        c.note = QStringLiteral("TMs %1 to %2, cells %3 to %4: %5 reads")
+                     .arg(r.firstTM)
+                     .arg(r.lastTM)
+                     .arg(r.firstCell)
+                     .arg(r.lastCell)
+                     .arg(static_cast<qulonglong>(tallies.Total(side)));
+        c.x = ChartAxis::Of("Level", "", -0.5, 15.5);
+        for (int level = 0; level < 16; ++level)
+            c.x.named.push_back({double(level), QString(QChar("0123456789ABCDEF"[level]))});
         double highest = 0;
         for (int level = 0; level < 16; ++level) highest = std::max(highest, tallies.Percent(side, level));
-        p.drawLine(area.left(), bottom, area.right(), bottom);
+        c.y = ChartAxis::Of("Share of the reads", "%", 0, highest > 0 ? highest : 100);
+        c.y.decimals = highest > 0 && highest < 10 ? 1 : 0;
+        ChartSeries bars =
+            ChartSeries::Of("Reads at each level (grey of the level)", QColor(128, 128, 128), ChartShape::Bars);
+        bars.width = 0.8;
+        bars.valueLabels = true;
+        bars.outline = QColor(Qt::black);
         for (int level = 0; level < 16; ++level) {
-            const double percent = tallies.Percent(side, level);
-            const int x = area.left() + static_cast<int>(level * barSlot);
-            const int w = std::max(1, static_cast<int>(barSlot) - 3);
-            const int h = highest > 0 ? static_cast<int>((bottom - top) * percent / highest) : 0;
             // Grey of the level itself: 0 white (drawn with an outline), F black.
             const int grey = 255 - level * 17;
-            const QRect bar(x + 1, bottom - h, w, h);
-            p.fillRect(bar, QColor(grey, grey, grey));
-            p.setPen(palette().text().color());
-            if (h > 0) p.drawRect(bar.adjusted(0, 0, -1, -1));
-            p.drawText(QRect(x, bottom + 1, static_cast<int>(barSlot), fm.height()), Qt::AlignHCenter,
-                       QString(QChar("0123456789ABCDEF"[level])));
-            if (percent > 0)
-                p.drawText(QRect(x - 4, bottom - h - fm.height(), static_cast<int>(barSlot) + 8, fm.height()),
-                           Qt::AlignHCenter | Qt::AlignBottom, QString::number(percent, 'f', percent < 10 ? 1 : 0));
+            bars.points.emplace_back(level, tallies.Percent(side, level));
+            bars.pointColours.emplace_back(grey, grey, grey);
         }
+        c.series.push_back(std::move(bars));
+        charts.push_back(std::move(c));
     }
+    return charts;
 }
 
-// ---- the procedure ----
+AnalyzeChart::AnalyzeChart(QWidget* parent, const AnalyzeSettings& settings, const AnalyzeTallies& tallies)
+    : ChartView(parent, [this] { return AnalyzeCharts(this->settings, this->tallies); }),
+      settings(settings),
+      tallies(tallies) {
+    setObjectName("analyzechart");
+    // Sixteen bars wide enough for their percentages.
+    SetChartSize({60, 10}, {96, 13});
+}
 
-namespace {
+// ---- the operator of the run ----
 
-class ConnectionScanner : public AnalyzeScanner {
-public:
-    ConnectionScanner(Scanner& scanner, QWidget* owner) : scanner(scanner), owner(owner) {}
-    bool WaitUntilReady() override { return scanner.WaitUntilReady(owner); }
-    bool ReadSheet(SheetRecord& record) override { return scanner.ReadSheet(owner, record, 1); }
-    bool FlushTransport(int stacker) override { return scanner.FlushTransport(stacker); }
-    bool SetReady(bool ready) override { return scanner.SetReady(ready); }
+QtAnalyzeOperator::QtAnalyzeOperator(QWidget* owner, uint32_t frontCells, uint32_t backCells, bool twoSided)
+    : owner(owner), frontCells(frontCells), backCells(backCells), twoSided(twoSided) {}
 
-private:
-    Scanner& scanner;
-    QWidget* owner;
-};
+QtAnalyzeOperator::~QtAnalyzeOperator() = default;
 
-class QtAnalyzeOperator : public AnalyzeOperator {
-public:
-    QtAnalyzeOperator(QWidget* owner, uint32_t frontCells, uint32_t backCells, bool twoSided)
-        : owner(owner), frontCells(frontCells), backCells(backCells), twoSided(twoSided) {}
-    bool Setup(AnalyzeSettings& settings) override {
-        AnalyzeSetupDialog dialog(owner, settings, frontCells, backCells, twoSided);
-        if (RunDialog(dialog) != QDialog::Accepted) return false;
-        settings = dialog.Settings();
-        return true;
-    }
-    bool AskRetry(const std::string& question) override { return AskYesNo(owner, question, AnalyzeCaption); }
-    void ShowProgress(uint32_t total) override { progress = std::make_unique<ScanningProgress>(owner, total); }
-    void UpdateProgress(uint32_t index) override {
-        if (progress) progress->Update(index);
-    }
-    bool StopPressed() override { return progress && progress->Poll(); }
-    void CompleteProgress() override {
-        if (progress) progress->Complete();
-        progress.reset();
-    }
-    void ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) override {
-        AnalyzeResultsDialog dialog(owner, settings, tallies);
-        RunDialog(dialog);
-    }
+bool QtAnalyzeOperator::Setup(AnalyzeSettings& settings) {
+    AnalyzeSetupDialog dialog(owner, settings, frontCells, backCells, twoSided);
+    if (RunDialog(dialog) != QDialog::Accepted) return false;
+    settings = dialog.Settings();
+    return true;
+}
 
-private:
-    QWidget* owner;
-    uint32_t frontCells, backCells;
-    bool twoSided;
-    std::unique_ptr<ScanningProgress> progress;
-};
+bool QtAnalyzeOperator::AskRetry(const std::string& question) { return AskYesNo(owner, question, AnalyzeCaption); }
 
-}  // namespace
+void QtAnalyzeOperator::ShowProgress(uint32_t total) { progress = std::make_unique<ScanningProgress>(owner, total); }
 
-void RunAnalyze(ProcedureContext& context) {
-    Scanner scanner(context);
-    if (!scanner.Open(context.parent)) return;
-    const Configuration& configuration = *context.configuration;
-    const uint32_t front = static_cast<uint32_t>(configuration.CellsOnSide(0));
-    const uint32_t back = static_cast<uint32_t>(configuration.CellsOnSide(1));
-    ConnectionScanner connection(scanner, context.parent);
-    QtAnalyzeOperator dialogs(context.parent, front, back, configuration.IsTwoSided());
-    AnalyzeRun run(connection, dialogs, front, back, configuration.IsTwoSided());
-    run.Run();
+void QtAnalyzeOperator::UpdateProgress(uint32_t index) {
+    if (progress) progress->Update(index);
+}
+
+bool QtAnalyzeOperator::StopPressed() { return progress && progress->Poll(); }
+
+void QtAnalyzeOperator::CompleteProgress() {
+    if (progress) progress->Complete();
+    progress.reset();
+}
+
+void QtAnalyzeOperator::ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) {
+    AnalyzeResultsDialog dialog(owner, settings, tallies);
+    RunDialog(dialog);
 }

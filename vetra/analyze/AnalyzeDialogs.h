@@ -4,14 +4,20 @@
 #pragma once
 
 #include <QDialog>
+
+#include "winkit/ui/ChartView.h"
 #include <QWidget>
 
+#include <memory>
+
 #include "vetra/analyze/AnalyzeEngine.h"
+#include "vetra/analyze/AnalyzeRun.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class NumberField;
+class ScanningProgress;
 struct ProcedureContext;
 
 class AnalyzeSetupDialog : public QDialog {
@@ -35,15 +41,13 @@ private:
 };
 
 // The sixteen counts of each analyzed side as bars, with their percentages: a paper-versus-mark
-// split shows as two humps, a grey smear as a spread in between.
-class AnalyzeChart : public QWidget {
+// split shows as two humps, a grey smear as a spread in between. One chart per analyzed side.
+std::vector<Chart> AnalyzeCharts(const AnalyzeSettings& settings, const AnalyzeTallies& tallies);
+
+class AnalyzeChart : public ChartView {
     Q_OBJECT
 public:
     AnalyzeChart(QWidget* parent, const AnalyzeSettings& settings, const AnalyzeTallies& tallies);
-    QSize sizeHint() const override { return {720, 320}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     AnalyzeSettings settings;
@@ -62,5 +66,22 @@ private:
     AnalyzeTallies tallies;
 };
 
-// "&Analyze...": opens its own connection and runs until Cancel in the setup dialog.
-void RunAnalyze(ProcedureContext& context);
+// The run's windows: the two dialogs above, the "Scanning..." window and the retry question.
+class QtAnalyzeOperator : public AnalyzeOperator {
+public:
+    QtAnalyzeOperator(QWidget* owner, uint32_t frontCells, uint32_t backCells, bool twoSided);
+    ~QtAnalyzeOperator() override;
+    bool Setup(AnalyzeSettings& settings) override;
+    bool AskRetry(const std::string& question) override;
+    void ShowProgress(uint32_t total) override;
+    void UpdateProgress(uint32_t index) override;
+    bool StopPressed() override;
+    void CompleteProgress() override;
+    void ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) override;
+
+private:
+    QWidget* owner;
+    uint32_t frontCells, backCells;
+    bool twoSided;
+    std::unique_ptr<ScanningProgress> progress;
+};

@@ -1,6 +1,6 @@
-// Analyze without any window: the settings and their validation, the per-side tallies of the
-// sixteen read levels over a rectangle of TMs and cells, the texts of the results, and the
-// scan loop. The dialogs and the scanner connection reach it through two small interfaces.
+// Analyze's engine: the settings and their validation, the per-side tallies of the sixteen read
+// levels over a rectangle of TMs and cells, and the texts of the results (the scan loop is
+// AnalyzeRun).
 #pragma once
 
 #include <array>
@@ -84,55 +84,6 @@ std::optional<ValidationFailure> ValidateAnalyzeFields(const AnalyzeFieldValues&
 
 // "Please enter a number between %u and %u."
 std::string NumberRangeMessage(uint32_t lowest, uint32_t highest);
-
-// What the scan asks of the scanner connection; every call reports failure as false.
-class AnalyzeScanner {
-public:
-    virtual ~AnalyzeScanner() = default;
-    virtual bool WaitUntilReady() = 0;
-    virtual bool ReadSheet(SheetRecord& record) = 0;  // stacker 1
-    virtual bool FlushTransport(int stacker) = 0;
-    virtual bool SetReady(bool ready) = 0;
-};
-
-// The windows of the procedure.
-class AnalyzeOperator {
-public:
-    virtual ~AnalyzeOperator() = default;
-    // The setup dialog on the settings; false for Cancel.
-    virtual bool Setup(AnalyzeSettings& settings) = 0;
-    // "Not enough timing marks on %s side of sheet.  Retry?"; true for Yes.
-    virtual bool AskRetry(const std::string& question) = 0;
-    // The scanning progress window.
-    virtual void ShowProgress(uint32_t total) = 0;
-    virtual void UpdateProgress(uint32_t index) = 0;
-    virtual bool StopPressed() = 0;
-    virtual void CompleteProgress() = 0;  // completes and hides
-    virtual void ShowResults(const AnalyzeSettings& settings, const AnalyzeTallies& tallies) = 0;
-};
-
-class AnalyzeRun {
-public:
-    AnalyzeRun(AnalyzeScanner& scanner, AnalyzeOperator& op, uint32_t frontCells, uint32_t backCells, bool twoSided);
-
-    // From the start values to Cancel in the setup dialog (the scanner is already open).
-    void Run();
-    // One scan over the current settings; true when it completed (results are then shown by Run).
-    bool Scan();
-
-    AnalyzeSettings& Settings() { return settings; }
-    const AnalyzeTallies& Tallies() const { return tallies; }
-
-private:
-    bool ReadOne(SheetRecord& record);
-
-    AnalyzeScanner& scanner;
-    AnalyzeOperator& op;
-    uint32_t cells[2];
-    bool twoSided;
-    AnalyzeSettings settings;
-    AnalyzeTallies tallies;
-};
 
 // "Not enough timing marks on front side of sheet.  Retry?" and the back variant.
 std::string NotEnoughTimingMarksQuestion(int side);

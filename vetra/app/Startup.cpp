@@ -19,6 +19,7 @@
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ProgramIcons.h"
+#include "winkit/ui/TerminalOperator.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/demo/UnattendedDemo.h"
 #include "simulator/replay/ReplayAttachment.h"
@@ -80,9 +81,24 @@ void RestoreWindowFrame(QWidget& window, const QRect& frame) {
 
 int RunVetra(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
+    const char* unattendedFolder = std::getenv("VETRA_UNATTENDED_DEMO");
+    const bool unattendedDemo = unattendedFolder && *unattendedFolder;
+    if (NoDisplayChosen(argc, argv)) {
+        if (!unattendedDemo) {
+            std::fprintf(stderr,
+                         "Vetra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): Vetra needs a desktop.\n"
+                         "Without one, VETRA_UNATTENDED_DEMO=DIR CORVAN_SIMULATOR=1 runs its unattended demo.\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QuietToolkitNotes();
+    }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
     InstallWindowFit();
+    // Nobody answers the unattended demo: a box before its own operator takes over ends the run.
+    EndOnAnyBoxOperator endOnAnyBox;
+    OperatorInteraction* beforeDemo = unattendedDemo ? SetOperator(&endOnAnyBox) : nullptr;
 
     // Before any window: the configuration, then the factory.
     Configuration configuration;
@@ -157,5 +173,6 @@ int RunVetra(int argc, char** argv) {
         demo.reset();
     }
     configuration.Save();
+    if (unattendedDemo) SetOperator(beforeDemo);
     return code;
 }

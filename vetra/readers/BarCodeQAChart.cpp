@@ -1,17 +1,35 @@
 #include "vetra/readers/BarCodeQAChart.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QFont>
+
+#include <tuple>
 
 #include <algorithm>
 
 namespace {
 
-constexpr qreal Margin = 8;
-constexpr qreal LegendHeight = 18;
+constexpr double ViewMargin = 6;  // the chart view's own margin
+
+// The rates over the upper two thirds, the positions below.
+std::vector<QRectF> ChartAreas(const QRectF& all, size_t count) {
+    if (count < 2) return {all};
+    const double split = all.height() * 2 / 3;
+    return {QRectF(all.left(), all.top(), all.width(), split - 8),
+            QRectF(all.left(), all.top() + split, all.width(), all.height() - split)};
+}
+
+std::pair<uint32_t, uint32_t> PositionRange(const BarCodeQAChartData& data) {
+    uint32_t low = UINT32_MAX, high = 0;
+    for (const auto& l : data.labels) {
+        if (!l.positionSeen) continue;
+        low = std::min(low, l.lowest);
+        high = std::max(high, l.highest);
+    }
+    return {low, high};
+}
+
+// Label k's row, counted from the top.
+double RowOf(const BarCodeQAChartData& data, size_t k) { return double(data.labels.size() - k) - 0.5; }
 
 }  // namespace
 
@@ -35,44 +53,74 @@ bool BarCodeQAChartData::HasPositions() const {
     return std::any_of(labels.begin(), labels.end(), [](const Label& l) { return l.positionSeen; });
 }
 
+std::vector<Chart> BarCodeQACharts(const BarCodeQAChartData& data) {
+    std::vector<Chart> charts;
+    Chart rates;
+    rates.title = "Read rate after each sheet";
+    // One sheet alone sits in the middle; more spread over the width.
+    if (data.sheets <= 1)
+        rates.x = ChartAxis::Of("Sheet", "", 0, 2);
+    else
+        rates.x = ChartAxis::Of("Sheet", "", 1, data.sheets);
+    if (data.sheets <= 1) rates.x.named = {{1, "1"}};
+    rates.y = ChartAxis::Of("Good reads", "%", 0, 100, 25);
+    rates.y.grid = true;
+    for (size_t k = 0; k < data.labels.size(); ++k) {
+        const auto& l = data.labels[k];
+        ChartSeries s = ChartSeries::Of(QString::fromStdString(l.name), LabelColour(k));
+        s.width = 2;
+        s.smooth = false;
+        s.latest = true;
+        for (uint32_t sheet = 1; sheet <= l.good.size(); ++sheet)
+            s.points.emplace_back(sheet, 100.0 * l.good[sheet - 1] / sheet);
+        rates.series.push_back(std::move(s));
+    }
+    charts.push_back(std::move(rates));
+    if (!data.HasPositions()) return charts;
+    Chart positions;
+    positions.title = "Positions each label was read at";
+    const auto [low, high] = PositionRange(data);
+    positions.x = ChartAxis::Of("Position", "", low, high > low ? high : low + 1);
+    positions.y = ChartAxis::Of("", "", 0, static_cast<double>(data.labels.size()));
+    for (size_t k = 0; k < data.labels.size(); ++k) {
+        const auto& l = data.labels[k];
+        positions.y.named.push_back({RowOf(data, k), QString::fromStdString(l.name)});
+        ChartSeries s = ChartSeries::Of(QString::fromStdString(l.name), LabelColour(k), ChartShape::Spans);
+        s.inLegend = false;
+        s.width = 0.6;
+        if (l.positionSeen) s.points = {QPointF(l.lowest, RowOf(data, k)), QPointF(l.highest, RowOf(data, k))};
+        positions.series.push_back(std::move(s));
+    }
+    charts.push_back(std::move(positions));
+    return charts;
+}
+
 BarCodeQAChartLayout::BarCodeQAChartLayout(const BarCodeQAChartData& data, QSizeF size) {
-    const QRectF all(Margin, Margin + LegendHeight, size.width() - 2 * Margin,
-                     size.height() - 2 * Margin - LegendHeight);
-    if (!data.HasPositions()) {
-        rates = all;
-        return;
-    }
-    // Rates on the upper two thirds, position bars below.
-    const qreal split = all.height() * 2 / 3;
-    rates = QRectF(all.left(), all.top(), all.width(), split - Margin);
-    positions = QRectF(all.left(), all.top() + split, all.width(), all.height() - split);
-    axisLow = UINT32_MAX;
-    axisHigh = 0;
-    for (const auto& l : data.labels) {
-        if (!l.positionSeen) continue;
-        axisLow = std::min(axisLow, l.lowest);
-        axisHigh = std::max(axisHigh, l.highest);
-    }
+    const std::vector<Chart> charts = BarCodeQACharts(data);
+    const QRectF all = QRectF(QPointF(0, 0), size).adjusted(ViewMargin, ViewMargin, -ViewMargin, -ViewMargin);
+    const std::vector<QRectF> areas = ChartAreas(all, charts.size());
+    const QFontMetricsF metrics{QFont()};
+    for (size_t i = 0; i < charts.size(); ++i) geometry.emplace_back(charts[i], areas[i], metrics);
+    rates = geometry[0].Plot();
+    if (geometry.size() < 2) return;
+    positions = geometry[1].Plot();
+    std::tie(axisLow, axisHigh) = PositionRange(data);
 }
 
 QPointF BarCodeQAChartLayout::RatePoint(const BarCodeQAChartData& data, size_t label, uint32_t sheet) const {
     const auto& good = data.labels[label].good;
-    const qreal rate = sheet == 0 || sheet > good.size() ? 0.0 : qreal(good[sheet - 1]) / sheet;
-    // One sheet alone sits in the middle; more spread over the width.
-    const qreal x =
-        data.sheets <= 1 ? rates.center().x() : rates.left() + rates.width() * (sheet - 1) / (data.sheets - 1);
-    return {x, rates.bottom() - rates.height() * rate};
+    const qreal rate = sheet == 0 || sheet > good.size() ? 0.0 : 100.0 * good[sheet - 1] / sheet;
+    return geometry[0].Map(QPointF(sheet, rate));
 }
 
 QRectF BarCodeQAChartLayout::PositionBar(const BarCodeQAChartData& data, size_t label) const {
     const auto& l = data.labels[label];
-    if (!l.positionSeen || positions.isEmpty()) return {};
-    const qreal rowHeight = positions.height() / qreal(data.labels.size());
-    const qreal span = axisHigh > axisLow ? qreal(axisHigh - axisLow) : 1.0;
-    auto x = [&](uint32_t p) { return positions.left() + positions.width() * (p - axisLow) / span; };
+    if (!l.positionSeen || geometry.size() < 2) return {};
+    const ChartGeometry& g = geometry[1];
+    const double row = RowOf(data, label);
     // A single position still shows as a short bar.
-    const qreal left = x(l.lowest), right = std::max(x(l.highest), left + 3);
-    return QRectF(left, positions.top() + rowHeight * label + rowHeight * 0.2, right - left, rowHeight * 0.6);
+    const double left = g.X(l.lowest), right = std::max(g.X(l.highest), left + 3);
+    return QRectF(QPointF(left, g.Y(row + 0.3)), QPointF(right, g.Y(row - 0.3)));
 }
 
 QColor LabelColour(size_t label) {
@@ -81,66 +129,17 @@ QColor LabelColour(size_t label) {
     return colours[label % 6];
 }
 
-BarCodeQAChart::BarCodeQAChart(BarCodeQAChartData data, QWidget* parent) : QWidget(parent), data(std::move(data)) {
+BarCodeQAChart::BarCodeQAChart(BarCodeQAChartData data, QWidget* parent)
+    : ChartView(parent, [this] { return BarCodeQACharts(this->data); }), data(std::move(data)) {
     setObjectName("chart");
-    setMinimumSize(420, 300);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetArrangement(ChartAreas);
+    SetChartSize({50, 20}, {70, 26});
+    setPalette([this] {
+        QPalette white = palette();
+        white.setColor(QPalette::Base, Qt::white);
+        return white;
+    }());
 }
 
-void BarCodeQAChart::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    const BarCodeQAChartLayout layout(data, size());
-    painter.setPen(QPen(Qt::gray, 1));
-    painter.drawRect(layout.rates);
-    painter.drawText(layout.rates.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, "100%");
-    // Legend: the label names in their colours.
-    qreal x = Margin;
-    for (size_t k = 0; k < data.labels.size(); ++k) {
-        painter.setPen(LabelColour(k));
-        const QString name = QString::fromStdString(data.labels[k].name);
-        painter.drawText(QPointF(x, Margin + LegendHeight - 6), name);
-        x += painter.fontMetrics().horizontalAdvance(name) + 12;
-    }
-    for (size_t k = 0; k < data.labels.size(); ++k) {
-        painter.setPen(QPen(LabelColour(k), 2));
-        QPainterPath path;
-        for (uint32_t s = 1; s <= data.labels[k].good.size(); ++s) {
-            const QPointF p = layout.RatePoint(data, k, s);
-            if (s == 1)
-                path.moveTo(p);
-            else
-                path.lineTo(p);
-        }
-        if (data.labels[k].good.size() == 1) painter.drawPoint(path.currentPosition());
-        painter.drawPath(path);
-    }
-    if (layout.positions.isEmpty()) return;
-    painter.setPen(QPen(Qt::gray, 1));
-    painter.drawRect(layout.positions);
-    painter.setPen(Qt::black);
-    painter.drawText(layout.positions.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignBottom,
-                     QString::number(layout.axisLow));
-    painter.drawText(layout.positions.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignBottom,
-                     QString::number(layout.axisHigh));
-    for (size_t k = 0; k < data.labels.size(); ++k) {
-        const QRectF bar = layout.PositionBar(data, k);
-        if (!bar.isEmpty()) painter.fillRect(bar, LabelColour(k));
-    }
-}
-
-BarCodeQAChartDialog::BarCodeQAChartDialog(QWidget* owner, BarCodeQAChartData data) : QDialog(owner) {
-    setObjectName("BARCODEREADERQACHART");
-    setWindowTitle("Bar Code Reader QA Chart");
-    auto* chart = new BarCodeQAChart(std::move(data), this);
-    auto* close = new QPushButton("&Close", this);
-    close->setObjectName("2");
-    close->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chart, 1);
-    layout->addLayout(buttons);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-}
+BarCodeQAChartDialog::BarCodeQAChartDialog(QWidget* owner, BarCodeQAChartData data)
+    : ChartWindow(owner, "BARCODEREADERQACHART", "Bar Code Reader QA Chart", new BarCodeQAChart(std::move(data))) {}

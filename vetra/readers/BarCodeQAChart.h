@@ -5,13 +5,13 @@
 #include <QColor>
 #include <QDialog>
 #include <QRectF>
-#include <QWidget>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "vetra/readers/BarCodeQARun.h"
+#include "winkit/ui/ChartView.h"
 
 struct BarCodeQAChartData {
     struct Label {
@@ -27,7 +27,11 @@ struct BarCodeQAChartData {
     bool HasPositions() const;
 };
 
-// The layout of the picture in a widget of the given size.
+// The charts: each label's read rate after every sheet; below, when any was seen, the range of
+// positions each label was read at.
+std::vector<Chart> BarCodeQACharts(const BarCodeQAChartData& data);
+
+// The layout of the picture in a widget of the given size (at the program's font).
 struct BarCodeQAChartLayout {
     QRectF rates;      // read rate over the run: sheets left to right, 0..100% bottom to top
     QRectF positions;  // one bar per label, empty when no position was seen
@@ -38,25 +42,25 @@ struct BarCodeQAChartLayout {
     QPointF RatePoint(const BarCodeQAChartData& data, size_t label, uint32_t sheet) const;
     // The bar of a label's lowest..highest position.
     QRectF PositionBar(const BarCodeQAChartData& data, size_t label) const;
+
+private:
+    std::vector<ChartGeometry> geometry;
 };
 
 QColor LabelColour(size_t label);
 
-class BarCodeQAChart : public QWidget {
+class BarCodeQAChart : public ChartView {
     Q_OBJECT
 public:
     explicit BarCodeQAChart(BarCodeQAChartData data, QWidget* parent = nullptr);
     const BarCodeQAChartData& Data() const { return data; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     BarCodeQAChartData data;
 };
 
 // "Bar Code Reader QA Chart": the chart and "&Close".
-class BarCodeQAChartDialog : public QDialog {
+class BarCodeQAChartDialog : public ChartWindow {
     Q_OBJECT
 public:
     BarCodeQAChartDialog(QWidget* owner, BarCodeQAChartData data);

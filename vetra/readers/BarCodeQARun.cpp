@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int LastStacker = -1;
+constexpr int MainStacker = 1;
 
 std::string Format(const char* format, auto... args) {
     char text[2048];
@@ -14,7 +15,7 @@ std::string Format(const char* format, auto... args) {
 
 }  // namespace
 
-BarCodeQARun::BarCodeQARun(BarCodeQASettings& settings, ReaderScanner& scanner, BarCodeQAOperator& op,
+BarCodeQARun::BarCodeQARun(BarCodeQASettings& settings, SheetSource& scanner, BarCodeQAOperator& op,
                            FileWriterFactory makeWriter)
     : settings(settings),
       scanner(scanner),
@@ -56,7 +57,7 @@ bool BarCodeQARun::Tick() {
     // A request raised between two sheets is not held over another sheet.
     if (stopRequested) return false;
     record->Clear();
-    if (!scanner.ReadSheet(*record)) return false;
+    if (!scanner.ReadSheet(*record, MainStacker)) return false;
     last = stats->AddSheet(ReaderStrings(*record));
     for (uint32_t k = 0; k < stats->LabelCount(); ++k) goodHistory[k].push_back(stats->Good(k));
     op.RefreshProgress(*this);

@@ -37,7 +37,7 @@ public:
 
 class BarCodeQARun {
 public:
-    BarCodeQARun(BarCodeQASettings& settings, ReaderScanner& scanner, BarCodeQAOperator& op,
+    BarCodeQARun(BarCodeQASettings& settings, SheetSource& scanner, BarCodeQAOperator& op,
                  FileWriterFactory makeWriter = PlainFileWriters());
 
     // From the setup dialog to its Cancel (the scanner is already open).
@@ -72,7 +72,7 @@ private:
     void RunOnce();
 
     BarCodeQASettings& settings;
-    ReaderScanner& scanner;
+    SheetSource& scanner;
     BarCodeQAOperator& op;
     ReaderOutputFile output;
     int readerKind = 0;

@@ -3,6 +3,7 @@
 namespace {
 
 constexpr int LastStacker = -1;
+constexpr int MainStacker = 1;
 
 }  // namespace
 
@@ -10,7 +11,7 @@ std::string OverwriteQuestion(const std::string& path) {
     return "Output file \"" + path + "\"already exists.  Overwrite it?";
 }
 
-ReaderTestRun::ReaderTestRun(ReaderTest test, ReaderOutputSettings& settings, ReaderScanner& scanner,
+ReaderTestRun::ReaderTestRun(ReaderTest test, ReaderOutputSettings& settings, SheetSource& scanner,
                              ReaderTestOperator& op, FileWriterFactory makeWriter)
     : test(test),
       settings(settings),
@@ -46,7 +47,7 @@ void ReaderTestRun::StartScan() { scanner.SetReady(true); }
 
 bool ReaderTestRun::ScanSheet() {
     record->Clear();
-    if (!scanner.ReadSheet(*record)) return false;
+    if (!scanner.ReadSheet(*record, MainStacker)) return false;
     ++sheetsRead;
     const std::vector<std::string> strings = ReaderStrings(*record);
     if (test == ReaderTest::OpticalCharacter) {

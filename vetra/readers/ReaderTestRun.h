@@ -1,6 +1,6 @@
 // The bar code reader test and the optical character reader test without any window: setup,
 // the output file, one sheet per "&Scan" (or continuously), what the progress dialog shows.
-// The dialogs and the scanner connection reach it through the small interfaces below.
+// The dialogs reach it through the small interfaces below, the scanner as a SheetSource.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "vetra/core/SheetSource.h"
 #include "vetra/readers/ReaderData.h"
 #include "vetra/readers/ReaderOutputFile.h"
-
-// What the reader procedures ask of the scanner connection; failures are false (or 0).
-class ReaderScanner {
-public:
-    virtual ~ReaderScanner() = default;
-    virtual bool ReadSheet(SheetRecord& record) = 0;  // stacker 1
-    virtual bool WaitUntilReady() = 0;
-    virtual bool FlushTransport(int stacker) = 0;
-    virtual bool SetReady(bool ready) = 0;
-    virtual int GetReaderOption() = 0;
-};
 
 // Output settings; the path is kept for the program run.
 struct ReaderOutputSettings {
@@ -46,7 +36,7 @@ public:
 
 class ReaderTestRun {
 public:
-    ReaderTestRun(ReaderTest test, ReaderOutputSettings& settings, ReaderScanner& scanner, ReaderTestOperator& op,
+    ReaderTestRun(ReaderTest test, ReaderOutputSettings& settings, SheetSource& scanner, ReaderTestOperator& op,
                   FileWriterFactory makeWriter = PlainFileWriters());
 
     // From the setup dialog to its Cancel (the scanner is already open).
@@ -70,7 +60,7 @@ public:
 private:
     ReaderTest test;
     ReaderOutputSettings& settings;
-    ReaderScanner& scanner;
+    SheetSource& scanner;
     ReaderTestOperator& op;
     ReaderOutputFile output;
     std::unique_ptr<SheetRecord> record;

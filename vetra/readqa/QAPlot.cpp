@@ -1,97 +1,76 @@
 #include "vetra/readqa/QAPlot.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace {
 
-constexpr double LeftMargin = 70;  // the strip's caption
-constexpr double RightMargin = 10;
-constexpr double TopMargin = 10;
-constexpr double Gap = 8;
+const char* HeadName(ReadHead head) { return head == ReadHead::Bottom ? "Bottom" : "Top"; }
 
-}  // namespace
+QString Hex(int level) { return QString(QChar("0123456789ABCDEF"[std::clamp(level, 0, 15)])); }
 
-QAStripPlot::QAStripPlot(QWidget* parent, const SheetRecord& composite, ReadHead head, int cells)
-    : QWidget(parent), composite(composite), head(head), cells(std::clamp(cells, 1, SheetSide::CellCount)) {
-    setObjectName("qaplot");
-    setMinimumSize(320, 8 * 40 + 20);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-}
-
-QRectF QAStripPlot::Strip(int row) const {
-    const double h = (height() - TopMargin - Gap * (QARows.size())) / QARows.size();
-    return {LeftMargin, TopMargin + row * (h + Gap), width() - LeftMargin - RightMargin, h};
-}
-
-double QAStripPlot::LevelY(int row, double level) const {
-    const QRectF s = Strip(row);
-    // Level 0 at the bottom edge, 15 at the top.
-    return s.bottom() - (level + 0.5) / 16.0 * s.height();
-}
-
-QPointF QAStripPlot::Dot(int row, int cell) const {
-    const QRectF s = Strip(row);
-    return {s.left() + (cell + 0.5) * s.width() / cells, LevelY(row, Level(row, cell))};
-}
-
-QRectF QAStripPlot::Band(int row) const {
-    const QRectF s = Strip(row);
-    const DeckRow& r = QARows[static_cast<size_t>(row)];
-    const double top = LevelY(row, r.high + 0.5);
-    const double bottom = LevelY(row, r.low - 0.5);
-    return {s.left(), top, s.width(), bottom - top};
-}
-
-uint8_t QAStripPlot::Level(int row, int cell) const {
+uint8_t LevelOf(const SheetRecord& composite, ReadHead head, int row, int cell) {
     const int side = head == ReadHead::Bottom ? SheetRecord::Back : SheetRecord::Front;
     const uint32_t tm = ReadQAEngine::TMIndexOnSide(QARows[static_cast<size_t>(row)].deckTM, side);
     return std::min<uint8_t>(composite.Side(side).rows[tm][cell], 15);
 }
 
-void QAStripPlot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor band(120, 200, 120, 90);
-    for (int row = 0; row < static_cast<int>(QARows.size()); ++row) {
-        const QRectF s = Strip(row);
-        const DeckRow& r = QARows[static_cast<size_t>(row)];
-        p.setPen(Qt::NoPen);
-        p.setBrush(band);
-        p.drawRect(Band(row));
-        p.setPen(QPen(palette().color(QPalette::Mid), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(s);
-        p.setPen(palette().color(QPalette::Text));
-        p.drawText(QRectF(0, s.top(), LeftMargin - 6, s.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QString("TM %1\n%2-%3").arg(r.deckTM).arg(r.low, 0, 16).arg(r.high, 0, 16).toUpper());
-        for (int c = 0; c < cells; ++c) {
-            const uint8_t level = Level(row, c);
-            const bool inside = level >= r.low && level <= r.high;
-            p.setPen(Qt::NoPen);
-            p.setBrush(inside ? QColor(30, 30, 30) : QColor(220, 0, 0));
-            const double radius = inside ? 2.5 : 3.5;
-            p.drawEllipse(Dot(row, c), radius, radius);
-        }
+}  // namespace
+
+Chart QARowChart(const SheetRecord& composite, ReadHead head, int cells, int row) {
+    const DeckRow& r = QARows[static_cast<size_t>(row)];
+    Chart c;
+    c.title = QStringLiteral("TM %1: levels %2 to %3 allowed").arg(r.deckTM).arg(Hex(r.low), Hex(r.high));
+    c.x = ChartAxis::Of("Cell", "", 0.5, cells + 0.5);
+    for (int cell = 1; cell <= cells; ++cell) c.x.named.push_back({double(cell), QString::number(cell)});
+    c.y = ChartAxis::Of("Level", "", -0.5, 15.5);
+    for (int level : {0, 5, 10, 15}) c.y.named.push_back({double(level), Hex(level)});
+    c.bands.push_back({"Allowed", r.low - 0.5, r.high + 0.5, QColor(120, 200, 120, 90)});
+    ChartSeries s =
+        ChartSeries::Of(QStringLiteral("%1 read head").arg(HeadName(head)), QAInsideColour, ChartShape::Dots);
+    for (int cell = 0; cell < cells; ++cell) {
+        const uint8_t level = LevelOf(composite, head, row, cell);
+        const bool inside = level >= r.low && level <= r.high;
+        s.points.emplace_back(cell + 1, level);
+        s.pointColours.push_back(inside ? QAInsideColour : QAOutsideColour);
     }
+    s.dotRadius = 3;
+    c.series.push_back(std::move(s));
+    c.keys.push_back({"Outside", QAOutsideColour});
+    return c;
 }
 
-QAPlotDialog::QAPlotDialog(QWidget* owner, const SheetRecord& composite, ReadHead head, int cells) : QDialog(owner) {
-    setObjectName("READQAPLOT");
-    setWindowTitle(QString("Read QA Plot - %1 Read Head").arg(head == ReadHead::Bottom ? "Bottom" : "Top"));
-    plot = new QAStripPlot(this, composite, head, cells);
-    auto* close = new QPushButton("&Close", this);
-    close->setObjectName("2");
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(plot, 1);
-    layout->addLayout(buttons);
+QAStripPlot::QAStripPlot(QWidget* parent, const SheetRecord& composite, ReadHead head, int cells)
+    : ChartView(
+          parent,
+          [this] {
+              std::vector<Chart> charts;
+              for (int row = 0; row < static_cast<int>(QARows.size()); ++row)
+                  charts.push_back(QARowChart(this->composite, this->head, this->cells, row));
+              return charts;
+          },
+          2),
+      composite(composite),
+      head(head),
+      cells(std::clamp(cells, 1, SheetSide::CellCount)) {
+    setObjectName("qaplot");
+    SetChartSize({40, 10}, {54, 12});
 }
+
+QRectF QAStripPlot::Strip(int row) const { return Geometry(static_cast<size_t>(row)).Plot(); }
+
+QPointF QAStripPlot::Dot(int row, int cell) const {
+    return Geometry(static_cast<size_t>(row)).Map(QPointF(cell + 1, Level(row, cell)));
+}
+
+QRectF QAStripPlot::Band(int row) const {
+    const ChartGeometry g = Geometry(static_cast<size_t>(row));
+    const DeckRow& r = QARows[static_cast<size_t>(row)];
+    const double top = g.Y(r.high + 0.5), bottom = g.Y(r.low - 0.5);
+    return {g.Plot().left(), top, g.Plot().width(), bottom - top};
+}
+
+uint8_t QAStripPlot::Level(int row, int cell) const { return LevelOf(composite, head, row, cell); }
+
+QAPlotDialog::QAPlotDialog(QWidget* owner, const SheetRecord& composite, ReadHead head, int cells)
+    : ChartWindow(owner, "READQAPLOT", QString("Read QA Plot - %1 Read Head").arg(HeadName(head)),
+                  new QAStripPlot(nullptr, composite, head, cells)) {}

@@ -1,15 +1,21 @@
 // The QA rows of a composite as strip plots: one strip per row, the level of each cell as a
 // dot, the row's allowed levels as a shaded band, so a technician sees at a glance which cells
-// drift and how far.
+// drift and how far. Drawn on the chart base: numbered cells across, levels 0..F up.
 #pragma once
 
 #include <QDialog>
 #include <QRectF>
-#include <QWidget>
 
 #include "vetra/readqa/ReadQAEngine.h"
+#include "winkit/ui/ChartView.h"
 
-class QAStripPlot : public QWidget {
+inline const QColor QAInsideColour{30, 30, 30};
+inline const QColor QAOutsideColour{220, 0, 0};
+
+// The strip of one QA row (index into QARows) over the composite.
+Chart QARowChart(const SheetRecord& composite, ReadHead head, int cells, int row);
+
+class QAStripPlot : public ChartView {
     Q_OBJECT
 public:
     QAStripPlot(QWidget* parent, const SheetRecord& composite, ReadHead head, int cells);
@@ -21,26 +27,16 @@ public:
     QRectF Band(int row) const;
     uint8_t Level(int row, int cell) const;
 
-    QSize sizeHint() const override { return {640, 8 * 70 + 30}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
 private:
-    double LevelY(int row, double level) const;
-
     const SheetRecord& composite;
     ReadHead head;
     int cells;
 };
 
 // "Read QA Plot": the strips over the run's composite, "&Close" (2).
-class QAPlotDialog : public QDialog {
+class QAPlotDialog : public ChartWindow {
     Q_OBJECT
 public:
     QAPlotDialog(QWidget* owner, const SheetRecord& composite, ReadHead head, int cells);
-    QAStripPlot* Plot() const { return plot; }
-
-private:
-    QAStripPlot* plot;
+    QAStripPlot* Plot() const { return static_cast<QAStripPlot*>(View()); }
 };

@@ -5,11 +5,12 @@
 namespace {
 
 constexpr int LastStacker = -1;
+constexpr int MainStacker = 1;
 
 }  // namespace
 
 TemplateCreationRun::TemplateCreationRun(TemplateCreationSettings& settings, TemplateCreationEnvironment environment,
-                                         TemplateScanner& scanner, TemplateCreationOperator& op)
+                                         SheetSource& scanner, TemplateCreationOperator& op)
     : settings(settings), environment(std::move(environment)), scanner(scanner), op(op) {}
 
 bool TemplateCreationRun::Run() {
@@ -50,7 +51,7 @@ TemplateCreationRun::Outcome TemplateCreationRun::ScanAndWrite(AtomicFileWriter&
     for (uint32_t i = 1; i <= planned && written; ++i) {
         if (op.StopRequested()) break;
         op.ShowProgress(i - 1);
-        if (!scanner.ReadSheet(*record)) {
+        if (!scanner.ReadSheet(*record, MainStacker)) {
             op.EndProgress();
             return Outcome::Failed;
         }

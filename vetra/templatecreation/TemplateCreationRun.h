@@ -1,5 +1,5 @@
 // Template creation without any window: setup, scan up to 16 sheets, write the template. The
-// dialogs and the scanner connection reach it through the two small interfaces below.
+// dialogs reach it through the small interface below, the scanner as a SheetSource.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "vetra/core/SheetSource.h"
 #include "winkit/core/AtomicFile.h"
 #include "drivers/interface/SheetRecord.h"
 
@@ -16,15 +17,6 @@ struct TemplateCreationSettings {
 };
 
 inline constexpr uint32_t TemplateCreationMaxSheets = 16;
-
-// What the procedure asks of the scanner connection; failures are false.
-class TemplateScanner {
-public:
-    virtual ~TemplateScanner() = default;
-    virtual bool WaitUntilReady() = 0;
-    virtual bool ReadSheet(SheetRecord& record) = 0;  // stacker 1
-    virtual bool FlushTransport(int stacker) = 0;
-};
 
 // The dialogs of the procedure (caption "Create Template").
 class TemplateCreationOperator {
@@ -50,7 +42,7 @@ struct TemplateCreationEnvironment {
 class TemplateCreationRun {
 public:
     TemplateCreationRun(TemplateCreationSettings& settings, TemplateCreationEnvironment environment,
-                        TemplateScanner& scanner, TemplateCreationOperator& op);
+                        SheetSource& scanner, TemplateCreationOperator& op);
 
     // Setup, scan and write until a template is made or the operator cancels the setup.
     // True when a template was written.
@@ -62,6 +54,6 @@ private:
 
     TemplateCreationSettings& settings;
     TemplateCreationEnvironment environment;
-    TemplateScanner& scanner;
+    SheetSource& scanner;
     TemplateCreationOperator& op;
 };

@@ -26,7 +26,7 @@ std::string Format(const char* format, auto... args) {
 }  // namespace
 
 ReadVerificationRun::ReadVerificationRun(ReadVerificationSettings& settings, ReadVerificationEnvironment environment,
-                                         VerificationScanner& scanner, VerificationOperator& op)
+                                         SheetSource& scanner, VerificationOperator& op)
     : settings(settings),
       environment(std::move(environment)),
       scanner(scanner),
@@ -99,7 +99,7 @@ bool ReadVerificationRun::Tick() {
     op.RefreshProgress(*this);
     int sheet;
     for (;;) {
-        if (!scanner.ReadSheet(*record)) return false;
+        if (!scanner.ReadSheet(*record, 0)) return false;  // stacked once compared
         sheet = engine->Identify(*record);
         if (sheet >= 0) break;
         // An unidentified sheet counts nowhere.

@@ -1,6 +1,6 @@
 // The read verification procedure without any window: the setup-load-run-store-free cycle,
-// one sheet per progress tick, and the texts its dialogs show. The dialogs and the scanner
-// connection reach it through the two small interfaces below.
+// one sheet per progress tick, and the texts its dialogs show. The dialogs reach it through the
+// small interface below, the scanner as a SheetSource.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vetra/core/SheetSource.h"
 #include "vetra/verification/ReadVerificationTemplate.h"
 #include "vetra/verification/VerificationEngine.h"
 
@@ -22,17 +23,6 @@ struct ReadVerificationSettings {
     bool resume = false;
     bool reportToFile = false;
     std::string reportPath;
-};
-
-// What the run asks of the scanner connection; every call reports failure as false.
-class VerificationScanner {
-public:
-    virtual ~VerificationScanner() = default;
-    virtual bool ReadSheet(SheetRecord& record) = 0;  // stacker 0: chosen after the comparison
-    virtual bool WaitUntilReady() = 0;
-    virtual bool StackSheet(int stacker) = 0;
-    virtual bool FlushTransport(int stacker) = 0;
-    virtual bool SetReady(bool ready) = 0;
 };
 
 class ReadVerificationRun;
@@ -70,7 +60,7 @@ struct ReadVerificationEnvironment {
 class ReadVerificationRun {
 public:
     ReadVerificationRun(ReadVerificationSettings& settings, ReadVerificationEnvironment environment,
-                        VerificationScanner& scanner, VerificationOperator& op);
+                        SheetSource& scanner, VerificationOperator& op);
 
     // The whole procedure from its defaults to Cancel in the setup dialog (the scanner is
     // already open).
@@ -110,7 +100,7 @@ private:
 
     ReadVerificationSettings& settings;
     ReadVerificationEnvironment environment;
-    VerificationScanner& scanner;
+    SheetSource& scanner;
     VerificationOperator& op;
     ReadVerificationTemplate tpl;
     std::unique_ptr<VerificationEngine> engine;

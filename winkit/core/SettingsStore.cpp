@@ -70,6 +70,50 @@ void SetDiagnostic(std::string* diagnostic, std::string text) {
     if (diagnostic) *diagnostic = std::move(text);
 }
 
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16LE (after its byte-order mark) as UTF-8; false with the line of the first broken unit.
+bool DecodeUtf16Le(std::string_view bytes, std::string& out, size_t& lineNumber) {
+    lineNumber = 1;
+    out.reserve(bytes.size() / 2);
+    const auto unit = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
+    };
+    if (bytes.size() % 2 != 0) return false;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00) {
+            if (i + 3 >= bytes.size()) return false;
+            const uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low >= 0xE000) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xDC00 && c < 0xE000) {
+            return false;
+        }
+        if (c == '\n') ++lineNumber;
+        AppendUtf8(out, c);
+    }
+    return true;
+}
+
 // Reads a quoted text starting at s[pos] == '"'; pos ends after the closing quote.
 bool ParseQuoted(std::string_view s, size_t& pos, std::string& out, std::string& error) {
     out.clear();
@@ -293,13 +337,19 @@ bool SettingsStore::Parse(std::string_view text, std::string* diagnostic, std::s
         return false;
     };
 
-    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+    // The registry editor writes its exports in UTF-16LE with a byte-order mark.
+    std::string decoded;
+    if (text.size() >= 2 && text[0] == '\xFF' && text[1] == '\xFE') {
+        if (!DecodeUtf16Le(text.substr(2), decoded, lineNumber)) return fail("broken UTF-16 text");
+        text = decoded;
+    } else if (text.size() >= 2 && text[0] == '\xFE' && text[1] == '\xFF') {
         lineNumber = 1;
-        return fail("the file is in UTF-16; save it as plain 8-bit text");
+        return fail("the file is in big-endian UTF-16; save it as UTF-16LE or as plain 8-bit text");
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
     std::string currentKey;
+    bool seenContent = false;
     size_t pos = 0;
     size_t nextLineNumber = 1;
     while (pos < text.size()) {
@@ -326,6 +376,12 @@ bool SettingsStore::Parse(std::string_view text, std::string* diagnostic, std::s
 
         std::string_view s = TrimLeft(line);
         if (s.empty() || s.front() == ';') continue;
+        // An export's first line names the editor's format.
+        if (!seenContent && (s == "Windows Registry Editor Version 5.00" || s == "REGEDIT4")) {
+            seenContent = true;
+            continue;
+        }
+        seenContent = true;
 
         if (s.front() == '[') {
             if (s.back() != ']') return fail("a key line must end with ']'");

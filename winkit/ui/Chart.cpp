@@ -136,7 +136,7 @@ std::vector<ChartKey> LegendOf(const Chart& chart) {
 }
 
 ChartGeometry::ChartGeometry(const Chart& chart, const QRectF& area, const QFontMetricsF& m)
-    : chart(chart), area(area) {
+    : x(chart.x), y(chart.y), area(area) {
     const double line = m.height();
     double top = area.top();
     if (!chart.title.isEmpty()) top += line;
@@ -166,13 +166,13 @@ ChartGeometry::ChartGeometry(const Chart& chart, const QRectF& area, const QFont
 }
 
 double ChartGeometry::X(double v) const {
-    const double span = chart.x.high - chart.x.low;
-    return plot.left() + (span > 0 ? (v - chart.x.low) / span : 0.5) * plot.width();
+    const double span = x.high - x.low;
+    return plot.left() + (span > 0 ? (v - x.low) / span : 0.5) * plot.width();
 }
 
 double ChartGeometry::Y(double v) const {
-    const double span = chart.y.high - chart.y.low;
-    return plot.bottom() - (span > 0 ? (v - chart.y.low) / span : 0.5) * plot.height();
+    const double span = y.high - y.low;
+    return plot.bottom() - (span > 0 ? (v - y.low) / span : 0.5) * plot.height();
 }
 
 std::vector<QString> ChartRecord::LegendNames() const {
@@ -259,13 +259,21 @@ void DrawTicks(QPainter& p, Writer& w, const ChartGeometry& g, const ChartAxis& 
     if (ticks.size() > 1) {
         double widest = 0;
         for (const ChartTick& t : ticks)
-            widest = std::max(widest, valueAxis ? m.height() : m.horizontalAdvance(t.text));
+            widest = std::max(widest, valueAxis ? m.height() - 4 : m.horizontalAdvance(t.text));
         const double spacing =
             std::abs(valueAxis ? g.Y(ticks[1].value) - g.Y(ticks[0].value) : g.X(ticks[1].value) - g.X(ticks[0].value));
         for (int s : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
             stride = s;
             if (spacing * s >= widest + 6) break;
         }
+    }
+    // The last tick, an extreme of the axis, always carries its text; the one before it gives way.
+    std::vector<bool> labelled(ticks.size(), false);
+    for (size_t i = 0; i < ticks.size(); i += static_cast<size_t>(stride)) labelled[i] = true;
+    if (!ticks.empty() && !labelled.back()) {
+        const size_t last = ticks.size() - 1, before = last - last % static_cast<size_t>(stride);
+        if (before > 0) labelled[before] = false;
+        labelled[last] = true;
     }
     QRectF previous;
     for (size_t i = 0; i < ticks.size(); ++i) {
@@ -284,7 +292,7 @@ void DrawTicks(QPainter& p, Writer& w, const ChartGeometry& g, const ChartAxis& 
             else
                 p.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom() - 1));
         }
-        if (t.text.isEmpty() || i % static_cast<size_t>(stride) != 0) continue;
+        if (t.text.isEmpty() || !labelled[i]) continue;
         const QPointF anchor =
             valueAxis ? QPointF(plot.left() - TickLength - 2, at) : QPointF(at, plot.bottom() + TickLength);
         const Qt::Alignment align = valueAxis ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
@@ -315,6 +323,19 @@ void DrawSeries(QPainter& p, const ChartGeometry& g, const ChartSeries& s, Chart
         }
         return;
     }
+    if (s.shape == ChartShape::Spans) {
+        for (size_t i = 0; i + 1 < s.points.size(); i += 2) {
+            const double y = s.points[i].y();
+            const double left = g.X(std::min(s.points[i].x(), s.points[i + 1].x()));
+            const double right = std::max(g.X(std::max(s.points[i].x(), s.points[i + 1].x())), left + 3);
+            const double top = g.Y(y + s.width / 2), bottom = g.Y(y - s.width / 2);
+            const QRectF span(QPointF(left, std::min(top, bottom)), QPointF(right, std::max(top, bottom)));
+            p.fillRect(span, colourAt(i / 2));
+            if (record) record->bars.push_back(span);
+        }
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing, s.smooth);
     QPolygonF line;
     for (size_t i = 0; i < s.points.size(); ++i) {
         const QPointF at = g.Map(s.points[i]);
@@ -322,7 +343,7 @@ void DrawSeries(QPainter& p, const ChartGeometry& g, const ChartSeries& s, Chart
         line << at;
     }
     if (s.shape != ChartShape::Dots && line.size() > 1) {
-        p.setPen(QPen(s.colour, s.width, s.pen, Qt::FlatCap));
+        p.setPen(QPen(s.colour, s.width, s.pen, Qt::SquareCap));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(line);
         if (record) record->lines.push_back(line);
@@ -373,14 +394,14 @@ void DrawChart(QPainter& p, const Chart& chart, const QRectF& area, ChartRecord*
     }
     DrawTicks(p, w, g, chart.y, true, ink, gridColour, &r.y);
     DrawTicks(p, w, g, chart.x, false, ink, gridColour, &r.x);
-    p.save();
-    p.setClipRect(plot.adjusted(-4, -4, 4, 4));
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const ChartSeries& s : chart.series) DrawSeries(p, g, s, &r);
-    p.restore();
+    // The axes, then the series over them.
     p.setPen(QPen(ink, 1));
     p.drawLine(plot.bottomLeft(), plot.topLeft());
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.save();
+    p.setClipRect(plot.adjusted(-4, -4, 4, 4));
+    for (const ChartSeries& s : chart.series) DrawSeries(p, g, s, &r);
+    p.restore();
 
     // Bar values above their bars.
     for (const ChartSeries& s : chart.series) {
@@ -388,7 +409,10 @@ void DrawChart(QPainter& p, const Chart& chart, const QRectF& area, ChartRecord*
         for (const QPointF& v : s.points) {
             if (v.y() <= 0) continue;
             const double top = std::clamp(g.Y(v.y()), plot.top(), plot.bottom());
-            const QString text = chart.y.Text(v.y());
+            // At least two figures: 4.5% rather than 5%.
+            ChartAxis labels = chart.y;
+            if (labels.decimals == 0 && std::abs(v.y()) < 10) labels.decimals = 1;
+            const QString text = labels.Text(v.y());
             const QPointF anchor(g.X(v.x()), top - 1);
             // A value too wide for its place (on a neighbour's bar or text) is left to the axis.
             const QRectF place = TextRect(m, text, anchor, Qt::AlignHCenter | Qt::AlignBottom).adjusted(-1, 0, 1, 0);

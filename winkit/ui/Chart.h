@@ -37,7 +37,9 @@ struct ChartAxis {
     QString Value(double value) const;  // a value with its unit: "85%", "1200 sheets/h"
 };
 
-enum class ChartShape { Line, Steps, Dots, LineAndDots, Bars };
+// Spans: each pair of points (x1, y), (x2, y) is a range drawn as a flat bar `width` high (y units),
+// at least three pixels long.
+enum class ChartShape { Line, Steps, Dots, LineAndDots, Bars, Spans };
 
 struct ChartSeries {
     QString name;  // in the legend ("Top head: TM 3")
@@ -51,7 +53,8 @@ struct ChartSeries {
     bool latest = false;       // write the newest value beside the plot
     bool valueLabels = false;  // bars: each bar's value above it
     bool inLegend = true;
-    QColor outline;  // bars: an outline (a white bar on white paper)
+    QColor outline;      // bars: an outline (a white bar on white paper)
+    bool smooth = true;  // antialiased; crisp lines keep their exact colour
 
     static ChartSeries Of(QString name, QColor colour, ChartShape shape = ChartShape::Line);
 };
@@ -121,7 +124,7 @@ public:
     int LegendRows() const { return legendRows; }
 
 private:
-    const Chart& chart;
+    ChartAxis x, y;
     QRectF area, plot;
     double legendTop = 0;
     int legendRows = 0;

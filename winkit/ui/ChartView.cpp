@@ -10,8 +10,7 @@
 
 ChartView::ChartView(QWidget* parent, Source source, int columns)
     : QWidget(parent), source(std::move(source)), columns(std::max(1, columns)) {
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills the background itself
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -52,6 +51,11 @@ std::vector<QRectF> ChartView::Areas() const {
     return areas;
 }
 
+ChartGeometry ChartView::Geometry(size_t i) const {
+    const std::vector<Chart> charts = source();
+    return ChartGeometry(charts.at(i), Areas().at(i), QFontMetricsF(font()));
+}
+
 QSize ChartView::sizeHint() const {
     const QFontMetrics m(font());
     const QSize grid = arrangement ? QSize(1, 1) : Grid();
@@ -66,6 +70,7 @@ QSize ChartView::minimumSizeHint() const {
 }
 
 void ChartView::Paint(QPainter& p) {
+    p.fillRect(rect(), palette().color(QPalette::Base));
     p.setFont(font());
     const std::vector<Chart> charts = source();
     const std::vector<QRectF> areas = Areas();
@@ -84,17 +89,19 @@ void ChartView::paintEvent(QPaintEvent*) {
 
 QImage ChartView::Picture() {
     QImage image(size(), QImage::Format_RGB32);
-    image.fill(palette().color(QPalette::Base));
     QPainter p(&image);
     Paint(p);
     return image;
 }
 
 ChartWindow::ChartWindow(QWidget* owner, const QString& name, const QString& title, ChartView* view)
-    : QDialog(owner), view(view) {
+    : ChartWindow(owner, name, title, std::vector<ChartView*>{view}) {}
+
+ChartWindow::ChartWindow(QWidget* owner, const QString& name, const QString& title,
+                         const std::vector<ChartView*>& views)
+    : QDialog(owner), views(views) {
     setObjectName(name);
     setWindowTitle(title);
-    view->setParent(this);
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("2"));
     close->setDefault(true);
@@ -103,7 +110,7 @@ ChartWindow::ChartWindow(QWidget* owner, const QString& name, const QString& tit
     buttons->addStretch(1);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(view, 1);
+    for (ChartView* view : views) layout->addWidget(view, 1);
     layout->addLayout(buttons);
 }
 

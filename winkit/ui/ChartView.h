@@ -29,6 +29,8 @@ public:
 
     std::vector<Chart> Charts() const { return source(); }
     std::vector<QRectF> Areas() const;
+    // Where chart i goes at the view's size and font (the geometry it is drawn with).
+    ChartGeometry Geometry(size_t i) const;
     // What the last paint drew, chart by chart.
     const std::vector<ChartRecord>& Drawn() const { return drawn; }
     // Paints into an image of the view's size (filling Drawn()).
@@ -57,10 +59,13 @@ class ChartWindow : public QDialog {
     Q_OBJECT
 public:
     ChartWindow(QWidget* owner, const QString& name, const QString& title, ChartView* view);
-    ChartView* View() const { return view; }
+    // Several views one above the other (one per read head).
+    ChartWindow(QWidget* owner, const QString& name, const QString& title, const std::vector<ChartView*>& views);
+    ChartView* View() const { return views.front(); }
+    const std::vector<ChartView*>& Views() const { return views; }
     // Shows the window without a loop of its own; it deletes itself when closed.
     void Open();
 
 private:
-    ChartView* view;
+    std::vector<ChartView*> views;
 };

@@ -6,6 +6,7 @@
 
 #include "drivers/serial/SerialDeviceList.h"
 #include "drivers/serial/SerialPort.h"
+#include "winkit/core/SettingsStore.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ void Usage() {
         "  Lists the serial devices (device path, stable names, USB vendor, product,\n"
         "  serial number and interface) and the port table COM1..COM20.\n"
         "  --all      also list UART slots where the kernel found no chip\n"
-        "  --sys/--dev  other roots for /sys and /dev\n");
+        "  --sys/--dev  other roots for /sys and /dev\n"
+        "  Exit status 1 when the settings store cannot be read (the table then ignores it).\n");
 }
 
 }  // namespace
@@ -50,6 +52,18 @@ int main(int argc, char** argv) {
         for (const std::string& link : d.byPath) printf("      by-path %s\n", link.c_str());
     }
 
+    // A store the table cannot read leaves every port at its default: say so rather than show
+    // the defaults as if they were the machine's mapping.
+    const std::string storeFile = SettingsStore::DefaultPath();
+    SettingsStore store;
+    std::string diagnostic;
+    const bool storeRead = store.Load(storeFile, &diagnostic);
+    if (!storeRead)
+        fprintf(stderr,
+                "corvan-ports: cannot read the settings store: %s\n"
+                "corvan-ports: the port table below ignores it (only the environment and the defaults).\n",
+                diagnostic.c_str());
+
     printf("\nPort table:\n");
     for (int i = 0; i < SerialPort::PortCount; ++i) {
         const PortTable::Mapping m = PortTable::Lookup(i);
@@ -59,5 +73,5 @@ int main(int argc, char** argv) {
         "\nMap a port to a stable name with the environment (%s=/dev/serial/by-id/...)\n"
         "or in the settings store.\n",
         PortTable::EnvironmentName(4).c_str());
-    return 0;
+    return storeRead ? 0 : 1;
 }

@@ -7,8 +7,12 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -80,8 +84,69 @@ TEST(SingleInstanceLock, PerUserFileOpenedWithoutFollowingLinks) {
     EXPECT_FALSE(std::filesystem::exists(target));
     ::unsetenv("XDG_RUNTIME_DIR");
     SingleInstance shared(QStringLiteral("lock-test"));
-    EXPECT_TRUE(shared.LockPath().endsWith("lock-test-" + QString::number(::getuid()) + ".lock"))
+    EXPECT_TRUE(shared.LockPath().endsWith("/corvan-" + QString::number(::getuid()) + "/lock-test.lock"))
         << shared.LockPath().toStdString();
+}
+
+// Without a runtime folder the lock lives in a folder of the user's own in the shared temporary
+// folder. Whatever was planted there first is not obeyed: the program runs without the check.
+TEST(SingleInstanceLock, APrivateFolderOthersCannotPlantOrTake) {
+    Scratch dir;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", dir.Path().c_str(), 1);
+    const std::string folder = dir.File("corvan-" + std::to_string(::getuid()));
+    namespace fs = std::filesystem;
+    struct Planted {
+        const char* what;
+        std::function<void()> plant;
+        const char* why;  // the end of Why(); nullptr: the lock is taken
+    };
+    const Planted cases[] = {
+        {"nothing", [] {}, nullptr},
+        {"a link to a folder", [&] { fs::create_directory_symlink(dir.Path(), folder); }, " is a link"},
+        {"a file", [&] { dir.Write("corvan-" + std::to_string(::getuid()), "x"); }, " is no folder"},
+        {"a folder others may write",
+         [&] {
+             fs::create_directory(folder);
+             ::chmod(folder.c_str(), 0777);
+         },
+         " has mode 0777, not 0700"},
+        {"a folder of another user",
+         [&] {
+             fs::create_directory(folder);
+             ::chmod(folder.c_str(), 0700);
+             if (::getuid() == 0) (void)!::chown(folder.c_str(), 65534, 65534);
+         },
+         ::getuid() == 0 ? " belongs to user 65534" : nullptr},
+        {"a link in place of the lock file",
+         [&] {
+             fs::create_directory(folder);
+             ::chmod(folder.c_str(), 0700);
+             fs::create_symlink(dir.File("elsewhere"), folder + "/lock-test.lock");
+         },
+         ": Too many levels of symbolic links"},
+    };
+    for (const Planted& c : cases) {
+        fs::remove_all(folder);
+        c.plant();
+        SingleInstance instance(QStringLiteral("lock-test"));
+        EXPECT_EQ(instance.PrivateFolder().toStdString(), folder);
+        if (!c.why) {
+            EXPECT_TRUE(instance.Acquire()) << c.what << ": " << instance.Why().toStdString();
+            struct stat st {};
+            ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(instance.Acquire()) << c.what;
+        EXPECT_TRUE(instance.Unchecked()) << c.what;
+        EXPECT_TRUE(instance.Why().endsWith(QString::fromUtf8(c.why)))
+            << c.what << ": " << instance.Why().toStdString();
+        EXPECT_FALSE(fs::exists(dir.File("elsewhere"))) << c.what;
+    }
+    fs::remove_all(folder);
+    ::unsetenv("TMPDIR");
 }
 
 // Writes what would be shown, so the dying child tells its parent.

@@ -12,6 +12,7 @@
 #include "vetra/alignment/AlignmentPlot.h"
 #include "simulator/decks/AlignmentSheets.h"
 #include "testsupport/DeckBatch.h"
+#include "winkit/ui/testing/ChartPictures.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
@@ -198,6 +199,47 @@ TEST_F(AlignmentRunTest, PlotShowsTheHeadMovingTowardTheCentre) {
         EXPECT_GT(band.green(), band.red()) << skew;
     }
     EXPECT_NEAR(0.0, FitSkewRow(run.Engine(), 0, 1).slope, 1e-9);
+    // What the charts say, at the normal font and half as large again.
+    for (const double scale : {1.0, 1.5}) {
+        AlignmentPlotDialog window(nullptr, run);
+        QFont font = window.font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        window.setFont(font);
+        ASSERT_EQ(window.Views().size(), 1u) << "one head read";
+        ChartView& view = *window.View();
+        view.resize(view.sizeHint());
+        KeepChartPicture(view.Picture(), scale > 1 ? "alignment-plot-large" : "alignment-plot");
+        const auto& drawn = view.Drawn();
+        ASSERT_EQ(drawn.size(), 4u);
+        EXPECT_EQ(drawn[0].title, "Top read head: distance rows");
+        EXPECT_EQ(drawn[0].LegendNames(), (std::vector<QString>{"TM 3", "TM 8", "TM 13", "TM 18"}));
+        EXPECT_EQ(drawn[1].LegendNames(),
+                  (std::vector<QString>{"TM 1", "TM 6", "TM 14", "TM 19", "TM 2", "TM 7", "TM 15", "TM 20"}));
+        for (const ChartRecord& r : drawn) {
+            SCOPED_TRACE(r.title.toStdString());
+            const auto inTheWay = r.TextsInEachOthersWay(QRectF(view.rect()));
+            EXPECT_TRUE(inTheWay.empty()) << inTheWay.front().toStdString();
+        }
+        for (int panel : {0, 1}) {
+            EXPECT_EQ(drawn[panel].x.caption, "Cell");
+            EXPECT_EQ(drawn[panel].TickTexts(false).front(), "1");
+            EXPECT_EQ(drawn[panel].TickTexts(false).back(), "40") << "numbered cells up to the last";
+            EXPECT_EQ(drawn[panel].TickTexts(true).back(), "F");
+        }
+        for (int panel : {2, 3}) {
+            const ChartRecord& r = drawn[panel];
+            EXPECT_EQ(r.y.caption, "Mean difference (levels)");
+            EXPECT_EQ(r.TickTexts(false), (std::vector<QString>{"1", "2"})) << "the two scans";
+            EXPECT_EQ(r.y.low, -8);
+            EXPECT_EQ(r.y.high, 8);
+            ASSERT_EQ(r.latest.size(), 1u);
+            const AlignmentScanSummary& last = run.History().back();
+            EXPECT_EQ(r.latest[0].text,
+                      QString::number(panel == 2 ? last.distance[0] : last.skew[0], 'f', 1) + " levels");
+            EXPECT_EQ(r.LegendNames().back(), "Each scan");
+            EXPECT_TRUE(r.TextsOnMarks().empty()) << r.TextsOnMarks().front().toStdString();
+        }
+    }
     op.Verify();
 }
 

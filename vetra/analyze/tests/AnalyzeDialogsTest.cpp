@@ -2,6 +2,8 @@
 // behind the real driver module.
 #include <gtest/gtest.h>
 
+#include "winkit/ui/testing/ChartPictures.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
 #include "vetra/core/ProcedureContext.h"
+#include "vetra/core/Procedures.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
@@ -130,18 +133,60 @@ TEST(AnalyzeChart, BarsStandAtTheLevelsThatWereRead) {
     chart.resize(640, 240);
     QImage image(chart.size(), QImage::Format_RGB32);
     chart.render(&image);
-    // Each level has a sixteenth of the width (minus the margins); look just above the base line.
-    const int left = 8, width = 640 - 16;
+    // Each level has a sixteenth of the plot's width; look inside the plot.
+    const QRectF plot = chart.Drawn().at(0).plot;
+    const int left = static_cast<int>(plot.left()), width = static_cast<int>(plot.width());
     auto barPixels = [&](int level) {
         const int x0 = left + level * width / 16 + 3, x1 = left + (level + 1) * width / 16 - 4;
         int n = 0;
-        for (int y = 60; y < 240 - 40; ++y)
+        for (int y = static_cast<int>(plot.top()); y < static_cast<int>(plot.bottom()) - 1; ++y)
             for (int x = x0; x < x1; ++x) n += image.pixelColor(x, y) != chart.palette().base().color();
         return n;
     };
     EXPECT_GT(barPixels(13), 200) << "the marks' bar";
     EXPECT_GT(barPixels(2), barPixels(13)) << "the paper's bar is taller";
     EXPECT_LT(barPixels(7), 5) << "no bar where nothing was read";
+}
+
+// Both sides from fixed tallies: levels 0..F across, percentages with their sign up and over the
+// bars, the rectangle named, nothing written on a bar.
+TEST(AnalyzeChart, NamesTheLevelsAndWritesThePercentagesAboveTheBars) {
+    AnalyzeSettings settings = AnalyzeStartSettings(47, 47, true);
+    settings.side[1] = true;
+    AnalyzeTallies tallies;
+    const uint32_t front[16] = {0, 40, 500, 120, 20, 5, 0, 0, 0, 3, 10, 40, 90, 130, 40, 2};
+    for (int level = 0; level < 16; ++level) {
+        tallies.count[0][level] = front[level];
+        tallies.count[1][level] = level == 1 ? 1000 : 0;
+    }
+    for (const double scale : {1.0, 1.5}) {
+        AnalyzeChart chart(nullptr, settings, tallies);
+        QFont font = chart.font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        chart.setFont(font);
+        chart.resize(chart.sizeHint());
+        KeepChartPicture(chart.Picture(), scale > 1 ? "analyze-chart-large" : "analyze-chart");
+        ASSERT_EQ(chart.Drawn().size(), 2u);
+        for (const ChartRecord& r : chart.Drawn()) {
+            SCOPED_TRACE(r.title.toStdString());
+            EXPECT_EQ(r.x.caption, "Level");
+            EXPECT_EQ(r.y.caption, "Share of the reads (%)");
+            EXPECT_EQ(r.TickTexts(false).front(), "0");
+            EXPECT_EQ(r.TickTexts(false).back(), "F");
+            for (const QString& t : r.TickTexts(true)) EXPECT_TRUE(t.endsWith('%')) << t.toStdString();
+            EXPECT_EQ(r.LegendNames(), (std::vector<QString>{"Reads at each level (grey of the level)"}));
+            EXPECT_TRUE(r.TextsOnMarks().empty()) << r.TextsOnMarks().front().toStdString();
+            const auto inTheWay = r.TextsInEachOthersWay(QRectF(chart.rect()));
+            EXPECT_TRUE(inTheWay.empty()) << inTheWay.front().toStdString();
+        }
+        EXPECT_EQ(chart.Drawn()[0].title, "Front Side");
+        EXPECT_EQ(chart.Drawn()[1].title, "Back Side");
+        EXPECT_NE(chart.Drawn()[0].Find("50%"), nullptr) << "500 of 1000 reads above level 2";
+        EXPECT_NE(chart.Drawn()[0].Find("0.3%"), nullptr) << "3 of 1000 above level 9";
+        EXPECT_NE(chart.Drawn()[1].Find("100%"), nullptr);
+        EXPECT_EQ(chart.Drawn()[1].y.high, 100);
+        EXPECT_EQ(chart.Drawn()[0].bars.size(), 12u) << "a bar for every level read";
+    }
 }
 
 TEST(AnalyzeWholeRun, TalliesTheSheetsOfTheSimulatedScanner) {

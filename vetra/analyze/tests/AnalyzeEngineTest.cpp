@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "vetra/analyze/AnalyzeEngine.h"
+#include "vetra/analyze/AnalyzeRun.h"
+#include "testsupport/SheetSourceDouble.h"
 
 namespace {
 
@@ -187,7 +189,7 @@ TEST(AnalyzeValidation, OrderOfChecks) {
 }
 
 // Feeds prepared sheets; records the calls.
-class FakeScanner : public AnalyzeScanner {
+class FakeScanner : public SheetSourceDouble {
 public:
     std::deque<std::shared_ptr<SheetRecord>> deck;
     bool ready = true;
@@ -196,7 +198,8 @@ public:
         calls.push_back("wait");
         return ready;
     }
-    bool ReadSheet(SheetRecord& record) override {
+    bool ReadSheet(SheetRecord& record, int stacker) override {
+        EXPECT_EQ(stacker, 1) << "read into the main stacker";
         calls.push_back("read");
         if (deck.empty()) return false;
         record = *deck.front();

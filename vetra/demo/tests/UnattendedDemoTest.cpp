@@ -14,11 +14,14 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "vetra/demo/DemoSimulator.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "vetra/demo/UnattendedDemo.h"
+#include "vetra/core/Configuration.h"
 
 namespace {
 
@@ -32,7 +35,8 @@ std::string Read(const std::string& path) {
 TEST(UnattendedDemo, AFirstStartWritesTheReportTheStatisticsAndPicturesOfTheWindows) {
     EnsureTestApplication();
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(QDir::tempPath().toStdString()) / "vetra-unattended-demo";
+    const fs::path root =
+        fs::path(QDir::tempPath().toStdString()) / ("vetra-unattended-demo-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Vetra Templates");
     for (const char* name : {"Desktst.tpl", "Mfg.tpl"})
@@ -98,7 +102,8 @@ TEST(UnattendedDemo, AFirstStartWritesTheReportTheStatisticsAndPicturesOfTheWind
 // a settings store naming it as the root directory, the simulated scanner, no display.
 TEST(UnattendedDemo, TheBuiltProgramRunsItWithoutADesktopAndSaysWhereItsFilesAre) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(QDir::tempPath().toStdString()) / "vetra-unattended-program";
+    const fs::path root =
+        fs::path(QDir::tempPath().toStdString()) / ("vetra-unattended-program-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Vetra Templates");
     for (const char* name : {"Desktst.tpl", "Mfg.tpl"})
@@ -156,5 +161,48 @@ TEST(UnattendedDemo, TheBuiltProgramRunsItWithoutADesktopAndSaysWhereItsFilesAre
         QImage(QString::fromStdString((root / "screenshots" / "read-verification-progress.png").string())).isNull());
     // The configuration the demo's Configure accepted is kept for the next start.
     EXPECT_TRUE(fs::exists(root / "Vetra.cfg"));
+    fs::remove_all(root);
+}
+
+// Runs nobody can answer end rather than wait: Vetra without a display says it needs one, and the
+// unattended demo ends at a box it did not plan for (here: a store with a bad line hides the root
+// directory), printing the box.
+TEST(UnattendedDemo, WithoutAnAnswerTheBuiltProgramEndsWithOneAndSaysWhy) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::path(QDir::tempPath().toStdString()) / ("vetra-unanswered-program-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string store = (root / "settings.reg").string();
+    std::ofstream(store, std::ios::binary) << "[HKEY_LOCAL_MACHINE\\Software\\Pellam]\r\nRootDirectory=/srv\r\n";
+    struct Case {
+        const char* what;
+        bool demo;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no display", false,
+         "Vetra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): Vetra needs a desktop.\n"
+         "Without one, VETRA_UNATTENDED_DEMO=DIR CORVAN_SIMULATOR=1 runs its unattended demo.\n"},
+        {"unplanned box in the demo", true,
+         std::string("error: Warning\n") + MissingRootDirectoryMessage +
+             "\nThe unattended run ends: nobody can answer this message.\n"},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        env.insert("CORVAN_SETTINGS_STORE", QString::fromStdString(store));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(root.string()));
+        env.insert("CORVAN_SIMULATOR", "1");
+        if (c.demo) env.insert("VETRA_UNATTENDED_DEMO", QString::fromStdString(root.string()));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VETRA_PROGRAM), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(process.waitForFinished(60000)) << c.what << ": the run waited for an answer";
+        EXPECT_EQ(QProcess::NormalExit, process.exitStatus()) << c.what;
+        EXPECT_EQ(1, process.exitCode()) << c.what;
+        EXPECT_EQ(c.err, process.readAllStandardError().toStdString()) << c.what;
+    }
     fs::remove_all(root);
 }

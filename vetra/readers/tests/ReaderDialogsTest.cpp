@@ -11,6 +11,7 @@
 #include "vetra/readers/BarCodeQAChart.h"
 #include "vetra/readers/ReaderDialogs.h"
 #include "testsupport/ScratchDirectory.h"
+#include "winkit/ui/testing/ChartPictures.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
@@ -58,6 +59,46 @@ TEST(BarCodeQAChart, RendersRatesAndPositionBarsOffscreen) {
     const BarCodeQAChartLayout plain(data, chart.size());
     EXPECT_TRUE(plain.positions.isEmpty());
     EXPECT_GT(plain.rates.height(), layout.rates.height());
+}
+
+// What the charts write for a fixed run: every label in the legend with its newest rate, rates
+// in percent, the positions' range on its axis and each bar's row named by its label.
+TEST(BarCodeQAChart, NamesEveryLabelWithItsNewestRate) {
+    BarCodeQAChartData data;
+    data.sheets = 6;
+    data.labels.push_back({"UPC-A", {1, 2, 3, 4, 5, 6}, true, 100, 150});
+    data.labels.push_back({"CODABAR", {0, 0, 1, 2, 3, 3}, true, 140, 200});
+    data.labels.push_back({"CODE 39", {0, 1, 1, 1, 2, 3}, false, 0, 0});
+    for (const double scale : {1.0, 1.5}) {
+        BarCodeQAChartDialog window(nullptr, data);
+        QFont font = window.font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        window.setFont(font);
+        ChartView& chart = *window.View();
+        chart.resize(chart.sizeHint());
+        KeepChartPicture(chart.Picture(), scale > 1 ? "barcode-qa-chart-large" : "barcode-qa-chart");
+        ASSERT_EQ(chart.Drawn().size(), 2u);
+        const ChartRecord& rates = chart.Drawn()[0];
+        EXPECT_EQ(rates.LegendNames(), (std::vector<QString>{"UPC-A", "CODABAR", "CODE 39"}));
+        EXPECT_EQ(rates.y.caption, "Good reads (%)");
+        EXPECT_EQ(rates.TickTexts(true), (std::vector<QString>{"0%", "25%", "50%", "75%", "100%"}));
+        EXPECT_EQ(rates.x.low, 1);
+        EXPECT_EQ(rates.x.high, 6);
+        std::vector<QString> latest;
+        for (const ChartText& t : rates.latest) latest.push_back(t.text);
+        EXPECT_EQ(latest, (std::vector<QString>{"100%", "50%", "50%"})) << "top to bottom";
+        const ChartRecord& positions = chart.Drawn()[1];
+        EXPECT_EQ(positions.x.caption, "Position");
+        EXPECT_EQ(positions.x.low, 100);
+        EXPECT_EQ(positions.x.high, 200);
+        EXPECT_EQ(positions.TickTexts(true), (std::vector<QString>{"UPC-A", "CODABAR", "CODE 39"})) << "from the top";
+        EXPECT_EQ(positions.bars.size(), 2u) << "no bar for a label never seen";
+        for (const ChartRecord& r : chart.Drawn()) {
+            EXPECT_TRUE(r.TextsOnMarks().empty()) << r.TextsOnMarks().front().toStdString();
+            const auto inTheWay = r.TextsInEachOthersWay(QRectF(chart.rect()));
+            EXPECT_TRUE(inTheWay.empty()) << inTheWay.front().toStdString();
+        }
+    }
 }
 
 TEST(ReaderSetupDialog, ScanNeedsAFormPositionAndOutputNeedsAPath) {

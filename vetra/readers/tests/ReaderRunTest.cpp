@@ -11,15 +11,17 @@
 #include "vetra/readers/ReaderTestRun.h"
 #include "testsupport/ScratchDirectory.h"
 #include "testsupport/FullDeviceWriter.h"
+#include "testsupport/SheetSourceDouble.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
 // Feeds sheets whose option text holds the given strings; a read past the deck fails.
-class DeckScanner : public ReaderScanner {
+class DeckScanner : public SheetSourceDouble {
 public:
-    bool ReadSheet(SheetRecord& record) override {
+    bool ReadSheet(SheetRecord& record, int stacker) override {
+        EXPECT_EQ(stacker, 1) << "read into the main stacker";
         calls.push_back("read");
         if (deck.empty()) return false;
         std::string text;

@@ -8,6 +8,7 @@
 #include "simulator/decks/CalibrationDeck.h"
 #include "testsupport/DeckBatch.h"
 #include "vetra/readqa/QAPlot.h"
+#include "winkit/ui/testing/ChartPictures.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/readqa/ReadQADialogs.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
@@ -231,6 +232,47 @@ TEST(ReadQAPlot, DotsSitInOrOutOfTheShadedBand) {
         EXPECT_GT(inBand.green(), inBand.red()) << "band";
     }
     EXPECT_EQ(12, plot.Level(5, 9));
+}
+
+}  // namespace
+
+namespace {
+
+// The strips from a fixed composite: each names its TM and allowed levels, numbers the cells,
+// writes the levels in hexadecimal, names the head, and writes nothing on a dot.
+TEST(ReadQAPlot, EveryStripNamesItsRowHeadAndCells) {
+    CalibrationDeckOptions o;
+    o.overrides = {{-1, 0, 24, 10, 12}};
+    const auto deck = BuildCalibrationDeck(o);
+    SheetRecord composite;
+    ReadQAEngine::BuildComposite({&deck[0].record, &deck[1].record, &deck[2].record, &deck[3].record}, composite);
+    for (const double scale : {1.0, 1.5}) {
+        QAPlotDialog window(nullptr, composite, ReadHead::Top, 47);
+        QFont font = window.font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        window.setFont(font);
+        window.resize(window.sizeHint());
+        window.Plot()->resize(window.Plot()->sizeHint());
+        KeepChartPicture(window.Plot()->Picture(), scale > 1 ? "readqa-plot-large" : "readqa-plot");
+        const auto& drawn = window.Plot()->Drawn();
+        ASSERT_EQ(drawn.size(), QARows.size());
+        for (size_t row = 0; row < drawn.size(); ++row) {
+            const ChartRecord& r = drawn[row];
+            SCOPED_TRACE(r.title.toStdString());
+            EXPECT_TRUE(r.title.startsWith(QString("TM %1: levels ").arg(QARows[row].deckTM)));
+            EXPECT_EQ(r.LegendNames(), (std::vector<QString>{"Top read head", "Allowed", "Outside"}));
+            EXPECT_EQ(r.x.caption, "Cell");
+            EXPECT_EQ(r.y.caption, "Level");
+            EXPECT_EQ(r.TickTexts(false).front(), "1");
+            EXPECT_GE(r.TickTexts(false).size(), 5u) << "numbered cells";
+            EXPECT_EQ(r.TickTexts(true).back(), "F");
+            EXPECT_EQ(r.bars.size(), 47u) << "a dot per cell";
+            EXPECT_TRUE(r.TextsOnMarks().empty()) << r.TextsOnMarks().front().toStdString();
+            const auto inTheWay = r.TextsInEachOthersWay(QRectF(window.Plot()->rect()));
+            EXPECT_TRUE(inTheWay.empty()) << inTheWay.front().toStdString();
+        }
+        EXPECT_EQ(drawn[5].title, "TM 24: levels 5 to 7 allowed");
+    }
 }
 
 }  // namespace

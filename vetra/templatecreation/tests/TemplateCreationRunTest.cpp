@@ -9,16 +9,18 @@
 #include "vetra/templatecreation/TemplateCreationRun.h"
 #include "testsupport/ScratchDirectory.h"
 #include "testsupport/FullDeviceWriter.h"
+#include "testsupport/SheetSourceDouble.h"
 
 namespace {
 
 const std::string Previous = "previous template\r\n";
 
 // A deck of sheets; a read beyond it fails, as does a read listed in failReads.
-class DeckScanner : public TemplateScanner {
+class DeckScanner : public SheetSourceDouble {
 public:
     bool WaitUntilReady() override { return ready; }
-    bool ReadSheet(SheetRecord& record) override {
+    bool ReadSheet(SheetRecord& record, int stacker) override {
+        EXPECT_EQ(stacker, 1) << "read into the main stacker";
         ++reads;
         if (reads == failAtRead) return false;
         record.Clear();

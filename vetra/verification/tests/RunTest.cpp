@@ -9,12 +9,13 @@
 #include "vetra/demo/VerificationDemoDeck.h"
 #include "vetra/verification/ReadVerificationRun.h"
 #include "testsupport/ScratchDirectory.h"
+#include "testsupport/SheetSourceDouble.h"
 
 namespace {
 
 // Feeds a prepared deck and records what the run did with each sheet. Before every read it
 // notes what the statistics file holds, so tests see when it was written.
-class FakeScanner : public VerificationScanner {
+class FakeScanner : public SheetSourceDouble {
 public:
     std::deque<SheetRecord> deck;
     std::vector<int> stacked;
@@ -23,7 +24,8 @@ public:
     int flushes = 0, readies = 0;
     bool ready = true;
 
-    bool ReadSheet(SheetRecord& record) override {
+    bool ReadSheet(SheetRecord& record, int stacker) override {
+        EXPECT_EQ(stacker, 0) << "the sheet is stacked once compared";
         VerificationStatistics s;
         statsFileBeforeRead.push_back(LoadStatistics(statsPath, s) ? int64_t{s.sheetsScanned} : -1);
         if (deck.empty()) return false;

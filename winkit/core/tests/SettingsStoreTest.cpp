@@ -117,7 +117,9 @@ TEST(SettingsStore, BadSyntaxNamesFileAndLine) {
         {"[HKEY_LOCAL_MACHINE\\S]\n\"A\"=hex:01,\\\n", 2, "nothing follows"},
         {"[HKEY_LOCAL_MACHINE\\S]\nModel=1\n", 2, "expected a [key]"},
         {"[HKEY_LOCAL_MACHINE\\S]\n\n\"A\"=\"x\0y\"\n"s, 3, "NUL"},
-        {"\xFF\xFE[\0H\0"s, 1, "UTF-16"},
+        {"\xFE\xFF\0[\0H"s, 1, "UTF-16"},
+        {"\xFF\xFE[\0\n\0\x00\xDC"s, 2, "broken UTF-16"},
+        {"REGEDIT4\nREGEDIT4\n"s, 2, "expected a [key]"},
         {"[HKEY_LOCAL_MACHINE\\S]\n\"A\"=\"x\ry\"\n", 2, "control character"},
     };
     for (const auto& c : cases) {
@@ -131,6 +133,57 @@ TEST(SettingsStore, BadSyntaxNamesFileAndLine) {
         // A failed parse leaves nothing half-loaded.
         EXPECT_FALSE(store.HasKey(Pellam)) << c.text;
     }
+}
+
+// A registry export as the service PCs' registry editor writes it: its format line first, in
+// 8-bit text or in UTF-16LE with a byte-order mark.
+TEST(SettingsStore, RegistryEditorExportsLoadAsTheyAre) {
+    const std::string body =
+        "\r\n[HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan System Files]\r\n"
+        "\"Model\"=\"15USB\"\r\n\"Port\"=\"COM3\"\r\n\"Count\"=dword:0000000a\r\n"
+        "\"Owner\"=\"Gr\u00fc\u00dfe \U0001F600\"\r\n";
+    const auto utf16le = [](const std::string& utf8) {
+        std::string out = "\xFF\xFE";
+        const auto unit = [&out](uint32_t u) {
+            out += static_cast<char>(u & 0xFF);
+            out += static_cast<char>(u >> 8);
+        };
+        for (size_t i = 0; i < utf8.size();) {
+            const auto b = static_cast<uint8_t>(utf8[i]);
+            const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            uint32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+            for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+            i += n;
+            if (c >= 0x10000) {
+                unit(0xD800 + ((c - 0x10000) >> 10));
+                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                unit(c);
+            }
+        }
+        return out;
+    };
+    const std::string files[] = {
+        "Windows Registry Editor Version 5.00\r\n" + body,
+        "REGEDIT4\r\n" + body,
+        utf16le("Windows Registry Editor Version 5.00\r\n" + body),
+        utf16le("; exported\r\nREGEDIT4\r\n" + body),
+    };
+    const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan System Files";
+    for (const std::string& text : files) {
+        SettingsStore store;
+        std::string diagnostic;
+        ASSERT_TRUE(store.Parse(text, &diagnostic)) << diagnostic;
+        EXPECT_EQ(store.GetString(key, "Model"), "15USB");
+        EXPECT_EQ(store.GetString(key, "Port"), "COM3");
+        EXPECT_EQ(store.GetNumber(key, "Count"), 10u);
+        EXPECT_EQ(store.GetString(key, "Owner"), "Gr\u00fc\u00dfe \U0001F600");
+    }
+    // A line the UTF-16 file cannot parse is counted in its own lines.
+    SettingsStore store;
+    std::string diagnostic;
+    EXPECT_FALSE(store.Parse(utf16le("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\S]\r\nModel=1\r\n"), &diagnostic, "x.reg"));
+    EXPECT_EQ(diagnostic.rfind("x.reg line 4: ", 0), 0u) << diagnostic;
 }
 
 TEST(SettingsStore, KeyAndValueEditing) {
