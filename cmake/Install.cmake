@@ -40,13 +40,14 @@ function(corvan_library_runpaths dir)
   endforeach()
 endfunction()
 
-# corvan_manual_page(PAGE): packaging/man/PAGE (e.g. Vetra.1) compressed and installed.
+# corvan_manual_page(PAGE): packaging/man/PAGE (e.g. Vetra.1) with the release's version and date
+# put in (@PROJECT_VERSION@, @CORVAN_RELEASE_DATE@), compressed and installed.
 function(corvan_manual_page page)
-  set(source ${PROJECT_SOURCE_DIR}/packaging/man/${page})
+  set(source ${PROJECT_BINARY_DIR}/man/${page})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${source} @ONLY)
   set(output ${PROJECT_BINARY_DIR}/man/${page}.gz)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
     COMMAND gzip -9nc ${source} > ${output}
     DEPENDS ${source} VERBATIM)
   set_property(GLOBAL APPEND PROPERTY CORVAN_MANUAL_PAGES ${output})

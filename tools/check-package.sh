@@ -79,6 +79,14 @@ out=$(run "$root/usr/bin/corvan_module_version" "${modules[@]}") || fail "corvan
 [ "$(grep -c "	$version" <<<"$out")" -eq 10 ] || fail "module versions differ from $version: $out"
 echo "check-package: 10 driver modules carry version $version"
 
+# The manual pages carry the package's version and a date the manual tools read (YYYY-MM-DD).
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  th=$(zcat "$page" | grep -m1 '^\.TH ') || fail "${page#"$root"} has no title line"
+  grep -qE "^\.TH [^ ]+ [0-9] \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"corvan $version\"" <<<"$th" \
+    || fail "${page#"$root"}: title line '$th' lacks the date or version $version"
+done
+echo "check-package: every manual page names version $version and a dated release"
+
 # The factory finds and loads every module from the unpacked tree.
 out=$(run "$root/usr/bin/corvan-modules") || fail "corvan-modules reports a broken module: $out"
 [ "$(grep -c ': loads, driver version' <<<"$out")" -eq 10 ] || fail "not every module loads: $out"

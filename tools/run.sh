@@ -33,9 +33,10 @@ if ! grep -q 'Corvan System Files' "$store"; then
     printf '\r\n%s\\Files\\Software]\r\n' "$key"
     for v in Bed TopReadHead BottomReadHead Printer; do printf '"%s"="%s/Firmware/%s.hex"\r\n' "$v" "$d" "$v"; done
     printf '\r\n%s\\Files\\Calibration Tables]\r\n' "$key"
-    printf '"ThicknessSensorConversion"="%s/Tables/Thickness.cnv"\r\n' "$d"
+    # Gain tables end in ".g", conversion tables in ".c", as the table dialog's filters list them.
+    printf '"ThicknessSensorConversion"="%s/Tables/Thickness.c"\r\n' "$d"
     for h in TopReadHead BottomReadHead; do
-      printf '"%sGain"="%s/Tables/%s.g"\r\n"%sConversion"="%s/Tables/%s.cnv"\r\n' "$h" "$d" "$h" "$h" "$d" "$h"
+      printf '"%sGain"="%s/Tables/%s.g"\r\n"%sConversion"="%s/Tables/%s.c"\r\n' "$h" "$d" "$h" "$h" "$d" "$h"
     done
   } >> "$store"
 fi

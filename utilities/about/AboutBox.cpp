@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "drivers/interface/ReleaseVersion.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ProgramIcons.h"
 #include "utilities/core/ScannerConnection.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr const char* VersionText = "Version 2.0.0";
-constexpr const char* BuildText = "Build 7";
 constexpr uint16_t ProbeAddress = 0x0001;
 
 std::string Format(const char* format, const char* value) {
@@ -87,10 +86,10 @@ bool ShowAbout(UtilityContext& context, int, bool) {
     name->setObjectName(QStringLiteral("program"));
     name->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     grid->addWidget(name, 0, 1);
-    auto* version = new QLabel(QString::fromUtf8(VersionText), &about);
+    auto* version = new QLabel(QString::fromStdString(ReleaseVersionText()), &about);
     version->setObjectName(QStringLiteral("version"));
     grid->addWidget(version, 1, 1);
-    auto* build = new QLabel(QString::fromUtf8(BuildText), &about);
+    auto* build = new QLabel(QString::fromStdString(ReleaseBuildText()), &about);
     build->setObjectName(QStringLiteral("build"));
     grid->addWidget(build, 1, 2);
     auto* copyright = new QLabel(QStringLiteral("Copyright \u00A9 Pellam. All rights reserved."), &about);

@@ -12,9 +12,7 @@
 class LoopbackTimeline : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int LabelWidth = 64;
     static constexpr int TickPitch = 4;  // a 3-pixel tick and a 1-pixel gap
-    static constexpr int RowHeight = 14;
     static constexpr size_t Kept = 4096;
     static QColor PassColour() { return QColor(0, 160, 0); }
     static QColor FailColour() { return QColor(220, 0, 0); }
@@ -29,6 +27,9 @@ public:
     QPoint TickCentre(uint32_t pass, int channel) const;
 
     QSize sizeHint() const override;
+    // The channel names' column and a channel's row, from the font.
+    int LabelWidth() const;
+    int RowHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -38,7 +39,8 @@ private:
         uint32_t pass;
         std::array<bool, 4> failed;
     };
-    int Shown() const;  // how many of the newest passes fit
+    int Shown() const;        // how many of the newest passes fit
+    QString Summary() const;  // what the picture shows, for accessibility
 
     std::deque<Entry> passes;
 };

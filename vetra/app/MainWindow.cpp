@@ -20,17 +20,13 @@
 
 #include "vetra/app/CommandTable.h"
 #include "vetra/app/ConfigureSheet.h"
+#include "drivers/interface/ReleaseVersion.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ProgramIcons.h"
 #include "vetra/core/ProgramTitle.h"
 #include "connection/SheetReading.h"
 
-namespace {
-
-const char* const VersionText = "Version 2.0.0";
-const char* const BuildText = "Build 7";
-
-}  // namespace
+namespace {}  // namespace
 
 const char* CommandHelpText(int command) {
     const CommandEntry* entry = FindCommand(command);
@@ -189,10 +185,10 @@ void MainWindow::ShowAbout() {
     auto* title = new QLabel(QString::fromUtf8(ProgramTitle), &about);
     title->setObjectName("title");
     grid->addWidget(title, 0, 1);
-    auto* version = new QLabel(VersionText, &about);
+    auto* version = new QLabel(QString::fromStdString(ReleaseVersionText()), &about);
     version->setObjectName("version");
     grid->addWidget(version, 1, 1);
-    auto* build = new QLabel(BuildText, &about);
+    auto* build = new QLabel(QString::fromStdString(ReleaseBuildText()), &about);
     build->setObjectName("build");
     grid->addWidget(build, 2, 1);
     auto* notice1 = new QLabel("Service and diagnostic software for Corvan optical mark reading scanners.", &about);

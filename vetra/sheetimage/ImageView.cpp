@@ -1,5 +1,8 @@
 #include "vetra/sheetimage/ImageView.h"
 
+#include "vetra/sheetimage/SheetImageText.h"
+#include "winkit/ui/AccessibleView.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -31,6 +34,24 @@ int LineHeightOf(const QFont& font) {
 
 ImageViewSheet::ImageViewSheet(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("ClassImageViewSheet"));
+    // The levels as the text rendering writes them: a row of digits for each TM.
+    ExposeView(this, QStringLiteral("Sheet image"), [this] {
+        QStringList rows{QStringLiteral("%1 side, %2 TMs, %3 cells")
+                             .arg(layout.Side() == SheetRecord::Back ? "Back" : "Front")
+                             .arg(layout.TMs())
+                             .arg(layout.Cells())};
+        for (int tm = 0; tm < layout.TMs(); ++tm) {
+            QString row = QStringLiteral("TM %1: ").arg(tm + 1);
+            for (int cell = 0; cell < layout.Cells(); ++cell) {
+                const int level = content.record ? content.record->Side(layout.Side()).Row(tm)[cell] : 0;
+                row += level >= content.rangeLow && level <= content.rangeHigh
+                           ? QChar::fromLatin1(SheetLevelDigit(level))
+                           : QLatin1Char(' ');
+            }
+            rows << row;
+        }
+        return rows.join(QLatin1Char('\n'));
+    });
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -251,6 +272,11 @@ void ImageViewSheet::changeEvent(QEvent* event) {
 
 ImageViewRuler::ImageViewRuler(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("ClassImageViewRuler"));
+    ExposeView(this, QStringLiteral("Cell ruler"), [this] {
+        return QStringLiteral("Cells 1 to %1 of the %2 side")
+            .arg(cells)
+            .arg(side == SheetRecord::Back ? "back" : "front");
+    });
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -1,5 +1,6 @@
 #include "winkit/ui/Chart.h"
 
+#include <QStringList>
 #include <QLineF>
 #include <QPainterPath>
 
@@ -463,4 +464,23 @@ void DrawChart(QPainter& p, const Chart& chart, const QRectF& area, ChartRecord*
         std::all_of(chart.series.begin(), chart.series.end(), [](const ChartSeries& s) { return s.points.empty(); });
     if (none && !chart.empty.isEmpty()) w.Write(chart.empty, plot.center(), Qt::AlignCenter, ink, &r.texts);
     p.restore();
+}
+
+QString ChartsText(const std::vector<Chart>& charts) {
+    QStringList lines;
+    for (const Chart& chart : charts) {
+        lines << chart.title;
+        for (const ChartAxis* axis : {&chart.x, &chart.y})
+            lines << QStringLiteral("%1 from %2 to %3")
+                         .arg(axis->Caption(), axis->Text(axis->low), axis->Text(axis->high));
+        for (const ChartSeries& series : chart.series) {
+            if (!series.inLegend) continue;
+            lines << (series.points.empty()
+                          ? series.name
+                          : QStringLiteral("%1: %2").arg(series.name, chart.y.Value(series.points.back().y())));
+        }
+        for (const ChartBand& band : chart.bands) lines << band.name;
+        for (const ChartKey& key : chart.keys) lines << key.name;
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -134,3 +134,7 @@ private:
 std::vector<ChartKey> LegendOf(const Chart& chart);
 
 void DrawChart(QPainter& painter, const Chart& chart, const QRectF& area, ChartRecord* record = nullptr);
+
+// What the charts show, in words: each chart's title, its axes with their ranges, and each
+// series with its newest value (for accessibility tools).
+QString ChartsText(const std::vector<Chart>& charts);

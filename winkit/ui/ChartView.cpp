@@ -1,5 +1,7 @@
 #include "winkit/ui/ChartView.h"
 
+#include "winkit/ui/AccessibleView.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -12,6 +14,8 @@ ChartView::ChartView(QWidget* parent, Source source, int columns)
     : QWidget(parent), source(std::move(source)), columns(std::max(1, columns)) {
     setAttribute(Qt::WA_OpaquePaintEvent);  // the paint fills the background itself
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    ExposeView(
+        this, QStringLiteral("Chart"), [this] { return ChartsText(this->source()); }, QAccessible::Chart);
 }
 
 void ChartView::SetArrangement(Arrangement a) {

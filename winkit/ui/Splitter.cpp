@@ -1,5 +1,7 @@
 #include "winkit/ui/Splitter.h"
 
+#include "winkit/ui/AccessibleView.h"
+
 #include "winkit/ui/Drawing.h"
 
 #include <QApplication>
@@ -35,6 +37,7 @@ protected:
 
 Splitter::Splitter(QWidget* parent, unsigned style) : QWidget(parent), vertical_(style & SplitterStyle::Vertical) {
     setObjectName(QStringLiteral("ClassSplitter"));
+    ExposeView(this, QStringLiteral("Splitter"), {}, QAccessible::Separator);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     setFocusPolicy(Qt::ClickFocus);

@@ -1,5 +1,7 @@
 #include "winkit/ui/WindowFit.h"
 
+#include "winkit/ui/TabStopList.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
@@ -7,6 +9,7 @@
 #include <QEvent>
 #include <QIntValidator>
 #include <QLayout>
+#include <QListWidget>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QScreen>
@@ -67,6 +70,21 @@ void FitWindow(QWidget& window) {
             continue;
         const int need = FieldWidth(*field);
         if (field->minimumWidth() < need && field->minimumSizeHint().width() < need) field->setMinimumWidth(need);
+    }
+    // A list of lines as wide as its widest line (up to most of the screen): lines scroll only
+    // when they cannot be shown otherwise.
+    for (QListWidget* list : window.findChildren<QListWidget*>()) {
+        if (list->window() != &window || list->count() == 0 || qobject_cast<TabStopList*>(list)) continue;
+        const QFontMetrics fm(list->font());
+        int widest = 0;
+        for (int row = 0; row < list->count(); ++row)
+            widest = std::max(widest, fm.horizontalAdvance(list->item(row)->text()));
+        const int margins =
+            2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * fm.averageCharWidth();
+        const QScreen* screen = list->screen();
+        const int most = screen ? screen->availableGeometry().width() * 3 / 4 : widest + margins;
+        const int need = std::min(widest + margins, most);
+        if (list->minimumWidth() < need) list->setMinimumWidth(need);
     }
     QLayout* layout = window.layout();
     if (layout) layout->activate();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QListWidget>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "utilities/about/AboutBox.h"
 #include "utilities/about/FoldedSheet.h"
+#include "drivers/module/ModuleVersion.h"
 #include "testsupport/ServiceRecordingDriver.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "drivers/serial/SerialPort.h"
@@ -175,6 +178,29 @@ TEST(AboutBox, CaptionProgramNameAndTheListFromTheLines) {
         EXPECT_EQ(list->count(), 8);  // no printer line
         EXPECT_EQ(list->item(3)->text(), "ZEB Interface Operational.");
         EXPECT_EQ(list->item(7)->text(), "Printer is responding.");
+        d.accept();
+    });
+    EXPECT_TRUE(ShowAbout(context, 0, false));
+}
+
+// One release: the About box names the version the driver modules it loads carry, and the build.
+TEST(AboutBox, VersionIsTheDriverModulesVersion) {
+    RegisterUtilityStrings();
+    std::string moduleVersion;
+    ASSERT_TRUE(corvan::ReadModuleVersion(CORVAN_USB_MODULE_FILE, moduleVersion));
+    ServiceRecordingDriver driver(ModelCorvan15USB);
+    UtilityContext context;
+    context.settings.model = ModelCorvan15USB;
+    context.createDriver = [&](Model) { return &driver; };
+    ScriptedOperator op;
+    op.ExpectDialog("ABOUT").Do([&](QDialog& d) {
+        auto* version = d.findChild<QLabel*>("version");
+        auto* build = d.findChild<QLabel*>("build");
+        ASSERT_NE(nullptr, version);
+        ASSERT_NE(nullptr, build);
+        EXPECT_EQ("Version " + moduleVersion, version->text().toStdString());
+        EXPECT_TRUE(QRegularExpression("^Build [0-9]+$").match(build->text()).hasMatch())
+            << build->text().toStdString();
         d.accept();
     });
     EXPECT_TRUE(ShowAbout(context, 0, false));

@@ -6,10 +6,16 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "drivers/usb/USBScannerDriver.h"
@@ -25,6 +31,8 @@ namespace {
 constexpr int CalibrateThicknessSensor = 40201;
 constexpr int CalibrateTopReadHead = 40202;
 constexpr int CalibrateBottomReadHead = 40203;
+constexpr int DownloadCalibrationTables = 40102;
+constexpr int DownloadAll = 40103;
 
 QAction* Item(QMenu* menu, const QString& text) {
     for (QAction* a : menu->actions())
@@ -125,4 +133,91 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
         const QString sheets = QString(", %1 sheets in the input hopper").arg(steps[i].sheetsLeft);
         EXPECT_TRUE(captions[i].endsWith(sheets)) << "step " << i << ": " << captions[i].toStdString();
     }
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whether the file name matches a pattern of the first filter ("Name (*.g *.G);;...").
+bool FirstFilterLists(const QString& filter, const QString& fileName) {
+    const QString first = filter.section(";;", 0, 0);
+    const QString patterns = first.section('(', 1).section(')', 0, 0);
+    for (const QString& pattern : patterns.split(' ', Qt::SkipEmptyParts))
+        if (QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive).match(fileName).hasMatch()) return true;
+    return false;
+}
+
+}  // namespace
+
+// The installed demo's whole chain: corvan-demo lays out the demo folder and settings store as
+// installed (the program itself replaced by a stand-in that ends at once), then the program on
+// that store calibrates the thickness sensor and both heads, downloads the tables (each table's
+// "Browse..." opening on it, listed by the preselected filter) and downloads everything.
+TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoCalibratesAndDownloadsTheTables) {
+    namespace fs = std::filesystem;
+    const fs::path tree = fs::path(dir.Path()) / "usr";
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "share/corvan/demo");
+    fs::copy_file(CORVAN_DEMO_SCRIPT, tree / "bin/corvan-demo");
+    {
+        std::ofstream stub(tree / "bin/CorvanUtilities");
+        stub << "#!/bin/sh\nexit 0\n";
+    }
+    fs::permissions(tree / "bin/CorvanUtilities", fs::perms::owner_all);
+    fs::copy(CORVAN_DEMO_FIRMWARE, tree / "share/corvan/demo/Firmware");
+    const fs::path demo = fs::path(dir.Path()) / "demo";
+    QProcess setUp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVAN_DEMO_DIR", QString::fromStdString(demo.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    setUp.setProcessEnvironment(env);
+    setUp.start("/bin/sh", {QString::fromStdString((tree / "bin/corvan-demo").string()), "CorvanUtilities"});
+    ASSERT_TRUE(setUp.waitForFinished(30000));
+    ASSERT_EQ(0, setUp.exitCode()) << setUp.readAllStandardError().toStdString();
+    ASSERT_TRUE(fs::is_directory(demo / "Tables"));
+    ::setenv("CORVAN_SETTINGS_STORE", (demo / "settings.reg").c_str(), 1);
+
+    ScriptedOperator op;
+    const char* const fields[] = {"thicknessConversion", "topGain", "topConversion", "bottomGain", "bottomConversion"};
+    const auto browseEach = [&](QDialog& d) {
+        for (const char* field : fields)
+            if (auto* browse = d.findChild<QPushButton*>(QString(field) + "Browse")) browse->click();
+        d.accept();
+    };
+    const QString tables = QString::fromStdString((demo / "Tables").string());
+    for (const char* prompt :
+         {"Place a 4-mil sheet in the input hopper.", "Place the calibration deck face up in the input hopper.",
+          "Place the calibration deck face down in the input hopper."}) {
+        op.ExpectMessage(prompt).Answer(Button::Ok);
+        op.ExpectMessage("Calibration complete.");
+    }
+    op.ExpectDialog("DOWNLOADCALIBRATIONTABLES").Do(browseEach);
+    for (const char* name : {"Thickness.c", "TopReadHead.g", "TopReadHead.c", "BottomReadHead.g", "BottomReadHead.c"})
+        op.ExpectOpenFile().Caption("Browse For Calibration Table File").AnswerFile(tables + "/" + name);
+    op.ExpectMessage("Download complete.");
+    op.ExpectMessage("Download complete.").Caption("Download All");
+    std::vector<QString> last;
+    const int code = Run([&](UtilitiesMainWindow& window) {
+        for (int command : {CalibrateThicknessSensor, CalibrateTopReadHead, CalibrateBottomReadHead,
+                            DownloadCalibrationTables, DownloadAll}) {
+            window.RunCommand(command);
+            last.push_back(op.Record().empty() ? QString() : op.Record().back().text);
+        }
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_EQ((std::vector<QString>{"Calibration complete.", "Calibration complete.", "Calibration complete.",
+                                    "Download complete.", "Download complete."}),
+              last)
+        << op.Describe().toStdString();
+    for (const Interaction& i : op.Record()) {
+        if (i.kind != DialogKind::OpenFile) continue;
+        EXPECT_TRUE(FirstFilterLists(i.filter, i.fileName))
+            << i.fileName.toStdString() << " is hidden by " << i.filter.toStdString();
+    }
+    for (const char* name : {"Thickness.c", "TopReadHead.g", "TopReadHead.c", "BottomReadHead.g", "BottomReadHead.c"})
+        EXPECT_FALSE(ReadAll((demo / "Tables" / name).string()).empty()) << name;
 }

@@ -38,11 +38,7 @@ namespace {
 const bool desktopScreen = UseScreenConfiguration(CORVAN_DESKTOP_SCREEN);
 
 // Windows still known to fail; each is taken off as it is mended.
-const std::set<QString> KnownToFail = {
-    "Analyze Results",
-    "Display Sheet Image",
-    "Bar Code Reader QA Chart",
-};
+const std::set<QString> KnownToFail = {};
 
 void AddMainWindow(WindowCatalogue& catalogue) {
     static const struct {

@@ -19,6 +19,7 @@
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "connection/SheetReading.h"
 #include "vetra/app/Startup.h"
+#include "drivers/module/ModuleVersion.h"
 
 namespace {
 
@@ -349,6 +350,10 @@ TEST_F(MainWindowTest, AboutBoxAndCommandsNotYetAvailable) {
         EXPECT_EQ("About", d.windowTitle());
         EXPECT_EQ(QString::fromUtf8(ProgramTitle), d.findChild<QLabel*>("title")->text());
         EXPECT_TRUE(d.findChild<QLabel*>("version")->text().startsWith("Version"));
+        // One release: the version the driver modules the program loads carry.
+        std::string moduleVersion;
+        ASSERT_TRUE(corvan::ReadModuleVersion(CORVAN_RS232_MODULE_FILE, moduleVersion));
+        EXPECT_EQ("Version " + moduleVersion, d.findChild<QLabel*>("version")->text().toStdString());
         d.accept();
     });
     window.RunCommand(Command::About);

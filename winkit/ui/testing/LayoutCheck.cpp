@@ -106,9 +106,14 @@ int LongestLine(const QFontMetrics& fm, const QString& text) {
 }
 
 bool IsCustomWidget(const QWidget* w) {
-    // A class of the programs or the toolkit, painting its own content (no Qt class name).
-    const char* name = w->metaObject()->className();
-    return name[0] != 'Q';
+    // A class of the programs or the toolkit that paints its own content: built straight on a
+    // plain widget, frame or scroll area (a list or a button of its own is still a list or button).
+    const QMetaObject* meta = w->metaObject();
+    if (meta->className()[0] == 'Q') return false;
+    while (meta && meta->className()[0] != 'Q') meta = meta->superClass();
+    if (!meta) return false;
+    const QByteArray base = meta->className();
+    return base == "QWidget" || base == "QFrame" || base == "QAbstractScrollArea";
 }
 
 class Checker {
@@ -417,8 +422,14 @@ private:
             Fail(w, QStringLiteral("input without an accessible name (no label as buddy, no name)"));
             return;
         }
-        if (!IsCustomWidget(w) || !w->findChildren<QWidget*>().isEmpty()) return;
+        if (!IsCustomWidget(w)) return;
+        if (!qobject_cast<QAbstractScrollArea*>(w) && !w->findChildren<QWidget*>().isEmpty()) return;
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        if (face && (face->role() == QAccessible::Separator || face->role() == QAccessible::Grip)) {
+            if (face->text(QAccessible::Name).isEmpty())
+                Fail(w, QStringLiteral("separator without an accessible name"));
+            return;
+        }
         const QString accessibleName = face ? face->text(QAccessible::Name) : QString();
         const QString shown = face ? face->text(QAccessible::Description) + face->text(QAccessible::Value) : QString();
         if (accessibleName.isEmpty() || shown.isEmpty())
@@ -502,6 +513,7 @@ private:
                 for (int i = 0; i < tabs->count(); ++i)
                     if (tabs->isTabVisible(i)) texts << tabs->tabText(i);
             }
+            if (!w->isEnabled()) continue;  // a greyed control's letter does nothing
             for (const QString& text : texts) {
                 const QChar key = Accelerator(text);
                 if (key.isNull()) continue;

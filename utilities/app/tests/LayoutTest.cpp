@@ -1,0 +1,211 @@
+// Every window of CorvanUtilities through the layout check, at the normal font and at 1.5 times
+// it, on the virtual USB scanner. A new window is checked by adding its entry to the catalogue.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+#include <iostream>
+#include <memory>
+
+#include "testsupport/ServiceRecordingDriver.h"
+#include "testsupport/SimulatedUSBRig.h"
+#include "utilities/about/AboutBox.h"
+#include "utilities/app/UtilitiesMainWindow.h"
+#include "utilities/calibration/Calibration.h"
+#include "utilities/calibration/TableDownload.h"
+#include "utilities/core/UtilityStrings.h"
+#include "utilities/download/DownloadSoftware.h"
+#include "utilities/editor/EditController.h"
+#include "utilities/helpers/BedHelper.h"
+#include "utilities/helpers/ReadHeadHelper.h"
+#include "utilities/loopback/LoopbackDialog.h"
+#include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/testing/LayoutCheck.h"
+#include "winkit/ui/testing/ScreenPlacement.h"
+#include "winkit/ui/testing/ScriptedOperator.h"
+
+namespace {
+
+const bool desktopScreen = UseScreenConfiguration(CORVAN_DESKTOP_SCREEN);
+
+// Windows still known to fail; each is taken off as it is mended.
+const std::set<QString> KnownToFail = {};
+
+void Click(QWidget& w, const char* name) {
+    auto* b = w.findChild<QAbstractButton*>(QString::fromUtf8(name));
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+}
+
+// Runs an operation of the program on the rig; the dialog named `dialog` is checked in each of
+// the states `drive` puts it in (drive ends it).
+void CheckOperationDialog(WindowCheck& check, const char* dialog, const std::function<bool(UtilityContext&)>& run,
+                          const std::function<void(QDialog&, WindowCheck&)>& drive, Model model = ModelCorvan15USB,
+                          int readHeadType = 1) {
+    static int serial = 0;
+    SimulatedUSBRig rig("layout-" + std::to_string(serial++), model);
+    rig.context.settings.readHeadType = readHeadType;
+    ScriptedOperator op;
+    op.OtherwiseAnswer(Button::Ok);
+    op.ExpectDialog(dialog).Within(60000).Do([&](QDialog& d) { drive(d, check); });
+    run(rig.context);
+}
+
+void AddMainWindow(WindowCatalogue& catalogue) {
+    catalogue.Add("CorvanUtilities main window", [](WindowCheck& check) {
+        UtilityContext context;
+        UtilitiesMainWindow window(context);
+        check.Check(window);
+    });
+    catalogue.Add("About", [](WindowCheck& check) {
+        CheckOperationDialog(
+            check, "ABOUT", [](UtilityContext& c) { return ShowAbout(c, 0, false); },
+            [](QDialog& d, WindowCheck& check) {
+                check.CheckShowing(d, "scanner answering");
+                d.accept();
+            });
+        // No scanner: the port cannot be opened.
+        ServiceRecordingDriver driver(ModelCorvan21USB);
+        driver.onOpen = [] { throw OMRScanner::DeviceOpenError("COM3"); };
+        UtilityContext context;
+        context.settings.model = ModelCorvan21USB;
+        context.createDriver = [&](Model) { return &driver; };
+        ScriptedOperator op;
+        op.ExpectDialog("ABOUT").Do([&](QDialog& d) {
+            check.CheckShowing(d, "no scanner");
+            d.accept();
+        });
+        ShowAbout(context, 0, false);
+    });
+}
+
+void AddDownloads(WindowCatalogue& catalogue) {
+    catalogue.Add(DownloadSoftwareTitle, [](WindowCheck& check) {
+        for (bool printer : {true, false}) {
+            SoftwareFileSet files{"/home/technician/.local/share/corvan-demo/Firmware/Bed.hex",
+                                  "/home/technician/.local/share/corvan-demo/Firmware/TopReadHead.hex",
+                                  "/home/technician/.local/share/corvan-demo/Firmware/BottomReadHead.hex",
+                                  "/home/technician/.local/share/corvan-demo/Firmware/Printer.hex"};
+            ScriptedOperator op;
+            op.ExpectDialog("DOWNLOADSOFTWARE").Do([&](QDialog& d) {
+                check.CheckShowing(d, printer ? "transport printer" : "no transport printer");
+                d.reject();
+            });
+            RunDownloadSoftwareDialog(nullptr, files, printer);
+        }
+    });
+    catalogue.Add(DownloadCalibrationTablesTitle, [](WindowCheck& check) {
+        for (bool thickness : {true, false}) {
+            CalibrationTablePaths paths;
+            for (auto& p : paths) p = "/home/technician/.local/share/corvan-demo/Tables/TopReadHead.cnv";
+            ScriptedOperator op;
+            op.ExpectDialog("DOWNLOADCALIBRATIONTABLES").Do([&](QDialog& d) {
+                check.CheckShowing(d, thickness ? "thickness sensor" : "no thickness sensor");
+                d.reject();
+            });
+            RunDownloadCalibrationTablesDialog(nullptr, paths, thickness);
+        }
+    });
+    catalogue.Add("Service messages", [](WindowCheck& check) {
+        const MessageRequest messages[] = {
+            {nullptr, DownloadSoftwareTitle, "Download complete.", MessageKind::Ok | MessageKind::IconInformation},
+            {nullptr, DownloadCalibrationTablesTitle, "Download complete.",
+             MessageKind::Ok | MessageKind::IconInformation},
+            {nullptr, CalibrateBottomTitle, "Calibration complete.", MessageKind::Ok | MessageKind::IconInformation},
+            {nullptr, CalibrateThicknessTitle, "Place a 4-mil sheet in the input hopper.",
+             MessageKind::OkCancel | MessageKind::IconInformation},
+            {nullptr, CalibrateTopTitle, "Calibration aborted.", MessageKind::Ok | MessageKind::IconWarning},
+        };
+        for (const MessageRequest& m : messages) CheckMessageBox(check, m);
+        CheckMessageBoxKinds(check, EditControllerTitle, "Done.");
+    });
+}
+
+void AddHelpers(WindowCatalogue& catalogue) {
+    catalogue.Add(BedHelperTitle, [](WindowCheck& check) {
+        for (Model model : {ModelCorvan15USB, ModelCorvan21USB}) {
+            CheckOperationDialog(
+                check, "BEDHELPER", [](UtilityContext& c) { return BedHelper(c, 0, false); },
+                [model](QDialog& d, WindowCheck& check) {
+                    check.CheckShowing(d, model == ModelCorvan21USB ? "Corvan 21, idle" : "Corvan 15/16, idle");
+                    Click(d, "run");
+                    check.CheckShowing(d, "motor running");
+                    Click(d, "run");
+                    QTRY_VERIFY_WITH_TIMEOUT(d.findChild<QAbstractButton*>("close")->isEnabled(), 20000);
+                    d.reject();
+                },
+                model);
+        }
+    });
+    // The two displays of the bed helper, each while it polls.
+    catalogue.Add("Bed helper displays", [](WindowCheck& check) {
+        for (const auto& [button, name] : {std::pair{"adValues", "ADVALUES"}, std::pair{"bedStatus", "BEDSTATUS"}}) {
+            CheckOperationDialog(
+                check, "BEDHELPER", [](UtilityContext& c) { return BedHelper(c, 0, false); },
+                [button, name](QDialog& bed, WindowCheck& check) {
+                    ScriptedOperator inner;
+                    inner.OtherwiseAnswer(Button::Ok);
+                    inner.ExpectDialog(name).Within(30000).Do([&](QDialog& d) {
+                        QTest::qWait(300);  // a few readings
+                        check.CheckShowing(d, "polling");
+                        QTest::keyClick(&d, Qt::Key_Escape);
+                        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 20000);
+                    });
+                    Click(bed, button);
+                    bed.reject();
+                });
+        }
+    });
+    catalogue.Add(ReadHeadHelperTitle, [](WindowCheck& check) {
+        for (int headType : {1, 3}) {
+            CheckOperationDialog(
+                check, "READHEADHELPER", [](UtilityContext& c) { return ReadHeadHelper(c, 0, false); },
+                [headType](QDialog& d, WindowCheck& check) {
+                    check.CheckShowing(d, QStringLiteral("read head type %1").arg(headType));
+                    d.reject();
+                },
+                ModelCorvan15USB, headType);
+        }
+    });
+    catalogue.Add(EditControllerTitle, [](WindowCheck& check) {
+        CheckOperationDialog(
+            check, "EDITCONTROLLER", [](UtilityContext& c) { return EditController(c, 0, false); },
+            [](QDialog& d, WindowCheck& check) {
+                check.CheckShowing(d);
+                d.accept();
+            });
+    });
+    catalogue.Add("Loopback tests", [](WindowCheck& check) {
+        for (int mode : {FiberOptic, ControllerFirmware, ControllerBootLoader}) {
+            CheckOperationDialog(
+                check, "LOOPBACKTEST", [mode](UtilityContext& c) { return LoopbackTest(c, mode, false); },
+                [mode](QDialog& d, WindowCheck& check) {
+                    check.CheckShowing(d, QString::fromUtf8(LoopbackCaption(mode)));
+                    d.reject();
+                });
+        }
+    });
+}
+
+WindowCatalogue UtilitiesWindows() {
+    WindowCatalogue catalogue;
+    AddMainWindow(catalogue);
+    AddDownloads(catalogue);
+    AddHelpers(catalogue);
+    return catalogue;
+}
+
+}  // namespace
+
+TEST(UtilitiesLayout, EveryWindowFitsItsTextsAtBothFonts) {
+    ASSERT_TRUE(desktopScreen);
+    EnsureTestApplication();
+    RegisterUtilityStrings();
+    const LayoutReport report = RunLayoutCheck(UtilitiesWindows(), KnownToFail, std::cout);
+    for (const LayoutFailure& f : report.failures) ADD_FAILURE() << f.Describe().toStdString();
+    for (const QString& m : report.mended) ADD_FAILURE() << m.toStdString() << " no longer fails: take it off the list";
+    EXPECT_GE(report.windows, 25);
+}
