@@ -14,12 +14,15 @@
 #include "drivers/serial/SerialPort.h"
 #include "drivers/serial/VirtualLine.h"
 #include "drivers/usb/USBScannerDriver.h"
+#include "utilities/core/UtilityContext.h"
 #include "utilities/download/FirmwareDownload.h"
 #include "utilities/editor/ControllerByteCache.h"
 
-// The download's pause between records keeps the service program's window alive; there is no
-// window here.
+// The download's pause between records keeps the service program's window alive and its
+// progress lines go to the operator; there is neither here.
 void KeepWindowAlive() {}
+void UtilityContext::Step(const std::string&) {}
+void UtilityContext::Count(const std::string&, bool) {}
 
 namespace {
 
