@@ -13,6 +13,7 @@ step() { echo "== $1 ($(date +%H:%M:%S), ${SECONDS}s)"; }
 
 step "format"
 bash tools/check-format.sh
+bash tools/check-file-access.sh
 
 step "sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_SANITIZE=ON "$werror" \

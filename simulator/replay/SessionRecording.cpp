@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "drivers/serial/SerialTrace.h"
+#include "winkit/core/InputFile.h"
 
 namespace {
 
@@ -130,33 +131,23 @@ void ParseEvent(const std::string& text, SessionRecord& r) {
     }
 }
 
-// Opens without blocking and reads only a plain file (a FIFO planted as a session file must not
-// hang the replay).
+// Reads only a plain file (a FIFO planted as a session file must not hang the replay).
 bool ReadPlainFile(const std::string& path, std::string& text, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        error = path + ": not a plain file";
+    InputFile file;
+    if (!file.Open(path)) {
+        error = path + (file.NotRegular() ? ": not a plain file" : ": " + file.Describe());
         return false;
     }
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = file.Read(buffer, sizeof buffer);
         if (n < 0) {
             error = path + ": " + std::strerror(errno);
-            close(fd);
             return false;
         }
-        if (n == 0) break;
         text.append(buffer, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < sizeof buffer) break;
     }
-    close(fd);
     return true;
 }
 

@@ -1,32 +1,17 @@
 #include "utilities/calibration/TableFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "winkit/core/AtomicFile.h"
+#include "winkit/core/InputFile.h"
 #include "utilities/download/HexImage.h"
 #include "utilities/core/UtilityErrors.h"
 
 void ReadTableFile(const std::string& path, uint8_t* buffer, size_t size) {
     if (path.size() > MaxPathLength) throw Utilities::FileOpenError(path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Utilities::FileOpenError(path);
-    size_t done = 0;
-    bool failed = false;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed = true;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (failed) throw Utilities::FileReadError();
+    InputFile file;
+    if (!file.Open(path)) throw Utilities::FileOpenError(path);
+    if (file.Read(buffer, size) != static_cast<ssize_t>(size)) throw Utilities::FileReadError();
 }
 
 void WriteTableFiles(const std::vector<TableFileContent>& files) {

@@ -19,10 +19,14 @@ HexImage ReadHexImage(const std::string& path) {
     uint8_t data[IntelHexFile::MaxDataLength];
     HexRecord record;
     unsigned length = 0;
+    bool ended = false;
     while (file.ReadRecord(record.type, record.address, length, data)) {
         if (record.type != 0 && record.type != 1 && record.type != 3) throw Utilities::UnsupportedRecordType(path);
+        ended = ended || record.type == 1;
         record.data.assign(data, data + (record.type == 0 ? length : 0));
         image.records.push_back(record);
     }
+    // A file cut at a line boundary ends cleanly but without its end record.
+    if (!ended) throw IntelHexFile::UnexpectedEndOfFile(path.c_str());
     return image;
 }

@@ -24,6 +24,7 @@ struct HexImage {
 inline constexpr size_t MaxPathLength = 259;
 
 // Reads the whole file. Throws Utilities::FileOpenError for a path over MaxPathLength, the
-// errors of IntelHexFile for an unreadable or damaged file, and Utilities::UnsupportedRecordType
-// for a record type other than 0, 1 and 3.
+// errors of IntelHexFile for an unreadable or damaged file (UnexpectedEndOfFile also for a file
+// without an end-of-file record), and Utilities::UnsupportedRecordType for a record type other
+// than 0, 1 and 3.
 HexImage ReadHexImage(const std::string& path);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "vetra/core/SettingsAccess.h"
+#include "winkit/core/AtomicFile.h"
+#include "winkit/core/InputFile.h"
 
 const std::array<ReadHeadType, 11> ReadHeadTypes = {{
     {"Single Bubble .166", 1, 47, 0, 0},
@@ -27,8 +29,12 @@ const std::array<ReadHeadType, 11> ReadHeadTypes = {{
 const char* const DefaultRootDirectory = "/var/lib/corvan/Scanner";
 const char* const MissingRootDirectoryMessage = "Missing 'RootDirectory' registry value";
 const char* const Configuration::FileName = "Vetra.cfg";
+const char* const Configuration::BackupSuffix = ".bak";
 
 namespace {
+
+// Past this a file is no configuration of any version; it is replaced without a copy.
+constexpr size_t BackupLimit = 16 * 1024 * 1024;
 
 const ReadHeadType& HeadTypeOf(const ConfigurationRecord& r) { return ReadHeadTypes[r.ReadHeadTypeIndex()]; }
 
@@ -229,7 +235,7 @@ const ConfigurationRecord& Configuration::Default() {
 void Configuration::Load(const std::string& rootDirectory) {
     path = rootDirectory + FileName;
     status = ConfigurationStatus::Loaded;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = InputFile(path).ReleaseAsStream();
     if (!file) {
         status = ConfigurationStatus::NotFound;
     } else {
@@ -250,6 +256,8 @@ void Configuration::Load(const std::string& rootDirectory) {
             record = loaded;
     }
     if (status != ConfigurationStatus::Loaded) {
+        // A file that was there is kept for the technician before the defaults replace it.
+        if (status != ConfigurationStatus::NotFound) CopyFileAtomically(path, path + BackupSuffix, BackupLimit);
         record = Default();
         Save();
     }
@@ -258,24 +266,6 @@ void Configuration::Load(const std::string& rootDirectory) {
 bool Configuration::Save() {
     record.crc = ConfigurationCRC(record);
     if (path.empty()) return false;
-    // Write beside the target and rename over it: the old file stays whole until the new one is.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
     const auto image = record.Serialize();
-    const uint8_t* data = image.data();
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < Size) {
-        const ssize_t n = ::write(fd, data + done, Size - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (!(n < 0 && errno == EINTR))
-            ok = false;
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return ReplaceFileAtomically(path, image.data(), Size);
 }

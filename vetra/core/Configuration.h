@@ -111,7 +111,8 @@ class Configuration {
 public:
     static constexpr size_t Size = ConfigurationRecord::FileSize;
     static constexpr uint32_t Version = 5;
-    static const char* const FileName;  // "Vetra.cfg"
+    static const char* const FileName;      // "Vetra.cfg"
+    static const char* const BackupSuffix;  // ".bak": the last damaged or foreign file, kept
 
     // Starts as the default image; nothing is read until Load.
     Configuration();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "winkit/core/AtomicFile.h"
+#include "winkit/core/InputFile.h"
 
 namespace {
 
@@ -14,20 +15,14 @@ bool IsFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-
 }  // namespace
 
 SheetFileResult LoadSheetFile(const std::string& path, SheetRecord& record) {
     if (!IsFile(path)) return SheetFileResult::Missing;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return SheetFileResult::CannotOpen;
+    InputFile file;
+    if (!file.Open(path)) return SheetFileResult::CannotOpen;
     auto scratch = std::make_unique<SheetRecord>();
-    if (std::fread(scratch.get(), 1, sizeof(SheetRecord), file.get()) != sizeof(SheetRecord))
+    if (file.Read(scratch.get(), sizeof(SheetRecord)) != static_cast<ssize_t>(sizeof(SheetRecord)))
         return SheetFileResult::CannotRead;
     record = *scratch;
     return SheetFileResult::Ok;

@@ -47,9 +47,8 @@ struct SheetImageCommandState {
 
 }  // namespace
 
-bool WriteSheetImageText(std::FILE* file, const SheetViewState& state) {
-    const std::string text = FormatSheetImageText(state, TitleForTextFile(), LocalNow());
-    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+std::string SheetImageFileText(const SheetViewState& state) {
+    return FormatSheetImageText(state, TitleForTextFile(), LocalNow());
 }
 
 void PrintSheetImagePages(QPagedPaintDevice& printer, const SheetViewState& state) {

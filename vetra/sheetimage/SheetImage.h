@@ -1,7 +1,7 @@
 // How every procedure shows, prints and exports a sheet record.
 #pragma once
 
-#include <cstdio>
+#include <string>
 
 #include <QString>
 
@@ -24,8 +24,8 @@ void ShowSheetImage(ProcedureContext& context, QWidget* owner, const QString& ti
 void ShowPrintSheetImage(ProcedureContext& context, QWidget* owner, const QString& titleSuffix,
                          const SheetViewState& state);
 
-// The text rendering, into a file opened for binary writing. False when a write failed.
-bool WriteSheetImageText(std::FILE* file, const SheetViewState& state);
+// The text rendering as the "Print to file" output holds it (titled, with the time of now).
+std::string SheetImageFileText(const SheetViewState& state);
 
 // The printed rendering on a printer (or any paged device, such as a PDF writer).
 void PrintSheetImagePages(QPagedPaintDevice& printer, const SheetViewState& state);

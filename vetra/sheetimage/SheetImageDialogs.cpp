@@ -46,16 +46,10 @@ void ApplyPrintSides(SheetViewState& state, PrintSides sides) {
     if (sides == PrintSides::Back) state.frontCells = 0;
 }
 
-SheetTextFileResult WriteSheetImageTextFile(const std::string& path, const SheetViewState& state,
-                                            const std::function<bool(std::FILE*, const SheetViewState&)>& write) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return SheetTextFileResult::CantCreate;
-    // A failed write must not pass as success: the error may only show when the buffer is
-    // flushed, so both the writes and the close count.
-    const bool written = write(file, state);
-    const bool failed = !written || std::ferror(file) != 0;
-    const bool closed = std::fclose(file) == 0;
-    return failed || !closed ? SheetTextFileResult::CantWrite : SheetTextFileResult::Written;
+SheetTextFileResult WriteSheetImageTextFile(const std::string& path, const std::string& text, AtomicFileWriter& file) {
+    if (!file.Open(path)) return SheetTextFileResult::CantCreate;
+    // The write, the flush, the sync and the rename all count.
+    return file.Write(text) && file.Commit() ? SheetTextFileResult::Written : SheetTextFileResult::CantWrite;
 }
 
 namespace {
@@ -353,7 +347,8 @@ void PrintSheetImageDialog::accept() {
         if (IsExistingFile(file) &&
             !AskYesNo(this, "File \"" + file + "\" already exists.  Overwrite it?", caption8.constData()))
             return;
-        const SheetTextFileResult result = WriteSheetImageTextFile(file, out, WriteSheetImageText);
+        AtomicFileWriter writer;
+        const SheetTextFileResult result = WriteSheetImageTextFile(file, SheetImageFileText(out), writer);
         if (result != SheetTextFileResult::Written) {
             ShowError(this, result == SheetTextFileResult::CantCreate ? "Can't create file." : "Can't write file.",
                       caption8.constData());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "vetra/sheetimage/SheetViewState.h"
+#include "winkit/core/AtomicFile.h"
 
 class ImageView;
 class QCheckBox;
@@ -45,9 +46,9 @@ struct SheetPrintDestination {
 };
 
 enum class SheetTextFileResult { Written, CantCreate, CantWrite };
-// Creates (or replaces) the file for binary writing and writes the text rendering into it.
-SheetTextFileResult WriteSheetImageTextFile(const std::string& path, const SheetViewState& state,
-                                            const std::function<bool(std::FILE*, const SheetViewState&)>& write);
+// Creates (or replaces) the file with the text through `file`: beside the old file and renamed
+// over it, so a full disk or a failed write leaves an existing file as it was.
+SheetTextFileResult WriteSheetImageTextFile(const std::string& path, const std::string& text, AtomicFileWriter& file);
 
 class SheetImageDialog : public QDialog {
     Q_OBJECT

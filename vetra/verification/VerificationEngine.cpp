@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "winkit/core/AtomicFile.h"
+#include "winkit/core/InputFile.h"
 
 VerificationEngine::VerificationEngine(const ReadVerificationTemplate& tpl, int sideCount, VerificationLimits limits)
     : tpl(tpl), sideCount(sideCount == 2 ? 2 : 1), limits(limits) {
@@ -159,23 +160,12 @@ std::string StatisticsPath(const std::string& templatePath) {
 }
 
 bool LoadStatistics(const std::string& path, VerificationStatistics& stats) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    InputFile file;
+    if (!file.Open(path)) return false;
     struct stat st;
     VerificationStatistics loaded;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(sizeof loaded);
-    if (ok) {
-        size_t got = 0;
-        auto* bytes = reinterpret_cast<char*>(&loaded);
-        while (got < sizeof loaded) {
-            const ssize_t n = ::read(fd, bytes + got, sizeof loaded - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        ok = got == sizeof loaded;
-    }
-    ::close(fd);
+    const bool ok = ::fstat(file.Descriptor(), &st) == 0 && st.st_size == static_cast<off_t>(sizeof loaded) &&
+                    file.Read(&loaded, sizeof loaded) == static_cast<ssize_t>(sizeof loaded);
     if (ok) stats = loaded;
     return ok;
 }

@@ -3,6 +3,8 @@
 // A crash, a full disk or an abandoned write leaves the previous file as it was.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,9 +21,12 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file beside path (an open writer is aborted first). The target is
-    // not touched until Commit. A replaced file keeps its permission bits; a new one gets 0644.
+    // Creates the temporary file beside path (an open writer is aborted first); false when path
+    // names something that is not a regular file. The target is not touched until Commit. A
+    // replaced file keeps its permission bits; a new one gets 0666 less the umask, as any file.
     bool Open(const std::string& path);
+    // Gives the file these permission bits instead (before Finish).
+    bool SetMode(mode_t mode);
     bool Write(const void* data, size_t size);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
     // Writes what is buffered, syncs and closes the temporary file, which stays beside the
@@ -35,6 +40,8 @@ public:
 
     bool IsOpen() const { return fd >= 0 || finished; }
     bool Failed() const { return failed; }
+    // The errno of the first failure (0 while none).
+    int Error() const { return error; }
     const std::string& Path() const { return target; }
 
 protected:
@@ -44,14 +51,21 @@ protected:
 
 private:
     bool Flush();
+    void Fail();
 
     std::string target;
     std::string temporary;
     std::string buffer;
     int fd = -1;
     bool failed = false;
+    int error = 0;
     bool finished = false;  // the temporary file is complete and closed
 };
 
 // Whole-file form: the content in one piece.
 WINKIT_EXPORT bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size);
+
+// Copies the regular file `from` over `to`, replaced atomically as above, with the mode of `from`
+// (a copy is readable by no one the original was not). False (and `to` left as it was) when
+// `from` cannot be read or holds more than limit bytes, or `to` cannot be written.
+WINKIT_EXPORT bool CopyFileAtomically(const std::string& from, const std::string& to, size_t limit);

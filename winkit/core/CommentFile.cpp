@@ -1,18 +1,14 @@
 #include "winkit/core/CommentFile.h"
 
-#include <sys/stat.h>
+#include "winkit/core/InputFile.h"
 
 CommentFile::CommentFile(const char* path)
     : m_file(nullptr), m_pending(NoPending), m_state(0), m_line(1), m_afterCR(false) {
     if (!path || !*path) throw OpenError();
-    m_file = std::fopen(path, "rbe");
+    InputFile file;
+    if (!file.Open(path)) throw OpenError();
+    m_file = file.ReleaseAsStream();
     if (!m_file) throw OpenError();
-    // A directory opens on this system but has nothing to read.
-    struct stat st {};
-    if (::fstat(fileno(m_file), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(m_file);
-        throw OpenError();
-    }
 }
 
 CommentFile::~CommentFile() {

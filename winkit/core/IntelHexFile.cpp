@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "winkit/core/InputFile.h"
 
 namespace {
 
@@ -40,14 +40,9 @@ IntelHexFile::ChecksumError::ChecksumError(const char* p, uint32_t l) : line(l) 
 IntelHexFile::IntelHexFile(const char* path) : m_file(-1), m_line(1), m_checksum(0), m_bufferPos(0), m_bufferEnd(0) {
     CopyPath(m_path, path);
     if (!path || !*path) throw FileOpenError(path);
-    m_file = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (m_file < 0) throw FileOpenError(path);
-    // A directory opens on this system but is not a file to read.
-    struct stat st {};
-    if (::fstat(m_file, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(m_file);
-        throw FileOpenError(path);
-    }
+    InputFile file;
+    if (!file.Open(path)) throw FileOpenError(path);
+    m_file = file.Release();
 }
 
 IntelHexFile::~IntelHexFile() {

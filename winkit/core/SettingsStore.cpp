@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "winkit/core/AtomicFile.h"
+#include "winkit/core/InputFile.h"
+
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -501,18 +504,14 @@ std::string SettingsStore::Serialise() const {
 bool SettingsStore::Load(const std::string& file, std::string* diagnostic) {
     m_keys.clear();
     CreateKey(MachineRoot);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        SetDiagnostic(diagnostic, file + ": cannot open: " + std::strerror(errno));
+    InputFile input;
+    if (!input.Open(file)) {
+        if (input.Error() == ENOENT) return true;
+        SetDiagnostic(diagnostic,
+                      file + (input.NotRegular() ? ": not a regular file" : ": cannot open: " + input.Describe()));
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetDiagnostic(diagnostic, file + ": not a regular file");
-        return false;
-    }
+    const int fd = input.Release();
     std::string text;
     char buf[8192];
     for (;;) {
@@ -548,10 +547,9 @@ bool SettingsStore::Save(const std::string& file, std::string* diagnostic) const
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     fs::create_directories(folder, ec);
 
-    mode_t mode = 0644;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+        const mode_t mode = st.st_mode & 07777;
         // The rename would replace a file the writer may not change; a file without any write
         // bit is one a technician protected on purpose, even from the administrator.
         if ((mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
@@ -560,46 +558,14 @@ bool SettingsStore::Save(const std::string& file, std::string* diagnostic) const
         }
     }
 
-    std::string temp = target.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetDiagnostic(diagnostic, file + ": cannot create a temporary file: " + std::strerror(errno));
+    AtomicFileWriter out;
+    if (!out.Open(target.string())) {
+        SetDiagnostic(diagnostic, file + ": cannot create a temporary file: " + std::strerror(out.Error()));
         return false;
     }
-    const std::string text = Serialise();
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t>(n);
-    }
-    int err = ok ? 0 : errno;
-    if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
-        ok = false;
-        err = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        SetDiagnostic(diagnostic, file + ": cannot write: " + std::strerror(err));
+    if (!out.Write(Serialise()) || !out.Commit()) {
+        SetDiagnostic(diagnostic, file + ": cannot write: " + std::strerror(out.Error()));
         return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
     }
     return true;
 }

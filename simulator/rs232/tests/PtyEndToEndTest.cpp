@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "markhub/OMRFactory.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
+#include "testsupport/PlantedFifo.h"
+#include "testsupport/ScratchDirectory.h"
 
 extern char** environ;
 
@@ -59,7 +64,48 @@ private:
     FILE* stdoutOf = nullptr;
 };
 
+// Runs the tool to its end with standard error on a pipe: its exit status and what it said.
+std::pair<int, std::string> RunToEnd(const std::vector<std::string>& args) {
+    int err[2];
+    if (::pipe(err) != 0) return {-1, ""};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(CORVAN_RS232_SIMULATOR_TOOL));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, CORVAN_RS232_SIMULATOR_TOOL, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    if (!started || ::waitpid(pid, &status, 0) != pid) return {-1, said};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), said};
+}
+
 }  // namespace
+
+// A sheet file that is not a file (a FIFO would block its open forever) ends the tool at once
+// with the message of an unreadable sheet file.
+TEST(RS232SimulatorTool, RefusesASheetFileThatIsNotAFile) {
+    ScratchDirectory folder;
+    const PlantedFifo fifo(folder.File("fifo.sht"));
+    std::filesystem::create_directory(folder.File("folder.sht"));
+    for (const std::string& path : {fifo.Path(), folder.File("folder.sht"), folder.File("missing.sht")}) {
+        SCOPED_TRACE(path);
+        const auto [status, said] = RunToEnd({"--model", "Corvan8", "--sheet-file", path});
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, "cannot read sheet file " + path + "\n");
+    }
+    EXPECT_FALSE(fifo.Rescued()) << "the tool blocked on the FIFO";
+}
 
 TEST(RS232PseudoTerminal, DriverReadsSheetsFromToolInAnotherProcess) {
     struct Case {

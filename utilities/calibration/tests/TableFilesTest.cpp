@@ -8,6 +8,7 @@
 
 #include "utilities/calibration/TableFiles.h"
 #include "utilities/core/UtilityErrors.h"
+#include "testsupport/PlantedFifo.h"
 #include "testsupport/ServiceSettingsStore.h"
 
 namespace {
@@ -34,12 +35,19 @@ TEST(ReadTableFile, TakesTheFirstBytesAndRefusesShortOrMissingFiles) {
 
     EXPECT_THROW(ReadTableFile(dir.Write("short.c", Bytes(3007, 'x')), buffer.data(), 3008), Utilities::FileReadError);
     EXPECT_THROW(ReadTableFile(dir.Write("empty.c", ""), buffer.data(), 48), Utilities::FileReadError);
-    try {
-        ReadTableFile(dir.File("missing.g"), buffer.data(), 48);
-        ADD_FAILURE();
-    } catch (const Utilities::FileOpenError& e) {
-        EXPECT_EQ(e.path, dir.File("missing.g"));
+    // What is not a regular file is refused as one that cannot be opened, without waiting.
+    const PlantedFifo fifo(dir.File("fifo.g"));
+    std::filesystem::create_directory(dir.File("folder.g"));
+    for (const std::string& path :
+         {dir.File("missing.g"), fifo.Path(), dir.File("folder.g"), std::string("/dev/zero")}) {
+        try {
+            ReadTableFile(path, buffer.data(), 48);
+            ADD_FAILURE() << path;
+        } catch (const Utilities::FileOpenError& e) {
+            EXPECT_EQ(e.path, path);
+        }
     }
+    EXPECT_FALSE(fifo.Rescued());
 }
 
 TEST(WriteTableFiles, BothNewOrBothOld) {

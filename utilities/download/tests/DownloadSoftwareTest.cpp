@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "utilities/download/DownloadSoftware.h"
+#include "testsupport/PlantedFifo.h"
 #include "testsupport/HexTestFiles.h"
 #include "winkit/core/IntelHexFile.h"
 #include "markhub/OMRFactory.h"
@@ -156,15 +157,31 @@ TEST_F(DownloadSoftwareRun, FromTheMenuTheDialogsFilesAreSentAndCompletionShown)
 }
 
 TEST_F(DownloadSoftwareRun, ABadFileIsReportedAndNothingIsSent) {
+    std::string badSum = HexRecordLine(0, 0x10, {1}) + HexRecordLine(0, 0x11, {2});
+    badSum[badSum.size() - 3] = badSum[badSum.size() - 3] == '0' ? '1' : '0';
+    const std::string fifoPath = dir.File("fifo.hex");
+    PlantedFifo fifo(fifoPath);
+    struct Case {
+        std::string bottom;  // the bottom head's file
+        std::string message;
+    } cases[] = {
+        {Firmware("sum.hex", badSum), "Checksum error in file '" + dir.File("sum.hex") + "' line 2."},
+        // Every line whole, the end record missing: cut at a line boundary.
+        {Firmware("cut.hex", HexRecordLine(0, 0x10, {1}) + HexRecordLine(0, 0x11, {2})),
+         "Unexpected end-of-file in file '" + dir.File("cut.hex") + "'."},
+        {fifoPath, "Unable to open file '" + fifoPath + "'."},
+    };
     context.settings.bedSoftware = Firmware("bed.hex", HexRecordLine(0, 0x0040, {9}) + HexEnd());
-    std::string bad = HexRecordLine(0, 0x10, {1}) + HexRecordLine(0, 0x11, {2});
-    bad[bad.size() - 3] = bad[bad.size() - 3] == '0' ? '1' : '0';
-    context.settings.bottomReadHeadSoftware = Firmware("bottom.hex", bad);
-    op.ExpectMessage("Checksum error in file '" + QString::fromStdString(dir.File("bottom.hex")) + "' line 2.")
-        .Caption("Download Software")
-        .Icon(MessageIcon::Error);
-    EXPECT_FALSE(DownloadSoftware(context, 0, true));
-    EXPECT_EQ(driver.log, (std::vector<std::string>{"OpenUSB 2", "Close"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        driver.log.clear();
+        context.settings.bottomReadHeadSoftware = c.bottom;
+        op.ExpectMessage(QString::fromStdString(c.message)).Caption("Download Software").Icon(MessageIcon::Error);
+        EXPECT_FALSE(DownloadSoftware(context, 0, true));
+        op.Verify();
+        EXPECT_EQ(driver.log, (std::vector<std::string>{"OpenUSB 2", "Close"}));
+    }
+    EXPECT_FALSE(fifo.Rescued());
 }
 
 TEST_F(DownloadSoftwareRun, ASilentBedAfterTheSettleGivesMessageSevenWithTheComposedCaption) {

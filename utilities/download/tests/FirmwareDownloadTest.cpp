@@ -59,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                                {"0:A0010", "0:C5", "0:D01", "0:X0400"}},
                       WireCase{"DataAfterAnExecuteGetsANewWrite",
                                HexRecordLine(0, 0x0010, {1}) + HexRecordLine(3, 0x0400, {0, 0, 0, 0}) +
-                                   HexRecordLine(0, 0x0011, {2}),
+                                   HexRecordLine(0, 0x0011, {2}) + HexEnd(),
                                {"0:A0010", "0:C5", "0:D01", "0:X0400", "0:A0011", "0:C5", "0:D02"}},
                       WireCase{"AddressWrapsAtTheTop",
                                HexRecordLine(0, 0xFFFE, {1, 2}) + HexRecordLine(0, 0x0000, {3}) + HexEnd(),
                                {"0:AFFFE", "0:C5", "0:D01,02", "0:D03"}},
-                      WireCase{"EmptyFileSendsOnlyTheEntry", "", {}}),
+                      WireCase{"EndRecordAloneSendsOnlyTheEntry", HexEnd(), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A damaged file sends nothing ----
@@ -132,6 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
             HexFailure::Checksum, 3},
         BadFileCase{"CharacterOnLineTwo", HexRecordLine(0, 0x10, {1}) + ":01001100G2DC\r\n", HexFailure::Character, 2},
         BadFileCase{"CutShort", HexRecordLine(0, 0x10, {1}) + ":0100", HexFailure::End, 0},
+        // Cut at a line boundary: every record whole, the end record missing.
+        BadFileCase{"CutAtALineBoundary", HexRecordLine(0, 0x10, {1}) + HexRecordLine(3, 0x0400, {0, 0, 0, 0}),
+                    HexFailure::End, 0},
+        BadFileCase{"Empty", "", HexFailure::End, 0},
+        BadFileCase{"TextWithoutRecords", "firmware\r\n", HexFailure::End, 0},
         BadFileCase{"ExtendedSegmentAfterData", HexRecordLine(0, 0x10, {1}) + HexRecordLine(2, 0, {0x10, 0x00}),
                     HexFailure::RecordType, 0},
         BadFileCase{"ExtendedLinear", HexRecordLine(4, 0, {0x00, 0x01}) + HexRecordLine(0, 0x10, {1}),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <functional>
 
@@ -127,9 +129,16 @@ TEST_P(ConfigurationLoad, StatusAndDefaultsWrittenBack) {
         c.damage(image);
         dir.Write("Vetra.cfg", image.data(), image.size());
     }
+    const std::string earlier = "an earlier backup";
+    dir.Write("Vetra.cfg.bak", earlier);
     Configuration config;
     config.Load(dir.Root());
     EXPECT_EQ(c.status, config.Status());
+    // A file that was there and is replaced is kept beside it first, as the one backup.
+    const bool replacedAFile =
+        c.status == ConfigurationStatus::Invalid || c.status == ConfigurationStatus::Incompatible;
+    const std::vector<uint8_t> backup = replacedAFile ? image : std::vector<uint8_t>(earlier.begin(), earlier.end());
+    EXPECT_EQ(dir.Bytes("Vetra.cfg.bak"), backup);
     EXPECT_EQ(dir.File("Vetra.cfg"), config.Path());
     const auto written = dir.Bytes("Vetra.cfg");
     ASSERT_EQ(699u, written.size());
@@ -224,6 +233,38 @@ TEST(Configuration, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     const auto bytes = dir.Bytes("Vetra.cfg");
     ASSERT_EQ(699u, bytes.size());
     EXPECT_EQ(0, std::memcmp(bytes.data(), c.Bytes().data(), 699));
+}
+
+// The file keeps the mode it had when replaced (by the defaults or a save); a new one follows the
+// umask; the backup has the mode of the file it copies.
+TEST(Configuration, ReplacedFilesKeepTheirModeNewOnesFollowTheUmask) {
+    ScratchDirectory dir;
+    auto mode = [&](const char* name) {
+        struct stat st {};
+        return ::stat(dir.File(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const mode_t umaskBefore = ::umask(027);
+    Configuration fresh;
+    fresh.Load(dir.Root());
+    const mode_t created = mode("Vetra.cfg");
+    ::chmod(dir.File("Vetra.cfg").c_str(), 0664);
+    fresh.Record().model = 2;
+    const bool saved = fresh.Save();
+    const mode_t afterSave = mode("Vetra.cfg");
+    const std::vector<uint8_t> damaged(699, 0x5A);
+    dir.Write("Vetra.cfg", damaged.data(), damaged.size());
+    ::chmod(dir.File("Vetra.cfg").c_str(), 0600);
+    Configuration reset;
+    reset.Load(dir.Root());
+    ::umask(umaskBefore);
+    EXPECT_EQ(ConfigurationStatus::NotFound, fresh.Status());
+    EXPECT_EQ(0640u, created);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(0664u, afterSave);
+    EXPECT_EQ(ConfigurationStatus::Invalid, reset.Status());
+    EXPECT_EQ(0600u, mode("Vetra.cfg"));
+    EXPECT_EQ(0600u, mode("Vetra.cfg.bak"));
+    EXPECT_EQ(dir.Bytes("Vetra.cfg.bak"), damaged);
 }
 
 TEST(Configuration, SaveIntoAMissingDirectoryIsSilentAndKeepsTheRecord) {

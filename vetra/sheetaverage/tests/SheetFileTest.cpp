@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,12 +93,31 @@ TEST_F(SheetFileTest, SaveFailuresKeepTheirTwoMessages) {
     // No folder to create the file in.
     EXPECT_EQ(SheetFileResult::CannotCreate, SaveSheetFile(Path("missing/a.sht"), *record));
     EXPECT_EQ("Can't create sheet file.", SheetFileMessage(SheetFileResult::CannotCreate, ""));
-    // The name is taken by a folder: the rename fails, the folder stays and no scratch file is left.
+    // The name is taken by a folder: nothing is created, the folder stays.
     std::filesystem::create_directories(Path("taken.sht/inside"));
-    EXPECT_EQ(SheetFileResult::CannotWrite, SaveSheetFile(Path("taken.sht"), *record));
-    EXPECT_EQ("Can't write sheet file.", SheetFileMessage(SheetFileResult::CannotWrite, ""));
+    EXPECT_EQ(SheetFileResult::CannotCreate, SaveSheetFile(Path("taken.sht"), *record));
     EXPECT_TRUE(std::filesystem::is_directory(Path("taken.sht/inside")));
-    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir), {}));
+    // A write the system refuses (a file size limit below one record): the earlier file stays
+    // and no scratch file is left.
+    const std::string earlier = Path("earlier.sht");
+    ASSERT_EQ(SheetFileResult::Ok, SaveSheetFile(earlier, *record));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto other = std::make_unique<SheetRecord>(*record);
+    reinterpret_cast<uint8_t*>(other.get())[0] ^= 0xFF;
+    const SheetFileResult limitedResult = SaveSheetFile(earlier, *other);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(SheetFileResult::CannotWrite, limitedResult);
+    EXPECT_EQ("Can't write sheet file.", SheetFileMessage(SheetFileResult::CannotWrite, ""));
+    auto loaded = std::make_unique<SheetRecord>();
+    ASSERT_EQ(SheetFileResult::Ok, LoadSheetFile(earlier, *loaded));
+    EXPECT_EQ(*loaded, *record);
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir), {}));
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "vetra/sheetimage/ImageView.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "vetra/sheetimage/SheetImageDialogs.h"
+#include "testsupport/SmallFilesystem.h"
 
 namespace {
 
@@ -266,7 +268,8 @@ TEST_F(PrintDialogFixture, FileErrorsKeepTheDialogOpen) {
     } cases[] = {
         {QString(), false, "Please enter a string."},
         {dir.filePath("missing/dir/sheet.txt"), false, "Can't create file."},
-        {QStringLiteral("/dev/full"), true, "Can't write file."},  // opens, but no write reaches it
+        // A device is never replaced by a file; writing into it is not writing a file.
+        {QStringLiteral("/dev/full"), true, "Can't create file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -279,6 +282,30 @@ TEST_F(PrintDialogFixture, FileErrorsKeepTheDialogOpen) {
         op.Verify();
         EXPECT_EQ(QDialog::Rejected, dialog.result()) << c.message;
     }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// On a full disk the write fails and the file that was there stays byte for byte.
+TEST_F(PrintDialogFixture, AFullDiskKeepsTheOldFile) {
+    SmallFilesystem disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    std::string old;
+    for (int i = 0; i < 300; ++i) old += "earlier sheet image line " + std::to_string(i) + "\r\n";
+    const std::string path = disk.Write("sheet.txt", old);
+    disk.Fill();
+    PrintSheetImageDialog dialog(nullptr, QString(), state, remembered);
+    dialog.FileButton()->setChecked(true);
+    dialog.PathField()->setText(QString::fromStdString(path));
+    op.ExpectMessage().TextContains("already exists").Answer(Button::Yes);
+    op.ExpectMessage("Can't write file.").Icon(MessageIcon::Error);
+    dialog.accept();
+    op.Verify();
+    EXPECT_EQ(QDialog::Rejected, dialog.result());
+    EXPECT_EQ(Content(QString::fromStdString(path)), old);
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        entries += entry.path().filename() != ".filler";
+    EXPECT_EQ(entries, 1u) << "a temporary file was left";
 }
 
 TEST_F(PrintDialogFixture, PrinterCancelledStaysConfirmedPrints) {

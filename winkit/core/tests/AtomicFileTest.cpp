@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "winkit/core/AtomicFile.h"
 #include "testsupport/ScratchDirectory.h"
 #include "testsupport/FullDeviceWriter.h"
+#include "testsupport/SmallFilesystem.h"
 
 namespace {
 
@@ -151,29 +153,90 @@ TEST(AtomicFileWriter, OpenAndRenameFailures) {
     EXPECT_FALSE(file.Open(""));
     EXPECT_FALSE(file.Open(folder.File("missing/out.txt")));
     EXPECT_FALSE(file.Write("x"));
-    // A folder in the target's place cannot be renamed over: nothing is left behind.
+    // A folder or a device in the target's place is refused before anything is created.
     std::filesystem::create_directory(folder.File("taken"));
-    ASSERT_TRUE(file.Open(folder.File("taken")));
+    EXPECT_FALSE(file.Open(folder.File("taken")));
+    EXPECT_EQ(file.Error(), EISDIR);
+    EXPECT_FALSE(file.Open("/dev/null"));
+    EXPECT_EQ(file.Error(), EINVAL);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    // A folder that takes the target's place while writing cannot be renamed over: nothing is
+    // left behind.
+    ASSERT_TRUE(file.Open(folder.File("late")));
     ASSERT_TRUE(file.Write("x"));
+    std::filesystem::create_directory(folder.File("late"));
     EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Error(), EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken")));
-    EXPECT_EQ(OtherFiles(folder, "taken"), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("late")));
+    EXPECT_EQ(OtherFiles(folder, "taken"), 1u);  // "late" only
 }
 
+// A replaced file keeps its mode whatever the umask; a new one follows the umask.
 TEST(AtomicFileWriter, KeepsPermissionsOfAReplacedFile) {
     ScratchDirectory folder;
     const std::string kept = folder.Write("kept.dat", "old");
+    const std::string wide = folder.Write("wide.dat", "old");
     ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
-    ASSERT_TRUE(ReplaceFileAtomically(kept, "new", 3));
+    ASSERT_EQ(::chmod(wide.c_str(), 0664), 0);
+    const mode_t umaskBefore = ::umask(027);
+    const bool replaced = ReplaceFileAtomically(kept, "new", 3) && ReplaceFileAtomically(wide, "new", 3);
     const std::string fresh = folder.File("fresh.dat");
-    ASSERT_TRUE(ReplaceFileAtomically(fresh, "", 0));
+    const bool created = ReplaceFileAtomically(fresh, "", 0);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(replaced && created);
     struct stat st;
     ASSERT_EQ(::stat(kept.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(wide.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ScratchDirectory::Read(kept), "new");
     EXPECT_EQ(ScratchDirectory::Read(fresh), "");
+}
+
+// A real full disk: the replacement fails and the old file stays byte for byte, with no
+// temporary left to take the space.
+TEST(AtomicFileWriter, FullFilesystemKeepsTheOldFile) {
+    SmallFilesystem disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    std::string old;
+    for (int i = 0; i < 1500; ++i) old += "old line " + std::to_string(i) + "\n";
+    const std::string path = disk.Write("report.txt", old);
+    disk.Fill();
+    for (size_t size : {size_t{10}, size_t{5000}, size_t{200000}}) {
+        SCOPED_TRACE(size);
+        AtomicFileWriter file;
+        ASSERT_TRUE(file.Open(path));
+        file.Write(std::string(size, 'n'));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Error(), ENOSPC);
+        EXPECT_EQ(ScratchDirectory::Read(path), old);
+        EXPECT_FALSE(CopyFileAtomically(path, path + ".bak", 1 << 20));
+        EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+    }
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        entries += entry.path().filename() != ".filler";
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(AtomicFileWriter, CopiesAFileWithinItsLimit) {
+    ScratchDirectory folder;
+    const std::string big(300000, 'b');
+    const std::string from = folder.Write("from.cfg", big);
+    const std::string to = folder.Write("to.bak", "earlier copy");
+    EXPECT_FALSE(CopyFileAtomically(from, to, big.size() - 1));
+    EXPECT_EQ(ScratchDirectory::Read(to), "earlier copy");
+    ASSERT_EQ(::chmod(from.c_str(), 0600), 0);
+    EXPECT_TRUE(CopyFileAtomically(from, to, big.size()));
+    EXPECT_EQ(ScratchDirectory::Read(to), big);
+    struct stat st;
+    ASSERT_EQ(::stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_FALSE(CopyFileAtomically(folder.File("missing"), to, 1 << 20));
+    EXPECT_EQ(ScratchDirectory::Read(to), big);
 }
 
 }  // namespace
