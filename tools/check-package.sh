@@ -135,8 +135,14 @@ mscript postinst configure
 cmp -s "$m/etc/corvan/settings.reg" "$root/usr/share/corvan/settings.reg" || fail "postinst wrote no example store"
 [ -f "$m/var/lib/corvan/Vetra Templates/Desktst.tpl" ] || fail "postinst did not fill the data folder"
 grep -q 'control --reload-rules' "$scratch/udevadm.log" || fail "postinst did not reload the udev rules"
+# The data folders are sticky (each technician's files stay his own), set again on an upgrade.
+datamodes() { stat -c %a "$m/var/lib/corvan" "$m/var/lib/corvan/Vetra Templates" | tr '\n' ' '; }
+sticky=$(if getent group dialout >/dev/null; then echo "3775 3775 "; else echo "1755 1755 "; fi)
+[ "$(datamodes)" = "$sticky" ] || fail "data folder modes $(datamodes)instead of $sticky"
+chmod -t "$m/var/lib/corvan" "$m/var/lib/corvan/Vetra Templates"
 echo '"RootDirectory"="/srv/site/"' > "$m/etc/corvan/settings.reg"
 mscript postinst configure 1.0.0
+[ "$(datamodes)" = "$sticky" ] || fail "an upgrade left the data folder modes $(datamodes)instead of $sticky"
 grep -q '/srv/site/' "$m/etc/corvan/settings.reg" || fail "postinst overwrote an existing store"
 mscript postrm remove
 mscript postrm purge
@@ -144,7 +150,7 @@ grep -q '/srv/site/' "$m/etc/corvan/settings.reg" || fail "purge removed the sto
 [ -d "$m/var/lib/corvan" ] || fail "purge removed the data folder without being asked"
 CORVAN_PURGE_SETTINGS=yes mscript postrm purge
 [ ! -e "$m/etc/corvan" ] && [ ! -e "$m/var/lib/corvan" ] || fail "an asked-for purge left the store"
-echo "check-package: maintainer scripts keep an existing store; only an asked-for purge removes it"
+echo "check-package: maintainer scripts keep an existing store; only an asked-for purge removes it; data folders ${sticky% }"
 
 if [ -n "$hidden" ]; then mv "$hidden" build; hidden=""; fi
 
