@@ -69,6 +69,17 @@ out=$(run "$root/usr/bin/corvan-ports") || fail "corvan-ports failed"
 grep -q '^Port table:' <<<"$out" || fail "corvan-ports printed no port table"
 grep -qE '^  COM20 ' <<<"$out" || fail "corvan-ports printed no COM20 row"
 echo "check-package: corvan-ports lists the port table"
+# The scanner's udev rule names the mapped port by its stable name and nothing else.
+printf '[HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan Serial Ports]\n"COM5"="/dev/serial/by-id/usb-Pellam_X-if00-port0"\n' \
+  > "$scratch/ports.reg"
+out=$(run CORVAN_SETTINGS_STORE="$scratch/ports.reg" "$root/usr/bin/corvan-ports" --udev-rule) ||
+  fail "corvan-ports --udev-rule failed: $out"
+[ "$(grep -v '^#' <<<"$out" | grep -v '^$')" = \
+  'SUBSYSTEM=="tty", SYMLINK=="serial/by-id/usb-Pellam_X-if00-port0", ENV{ID_MM_DEVICE_IGNORE}="1"' ] ||
+  fail "corvan-ports --udev-rule printed another rule: $out"
+! grep -q 'ID_MM_DEVICE_IGNORE' "$root/usr/lib/udev/rules.d/60-corvan-serial.rules" ||
+  fail "the packaged udev rule keeps ModemManager away from every serial device"
+echo "check-package: corvan-ports --udev-rule names the mapped port only"
 
 modules=()
 for m in Corvan2 Corvan3 Corvan4 Corvan6 Corvan8 CorvanLucen2 CorvanLucen4 PellamScore Corvan15USB Corvan21USB; do
