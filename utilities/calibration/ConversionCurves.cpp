@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -14,78 +16,108 @@ namespace Calibration {
 
 namespace {
 constexpr int Columns = 8, Rows = 6;  // 48 places for 47 cells
-constexpr double PlotShare = 0.72;    // of the height; the margins below
+constexpr double PlotShare = 0.7;     // of the height; the margins below
 constexpr double Gap = 4;
 constexpr int MarginScale = 40;  // readings at the full bar height
+const QColor WhiteMark(0, 150, 170), Level7Mark(230, 140, 0), LevelFMark(150, 0, 150);
+constexpr double BarOffset = 0.22, BarWidth = 0.42;  // the two bars of a cell, in cells
 }  // namespace
 
-CurveLayout::CurveLayout(QSize size) : size(size) {}
-
-QRectF CurveLayout::Plot(int cell) const {
-    const double w = size.width() / double(Columns), h = size.height() * PlotShare / Rows;
-    return QRectF((cell % Columns) * w + Gap, (cell / Columns) * h + Gap, w - 2 * Gap, h - 2 * Gap);
+std::vector<Chart> ConversionCharts(const ConversionTable& table) {
+    std::vector<Chart> charts;
+    for (int c = 0; c < CellCount; ++c) {
+        const CellReferences ref = ReferencesOf(table, c);
+        Chart chart;
+        chart.title = QStringLiteral("Cell %1").arg(c + 1);
+        chart.x = ChartAxis::Of("", "", -0.5, RawReadings - 0.5);
+        chart.x.named = {{0, ""}, {RawReadings - 1, ""}};  // 0 to 63, as the window's key says
+        chart.y = ChartAxis::Of("", "", -0.5, 15.5);
+        chart.y.named = {{0, "0"}, {15, "F"}};
+        // W, X and Y as upright dashes.
+        for (const auto& [raw, colour] :
+             {std::pair{ref.white, WhiteMark}, std::pair{ref.level7, Level7Mark}, std::pair{ref.levelF, LevelFMark}}) {
+            if (raw < 0 || raw >= RawReadings) continue;
+            ChartSeries mark = ChartSeries::Of({}, colour);
+            mark.pen = Qt::DashLine;
+            mark.width = 1;
+            mark.points = {QPointF(raw, -0.5), QPointF(raw, 15.5)};
+            chart.series.push_back(std::move(mark));
+        }
+        // The staircase: one flat step per raw reading.
+        ChartSeries steps = ChartSeries::Of({}, CurveColour, ChartShape::Steps);
+        steps.width = 2;
+        steps.smooth = false;
+        for (int v = 0; v < RawReadings; ++v) steps.points.emplace_back(v - 0.5, LevelAt(table, c, v));
+        steps.points.emplace_back(RawReadings - 0.5, LevelAt(table, c, RawReadings - 1));
+        chart.series.push_back(std::move(steps));
+        charts.push_back(std::move(chart));
+    }
+    Chart margins;
+    margins.title = QStringLiteral("Separation margins of each cell");
+    margins.x = ChartAxis::Of("Cell", "", 0.5, CellCount + 0.5);
+    for (int c = 1; c <= CellCount; ++c) margins.x.named.push_back({double(c), QString::number(c)});
+    margins.y = ChartAxis::Of("Readings apart", "", 0, MarginScale, 10);
+    for (const bool high : {false, true}) {
+        ChartSeries bars = ChartSeries::Of(high ? "Y - X, at least 8 (right bar)" : "X - W, at least 7 (left bar)",
+                                           MarginGood, ChartShape::Bars);
+        bars.width = BarWidth;
+        for (int c = 0; c < CellCount; ++c) {
+            const CellReferences ref = ReferencesOf(table, c);
+            const int margin = high ? ref.HighMargin() : ref.LowMargin();
+            bars.points.emplace_back(c + 1 + (high ? BarOffset : -BarOffset), std::clamp(margin, 0, MarginScale));
+            bars.pointColours.push_back(margin >= (high ? 8 : 7) ? MarginGood : MarginShort);
+        }
+        margins.series.push_back(std::move(bars));
+    }
+    // The least each margin needs, across all cells.
+    for (const int least : {7, 8}) {
+        ChartSeries line = ChartSeries::Of({}, least == 7 ? QColor(0, 0, 0) : QColor(90, 90, 90));
+        line.width = 1;
+        line.pen = least == 7 ? Qt::SolidLine : Qt::DashLine;
+        line.name = least == 7 ? "7: least X - W" : "8: least Y - X";
+        line.points = {QPointF(0.5, least), QPointF(CellCount + 0.5, least)};
+        margins.series.push_back(std::move(line));
+    }
+    margins.keys = {{"Too small", MarginShort},
+                    {"W: last reading of level 0", WhiteMark},
+                    {"X: first of level 7", Level7Mark},
+                    {"Y: first of level F", LevelFMark}};
+    charts.push_back(std::move(margins));
+    return charts;
 }
 
+std::vector<QRectF> ConversionAreas(QSize size) {
+    std::vector<QRectF> areas;
+    const double w = size.width() / double(Columns), h = size.height() * PlotShare / Rows;
+    for (int c = 0; c < CellCount; ++c)
+        areas.emplace_back((c % Columns) * w + Gap, (c / Columns) * h + Gap, w - 2 * Gap, h - 2 * Gap);
+    const double top = size.height() * PlotShare + Gap;
+    areas.emplace_back(Gap, top, size.width() - 2 * Gap, size.height() - top - Gap);
+    return areas;
+}
+
+CurveLayout::CurveLayout(QSize size, const QFont& font) {
+    const std::vector<Chart> charts = ConversionCharts(ConversionTable{});
+    const std::vector<QRectF> areas = ConversionAreas(size);
+    const QFontMetricsF metrics(font);
+    for (size_t i = 0; i < charts.size(); ++i) geometry.emplace_back(charts[i], areas[i], metrics);
+}
+
+QRectF CurveLayout::Plot(int cell) const { return geometry.at(static_cast<size_t>(cell)).Plot(); }
+
 QPointF CurveLayout::Point(int cell, int raw, int level) const {
-    const QRectF p = Plot(cell);
-    return {p.left() + (raw + 0.5) * p.width() / RawReadings, p.bottom() - (level + 0.5) * p.height() / 16};
+    return geometry.at(static_cast<size_t>(cell)).Map(QPointF(raw, level));
 }
 
 QRectF CurveLayout::MarginBar(int cell, bool high) const {
-    const double top = size.height() * PlotShare + Gap, height = size.height() - top - Gap;
-    const double slot = size.width() / double(CellCount);
-    const double bar = slot / 2 - 1;
-    return {cell * slot + (high ? slot / 2 : 0.5), top, bar, height};
+    const ChartGeometry& g = geometry.back();
+    const double centre = cell + 1 + (high ? BarOffset : -BarOffset);
+    return QRectF(QPointF(g.X(centre - BarWidth / 2), g.Plot().top()), QPointF(g.X(centre + BarWidth / 2), g.Y(0)));
 }
 
-QImage RenderConversionCurves(const ConversionTable& table, QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const CurveLayout layout(size);
-    for (int c = 0; c < CellCount; ++c) {
-        const QRectF plot = layout.Plot(c);
-        const CellReferences ref = ReferencesOf(table, c);
-        painter.setPen(QPen(Qt::lightGray, 1));
-        painter.drawRect(plot);
-        // W, X and Y as upright lines.
-        auto mark = [&](int raw, const QColor& colour) {
-            if (raw < 0 || raw >= RawReadings) return;
-            const double x = layout.Point(c, raw, 0).x();
-            painter.setPen(QPen(colour, 1, Qt::DashLine));
-            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        };
-        mark(ref.white, Qt::darkGray);
-        mark(ref.level7, QColor(230, 140, 0));
-        mark(ref.levelF, MarginShort);
-        // The staircase: one flat step per raw reading.
-        painter.setPen(QPen(CurveColour, 2));
-        for (int v = 0; v < RawReadings; ++v) {
-            const int level = LevelAt(table, c, v);
-            const QPointF mid = layout.Point(c, v, level);
-            const double half = plot.width() / RawReadings / 2;
-            painter.drawLine(QPointF(mid.x() - half, mid.y()), QPointF(mid.x() + half, mid.y()));
-            if (v + 1 < RawReadings) {
-                const QPointF next = layout.Point(c, v + 1, LevelAt(table, c, v + 1));
-                painter.drawLine(QPointF(mid.x() + half, mid.y()), QPointF(mid.x() + half, next.y()));
-            }
-        }
-        painter.setPen(Qt::black);
-        painter.drawText(plot.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString::number(c + 1));
-        // The margins: each bar as tall as its gap, short ones in red, the least needed as a line.
-        for (const bool high : {false, true}) {
-            const QRectF slot = layout.MarginBar(c, high);
-            const int margin = high ? ref.HighMargin() : ref.LowMargin();
-            const int needed = high ? 8 : 7;
-            const double filled = slot.height() * std::clamp(margin, 0, MarginScale) / MarginScale;
-            painter.fillRect(QRectF(slot.left(), slot.bottom() - filled, slot.width(), filled),
-                             margin >= needed ? MarginGood : MarginShort);
-            const double least = slot.bottom() - slot.height() * needed / MarginScale;
-            painter.setPen(QPen(Qt::black, 1));
-            painter.drawLine(QPointF(slot.left(), least), QPointF(slot.right(), least));
-        }
-    }
-    return image;
+QImage RenderConversionCurves(const ConversionTable& table, QSize size, const QFont& font,
+                              std::vector<ChartRecord>* drawn) {
+    return RenderCharts(ConversionCharts(table), ConversionAreas(size), size, font, drawn);
 }
 
 }  // namespace Calibration
@@ -101,15 +133,23 @@ void ShowConversionCurves(QWidget* owner, const std::string& topPath, const std:
         Calibration::ConversionTable table{};
         try {
             ReadTableFile(path, table.data(), table.size());
-            label->setPixmap(QPixmap::fromImage(Calibration::RenderConversionCurves(table, QSize(800, 560))));
+            label->setPixmap(
+                QPixmap::fromImage(Calibration::RenderConversionCurves(table, QSize(1000, 1100), dialog.font())));
         } catch (...) {
             label->setText(QStringLiteral("Unable to read '%1'.").arg(QString::fromStdString(path)));
         }
-        tabs->addTab(label, QString::fromUtf8(title));
+        // The picture is taller than many screens: it scrolls.
+        auto* scroll = new QScrollArea(tabs);
+        scroll->setWidget(label);
+        scroll->setMinimumWidth(label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 4);
+        tabs->addTab(scroll, QString::fromUtf8(title));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
+    auto* key = new QLabel(QStringLiteral("Each cell: raw reading 0 to 63 across, level 0 to F up."), &dialog);
+    key->setObjectName(QStringLiteral("key"));
+    layout->addWidget(key);
     layout->addWidget(tabs);
     layout->addWidget(buttons);
     RunDialog(dialog);

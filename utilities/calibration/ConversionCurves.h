@@ -9,26 +9,34 @@
 #include <QRectF>
 
 #include "utilities/calibration/CalibrationMath.h"
+#include "winkit/ui/ChartView.h"
 
 namespace Calibration {
 
-// Where things are drawn in a picture of the given size (tests look there).
+// The charts of a table: one per cell (its staircase with the W, X and Y readings as upright
+// dashes), then the cells' margins as numbered bars against the least the table needs.
+std::vector<Chart> ConversionCharts(const ConversionTable& table);
+// Where each chart goes in a picture of the given size.
+std::vector<QRectF> ConversionAreas(QSize size);
+
+// Where things are drawn in a picture of the given size at a font (tests look there).
 class CurveLayout {
 public:
-    explicit CurveLayout(QSize size);
+    explicit CurveLayout(QSize size, const QFont& font = QFont());
     QRectF Plot(int cell) const;                        // one cell's staircase
     QPointF Point(int cell, int raw, int level) const;  // middle of the step for raw at level
     QRectF MarginBar(int cell, bool high) const;        // the bar of X - W (low) or Y - X (high)
 
 private:
-    QSize size;
+    std::vector<ChartGeometry> geometry;
 };
 
 inline const QColor CurveColour{20, 60, 160};
 inline const QColor MarginGood{40, 150, 60};
 inline const QColor MarginShort{200, 30, 30};
 
-QImage RenderConversionCurves(const ConversionTable& table, QSize size);
+QImage RenderConversionCurves(const ConversionTable& table, QSize size, const QFont& font = QFont(),
+                              std::vector<ChartRecord>* drawn = nullptr);
 
 }  // namespace Calibration
 

@@ -242,15 +242,21 @@ AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model mod
     setObjectName(QStringLiteral("ADVALUES"));
     setWindowTitle(QString::fromUtf8(AdValuesTitle));
     auto* layout = new QVBoxLayout(this);
+    // The values at the left, the chart of the last minute beside them.
+    auto* row = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
     auto* heads = new QLabel(QStringLiteral("Input Output Thick"), this);
-    layout->addWidget(heads);
+    left->addWidget(heads);
     values = new QLabel(this);
     values->setObjectName(QStringLiteral("values"));
     values->setFont(DisplayFont());
     values->setMinimumWidth(QFontMetrics(values->font()).horizontalAdvance(QStringLiteral("00 00 00 ")));
-    layout->addWidget(values);
+    left->addWidget(values);
+    left->addStretch(1);
+    row->addLayout(left);
     chart = new AdStripChart(this, std::move(clock));
-    layout->addWidget(chart);
+    row->addWidget(chart, 1);
+    layout->addLayout(row, 1);
     alert = Check("Sound &Alert When Value Changes", "alert", this);
     solenoidBox = Check("Energize Thickness Roller &Solenoid", "solenoid", this);
     solenoidBox->setEnabled(HasThicknessSensor(model));

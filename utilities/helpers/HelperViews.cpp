@@ -8,13 +8,15 @@
 namespace {
 
 const char* const ByteNames[10] = {"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"};
-constexpr int LabelWidth = 44;
+constexpr int HeadLabelWidth = 44;  // the head bars' names
 
 }  // namespace
 
 // ---- A/D strip chart ----
-AdStripChart::AdStripChart(QWidget* parent, Clock clock) : QWidget(parent), clock(std::move(clock)) {
+AdStripChart::AdStripChart(QWidget* parent, Clock clock)
+    : ChartView(parent, [this] { return std::vector<Chart>{Minute()}; }), clock(std::move(clock)) {
     setObjectName(QStringLiteral("adChart"));
+    SetChartSize({34, 12}, {44, 14});
     // The time axis moves on without changes: one repaint a second is enough for a minute's span.
     auto* tick = new QTimer(this);
     connect(tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -40,31 +42,28 @@ void AdStripChart::Add(const AdValues& values) {
     update();
 }
 
-void AdStripChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    const QRect plot = rect().adjusted(4, 4, -4, -4);
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(plot);
-    if (samples.empty()) return;
+Chart AdStripChart::Minute() const {
+    Chart c;
+    c.x = ChartAxis::Of("Seconds ago", "", -SpanMs / 1000.0, 0, 10);
+    c.x.named = {{-60, "60"}, {-50, "50"}, {-40, "40"}, {-30, "30"}, {-20, "20"}, {-10, "10"}, {0, "0"}};
+    c.y = ChartAxis::Of("A/D value", "", 0, 255);
+    c.y.named = {{0, "0"}, {64, "64"}, {128, "128"}, {192, "192"}, {255, "255"}};
+    c.y.grid = true;
+    static const char* const names[3] = {"Input", "Output", "Thick"};
     const int64_t now = Now();
-    const int64_t left = now - SpanMs;
-    auto x = [&](int64_t t) {
-        const int64_t c = std::clamp(t, left, now);
-        return plot.left() + static_cast<int>((c - left) * plot.width() / SpanMs);
-    };
-    auto y = [&](uint8_t v) { return plot.bottom() - v * plot.height() / 255; };
+    const auto seconds = [&](int64_t t) { return std::max<double>(double(t - now) / 1000.0, -SpanMs / 1000.0); };
     for (int which = 0; which < 3; ++which) {
-        auto value = [&](const AdValues& s) { return which == 0 ? s.input : which == 1 ? s.output : s.thickness; };
-        QPolygon line;
-        for (size_t i = 0; i < samples.size(); ++i) {
-            const int64_t end = i + 1 < samples.size() ? samples[i + 1].first : now;
-            const int yy = y(value(samples[i].second));
-            line << QPoint(x(samples[i].first), yy) << QPoint(x(end), yy);
-        }
-        p.setPen(QPen(LineColour(which), 2));
-        p.drawPolyline(line);
+        ChartSeries s = ChartSeries::Of(names[which], LineColour(which), ChartShape::Steps);
+        s.width = 2;
+        s.smooth = false;
+        s.latest = true;
+        auto value = [&](const AdValues& v) { return which == 0 ? v.input : which == 1 ? v.output : v.thickness; };
+        for (const auto& [t, v] : samples) s.points.emplace_back(seconds(t), value(v));
+        if (!samples.empty()) s.points.emplace_back(0, value(samples.back().second));
+        c.series.push_back(std::move(s));
     }
+    c.empty = QStringLiteral("No value yet");
+    return c;
 }
 
 // ---- Bed status grid ----
@@ -76,24 +75,65 @@ void BedStatusGrid::Show(const BedStatus& s) {
     update();
 }
 
+QFont BedStatusGrid::CellFont() const {
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    return small;
+}
+
+int BedStatusGrid::LabelWidth() const {
+    const QFontMetrics m(font());
+    int widest = 0;
+    for (const char* name : ByteNames) widest = std::max(widest, m.horizontalAdvance(QString::fromLatin1(name)));
+    return widest + 8;
+}
+
+int BedStatusGrid::HeaderHeight() const { return QFontMetrics(CellFont()).height() + 2; }
+
+QSize BedStatusGrid::sizeHint() const {
+    const QFontMetrics m(CellFont());
+    int word = m.horizontalAdvance(QStringLiteral("bit 0"));
+    for (int byte = 0; byte < 10; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            for (const QString& w : QString::fromLatin1(BedStatusBitName(byte, bit)).split(' '))
+                word = std::max(word, m.horizontalAdvance(w));
+    word = std::max(word, m.horizontalAdvance(QStringLiteral("+128")));
+    const int cellW = word + 8, cellH = 2 * m.height() + 4;
+    return {LabelWidth() + 8 * cellW + 4, HeaderHeight() + 10 * cellH + 4};
+}
+
 QRect BedStatusGrid::CellRect(int byte, int bit) const {
-    const int cellW = std::max(8, (width() - LabelWidth - 4) / 8);
-    const int cellH = std::max(8, (height() - 4) / 10);
+    const int top = 2 + HeaderHeight();
+    const int cellW = std::max(8, (width() - LabelWidth() - 4) / 8);
+    const int cellH = std::max(8, (height() - top - 2) / 10);
     const int column = 7 - bit;
-    return {LabelWidth + column * cellW, 2 + byte * cellH, cellW - 2, cellH - 2};
+    return {LabelWidth() + column * cellW, top + byte * cellH, cellW - 2, cellH - 2};
+}
+
+QString BedStatusGrid::CellText(int byte, int bit) const {
+    const bool set = shown && (status[byte] >> bit & 1);
+    if (byte == 9) return set ? QStringLiteral("+%1").arg(1 << bit) : QString();
+    const QString name = QString::fromLatin1(BedStatusBitName(byte, bit));
+    if (!name.isEmpty()) return name;
+    return set ? QStringLiteral("bit %1").arg(bit) : QString();
 }
 
 void BedStatusGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    QFont small = font();
-    small.setPixelSize(std::max(7, CellRect(0, 0).height() / 2));
+    const QFont small = CellFont();
+    p.setFont(small);
+    p.setPen(palette().color(QPalette::WindowText));
+    for (int bit = 7; bit >= 0; --bit) {
+        const QRect cell = CellRect(0, bit);
+        p.drawText(QRect(cell.left(), 0, cell.width(), HeaderHeight()), Qt::AlignCenter, QString::number(bit));
+    }
     for (int byte = 0; byte < 10; ++byte) {
         const QRect first = CellRect(byte, 7);
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
-        p.drawText(QRect(0, first.top(), LabelWidth - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromLatin1(ByteNames[byte]));
+        QString label = QString::fromLatin1(ByteNames[byte]);
+        p.drawText(QRect(0, first.top(), LabelWidth() - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter, label);
         p.setFont(small);
         for (int bit = 7; bit >= 0; --bit) {
             const QRect cell = CellRect(byte, bit);
@@ -101,11 +141,10 @@ void BedStatusGrid::paintEvent(QPaintEvent*) {
             p.fillRect(cell, set ? SetColour() : palette().color(QPalette::Base));
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(cell.adjusted(0, 0, -1, -1));
-            const char* name = BedStatusBitName(byte, bit);
-            if (name && *name && byte != 9) {
-                p.setPen(set ? Qt::white : palette().color(QPalette::Text));
-                p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, QString::fromLatin1(name));
-            }
+            const QString text = CellText(byte, bit);
+            if (text.isEmpty()) continue;
+            p.setPen(set ? Qt::white : palette().color(QPalette::Text));
+            p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
         }
     }
 }
@@ -122,8 +161,8 @@ void HeadBars::Show(const CellValues& top, const CellValues& bottom) {
 
 QRect HeadBars::SlotRect(int head, int position) const {
     const int rowH = (height() - 6) / 2;
-    const int barW = std::max(2, (width() - LabelWidth - 4) / CellPositions);
-    return {LabelWidth + position * barW, 2 + head * (rowH + 2), barW - 1, rowH};
+    const int barW = std::max(2, (width() - HeadLabelWidth - 4) / CellPositions);
+    return {HeadLabelWidth + position * barW, 2 + head * (rowH + 2), barW - 1, rowH};
 }
 
 void HeadBars::paintEvent(QPaintEvent*) {
@@ -137,7 +176,7 @@ void HeadBars::paintEvent(QPaintEvent*) {
     for (int head = 0; head < 2; ++head) {
         const QRect first = SlotRect(head, 0);
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRect(0, first.top(), LabelWidth - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(QRect(0, first.top(), HeadLabelWidth - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromLatin1(names[head]));
         for (int i = 0; i < CellPositions; ++i) {
             const QRect slot = SlotRect(head, i);

@@ -9,20 +9,19 @@
 
 #include "utilities/helpers/BedRoutines.h"
 #include "utilities/helpers/ReadHeadRoutines.h"
+#include "winkit/ui/ChartView.h"
 
 // Input, output and thickness as three step lines over the last minute (a value holds until the
-// next change). Newest at the right edge.
-class AdStripChart : public QWidget {
+// next change), on the chart base: seconds ago across, the A/D value up, the newest values written
+// at the right edge.
+class AdStripChart : public ChartView {
 public:
     using Clock = std::function<int64_t()>;  // milliseconds, monotonic
     explicit AdStripChart(QWidget* parent = nullptr, Clock clock = {});
     void Add(const AdValues& values);
     static constexpr int64_t SpanMs = 60000;
     static QColor LineColour(int which);  // 0 input, 1 output, 2 thickness
-    QSize sizeHint() const override { return {360, 140}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
+    Chart Minute() const;                 // the chart of the last minute
 
 private:
     int64_t Now() const;
@@ -30,23 +29,30 @@ private:
     std::deque<std::pair<int64_t, AdValues>> samples;
 };
 
-// The ten status bytes as rows of eight bits (bit 7 at the left), named where the scanner gives
-// a bit a meaning; a set bit is filled.
+// The ten status bytes as rows of eight bits (bit 7 at the left, the bit numbers above), named
+// where the scanner gives a bit a meaning; a set bit is filled and always named: by its meaning,
+// by its weight in the thickness byte, else by its number.
 class BedStatusGrid : public QWidget {
 public:
     explicit BedStatusGrid(QWidget* parent = nullptr);
     void Show(const BedStatus& status);
     // The cell of one bit, in widget coordinates (tests look at its colour).
     QRect CellRect(int byte, int bit) const;
+    // The text in a bit's cell ("" for a clear bit without a meaning).
+    QString CellText(int byte, int bit) const;
     static QColor SetColour() { return QColor(0xD0, 0x30, 0x30); }
-    QSize sizeHint() const override { return {420, 10 * 20 + 4}; }
+    QFont CellFont() const;
+    // From the font: room for every name on two lines and every byte's name.
+    QSize sizeHint() const override;
     // Never squeezed out by the list beside it when the screen is small.
-    QSize minimumSizeHint() const override { return {272, 10 * 16 + 4}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    int LabelWidth() const;
+    int HeaderHeight() const;
     BedStatus status{};
     bool shown = false;
 };

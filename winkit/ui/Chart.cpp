@@ -10,6 +10,10 @@
 namespace {
 
 constexpr double TickLength = 4;
+
+// Where the running axis' texts start below the plot: under the lowest value text, which stands
+// half a line below the plot's bottom edge.
+double BelowPlot(const QFontMetricsF& m) { return std::max(TickLength, std::ceil(m.height() / 2) + 1); }
 constexpr double Pad = 4;
 constexpr double LegendGap = 14;
 
@@ -161,7 +165,8 @@ ChartGeometry::ChartGeometry(const Chart& chart, const QRectF& area, const QFont
     // Room for half of the last x tick's text past the plot's right edge.
     const std::vector<ChartTick> xTicks = chart.x.Ticks();
     if (!xTicks.empty() && latest == 0) right -= m.horizontalAdvance(xTicks.back().text) / 2;
-    double bottom = area.bottom() - TickLength - line - Pad / 2;
+    const bool xTexts = std::any_of(xTicks.begin(), xTicks.end(), [](const ChartTick& t) { return !t.text.isEmpty(); });
+    double bottom = area.bottom() - (xTexts ? BelowPlot(m) + line : TickLength) - Pad / 2;
     if (!chart.x.Caption().isEmpty()) bottom -= line;
     plot = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
 }
@@ -295,7 +300,7 @@ void DrawTicks(QPainter& p, Writer& w, const ChartGeometry& g, const ChartAxis& 
         }
         if (t.text.isEmpty() || !labelled[i]) continue;
         const QPointF anchor =
-            valueAxis ? QPointF(plot.left() - TickLength - 2, at) : QPointF(at, plot.bottom() + TickLength);
+            valueAxis ? QPointF(plot.left() - TickLength - 2, at) : QPointF(at, plot.bottom() + BelowPlot(m));
         const Qt::Alignment align = valueAxis ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
         const QRectF r = TextRect(m, t.text, anchor, align);
         if (!previous.isNull() && r.adjusted(-2, -1, 2, 1).intersects(previous)) continue;
@@ -446,7 +451,7 @@ void DrawChart(QPainter& p, const Chart& chart, const QRectF& area, ChartRecord*
         w.Write(r.y.caption, QPointF(area.left(), top), Qt::AlignLeft | Qt::AlignTop, ink, &r.texts);
     }
     if (!r.x.caption.isEmpty())
-        w.Write(r.x.caption, QPointF(plot.center().x(), plot.bottom() + TickLength + line + Pad / 2),
+        w.Write(r.x.caption, QPointF(plot.center().x(), plot.bottom() + BelowPlot(m) + line + Pad / 2),
                 Qt::AlignHCenter | Qt::AlignTop, ink, &r.texts);
     // The newest values at the right, each at its height and none over another.
     std::vector<std::pair<double, const ChartSeries*>> latest;

@@ -40,9 +40,11 @@ QSize ChartView::Grid() const {
     return {c, static_cast<int>((count + static_cast<size_t>(c) - 1) / static_cast<size_t>(c))};
 }
 
+QRectF ChartView::Area() const { return QRectF(rect()).adjusted(6, 6, -6, -6); }
+
 std::vector<QRectF> ChartView::Areas() const {
     const size_t count = source().size();
-    const QRectF all = QRectF(rect()).adjusted(6, 6, -6, -6);
+    const QRectF all = Area();
     if (arrangement) return arrangement(all, count);
     const QSize grid = Grid();
     const double w = all.width() / grid.width(), h = all.height() / grid.height();
@@ -95,6 +97,21 @@ QImage ChartView::Picture() {
     QImage image(size(), QImage::Format_RGB32);
     QPainter p(&image);
     Paint(p);
+    return image;
+}
+
+QImage RenderCharts(const std::vector<Chart>& charts, const std::vector<QRectF>& areas, QSize size, const QFont& font,
+                    std::vector<ChartRecord>* drawn) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    std::vector<ChartRecord> records(charts.size());
+    for (size_t i = 0; i < charts.size() && i < areas.size(); ++i) {
+        p.setPen(Qt::black);
+        DrawChart(p, charts[i], areas[i], &records[i]);
+    }
+    if (drawn) *drawn = std::move(records);
     return image;
 }
 

@@ -29,6 +29,7 @@ public:
 
     std::vector<Chart> Charts() const { return source(); }
     std::vector<QRectF> Areas() const;
+    QRectF Area() const;  // all the view draws in, inside its margin
     // Where chart i goes at the view's size and font (the geometry it is drawn with).
     ChartGeometry Geometry(size_t i) const;
     // What the last paint drew, chart by chart.
@@ -52,6 +53,10 @@ private:
     QSize least{34, 10}, preferred{64, 18};
     std::vector<ChartRecord> drawn;
 };
+
+// Draws charts into an image of the given size, each in its area, and notes what each drew.
+QImage RenderCharts(const std::vector<Chart>& charts, const std::vector<QRectF>& areas, QSize size, const QFont& font,
+                    std::vector<ChartRecord>* drawn = nullptr);
 
 // "&Close" (2) under the view; the caption names the chart. Run with RunDialog over a finished
 // result; beside a running test it is opened with Open() and the test goes on while it is shown.

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "utilities/calibration/ConversionCurves.h"
+#include "winkit/ui/testing/ChartPictures.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "utilities/calibration/TableDownload.h"
 #include "testsupport/ServiceSettingsStore.h"
@@ -63,6 +64,50 @@ TEST(ConversionCurves, StaircaseWhereTheTableSaysAndShortMarginsInRed) {
     EXPECT_EQ(image.pixelColor(bottomOf(layout.MarginBar(4, false)).toPoint()), MarginShort);
     EXPECT_EQ(image.pixelColor(bottomOf(layout.MarginBar(4, true)).toPoint()), MarginGood);
     EXPECT_FALSE(ReferencesOf(t, 4).Separated());
+}
+
+// Every cell's chart carries its number, and every margin bar stands over its own numbered cell:
+// a short margin is traced to its cell by the axis, the legend says what each colour means.
+TEST(ConversionCurves, EveryCellAndEveryMarginBarIsNumbered) {
+    ConversionTable t = Table(10, 30, 50);
+    for (int v = 14; v < 30; ++v) t[4 * 64 + v] = 7 << 4;  // cell 5: X only 4 above W
+    for (const double scale : {1.0, 1.5}) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        const QSize size(1000, 1100);
+        std::vector<ChartRecord> drawn;
+        const QImage image = RenderConversionCurves(t, size, font, &drawn);
+        KeepChartPicture(image, scale > 1 ? "conversion-curves-large" : "conversion-curves");
+        ASSERT_EQ(drawn.size(), static_cast<size_t>(CellCount) + 1);
+        for (int c = 0; c < CellCount; ++c) {
+            EXPECT_EQ(drawn[c].title, QString("Cell %1").arg(c + 1));
+            EXPECT_TRUE(drawn[c].TickTexts(false).empty()) << "0 to 63, as the key above says";
+            EXPECT_EQ(drawn[c].TickTexts(true), (std::vector<QString>{"0", "F"}));
+            EXPECT_TRUE(drawn[c].TextsOnMarks().empty()) << c << ": " << drawn[c].TextsOnMarks().front().toStdString();
+        }
+        const ChartRecord& margins = drawn.back();
+        EXPECT_EQ(margins.x.caption, "Cell");
+        EXPECT_EQ(margins.LegendNames(),
+                  (std::vector<QString>{"X - W, at least 7 (left bar)", "Y - X, at least 8 (right bar)",
+                                        "7: least X - W", "8: least Y - X", "Too small", "W: last reading of level 0",
+                                        "X: first of level 7", "Y: first of level F"}));
+        EXPECT_EQ(margins.TickTexts(false).front(), "1");
+        EXPECT_EQ(margins.TickTexts(false).back(), "47");
+        // Cell 5's short bar lies between the labelled ticks around cell 5.
+        const CurveLayout layout(size, font);
+        const QRectF shortBar = layout.MarginBar(4, false);
+        EXPECT_EQ(image.pixelColor(QPointF(shortBar.center().x(), shortBar.bottom() - 2).toPoint()), MarginShort);
+        double before = -1e9, after = 1e9;
+        for (const ChartText& tick : margins.x.ticks) {
+            const int cell = tick.text.toInt();
+            if (cell <= 5) before = std::max(before, tick.rect.center().x());
+            if (cell >= 5) after = std::min(after, tick.rect.center().x());
+        }
+        EXPECT_LE(before, shortBar.center().x() + shortBar.width());
+        EXPECT_GE(after, shortBar.center().x() - shortBar.width());
+        const auto inTheWay = margins.TextsInEachOthersWay(QRectF(QPointF(0, 0), size));
+        EXPECT_TRUE(inTheWay.empty()) << inTheWay.front().toStdString();
+    }
 }
 
 // The dialog's one added button shows both heads' tables from the files named in its fields.

@@ -202,6 +202,18 @@ TEST_F(Helpers, AdDisplayOn21USBWritesTheSolenoidOnlyOnChangeAndShowsNewValues) 
         ASSERT_TRUE(WaitFor([&] { return scanner.RegisterWrites(0, RegSolenoid).size() == 2; }));
         scanner.sim->SetRegister(0, 136, 0x81);
         EXPECT_TRUE(WaitFor([&] { return values->text() == "81 40 08"; }));
+        // The chart stands beside the values and writes the same newest values.
+        auto* chart = d.findChild<AdStripChart*>("adChart");
+        ASSERT_NE(chart, nullptr);
+        const QRect valuesAt(values->mapTo(&d, QPoint(0, 0)), values->size());
+        const QRect chartAt(chart->mapTo(&d, QPoint(0, 0)), chart->size());
+        EXPECT_GE(chartAt.left(), valuesAt.right()) << "beside, not under";
+        EXPECT_LT(chartAt.top(), valuesAt.bottom());
+        chart->Picture();
+        std::vector<QString> latest;
+        for (const ChartText& t : chart->Drawn().at(0).latest) latest.push_back(t.text);
+        std::sort(latest.begin(), latest.end());
+        EXPECT_EQ(latest, (std::vector<QString>{"129", "64", "8"})) << "81 40 08 in decimal";
         Click(d, "close");
         EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
     });

@@ -10,6 +10,7 @@
 
 #include "utilities/loopback/LoopbackDialog.h"
 #include "utilities/loopback/LoopbackTimeline.h"
+#include "winkit/ui/testing/ChartPictures.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "testsupport/SimulatedUSBRig.h"
 #include "winkit/ui/TabStopList.h"
@@ -141,6 +142,39 @@ TEST_F(LoopbackWindow, AnUnopenableScannerGivesTheStartWarningAndNoDialog) {
     EXPECT_FALSE(LoopbackTest(rig.context, FiberOptic, false));
     op.Verify();
     EXPECT_EQ(op.Count(DialogKind::Dialog), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// From fixed passes: the channels named from the top, the passes numbered, the newest pass
+// written out with the channels that failed, the colours named.
+TEST(LoopbackTimelineChart, NamesTheChannelsAndTheNewestPass) {
+    for (const double scale : {1.0, 1.5}) {
+        LoopbackTimeline timeline;
+        QFont font = timeline.font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        timeline.setFont(font);
+        timeline.resize(timeline.sizeHint());
+        for (uint32_t pass = 1; pass <= 60; ++pass)
+            timeline.Add(pass, {pass % 2 == 1, false, pass % 7 == 0, pass == 60});
+        KeepChartPicture(timeline.Picture(), scale > 1 ? "loopback-timeline-large" : "loopback-timeline");
+        const ChartRecord& r = timeline.Drawn().at(0);
+        EXPECT_EQ(r.TickTexts(true), (std::vector<QString>{"Bed", "Top", "Bottom", "Printer"}));
+        EXPECT_EQ(r.x.caption, "Pass");
+        EXPECT_EQ(r.x.low, 0.5) << "all 60 passes fit";
+        EXPECT_EQ(r.LegendNames(), (std::vector<QString>{"Passed", "Failed"}));
+        EXPECT_NE(r.Find("Pass 60: Printer failed"), nullptr);
+        EXPECT_EQ(r.bars.size(), 4u * 60u);
+        const QImage picture = timeline.Picture();
+        EXPECT_EQ(picture.pixelColor(timeline.TickCentre(59, 0)), LoopbackTimeline::FailColour());
+        EXPECT_EQ(picture.pixelColor(timeline.TickCentre(58, 0)), LoopbackTimeline::PassColour());
+        EXPECT_EQ(picture.pixelColor(timeline.TickCentre(56, 2)), LoopbackTimeline::FailColour());
+        EXPECT_TRUE(r.TextsOnMarks().empty()) << r.TextsOnMarks().front().toStdString();
+        const auto inTheWay = r.TextsInEachOthersWay(QRectF(timeline.rect()));
+        EXPECT_TRUE(inTheWay.empty()) << inTheWay.front().toStdString();
+    }
 }
 
 }  // namespace

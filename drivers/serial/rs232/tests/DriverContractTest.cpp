@@ -1,12 +1,13 @@
-// What every RS-232 driver owes the programs through OMRScanner, whatever the model.
+// What every RS-232 driver owes the programs through OMRScanner beyond the contract of every
+// module (drivers/contract): the reset on open, the line settings, the whole sheet record with
+// its option text, a reset scanner that waits to be made ready.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
 
-#include "drivers/serial/rs232/tests/DriverBench.h"
-#include "drivers/module/ModuleVersion.h"
+#include "testsupport/RS232DriverBench.h"
 
 namespace {
 
@@ -82,55 +83,6 @@ TEST_P(DriverContract, OpenResetsTheScanner) {
     EXPECT_EQ(bench.sim->Received(), Bytes({0x14, 0x04, 0x0D, 0x0A}) + Bytes("s0"));
 }
 
-TEST_P(DriverContract, ArgumentsOutsideTheirRange) {
-    DriverBench bench(GetParam());
-    OMRScanner* d = bench.driver;
-    struct Op {
-        const char* name;
-        std::function<void()> call;
-    };
-    const Op ops[] = {
-        {"StackSheet(3)", [&] { d->StackSheet(3); }},
-        {"StackSheet(-1)", [&] { d->StackSheet(-1); }},
-        {"FlushTransport(0)", [&] { d->FlushTransport(0); }},
-        {"FlushTransport(3)", [&] { d->FlushTransport(3); }},
-        {"SetScanMode(10)", [&] { d->SetScanMode(10); }},
-        {"SetThicknessMode(2)", [&] { d->SetThicknessMode(2); }},
-        {"SetPrintInverted(2)", [&] { d->SetPrintInverted(2); }},
-        {"IsDisplayButtonPressed(2)", [&] { d->IsDisplayButtonPressed(2); }},
-        {"ReadSheet stacker 3", [&] { d->ReadSheet(nullptr, 3, false); }},
-    };
-    const size_t mark = bench.Mark();
-    for (const Op& op : ops) {
-        SCOPED_TRACE(op.name);
-        try {
-            op.call();
-            ADD_FAILURE() << "no error";
-        } catch (const OMRScanner::InvalidArgument& e) {
-            EXPECT_STREQ(e.message, "Unexpected Invalid Argument Error");
-        }
-    }
-    EXPECT_TRUE(bench.SentSince(mark).empty()) << "a refused argument sends nothing";
-}
-
-TEST_P(DriverContract, USBOnlyOperationsAreNotImplemented) {
-    DriverBench bench(GetParam());
-    OMRScanner* d = bench.driver;
-    uint8_t buffer[16];
-    const std::function<void()> ops[] = {
-        [&] { d->GetController(0); },
-        [&] { d->IsPrePick(); },
-        [&] { d->OpenUSB(0, false); },
-        [&] { d->GetStatus21(buffer); },
-        [&] { d->GetReadHeadStatus15(buffer); },
-        [&] { d->GetBedStatus10(buffer); },
-        [&] { d->SuppressHeadBreak(true); },
-        [&] { d->SetPrePick(true); },
-        [&] { d->SetThicknessLimits(1, 2); },
-    };
-    for (const auto& op : ops) EXPECT_THROW(op(), OMRScanner::FunctionNotImplemented);
-}
-
 TEST_P(DriverContract, ReadsASheetIntoTheRecord) {
     DriverBench bench(GetParam());
     const SimulatedSheet sheet = MakeDemoSheet(9, 100, 60, true);
@@ -142,26 +94,6 @@ TEST_P(DriverContract, ReadsASheetIntoTheRecord) {
     EXPECT_EQ(*record, sheet.record);
     EXPECT_EQ(record->OptionFields(), (std::vector<std::string>{"1 00010009", "DEMO"}));
     EXPECT_EQ(record->thickness, 49u);
-}
-
-TEST_P(DriverContract, DriverVersionComesFromTheModuleFile) {
-    DriverBench bench(GetParam(), false);
-    char version[64];
-    std::memset(version, 'x', sizeof version);
-    bench.driver->GetDriverVersion(version, sizeof version);  // no open needed
-    EXPECT_STREQ(version, CORVAN_EXPECTED_VERSION);
-
-    // The same text, read from the file without loading it.
-    const std::string file = std::string(CORVAN_MODULE_DIR_FOR_TESTS) + "/lib" + FactsOf(GetParam()).name + ".so";
-    std::string fromFile;
-    ASSERT_TRUE(corvan::ReadModuleVersion(file.c_str(), fromFile));
-    EXPECT_EQ(fromFile, version);
-
-    // A short buffer gets a cut, terminated text.
-    char small[3];
-    std::memset(small, 'x', sizeof small);
-    bench.driver->GetDriverVersion(small, sizeof small);
-    EXPECT_EQ(std::string(small), std::string(CORVAN_EXPECTED_VERSION).substr(0, 2));
 }
 
 TEST_P(DriverContract, DestroyingADriverClosesItsPort) {

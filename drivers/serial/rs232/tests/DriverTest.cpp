@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "drivers/serial/rs232/tests/DriverBench.h"
+#include "testsupport/RS232DriverBench.h"
 
 namespace {
 
