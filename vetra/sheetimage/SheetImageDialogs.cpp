@@ -178,6 +178,8 @@ void SheetImageDialog::showEvent(QShowEvent* event) {
     placed = true;
     // The middle of the work area of the parent's screen, the frame included.
     CentreInWorkArea(this);
+    // An image of errors opens on the first of them.
+    view->ShowFirstMark();
     view->setFocus();
     if (scan) QTimer::singleShot(0, this, &SheetImageDialog::Scan);
 }
@@ -192,6 +194,7 @@ void SheetImageDialog::Scan() {
 void SheetImageDialog::SwitchSide() {
     state.side = state.side == SheetRecord::Front ? SheetRecord::Back : SheetRecord::Front;
     view->SetSide(state.side, state.CellsOf(state.side));
+    view->ShowFirstMark();
 }
 
 void SheetImageDialog::Print() {
