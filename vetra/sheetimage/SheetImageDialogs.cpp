@@ -21,6 +21,7 @@
 
 #include "vetra/sheetimage/ImageView.h"
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/PathBrowse.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/sheetimage/SheetImage.h"
 #include "connection/WindowPlacement.h"
@@ -321,13 +322,13 @@ void PrintSheetImageDialog::DestinationChanged() {
 }
 
 void PrintSheetImageDialog::Browse() {
-    FileRequest request;
-    request.owner = this;
-    request.caption = QStringLiteral("Browse For Text File");
-    request.directory = QDir::currentPath();
-    request.filter = QStringLiteral("Text Files (*.txt)");
-    request.defaultSuffix = QStringLiteral("txt");
-    if (const std::optional<QString> chosen = Operator().OpenFile(request)) path->setText(*chosen);
+    PathBrowse how;
+    how.request.owner = this;
+    how.request.caption = QStringLiteral("Browse For Text File");
+    how.request.filter = QStringLiteral("Text Files (*.txt)");
+    how.request.defaultSuffix = QStringLiteral("txt");
+    how.selectChosen = false;
+    BrowseForPath(*path, how);
 }
 
 void PrintSheetImageDialog::accept() {
