@@ -60,7 +60,7 @@ macro(corvan_package)
   set(_pk ${PROJECT_SOURCE_DIR}/packaging)
 
   # The command-line tools.
-  foreach(tool corvan-ports corvan-modules corvan_rs232_simulator corvan_module_version)
+  foreach(tool corvan-ports corvan-modules corvan_rs232_simulator corvan_module_version corvan-replay)
     corvan_manual_page(${tool}.1)
   endforeach()
 
@@ -72,6 +72,7 @@ macro(corvan_package)
       install(FILES ${_pk}/icons/${_icon}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
       corvan_manual_page(${program}.1)
     endforeach()
+    corvan_manual_page(corvan-report.1)
     # The service program's demo firmware and tables, which corvan-demo copies into its folder.
     foreach(part Firmware Tables)
       if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/utilities/demo/${part})

@@ -33,7 +33,9 @@ for f in usr/bin/Vetra usr/bin/corvan-ports usr/bin/corvan-modules usr/bin/corva
          usr/bin/corvan-demo usr/lib/udev/rules.d/60-corvan-serial.rules usr/share/corvan/settings.reg \
          usr/share/corvan/templates/Desktst.tpl usr/share/applications/Vetra.desktop \
          usr/share/icons/hicolor/scalable/apps/vetra.svg usr/share/man/man1/Vetra.1.gz \
-         usr/share/man/man1/corvan-ports.1.gz usr/share/doc/corvan/copyright; do
+         usr/share/man/man1/corvan-ports.1.gz usr/share/doc/corvan/copyright \
+         usr/bin/corvan-replay usr/bin/corvan-report usr/share/man/man1/corvan-replay.1.gz \
+         usr/share/man/man1/corvan-report.1.gz; do
   [ -e "$root/$f" ] || fail "$f is missing from the package"
 done
 

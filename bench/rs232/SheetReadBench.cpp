@@ -1,9 +1,14 @@
 // Host CPU of one sheet read (driver, protocol, decoding) against the unpaced simulator,
-// as a share of the time the same bytes take on the wire at 115200 baud.
+// as a share of the time the same bytes take on the wire at 115200 baud; with the third
+// argument 1, the session recording (CORVAN_SERIAL_TRACE) is on.
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "markhub/OMRFactory.h"
 #include "simulator/rs232/RS232Simulator.h"
@@ -20,6 +25,13 @@ double ThreadCpuSeconds() {
 void BM_SheetReadHostCpu(benchmark::State& state) {
     const Model model = static_cast<Model>(state.range(0));
     const int tms = static_cast<int>(state.range(1));
+    const bool traced = state.range(2) != 0;
+    const std::string traceDir = "/tmp/corvan-bench-trace-" + std::to_string(getpid());
+    if (traced) {
+        std::filesystem::create_directories(traceDir);
+        setenv("CORVAN_SERIAL_TRACE", traceDir.c_str(), 1);
+        setenv("CORVAN_SERIAL_TRACE_LIMIT", "1G", 1);  // every record written, none rotated away
+    }
     auto sim = CreateRS232Simulator(model, "rs232-bench");
     PortTable::SetOverride(0, "virtual:rs232-bench");
     OMRFactory factory;
@@ -49,12 +61,19 @@ void BM_SheetReadHostCpu(benchmark::State& state) {
     state.counters["cpu_share_of_wire_pct"] = 100.0 * perSheet / wireSeconds;
     driver->Close();
     PortTable::SetOverride(0, "");
+    if (traced) {
+        unsetenv("CORVAN_SERIAL_TRACE");
+        unsetenv("CORVAN_SERIAL_TRACE_LIMIT");
+        std::filesystem::remove_all(traceDir);
+    }
 }
 BENCHMARK(BM_SheetReadHostCpu)
-    ->Args({ModelCorvanLucen4, 256})
-    ->Args({ModelCorvan3, 256})
-    ->Args({ModelCorvan8, 256})
-    ->Args({ModelCorvan3, 40})
+    ->Args({ModelCorvanLucen4, 256, 0})
+    ->Args({ModelCorvanLucen4, 256, 1})
+    ->Args({ModelCorvan3, 256, 0})
+    ->Args({ModelCorvan8, 256, 0})
+    ->Args({ModelCorvan3, 40, 0})
+    ->Args({ModelCorvan3, 40, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

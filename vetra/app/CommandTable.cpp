@@ -68,6 +68,9 @@ const CommandEntry Commands[] = {
 
     {Command::About, P::Help, Follows, "&About...", "Display program information and copyright",
      Always, nullptr, &MainWindow::ShowAbout},
+    {Command::SaveDiagnosticReport, P::Help, Follows, "Save &Diagnostic Report...",
+     "Save the versions, ports, settings, configuration and recent sessions in one file for support",
+     Always, nullptr, &MainWindow::SaveDiagnosticReport},
 };
 // clang-format on
 

@@ -28,6 +28,7 @@ enum : int {
     CreateTemplate = 41102,
     ThroughputTest = 41103,
     About = 42000,
+    SaveDiagnosticReport = 42001,
 };
 }
 

@@ -25,6 +25,7 @@
 #include "winkit/ui/ProgramIcons.h"
 #include "vetra/core/ProgramTitle.h"
 #include "connection/SheetReading.h"
+#include "vetra/report/DiagnosticReport.h"
 
 namespace {}  // namespace
 
@@ -169,6 +170,25 @@ void MainWindow::RunCommand(int command) {
         entry->run(context);
     else
         NotYetAvailable();
+}
+
+void MainWindow::SaveDiagnosticReport() {
+    FileRequest request;
+    request.owner = this;
+    request.caption = "Save Diagnostic Report";
+    request.fileName = QString::fromStdString(DiagnosticReportName());
+    request.filter = "Report Archives (*.tar);;All Files (*)";
+    request.defaultSuffix = "tar";
+    const std::optional<QString> path = Operator().SaveFile(request);
+    if (!path) return;
+    DiagnosticReportOptions options;
+    options.qtVersion = qVersion();
+    const DiagnosticReportResult result = WriteDiagnosticReport(path->toStdString(), options);
+    if (!result.ok)
+        ShowMessage(this, MessageKind::Ok | MessageKind::IconError, "Save Diagnostic Report",
+                    QString::fromStdString(result.error));
+    else
+        statusBar()->showMessage("Diagnostic report saved in " + *path);
 }
 
 void MainWindow::ShowAbout() {

@@ -39,6 +39,8 @@ public:
     void ConfigureScanner();
     void Exit();
     void ShowAbout();
+    // A file dialog, then the diagnostic report archive for support.
+    void SaveDiagnosticReport();
 
     // Where the Shift key state comes from, and how the message loop is ended (tests replace
     // both: ending the loop of a test program would end every later dialog at once).

@@ -7,16 +7,17 @@
 #include "simulator/decks/CalibrationDeck.h"
 #include "simulator/readers/ReaderSheets.h"
 #include "vetra/app/CommandTable.h"
+#include "vetra/readers/BarCodeQA.h"
 #include "vetra/demo/VerificationDemoDeck.h"
 
 namespace {
 
-// The bar code diagnostic sheets at form position "30" (printed for every kind), a few labels
-// misread.
+// The bar code diagnostic sheets at the first form position of the kind (the one "Bar Code Reader
+// QA..." starts with), a few labels misread.
 std::vector<SimulatedSheet> DemoBarCodeSheets(int kind, const DeckSetting& setting) {
     BarCodeSheetPlan plan;
     plan.readerKind = kind;
-    plan.formPosition = "30";
+    plan.formPosition = FormPositions(kind).front();
     plan.sheets = 20;
     plan.backTMs = setting.sideCount == 2 ? 40 : 0;
     plan.thickness = static_cast<int>(setting.thickness);
@@ -43,6 +44,36 @@ std::vector<SimulatedSheet> SheetAverageDeck(const DeckSetting& s) {
     return deck;
 }
 
+// Sheets 2 to 5 face up with one worn cell: cell 12 of the darkest grey row (row 19) reads 9 on
+// every sheet, so Read QA finds the error and shows it.
+std::vector<SimulatedSheet> WornCellDeck(const DeckSetting& s) {
+    CalibrationDeckOptions o;
+    o.count = 40;
+    o.sideCount = s.sideCount;
+    o.cells = s.cellsOnSide[0];
+    o.thickness = s.thickness;
+    o.overrides = {{-1, 0, 19, 12, 9}};
+    return BuildCalibrationDeck(o);
+}
+
+// Answer sheets of 84 rows on both sides, marks of every level, so Analyze's first rectangle
+// (TMs 1 to 80) fits them.
+std::vector<SimulatedSheet> AnalyzeDeck(const DeckSetting& s) {
+    return BuildDemoSheets(40, [&](int n) {
+        DemoSheetShape shape;
+        for (int side = 0; side < 2; ++side) {
+            shape.tms[side] = side < s.sideCount ? 84 : 0;
+            shape.cells[side] = s.cellsOnSide[side];
+        }
+        shape.optionText = DemoOptionText({"DEMO"});
+        shape.thickness = s.thickness;
+        return BuildDemoSheet(shape, [n](int, int t, int c) {
+            if (c % 4 == (t + n) % 4) return static_cast<uint8_t>((t * 3 + c + n) % 16);
+            return static_cast<uint8_t>((t + c + n) % 2);
+        });
+    });
+}
+
 }  // namespace
 
 const std::vector<NamedDeck>& DemoDeckTable() {
@@ -58,7 +89,9 @@ const std::vector<NamedDeck>& DemoDeckTable() {
          [](const DeckSetting& s) { return CalibrationDemoDeck(s, false, 40); }, Command::ReadQA},
         {"Calibration Deck Sheets 2-5, Face &Down",
          [](const DeckSetting& s) { return CalibrationDemoDeck(s, true, 40); }, Command::ReadQA},
+        {"Calibration Deck Sheets 2-5, One &Worn Cell", WornCellDeck, Command::ReadQA},
         {"Calibration Deck, 8 Face &Up then 8 Face Down", SheetAverageDeck, Command::CalibrationSheetAverage},
+        {"&Analyze Sheets, 84 Rows", AnalyzeDeck, Command::Analyze},
         // Five scans' worth of diagnostic sheets: read by a head set right, and by one set off.
         {"&Line Read Alignment Sheets, Head Aligned", [](const DeckSetting& s) { return AlignmentDemoSheets(s, true); },
          Command::LineReadHeadAlignment},

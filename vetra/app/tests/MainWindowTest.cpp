@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -19,6 +22,7 @@
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "connection/SheetReading.h"
 #include "vetra/app/Startup.h"
+#include "testsupport/ScratchDirectory.h"
 #include "drivers/module/ModuleVersion.h"
 
 namespace {
@@ -164,6 +168,8 @@ TEST_F(MainWindowTest, StatusBarHelp) {
          "Scan sheets and verify marks are sufficiently light or dark based on a template (.tpl) file"},
         {Command::ThroughputTest, "Scan sheets and display throughput in sheets per hour"},
         {Command::About, "Display program information and copyright"},
+        {Command::SaveDiagnosticReport,
+         "Save the versions, ports, settings, configuration and recent sessions in one file for support"},
     };
     for (const auto& c : cases) {
         window.ShowHelpFor(window.Action(c.command));
@@ -175,7 +181,7 @@ TEST_F(MainWindowTest, StatusBarHelp) {
     int withText = 0;
     for (QAction* a : window.findChildren<QAction*>())
         if (a->data().isValid() && std::string(CommandHelpText(a->data().toInt())) != "Ready") ++withText;
-    EXPECT_EQ(18, withText);
+    EXPECT_EQ(19, withText);
 }
 
 // Through the real menu bar: the keyboard opens and walks a popup, the mouse hovers items.
@@ -242,10 +248,15 @@ TEST_F(MainWindowTest, MenuTextsAndNumbers) {
     const struct {
         int command;
         const char* text;
-    } cases[] = {{40000, "&Configure..."},         {40001, "E&xit"},
-                 {41000, "Sheet &Image"},          {41003, "Select &Stacker Test..."},
-                 {41007, "Read &Verification..."}, {41010, "&Optical Character Reader Test..."},
-                 {41102, "Create T&emplate..."},   {42000, "&About..."}};
+    } cases[] = {{40000, "&Configure..."},
+                 {40001, "E&xit"},
+                 {41000, "Sheet &Image"},
+                 {41003, "Select &Stacker Test..."},
+                 {41007, "Read &Verification..."},
+                 {41010, "&Optical Character Reader Test..."},
+                 {41102, "Create T&emplate..."},
+                 {42000, "&About..."},
+                 {42001, "Save &Diagnostic Report..."}};
     for (const auto& c : cases) {
         ASSERT_NE(nullptr, window.Action(c.command));
         EXPECT_EQ(c.text, window.Action(c.command)->text());
@@ -368,6 +379,38 @@ TEST_F(MainWindowTest, AboutBoxAndCommandsNotYetAvailable) {
     }
 }
 
+// Help > "Save Diagnostic Report...": the file dialog through the operator, then the archive there;
+// cancelling writes nothing, and a folder that cannot be written says so.
+TEST_F(MainWindowTest, SaveDiagnosticReportAsksWhereThenWritesTheArchive) {
+    ScratchDirectory dir;
+    MainWindow window(context);
+    ScriptedOperator op;
+    const std::string path = dir.File("support.tar");
+    op.ExpectSaveFile().AnswerFile(QString::fromStdString(path));
+    window.RunCommand(Command::SaveDiagnosticReport);
+    op.Verify();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::ifstream in(path, std::ios::binary);
+    char header[512] = {};
+    in.read(header, sizeof header);
+    EXPECT_STREQ(header, "README.txt");
+    EXPECT_EQ(std::string(header + 257, 5), "ustar");
+    EXPECT_EQ(op.Record().front().caption, "Save Diagnostic Report");
+    EXPECT_TRUE(op.Record().front().fileName.startsWith("corvan-report-"))
+        << op.Record().front().fileName.toStdString();
+
+    std::filesystem::remove(path);
+    op.ExpectSaveFile().Cancel();
+    window.RunCommand(Command::SaveDiagnosticReport);
+    op.Verify();
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    op.ExpectSaveFile().AnswerFile(QString::fromStdString(dir.File("missing/support.tar")));
+    op.ExpectMessage().TextContains("Cannot write").Icon(MessageIcon::Error).Caption("Save Diagnostic Report");
+    window.RunCommand(Command::SaveDiagnosticReport);
+    op.Verify();
+}
+
 // The "Scanning..." window is application-modal, but a shortcut or a queued activation can still
 // reach the menu while a read processes events: nothing starts until the read is over.
 TEST_F(MainWindowTest, CommandsAreIgnoredWhileAReadIsInProgress) {
@@ -401,7 +444,7 @@ TEST_F(MainWindowTest, MenuLayoutComesFromTheTable) {
     const std::vector<std::pair<QString, std::vector<int>>> expected = {
         {"&File", {40000, 0, 40001}},
         {"&Diagnostic", {41000, 0, 41001, 41002, 41003, 41004, 0, 41005, 41006, 41007, 41008, 0, 41009, 41010, 0, -1}},
-        {"&Help", {42000}},
+        {"&Help", {42000, 42001}},
     };
     const auto items = [&](QMenu* menu) {
         std::vector<int> out;
@@ -423,7 +466,7 @@ TEST_F(MainWindowTest, MenuLayoutComesFromTheTable) {
         EXPECT_EQ(QString::fromUtf8(entry.menuText), action->text());
         EXPECT_STREQ(entry.helpText, CommandHelpText(entry.number));
     }
-    EXPECT_EQ(18u, VetraCommands().size());
+    EXPECT_EQ(19u, VetraCommands().size());
 }
 
 TEST_F(MainWindowTest, TheProgramsOwnIconInTheWindowAndTheAboutBox) {

@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -26,6 +28,8 @@
 
 #include "vetra/demo/DemoSimulator.h"
 #include "vetra/transport/DisplayTestDialog.h"
+#include "vetra/readqa/ReadQARun.h"
+#include "vetra/core/Procedures.h"
 #include "winkit/ui/ActionPanel.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"
@@ -621,4 +625,84 @@ TEST_F(DemoTest, SimulatorMenusHaveOneAcceleratorEachAndTickTheDeckInTheHopper) 
     EXPECT_EQ(QStringList{DefaultDemoDeckName}, ticked());
     ASSERT_TRUE(demo.LoadDeck("&Thickness Deck"));
     EXPECT_EQ(QStringList{"&Thickness Deck"}, ticked());
+}
+
+// The decks made for a procedure fit its first settings: Analyze's rectangle of TMs 1 to 80 scans
+// without asking for more timing marks, and Read QA finds the worn cell and plots its row.
+TEST_F(DemoTest, DecksFitTheProceduresFirstSettings) {
+    Attach(ModelCorvanLucen4);
+    MainWindow window(context, &demo);
+    context.parent = &window;
+    const auto label = [](QWidget& d, int id) {
+        auto* l = d.findChild<QLabel*>(QString::number(id));
+        return l ? l->text() : QString("?");
+    };
+
+    ASSERT_TRUE(demo.LoadDeck("&Analyze Sheets, 84 Rows"));
+    op.ExpectDialog("ANALYZESETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+    op.ExpectDialog("ANALYZERESULTS").Do([&](QDialog& d) {
+        EXPECT_EQ("10 sheets scanned", label(d, 2700));
+        d.reject();
+    });
+    op.ExpectDialog("ANALYZESETUP").Result(QDialog::Rejected);
+    window.RunCommand(Command::Analyze);
+    op.Verify();
+
+    ASSERT_TRUE(demo.LoadDeck("Calibration Deck Sheets 2-5, One &Worn Cell"));
+    op.ExpectMessage(ReadQASetupText).Caption("Read QA Setup").Answer(Button::Ok);
+    op.ExpectMessage("The top read head failed with 1 error.\nDo you want to see the error location?")
+        .Caption("Read QA Results")
+        .Answer(Button::Yes);
+    bool plotted = false;
+    op.ExpectDialog("READQAERRORS").Do([](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("2900");
+        ASSERT_NE(nullptr, list);
+        ASSERT_EQ(1, list->count());
+        EXPECT_TRUE(list->item(0)->text().startsWith("19\t12\t")) << list->item(0)->text().toStdString();
+        d.findChild<QPushButton*>("2901")->click();  // "&Plot..."
+        d.reject();
+    });
+    op.ExpectDialog("READQAPLOT").Do([&](QDialog& d) {
+        plotted = true;
+        d.reject();
+    });
+    op.ExpectMessage(ReadQASetupText).Caption("Read QA Setup").Answer(Button::Cancel);
+    window.RunCommand(Command::ReadQA);
+    op.Verify();
+    EXPECT_TRUE(plotted);
+}
+
+// The bar code deck of the fitted reader is read by "Bar Code Reader QA..." at the form position
+// it starts with: every sheet is scanned and most labels read as the position prints them.
+TEST_F(DemoTest, BarCodeDeckFitsTheQAsFirstFormPosition) {
+    config.Record().model = ModelCorvanLucen4;
+    config.CurrentModelSettings().optionalReader = 1;  // the scanner reports the BCR-II
+    Attach(ModelCorvanLucen4);
+    ASSERT_TRUE(demo.LoadDeck("Bar Code Sheets, BCR-II (&2)"));
+    // The run ends when the hopper is empty: the operator aborts the "Scanning Error" it brings.
+    demo.refillDelayMs = 0;
+    context.scanningError = [](QWidget*, OMRScanner*, const SheetRecord&) { return ScanningErrorAbort; };
+    const auto text = [](QDialog& d, int id) {
+        auto* w = d.findChild<QLabel*>(QString::number(id));
+        return w ? w->text() : QString("?");
+    };
+    QString position, scanned, total;
+    op.ExpectDialog("BARCODEREADERQASETUP").Do([&](QDialog& d) {
+        position = d.findChild<QComboBox*>("3901")->currentText();
+        d.findChild<QPushButton*>("1")->click();
+    });
+    op.ExpectDialog("BARCODEREADERQAPROGRESS")
+        .Do([&](QDialog& d) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
+            scanned = text(d, 4021);
+            total = text(d, 4022);
+        })
+        .Within(60000);
+    op.ExpectDialog("BARCODEREADERQALABELPOSITIONSUMMARY").Result(QDialog::Rejected);
+    op.ExpectDialog("BARCODEREADERQASETUP").Result(QDialog::Rejected);
+    RunBarCodeReaderQA(context);
+    op.Verify();
+    EXPECT_EQ("25", position);
+    EXPECT_EQ("20", scanned);
+    EXPECT_GT(total.toDouble(), 80.0) << total.toStdString();
 }
