@@ -15,6 +15,8 @@
 
 namespace {
 
+bool grewTooMuch = false;
+
 long ResidentKiB() {
     long pages = 0, resident = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -75,10 +77,20 @@ void BM_ReadVerificationShiftMemory(benchmark::State& state) {
     state.counters["growth_over_100000_sheets_kB"] = static_cast<double>(after - before);
     std::printf("resident after %d sheets: %ld kB; growth over the next %d: %ld kB\n", Warmup, before, Shift,
                 after - before);
-    if (after - before > 1024) state.SkipWithError("resident memory grew by more than 1 MB over the shift");
+    if (after - before > 1024) {
+        grewTooMuch = true;
+        state.SkipWithError("resident memory grew by more than 1 MB over the shift");
+    }
 }
 BENCHMARK(BM_ReadVerificationShiftMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A shift that grows fails the program, so the package build's benchmark run stops on it.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return grewTooMuch ? 1 : 0;
+}

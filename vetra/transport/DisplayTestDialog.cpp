@@ -14,11 +14,11 @@
 
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/ProgramTitle.h"
-#include "vetra/core/Scanner.h"
+#include "vetra/core/SheetSource.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/transport/RunStopButtons.h"
 
-DisplayTestDialog::DisplayTestDialog(QWidget* owner, Scanner& scanner) : QDialog(owner), scanner(scanner) {
+DisplayTestDialog::DisplayTestDialog(QWidget* owner, SheetSource& scanner) : QDialog(owner), scanner(scanner) {
     setObjectName("DISPLAYTESTSETUP");
     setWindowTitle(DisplayTestCaption);
     auto* layout = new QVBoxLayout(this);
@@ -132,11 +132,4 @@ void DisplayTestDialog::Stop() {
     edits[0]->setFocus();
     edits[0]->selectAll();
     UpdateRunEnabled();
-}
-
-void RunDisplayTest(ProcedureContext& context) {
-    Scanner scanner(context);
-    if (!scanner.Open(context.parent)) return;
-    DisplayTestDialog dialog(context.parent, scanner);
-    RunDialog(dialog);
 }
