@@ -189,7 +189,8 @@ TEST_P(DriverContract, ReadsASheetIntoTheRecord) {
         SheetSide& s = sheet.record.Side(side);
         s.tmCount = static_cast<uint32_t>(12 + side);
         for (uint32_t t = 0; t < s.tmCount; ++t)
-            for (int c = 0; c < 47; ++c) s.rows[t][c] = static_cast<uint8_t>((t + static_cast<uint32_t>(c) + side) % 16);
+            for (int c = 0; c < 47; ++c)
+                s.rows[t][c] = static_cast<uint8_t>((t + static_cast<uint32_t>(c) + side) % 16);
     }
     sheet.record.thickness = 4;
     bench->AddSheet(sheet);
