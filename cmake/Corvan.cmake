@@ -1,5 +1,30 @@
 # Helpers shared by every folder.
 
+# corvan_test_environment(VAR): the environment every test runs in, GoogleTest program or plain
+# command alike: offscreen, the build's driver modules and, in the race detector's build, its
+# options and suppressions (Qt's libraries are not built with the race detector: reports from
+# inside them are dropped).
+function(corvan_test_environment var)
+  set(environment "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}")
+  if(CORVAN_TSAN)
+    list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp")
+  endif()
+  set(${var} "${environment}" PARENT_SCOPE)
+endfunction()
+
+# Every program with the label `tsan` (built by the target tsan_tests); the list of their files is
+# written to tsan-programs.txt in the build folder, for the run of each program as a whole.
+# A program with a test that starts another process does not take the label: Qt starts the child
+# with clone() sharing the parent's memory, outside the race detector's fork handling, and from
+# then on the detector no longer sees that program's own locking (every later exchange over a
+# virtual line shows as a race, though each side holds the line's mutex).
+add_custom_target(tsan_tests)
+function(corvan_write_tsan_programs)
+  get_property(programs GLOBAL PROPERTY CORVAN_TSAN_PROGRAMS)
+  list(JOIN programs "\n" text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tsan-programs.txt CONTENT "${text}\n")
+endfunction()
+
 # corvan_test(NAME SOURCES... LIBS ... [SERIAL]): a GoogleTest executable registered with CTest.
 # SERIAL runs its tests alone: they time real waits against simulated devices on other threads,
 # and a neighbour loading the other core (sanitizer builds on two cores) would skew them.
@@ -16,10 +41,11 @@ function(corvan_test name)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  set(environment "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}")
-  if(CORVAN_TSAN)
-    # Qt's libraries are not built with the race detector: reports from inside them are dropped.
-    list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp")
+  corvan_test_environment(environment)
+  if("tsan" IN_LIST T_LABELS)
+    # The race detector's build runs these programs once more as wholes (tools/test.sh).
+    add_dependencies(tsan_tests ${name})
+    set_property(GLOBAL APPEND PROPERTY CORVAN_TSAN_PROGRAMS "$<TARGET_FILE:${name}>")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL ${serial})
   # gtest_discover_tests hands its PROPERTIES on as one flat list, so a list value keeps only its

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/ThreadHandOff.h"
 #include "connection/WindowPlacement.h"
 
 // ---- ReadyWatcher ----
@@ -117,12 +118,9 @@ ScanningErrorChoice RunScanningErrorWindow(QWidget* owner, OMRScanner& driver, c
     window.adjustSize();
     QPointer<QDialog> target(&window);
     ReadyWatcher watcher(driver, [target] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [target] {
-                if (target) target->done(ScanningErrorRetry);
-            },
-            Qt::QueuedConnection);
+        PostToThreadOf(qApp, [target] {
+            if (target) target->done(ScanningErrorRetry);
+        });
     });
     if (frame.width() > 0 && frame.height() > 0) {
         QScreen* screen = PlacementScreen(&window);

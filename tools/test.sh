@@ -27,13 +27,27 @@ step "tests"
   cd build/asan && ctest --output-on-failure -j "$jobs" --timeout 300
 )
 
-# The dialog workers' tests again under ThreadSanitizer: only those programs and what they link.
+# The threaded tests (label `tsan`) again under ThreadSanitizer: only those programs and what
+# they link.
 step "thread sanitizer"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVAN_TSAN=ON "$werror" \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build build/tsan -j "$jobs" --target utilities_tsan_tests testsupport_tests
+cmake --build build/tsan -j "$jobs" --target tsan_tests
 # Each test's ENVIRONMENT property brings the race detector's options and suppressions.
 (cd build/tsan && ctest -L tsan --output-on-failure -j "$jobs" --timeout 300)
+# CTest runs one test per process; what one test leaves running can race with the next only in
+# a program run whole, so each program runs once more that way.
+step "thread sanitizer, whole programs"
+while read -r program; do
+  [ -n "$program" ] || continue
+  log=$(mktemp)
+  start=$SECONDS
+  QT_QPA_PLATFORM=offscreen CORVAN_MODULE_DIR="$PWD/build/tsan/lib/corvan" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
+    timeout 600 "$program" >"$log" 2>&1 || { tail -80 "$log"; echo "$(basename "$program") failed"; exit 1; }
+  echo "  $(basename "$program"): $((SECONDS-start))s"
+  rm -f "$log"
+done < build/tsan/tsan-programs.txt
 
 # The Release build of the package also builds the benchmarks: each runs once, briefly, so a
 # benchmark that no longer builds or crashes is seen.

@@ -14,12 +14,15 @@
 #include "drivers/serial/SerialPort.h"
 #include "drivers/serial/VirtualLine.h"
 #include "drivers/usb/USBScannerDriver.h"
+#include "utilities/core/UtilityContext.h"
 #include "utilities/download/FirmwareDownload.h"
 #include "utilities/editor/ControllerByteCache.h"
 
-// The download's pause between records keeps the service program's window alive; there is no
-// window here.
+// The download's pause between records keeps the service program's window alive and its
+// progress lines go to the operator; there is neither here.
 void KeepWindowAlive() {}
+void UtilityContext::Step(const std::string&) {}
+void UtilityContext::Count(const std::string&, bool) {}
 
 namespace {
 
@@ -140,8 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!cache.IsLoaded(address)) std::abort();
             // A line that could not be read shows zeros.
             if (cache.HasError() && value != 0) std::abort();
-            cache.Write(address, static_cast<uint8_t>(value + 1));
-            if (cache.TakeError() && cache.Fetch(address) != value) std::abort();
+            // A typed byte shows when the controller took it, else the byte shown before stays.
+            cache.TakeError();
+            const uint8_t typed = static_cast<uint8_t>(value + 1);
+            cache.Write(address, typed);
+            if (cache.Fetch(address) != (cache.TakeError() ? value : typed)) std::abort();
             break;
         }
         case 3: SendHexImage(SmallImage(), bed); break;

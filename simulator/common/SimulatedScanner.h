@@ -3,12 +3,14 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/interface/SheetRecord.h"
@@ -108,7 +110,19 @@ struct SimulatedPrint {
     bool operator==(const SimulatedPrint&) const = default;
 };
 
-// What the scanner was told and did, for tests and the demo.
+// The records a simulator keeps of what it was told and did grow with every sheet; a simulator
+// attached to a program for a whole shift must not grow with them. Every per-sheet record is
+// appended here: once it holds twice the limit, its older half goes, so it keeps at least the
+// latest `limit` entries at an amortized constant cost.
+inline constexpr size_t SimulatorHistoryLimit = 4096;
+template <typename T, typename V>
+void AppendToHistory(std::vector<T>& history, V&& value, size_t limit = SimulatorHistoryLimit) {
+    history.push_back(std::forward<V>(value));
+    if (history.size() >= 2 * limit) history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(limit));
+}
+
+// What the scanner was told and did, for tests and the demo: the latest entries of each list (see
+// AppendToHistory; firmware downloads are kept whole).
 struct SimulatorLog {
     std::vector<std::string> displayed;  // display panel texts, in order (empty = cleared)
     std::vector<std::string> printed;    // transport printer texts, in order

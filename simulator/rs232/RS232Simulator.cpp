@@ -198,7 +198,7 @@ void RS232Simulator::Serve() {
 }
 
 void RS232Simulator::Feed(uint8_t byte) {
-    received.push_back(byte);
+    AppendToHistory(received, byte);
     switch (collecting) {
     case Collect::None: break;
     case Collect::Status:
@@ -279,15 +279,15 @@ void RS232Simulator::Finish(Collect what, const std::vector<uint8_t>& text) {
     const std::string s(text.begin(), text.end());
     switch (what) {
     case Collect::Display:
-        log.displayed.push_back(s == "`" ? std::string() : s);
-        log.events.push_back({SimulatorEvent::Kind::Displayed, log.displayed.back()});
+        AppendToHistory(log.displayed, s == "`" ? std::string() : s);
+        AppendToHistory(log.events, SimulatorEvent{SimulatorEvent::Kind::Displayed, log.displayed.back()});
         break;
     case Collect::OptionData: optionData.push_back(text); break;
     case Collect::PrintText: {
         const bool inverted = state.config[3] == '2';
-        log.printed.push_back(s);
-        log.prints.push_back({s, printPosition, inverted});
-        log.events.push_back({SimulatorEvent::Kind::Printed, s, printPosition, inverted});
+        AppendToHistory(log.printed, s);
+        AppendToHistory(log.prints, SimulatedPrint{s, printPosition, inverted});
+        AppendToHistory(log.events, SimulatorEvent{SimulatorEvent::Kind::Printed, s, printPosition, inverted});
         printPosition = 0;  // a position holds for one print
         break;
     }
@@ -435,7 +435,8 @@ void RS232Simulator::FeedSheet(SimulatedSheet sheet) {
     state.sheetInTransport = true;
     ++state.sheetsFed;
     thickness = (thicknessOverride >= 0 ? static_cast<uint32_t>(thicknessOverride) : sheet.record.thickness) & 0xFF;
-    log.events.push_back({SimulatorEvent::Kind::Fed, {}, static_cast<int>(state.sheetsFed), false, thickness});
+    AppendToHistory(log.events,
+                    SimulatorEvent{SimulatorEvent::Kind::Fed, {}, static_cast<int>(state.sheetsFed), false, thickness});
     if (sheet.fault == SheetFault::Silence) return;  // no answer at all
     // A standing fault shows on every sheet, together with the sheet's own.
     ApplyFault(standing);
@@ -448,8 +449,8 @@ void RS232Simulator::FeedSheet(SimulatedSheet sheet) {
 }
 
 void RS232Simulator::Stacked(int stacker) {
-    log.stacked.push_back(stacker);
-    log.events.push_back({SimulatorEvent::Kind::Stacked, {}, stacker});
+    AppendToHistory(log.stacked, stacker);
+    AppendToHistory(log.events, SimulatorEvent{SimulatorEvent::Kind::Stacked, {}, stacker});
 }
 
 void RS232Simulator::Reply(const std::vector<uint8_t>& text, bool damage) {

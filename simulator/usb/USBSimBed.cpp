@@ -66,8 +66,8 @@ void USBSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vect
         if (bedStatus[StStack] & StackWaiting) {
             bedStatus[StStack] &= static_cast<uint8_t>(~StackWaiting);
             const int stacker = command == 0x17 ? 1 : command == 0x16 ? 2 : 3;
-            log.stacked.push_back(stacker);
-            log.events.push_back({SimulatorEvent::Kind::Stacked, {}, stacker});
+            AppendToHistory(log.stacked, stacker);
+            AppendToHistory(log.events, SimulatorEvent{SimulatorEvent::Kind::Stacked, {}, stacker});
         }
         break;
     case 0x18:
@@ -133,11 +133,12 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
             bedStatus[StCommand] |= CmdNotReady;
             return FinishFeed(bed);
         }
-        log.events.push_back({SimulatorEvent::Kind::Fed,
-                              {},
-                              ++sheetsFed,
-                              false,
-                              static_cast<uint32_t>(std::min<uint32_t>(sheet->record.thickness, 255))});
+        AppendToHistory(log.events,
+                        SimulatorEvent{SimulatorEvent::Kind::Fed,
+                                       {},
+                                       ++sheetsFed,
+                                       false,
+                                       static_cast<uint32_t>(std::min<uint32_t>(sheet->record.thickness, 255))});
         if (fault == SheetFault::Silence || Mute(bed)) return;  // nobody answers for this sheet
         bedStatus[StPath] |= PathSheet;
         pace = std::chrono::milliseconds(feedIntervalMs);

@@ -198,7 +198,8 @@ void USBSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action
 
 void USBSimulatorImpl::FinishWrite(ControllerState& c) {
     if (c.toMemory && !c.written.empty()) log.downloads.push_back(c.written);
-    if (!c.written.empty()) c.writes.push_back({c.toMemory, c.writeStart, c.written, c.writeInBootLoader});
+    if (!c.written.empty())
+        AppendToHistory(c.writes, USBWriteRecord{c.toMemory, c.writeStart, c.written, c.writeInBootLoader});
     c.written.clear();
 }
 
@@ -220,7 +221,7 @@ std::optional<USBLinkFault> USBSimulatorImpl::TakeFault(ControllerState& c, uint
 }
 
 void USBSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Action>& out) {
-    c.commands.push_back(command);
+    AppendToHistory(c.commands, command);
     const auto fault = TakeFault(c, command);
     if (fault == USBLinkFault::NoAck) return;  // the command never arrived
     if (Framed(c)) {

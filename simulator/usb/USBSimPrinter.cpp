@@ -16,11 +16,11 @@ void USBSimulatorImpl::PrinterCommand(ControllerState& c, uint8_t command, std::
 void USBSimulatorImpl::PrinterText(ControllerState& c, uint8_t byte, std::vector<Action>& out) {
     if (byte == 0x0D) {
         c.state = State::Idle;
-        log.printed.push_back(c.text);
+        AppendToHistory(log.printed, c.text);
         // The printer has no position command: it prints where it prints.
-        log.prints.push_back({c.text, 0, c.inverted});
-        log.events.push_back({SimulatorEvent::Kind::Printed, c.text, 0, c.inverted});
-        printedInverted.push_back(c.inverted);
+        AppendToHistory(log.prints, SimulatedPrint{c.text, 0, c.inverted});
+        AppendToHistory(log.events, SimulatorEvent{SimulatorEvent::Kind::Printed, c.text, 0, c.inverted});
+        AppendToHistory(printedInverted, c.inverted);
         EndOperation(c, out);
     } else {
         c.text.push_back(static_cast<char>(byte));

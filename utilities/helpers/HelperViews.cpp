@@ -1,6 +1,9 @@
 #include "utilities/helpers/HelperViews.h"
 
+#include "winkit/ui/AccessibleView.h"
+
 #include <QPainter>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -8,7 +11,12 @@
 namespace {
 
 const char* const ByteNames[10] = {"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"};
-constexpr int HeadLabelWidth = 44;  // the head bars' names
+// The head bars' names column: the wider name and a margin.
+int HeadLabelWidth(const QWidget& view) {
+    const QFontMetrics fm(view.font());
+    return std::max(fm.horizontalAdvance(QStringLiteral("Top")), fm.horizontalAdvance(QStringLiteral("Bottom"))) + 4 +
+           fm.averageCharWidth();
+}
 
 }  // namespace
 
@@ -67,7 +75,20 @@ Chart AdStripChart::Minute() const {
 }
 
 // ---- Bed status grid ----
-BedStatusGrid::BedStatusGrid(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("bedStatusGrid")); }
+BedStatusGrid::BedStatusGrid(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("bedStatusGrid"));
+    ExposeView(this, QStringLiteral("Bed status bits"), [this] {
+        QStringList rows;
+        for (int byte = 0; byte < 10; ++byte) {
+            QStringList set;
+            for (int bit = 7; bit >= 0; --bit)
+                if (shown && (status[byte] >> bit & 1)) set << CellText(byte, bit);
+            rows << QStringLiteral("%1: %2").arg(QString::fromLatin1(ByteNames[byte]),
+                                                 set.isEmpty() ? QStringLiteral("none set") : set.join(", "));
+        }
+        return rows.join(QLatin1Char('\n'));
+    });
+}
 
 void BedStatusGrid::Show(const BedStatus& s) {
     status = s;
@@ -150,7 +171,20 @@ void BedStatusGrid::paintEvent(QPaintEvent*) {
 }
 
 // ---- Head bars ----
-HeadBars::HeadBars(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("headBars")); }
+HeadBars::HeadBars(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("headBars"));
+    ExposeView(this, QStringLiteral("Head bars"), [this] {
+        QStringList rows;
+        static const char* const names[2] = {"Top", "Bottom"};
+        for (int head = 0; head < 2; ++head) {
+            QStringList cells;
+            for (uint8_t v : values[head]) cells << QString::number(v);
+            rows << QStringLiteral("%1: %2").arg(QString::fromLatin1(names[head]),
+                                                 shown ? cells.join(QLatin1Char(' ')) : QStringLiteral("nothing read"));
+        }
+        return rows.join(QLatin1Char('\n'));
+    });
+}
 
 void HeadBars::Show(const CellValues& top, const CellValues& bottom) {
     values[0] = top;
@@ -159,10 +193,14 @@ void HeadBars::Show(const CellValues& top, const CellValues& bottom) {
     update();
 }
 
+QSize HeadBars::sizeHint() const {
+    return {HeadLabelWidth(*this) + 48 * 8 + 4, std::max(2 * 70 + 10, 2 * (fontMetrics().height() + 4) + 6)};
+}
+
 QRect HeadBars::SlotRect(int head, int position) const {
     const int rowH = (height() - 6) / 2;
-    const int barW = std::max(2, (width() - HeadLabelWidth - 4) / CellPositions);
-    return {HeadLabelWidth + position * barW, 2 + head * (rowH + 2), barW - 1, rowH};
+    const int barW = std::max(2, (width() - HeadLabelWidth(*this) - 4) / CellPositions);
+    return {HeadLabelWidth(*this) + position * barW, 2 + head * (rowH + 2), barW - 1, rowH};
 }
 
 void HeadBars::paintEvent(QPaintEvent*) {
@@ -176,7 +214,7 @@ void HeadBars::paintEvent(QPaintEvent*) {
     for (int head = 0; head < 2; ++head) {
         const QRect first = SlotRect(head, 0);
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRect(0, first.top(), HeadLabelWidth - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(QRect(0, first.top(), HeadLabelWidth(*this) - 4, first.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromLatin1(names[head]));
         for (int i = 0; i < CellPositions; ++i) {
             const QRect slot = SlotRect(head, i);

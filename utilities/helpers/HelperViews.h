@@ -65,7 +65,7 @@ public:
     // The bar's full slot (tests measure the filled part).
     QRect SlotRect(int head, int position) const;
     static QColor BarColour() { return QColor(0x20, 0x60, 0xC0); }
-    QSize sizeHint() const override { return {48 * 8 + 40, 2 * 70 + 10}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -69,6 +70,18 @@ ConfigureSheet::ConfigureSheet(QWidget* owner, const ConfigurationRecord& start)
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ConfigureSheet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ConfigureSheet::reject);
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the pages wherever the focus is: a page change can
+    // leave the focus outside the pages, where the tab widget itself no longer sees the keys.
+    auto cycle = [this](int step) {
+        pages->setCurrentIndex((pages->currentIndex() + step + pages->count()) % pages->count());
+        pages->tabBar()->setFocus();
+    };
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [cycle] { cycle(1); });
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [cycle] { cycle(-1); });
     LoadPage(ScannerPage);
     activePage = ScannerPage;
     connect(pages, &QTabWidget::currentChanged, this, [this](int page) {

@@ -300,6 +300,12 @@ void ImageViewRuler::SetColumns(int firstColumnCentre, int newPitch) {
 
 int ImageViewRuler::LineHeight() const { return LineHeightOf(font()); }
 
+void ImageViewRuler::SetLevelFont(const QFont& f) {
+    columnFont = f;
+    hasColumnFont = true;
+    update();
+}
+
 void ImageViewRuler::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect inside = contentsRect();
@@ -317,7 +323,11 @@ void ImageViewRuler::paintEvent(QPaintEvent* event) {
 
     const int bottomLine = inside.bottom() + 1 - line;
     const int tensLine = inside.bottom() + 1 - (15 * line) / 8;
-    const int digitWidth = fm.horizontalAdvance(QLatin1Char('0'));
+    int digitWidth = fm.horizontalAdvance(QLatin1Char('0'));
+    if (hasColumnFont && digitWidth >= std::abs(pitch)) {
+        p.setFont(columnFont);
+        digitWidth = QFontMetrics(columnFont).horizontalAdvance(QLatin1Char('0'));
+    }
     for (int n = 1; n <= cells; ++n) {
         const int x = firstColumn + (n - 1) * pitch - digitWidth / 2;
         if (x + digitWidth < inside.left() || x > inside.right()) continue;

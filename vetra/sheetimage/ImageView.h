@@ -74,7 +74,9 @@ class ImageViewRuler : public QFrame {
 public:
     explicit ImageViewRuler(QWidget* parent = nullptr);
     void SetLabelFont(const QFont& font);
-    void SetLevelFont(const QFont&) {}
+    // The columns' own font: the cell numbers use it when the label font's digits are wider than
+    // the column pitch (they would run together).
+    void SetLevelFont(const QFont& font);
     void SetSide(int side, int cells);
     void SetColumns(int firstColumnCentre, int pitch);
     int LineHeight() const;
@@ -87,6 +89,8 @@ protected:
 private:
     int side = 0, cells = 47;
     int firstColumn = 0, pitch = 8;
+    QFont columnFont;
+    bool hasColumnFont = false;
 };
 
 class ImageView : public QWidget {

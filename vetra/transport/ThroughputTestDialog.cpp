@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/ThreadHandOff.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/transport/RunStopButtons.h"
@@ -22,34 +23,6 @@ namespace {
 constexpr int ElapsedField = 4700, CountField = 4701, RateField = 4702;
 
 }  // namespace
-
-void RunOnThreadOf(QObject* context, const std::function<void()>& fn) {
-    if (QThread::currentThread() == context->thread()) {
-        fn();
-        return;
-    }
-    struct Call {
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false;
-    };
-    auto call = std::make_shared<Call>();
-    { std::lock_guard lock(call->mutex); }  // what this thread wrote so far is seen by fn
-    QMetaObject::invokeMethod(
-        context,
-        [call, &fn] {
-            { std::lock_guard lock(call->mutex); }
-            fn();
-            {
-                std::lock_guard lock(call->mutex);
-                call->done = true;
-            }
-            call->ended.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(call->mutex);
-    call->ended.wait(lock, [&] { return call->done; });
-}
 
 ThroughputTestDialog::ThroughputTestDialog(QWidget* owner, Scanner& scanner, MonotonicClock clock)
     : QDialog(owner), scanner(scanner), meter(clock), clock(clock) {
@@ -151,7 +124,7 @@ void ThroughputTestDialog::Worker() {
         if (!scanner.ReadSheet(this, *record, 1)) break;
         RunOnThreadOf(this, [this] { OnSheet(); });
     }
-    QMetaObject::invokeMethod(this, &ThroughputTestDialog::OnFinished, Qt::QueuedConnection);
+    PostToThreadOf(this, [this] { OnFinished(); });
     {
         std::lock_guard lock(doneMutex);
         workerDone = true;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "vetra/transport/TransportCharts.h"
+#include "winkit/ui/ThreadHandOff.h"  // RunOnThreadOf
 #include "vetra/transport/TransportRules.h"
 
 class QLabel;
@@ -24,10 +25,6 @@ class RunStopButtons;
 class Scanner;
 
 enum class ThroughputState : int { Idle, Starting, Running, Stopping };
-
-// Runs fn on the thread of `context` and returns once it has run there. The hand-over is made
-// with standard locks so that race detectors see it; fn runs at once on that thread itself.
-void RunOnThreadOf(QObject* context, const std::function<void()>& fn);
 
 class ThroughputTestDialog : public QDialog {
     Q_OBJECT

@@ -269,3 +269,32 @@ TEST_F(ConfigureSheetTest, EveryLabelWithAnAcceleratorNamesItsField) {
         }
     }
 }
+
+TEST_F(ConfigureSheetTest, CtrlTabGoesRoundThePagesWhereverTheFocusIs) {
+    ConfigureSheet sheet(nullptr, Configuration::Default());
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* pages = Find<QTabWidget>(sheet, "pages");
+    // Forward twice round, then back: each key moves one page, also after a page change left
+    // the focus on the dialog itself.
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        int page;
+    } steps[] = {{Qt::ControlModifier, Qt::Key_Tab, 1},
+                 {Qt::ControlModifier, Qt::Key_Tab, 2},
+                 {Qt::ControlModifier, Qt::Key_Tab, 3},
+                 {Qt::ControlModifier, Qt::Key_Tab, 4},
+                 {Qt::ControlModifier, Qt::Key_Tab, 0},
+                 {Qt::ControlModifier, Qt::Key_PageDown, 1},
+                 {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab, 0},
+                 {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab, 4},
+                 {Qt::ControlModifier, Qt::Key_PageUp, 3}};
+    for (const auto& step : steps) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &sheet, step.key, step.modifiers);
+        EXPECT_EQ(pages->currentIndex(), step.page);
+        sheet.setFocus();  // the focus where a page change can leave it
+    }
+}

@@ -21,6 +21,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,7 +40,13 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <typeinfo>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -68,8 +77,10 @@ QString TextOf(const QWidget* w) {
     return {};
 }
 
+QByteArray ClassName(const QWidget* w);
+
 QString Describe(const QWidget* w) {
-    QString d = QString::fromLatin1(w->metaObject()->className());
+    QString d = QString::fromLatin1(ClassName(w));
     if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
         d += QLatin1Char('#') + w->objectName();
     const QString text = TextOf(w);
@@ -105,16 +116,111 @@ int LongestLine(const QFontMetrics& fm, const QString& text) {
     return widest;
 }
 
+// Qt's own classes are named Q, a capital and a small letter ("QWidget", "QAbstractButton").
+bool IsQtName(const QByteArray& name) {
+    return name.size() > 2 && name[0] == 'Q' && std::isupper(static_cast<unsigned char>(name[1])) &&
+           std::islower(static_cast<unsigned char>(name[2]));
+}
+
+// The widget's own class, also when it declares no meta-object of its own.
+QByteArray ClassName(const QWidget* w) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(*w).name(), nullptr, nullptr, &status);
+    QByteArray name = demangled ? QByteArray(demangled) : QByteArray(w->metaObject()->className());
+    std::free(demangled);
+    return name;
+}
+
 bool IsCustomWidget(const QWidget* w) {
     // A class of the programs or the toolkit that paints its own content: built straight on a
     // plain widget, frame or scroll area (a list or a button of its own is still a list or button).
+    const QByteArray name = ClassName(w);
+    if (IsQtName(name.mid(name.lastIndexOf("::") + 1).replace(":", ""))) return false;
     const QMetaObject* meta = w->metaObject();
-    if (meta->className()[0] == 'Q') return false;
-    while (meta && meta->className()[0] != 'Q') meta = meta->superClass();
+    while (meta && !IsQtName(meta->className())) meta = meta->superClass();
     if (!meta) return false;
     const QByteArray base = meta->className();
     return base == "QWidget" || base == "QFrame" || base == "QAbstractScrollArea";
 }
+
+class TextRecorder : public QPaintEngine {
+public:
+    struct Text {
+        QString text;
+        QRectF rect;  // in the widget's coordinates
+        QRectF clip;  // empty: not clipped
+    };
+
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPoints(const QPointF*, int) override {}
+
+    void updateState(const QPaintEngineState& state) override {
+        const QPaintEngine::DirtyFlags dirty = state.state();
+        if (dirty & QPaintEngine::DirtyTransform) transform = state.transform();
+        if (dirty & (QPaintEngine::DirtyClipRegion | QPaintEngine::DirtyClipPath)) {
+            const QRectF area =
+                transform.mapRect(dirty & QPaintEngine::DirtyClipPath ? state.clipPath().boundingRect()
+                                                                      : QRectF(state.clipRegion().boundingRect()));
+            switch (state.clipOperation()) {
+            case Qt::NoClip: clip = QRectF(); break;
+            case Qt::ReplaceClip: clip = area; break;
+            case Qt::IntersectClip: clip = clip.isNull() ? area : clip.intersected(area); break;
+            }
+        }
+        if ((dirty & QPaintEngine::DirtyClipEnabled) && !state.isClipEnabled()) clip = QRectF();
+    }
+
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+        const QString text = item.text().trimmed();
+        if (text.isEmpty()) return;
+        const QRectF r(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        texts.push_back({text, transform.mapRect(r), clip});
+    }
+
+    std::vector<Text> texts;
+
+private:
+    QTransform transform;
+    QRectF clip;
+};
+
+class TextDevice : public QPaintDevice {
+public:
+    explicit TextDevice(const QWidget& w) : size(w.size()), widget(w) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable TextRecorder engine;
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return size.width();
+        case PdmHeight: return size.height();
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX: return widget.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY: return widget.logicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        case PdmNumColors: return 0;
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    QSize size;
+    const QWidget& widget;
+};
 
 class Checker {
 public:
@@ -130,6 +236,7 @@ public:
             CheckField(w);
             CheckList(w);
             CheckAccessible(w);
+            CheckPaintedTexts(w);
         }
         CheckPlacement(&window);
         for (QWidget* w : widgets) CheckPlacement(w);
@@ -434,6 +541,47 @@ private:
         const QString shown = face ? face->text(QAccessible::Description) + face->text(QAccessible::Value) : QString();
         if (accessibleName.isEmpty() || shown.isEmpty())
             Fail(w, QStringLiteral("view does not expose its name and what it shows to accessibility"));
+    }
+
+    // ---- texts a view paints itself: inside the view, whole under their clip, apart ----
+
+    void CheckPaintedTexts(QWidget* w) {
+        if (!IsCustomWidget(w)) return;
+        QWidget* canvas = w;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) canvas = area->viewport();
+        if (canvas->width() <= 0 || canvas->height() <= 0) return;
+        TextDevice device(*canvas);
+        canvas->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+        const std::vector<TextRecorder::Text>& texts = device.engine.texts;
+        const QRectF bounds(canvas->rect());
+        if (qEnvironmentVariableIsSet("CORVAN_LAYOUT_TRACE"))
+            for (const auto& t : texts)
+                qInfo("%s: \"%s\" at %g..%g clip %g..%g", qPrintable(Describe(w)), qPrintable(t.text), t.rect.left(),
+                      t.rect.right(), t.clip.left(), t.clip.right());
+        constexpr double slack = 1.5;  // rounding of glyph advances
+        for (const auto& t : texts) {
+            QRectF room = bounds;
+            if (!t.clip.isNull()) room = room.intersected(t.clip);
+            if (t.rect.left() < room.left() - slack || t.rect.right() > room.right() + slack) {
+                const int shown = static_cast<int>(
+                    std::max(0.0, std::min(t.rect.right(), room.right()) - std::max(t.rect.left(), room.left())));
+                Fail(w, QStringLiteral("painted text \"%1\" cut").arg(Shown(t.text)),
+                     static_cast<int>(std::ceil(t.rect.width())), shown);
+                return;
+            }
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                if (texts[i].text == texts[j].text) continue;  // embossed: the same text twice, a pixel apart
+                const QRectF both = texts[i].rect.intersected(texts[j].rect);
+                if (both.width() > slack && both.height() > texts[i].rect.height() / 3) {
+                    Fail(w,
+                         QStringLiteral("painted texts \"%1\" and \"%2\" overlap")
+                             .arg(Shown(texts[i].text), Shown(texts[j].text)),
+                         static_cast<int>(std::ceil(both.width())), 0);
+                    return;
+                }
+            }
     }
 
     // ---- placement: overlaps, touching texts, controls cut by their parent ----

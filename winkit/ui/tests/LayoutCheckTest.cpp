@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,6 +28,31 @@
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
+
+// A view that paints its own texts: "Bottom" right-aligned into a column too narrow for it (its
+// start falls off the view's left edge) and two labels over each other.
+class PaintedLabels : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaintedLabels(QWidget* parent, bool overlap) : QWidget(parent), overlap(overlap) {
+        setAccessibleName("labels");
+        setAccessibleDescription("Top, Bottom");
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (overlap) {
+            p.drawText(QPointF(10, 20), "Sample");
+            p.drawText(QPointF(20, 20), "Delta");
+        } else {
+            p.drawText(QRect(0, 0, 20, 20), Qt::AlignRight | Qt::AlignVCenter, "Bottom");
+        }
+    }
+
+private:
+    bool overlap;
+};
 
 // A dialog laid out from its texts: a labelled number field, a check box and two buttons.
 std::unique_ptr<QDialog> SoundDialog() {
@@ -200,6 +226,20 @@ TEST(LayoutCheck, FindsEachKindOfFault) {
              d->resize(200, 100);
              return d;
          }},
+        {"painted text cut at the view's edge", "painted text \"Bottom\" cut",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             (new PaintedLabels(d.get(), false))->setGeometry(4, 4, 100, 30);
+             d->resize(200, 60);
+             return d;
+         }},
+        {"painted texts over each other", "painted texts \"Sample\" and \"Delta\" overlap",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             (new PaintedLabels(d.get(), true))->setGeometry(4, 4, 100, 30);
+             d->resize(200, 60);
+             return d;
+         }},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -243,3 +283,5 @@ TEST(LayoutCheck, RunsTheCatalogueAtBothFontsAndKeepsTheKnownList) {
     EXPECT_NE(out.str().find("4 windows"), std::string::npos);
     EXPECT_NE(out.str().find("known: Squeezed at the normal font"), std::string::npos) << out.str();
 }
+
+#include "LayoutCheckTest.moc"
