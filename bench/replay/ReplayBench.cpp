@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "drivers/serial/SerialPort.h"
 #include "drivers/serial/SerialTrace.h"
@@ -65,5 +66,27 @@ void BM_Replay100SheetRead(benchmark::State& state) {
     state.counters["limit_ms"] = 1000;
 }
 BENCHMARK(BM_Replay100SheetRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What recording one sheet's reply costs the reading thread: the reply of a 40-TM two-sided demo
+// sheet, as the port records it in one read. Set beside BM_SheetReadHostCpu/1/40/0 (the whole
+// sheet read's CPU) for the recording's share.
+void BM_RecordOneSheetReply(benchmark::State& state) {
+    const std::vector<uint8_t> reply =
+        RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(1, 40, 40, false)));
+    // A folder of its own for each run: a process keeps one session folder per trace folder.
+    static int runs = 0;
+    const fs::path trace =
+        fs::temp_directory_path() / ("corvan-record-bench-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+    fs::create_directories(trace);
+    {
+        SerialTrace recording(SerialTrace::SessionFolder(trace.string()), "COM1", uint64_t{1} << 40);
+        if (!recording.IsWriting()) state.SkipWithError("the recording file cannot be opened");
+        for (auto _ : state) recording.Data(false, reply.data(), reply.size());
+    }
+    fs::remove_all(trace);
+    state.counters["reply_bytes"] = static_cast<double>(reply.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+BENCHMARK(BM_RecordOneSheetReply)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

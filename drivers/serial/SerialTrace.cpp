@@ -111,13 +111,58 @@ std::string SerialTrace::FileName(const std::string& sessionFolder, const std::s
 SerialTrace::SerialTrace(const std::string& sessionFolder, const std::string& portName, uint64_t limitBytes)
     : port(portName), limit(limitBytes) {
     folder = open(sessionFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    if (OpenFile() && written == 0) WriteHeader(nullptr);
+    if (folder < 0 || !OpenFile()) return;
+    if (written == 0) WriteHeader(nullptr);
+    writing = true;
+    writer = std::thread([this] { WriteItems(); });
 }
 
 SerialTrace::~SerialTrace() {
+    if (writer.joinable()) {
+        {
+            std::lock_guard lock(mutex);
+            ending = true;
+        }
+        changed.notify_all();
+        writer.join();  // everything queued is written first
+    }
     if (file) fclose(file);
     if (folder >= 0) close(folder);
+}
+
+// Far more than a burst of sheets; past it a reader waits for the writer rather than let the
+// queue grow without a bound.
+constexpr size_t QueueLimitBytes = size_t{16} << 20;
+
+void SerialTrace::Queue(Item item) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return pendingBytes < QueueLimitBytes; });
+    pendingBytes += item.text.size() + item.stamp.size();
+    pending.push_back(std::move(item));
+    lock.unlock();
+    changed.notify_all();
+}
+
+void SerialTrace::WriteItems() {
+    std::vector<Item> items;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !pending.empty() || ending; });
+            if (pending.empty()) return;
+            items.swap(pending);
+            pendingBytes = 0;
+        }
+        changed.notify_all();
+        for (const Item& item : items) {
+            if (item.data)
+                FormatData(item);
+            else
+                Put(item.text.data(), item.text.size());
+        }
+        items.clear();
+        if (file) fflush(file);
+    }
 }
 
 bool SerialTrace::OpenFile() {
@@ -142,9 +187,14 @@ bool SerialTrace::OpenFile() {
 }
 
 void SerialTrace::WriteHeader(const char* continuedFrom) {
-    char started[64];
-    const size_t n = Stamp(started, sizeof started);
-    started[n > port.size() ? n - port.size() - 1 : n] = '\0';  // the stamp without the port name
+    // Its own clock reading: a rotation runs on the writer thread, the stamps' cache on the reader's.
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char clock[32], started[64];
+    strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", &local);
+    snprintf(started, sizeof started, "%s.%06ld", clock, static_cast<long>(now.tv_usec));
     char text[512];
     int length = snprintf(text, sizeof text, "%s%d\n# port %s\n# program %s %d\n# started %s\n", FirstLinePrefix,
                           FormatVersion, port.c_str(), ProgramName().c_str(), static_cast<int>(getpid()), started);
@@ -153,8 +203,8 @@ void SerialTrace::WriteHeader(const char* continuedFrom) {
     if (length > 0) Put(text, std::min(static_cast<size_t>(length), sizeof text - 1));
 }
 
-// One record: written whole and flushed, so a crash loses at most the record in hand. Past the
-// cap the file is rotated first.
+// One record, written whole; the writer flushes after each batch it takes. Past the cap the file
+// is rotated first.
 void SerialTrace::Put(const char* text, size_t length) {
     if (!file) return;
     if (written > 0 && written + length > limit) {
@@ -162,12 +212,13 @@ void SerialTrace::Put(const char* text, size_t length) {
         file = nullptr;
         const std::string name = port + ".trace";
         const std::string old = name + ".1";
-        if (renameat(folder, name.c_str(), folder, old.c_str()) != 0) return;  // stops tracing
-        if (!OpenFile()) return;
+        if (renameat(folder, name.c_str(), folder, old.c_str()) != 0 || !OpenFile()) {
+            writing = false;  // stops tracing
+            return;
+        }
         WriteHeader(old.c_str());
     }
     fwrite(text, 1, length, file);
-    fflush(file);
     written += length;
 }
 
@@ -184,49 +235,73 @@ size_t SerialTrace::Stamp(char* text, size_t size) {
     return n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1);
 }
 
-// 16 bytes a line: offset, hex, then the printable characters ('.' for the others).
 void SerialTrace::Data(bool out, const uint8_t* bytes, size_t count) {
-    if (!file || count == 0) return;
-    static constexpr char Hex[] = "0123456789ABCDEF";
+    if (!writing || count == 0) return;
     char stamp[80];
-    const size_t stampLength = Stamp(stamp, sizeof stamp);
-    // Each line: up to stamp + 8 of head, 6 of offset, 50 of hex, 19 of text.
-    std::string record;
-    record.reserve((count / 16 + 1) * (stampLength + 8 + 6 + 50 + 20));
-    char head[32];
+    Item item;
+    item.data = true;
+    item.out = out;
+    item.stamp.assign(stamp, Stamp(stamp, sizeof stamp));
+    item.text.assign(reinterpret_cast<const char*>(bytes), count);
+    Queue(std::move(item));
+}
+
+// 16 bytes a line: offset, hex, then the printable characters ('.' for the others), formatted by
+// hand into one buffer.
+void SerialTrace::FormatData(const Item& item) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const bool out = item.out;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(item.text.data());
+    const size_t count = item.text.size();
+    const char* stamp = item.stamp.data();
+    const size_t stampLength = item.stamp.size();
+    char first[32];
+    const int firstLength = snprintf(first, sizeof first, " %s %5zu", out ? ">" : "<", count);
+    const size_t head = stampLength + static_cast<size_t>(firstLength);
+    // Each line: the head, "  OOOO  ", 49 of hex, " |", up to 16 characters, "|\n".
+    const size_t lineMax = head + 8 + 49 + 2 + 16 + 2;
+    record.resize((count + 15) / 16 * lineMax);
+    char* p = record.data();
     for (size_t offset = 0; offset < count; offset += 16) {
         if (offset == 0) {
-            record.append(stamp, stampLength);
-            snprintf(head, sizeof head, " %s %5zu", out ? ">" : "<", count);
-            record += head;
+            std::memcpy(p, stamp, stampLength);
+            std::memcpy(p + stampLength, first, static_cast<size_t>(firstLength));
         } else {
-            record.append(stampLength + 8, ' ');
+            std::memset(p, ' ', head);
         }
-        snprintf(head, sizeof head, "  %04zX  ", offset);
-        record += head;
-        char text[20] = {' ', '|'};
-        size_t t = 2;
+        p += head;
+        *p++ = ' ';
+        *p++ = ' ';
+        for (int shift = 12; shift >= 0; shift -= 4) *p++ = Hex[(offset >> shift) & 15];
+        *p++ = ' ';
+        *p++ = ' ';
+        const size_t n = std::min<size_t>(16, count - offset);
+        char* text = p + 49 + 2;
         for (size_t i = 0; i < 16; ++i) {
-            if (i == 8) record += ' ';
-            if (offset + i < count) {
+            if (i == 8) *p++ = ' ';
+            if (i < n) {
                 const uint8_t b = bytes[offset + i];
-                record += Hex[b >> 4];
-                record += Hex[b & 15];
-                record += ' ';
-                text[t++] = (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '.';
+                p[0] = Hex[b >> 4];
+                p[1] = Hex[b & 15];
+                text[i] = (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '.';
             } else {
-                record.append(3, ' ');
+                p[0] = ' ';
+                p[1] = ' ';
             }
+            p[2] = ' ';
+            p += 3;
         }
-        text[t++] = '|';
-        record.append(text, t);
-        record += '\n';
+        *p++ = ' ';
+        *p++ = '|';
+        p += n;
+        *p++ = '|';
+        *p++ = '\n';
     }
-    Put(record.data(), record.size());
+    Put(record.data(), static_cast<size_t>(p - record.data()));
 }
 
 void SerialTrace::Event(const char* format, ...) {
-    if (!file) return;
+    if (!writing) return;
     char text[1200];
     const size_t stampLength = Stamp(text, 80);
     size_t length = stampLength + static_cast<size_t>(snprintf(text + stampLength, 8, " *  "));
@@ -236,5 +311,7 @@ void SerialTrace::Event(const char* format, ...) {
     va_end(args);
     if (n > 0) length += std::min(static_cast<size_t>(n), sizeof text - length - 2);
     text[length++] = '\n';
-    Put(text, length);
+    Item item;
+    item.text.assign(text, length);
+    Queue(std::move(item));
 }

@@ -5,12 +5,17 @@
 // operation.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 class SerialTrace {
 public:
@@ -41,16 +46,28 @@ public:
     SerialTrace(const SerialTrace&) = delete;
     SerialTrace& operator=(const SerialTrace&) = delete;
 
-    bool IsWriting() const { return file != nullptr; }
+    bool IsWriting() const { return writing; }
+    // Both take the record's time at once and leave the formatting and the writing to the port's
+    // writer thread, so the reading thread pays a copy of the bytes.
     void Data(bool out, const uint8_t* bytes, size_t count);
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
+    struct Item {
+        bool data = false;  // Data: `text` holds the raw bytes
+        bool out = false;
+        std::string stamp;
+        std::string text;
+    };
     bool OpenFile();
     void WriteHeader(const char* continuedFrom);
     void Put(const char* text, size_t length);
     size_t Stamp(char* text, size_t size);
+    void Queue(Item item);
+    void WriteItems();  // the writer thread
+    void FormatData(const Item& item);
 
+    // The writer thread's own: the file, its size and the record buffer.
     FILE* file = nullptr;
     int folder = -1;  // the session folder, held open so a rotation stays in it
     std::string port;
@@ -59,4 +76,13 @@ private:
     // The formatted wall clock of the last second stamped, so each record formats only micros.
     long stampSecond = -1;
     char stampClock[32] = {};
+    std::string record;  // a data record's text, kept to spare an allocation per read
+
+    std::atomic<bool> writing{false};
+    std::mutex mutex;
+    std::condition_variable changed;  // items queued, taken, or the end
+    std::vector<Item> pending;
+    size_t pendingBytes = 0;
+    bool ending = false;
+    std::thread writer;
 };

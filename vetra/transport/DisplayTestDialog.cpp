@@ -1,5 +1,7 @@
 #include "vetra/transport/DisplayTestDialog.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,11 +14,11 @@
 
 #include "winkit/ui/OperatorInteraction.h"
 #include "vetra/core/ProgramTitle.h"
-#include "vetra/core/Scanner.h"
+#include "vetra/core/SheetSource.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/transport/RunStopButtons.h"
 
-DisplayTestDialog::DisplayTestDialog(QWidget* owner, Scanner& scanner) : QDialog(owner), scanner(scanner) {
+DisplayTestDialog::DisplayTestDialog(QWidget* owner, SheetSource& scanner) : QDialog(owner), scanner(scanner) {
     setObjectName("DISPLAYTESTSETUP");
     setWindowTitle(DisplayTestCaption);
     auto* layout = new QVBoxLayout(this);
@@ -125,15 +127,9 @@ void DisplayTestDialog::Stop() {
     }
     buttonGroup->hide();
     buttons->ShowRunning(false);
+    FitHeightToContent(*this);  // the running part is gone: not its empty room either
     scanner.Display(nullptr, 0);
     edits[0]->setFocus();
     edits[0]->selectAll();
     UpdateRunEnabled();
-}
-
-void RunDisplayTest(ProcedureContext& context) {
-    Scanner scanner(context);
-    if (!scanner.Open(context.parent)) return;
-    DisplayTestDialog dialog(context.parent, scanner);
-    RunDialog(dialog);
 }

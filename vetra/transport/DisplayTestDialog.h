@@ -14,14 +14,14 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class RunStopButtons;
-class Scanner;
+class SheetSource;
 
 inline const char* const DisplayTestCaption = "Display Test";
 
 class DisplayTestDialog : public QDialog {
     Q_OBJECT
 public:
-    DisplayTestDialog(QWidget* owner, Scanner& scanner);
+    DisplayTestDialog(QWidget* owner, SheetSource& scanner);
     ~DisplayTestDialog() override;
 
     bool Running() const { return running; }
@@ -40,7 +40,7 @@ private:
     void ShowLine(int line);
     DisplayLines Lines() const;
 
-    Scanner& scanner;
+    SheetSource& scanner;
     QLabel* labels[DisplayLineCount];
     QLineEdit* edits[DisplayLineCount];
     QGroupBox* buttonGroup;
@@ -52,7 +52,3 @@ private:
     bool running = false;
     int current = 0;
 };
-
-// "&Display Test...": opens its own connection; the dialog until "&Close".
-struct ProcedureContext;
-void RunDisplayTest(ProcedureContext& context);

@@ -82,19 +82,6 @@ void PrintTestSetupDialog::Scan() {
     accept();
 }
 
-void RunPrintTest(ProcedureContext& context) {
-    Scanner scanner(context);
-    if (!scanner.Open(context.parent)) return;
-    PrintTestSettings settings;
-    for (;;) {
-        PrintTestSetupDialog dialog(context.parent, settings);
-        if (RunDialog(dialog) != QDialog::Accepted) return;
-        settings = dialog.Settings();
-        ScanningWindow window(context.parent);
-        RunPrintSheets(scanner, window, settings);
-    }
-}
-
 // ---- select stacker ----
 
 SelectStackerSetupDialog::SelectStackerSetupDialog(QWidget* owner, const SelectStackerSettings& start,
@@ -146,21 +133,4 @@ void SelectStackerSetupDialog::Scan() {
     settings.stackers = StackerChoice{stacker[0]->isChecked(), stacker[1]->isChecked(), stacker[2]->isChecked()};
     settings.sheets = count;
     accept();
-}
-
-void RunSelectStackerTest(ProcedureContext& context) {
-    Scanner scanner(context);
-    if (!scanner.Open(context.parent)) return;
-    const Configuration& configuration = *context.configuration;
-    SelectStackerSettings settings =
-        SelectStackerStartSettings(configuration.HasSelectStacker(), configuration.HasSecondarySelectStacker());
-    const StackerAvailability available{configuration.HasSelectStacker(), configuration.HasSecondarySelectStacker(),
-                                        configuration.HasTransportPrinter()};
-    for (;;) {
-        SelectStackerSetupDialog dialog(context.parent, settings, available);
-        if (RunDialog(dialog) != QDialog::Accepted) return;
-        settings = dialog.Settings();
-        ScanningWindow window(context.parent);
-        RunStackerSheets(scanner, window, settings);
-    }
 }

@@ -53,6 +53,3 @@ private:
     NumberField* sheets;
     QPushButton* scan;
 };
-
-void RunPrintTest(ProcedureContext& context);          // "&Print Test..."
-void RunSelectStackerTest(ProcedureContext& context);  // "Select &Stacker Test..."

@@ -13,10 +13,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "vetra/core/Configuration.h"
 #include "winkit/ui/OperatorInteraction.h"
-#include "vetra/core/Scanner.h"
 #include "drivers/interface/SheetRecord.h"
 #include "winkit/ui/TabStopList.h"
 #include "vetra/core/ProcedureContext.h"
@@ -30,19 +31,12 @@ void FillLevels(QComboBox* combo, uint32_t level) {
 
 }  // namespace
 
-void SetUpThicknessTest(Scanner& scanner, int modelIndex) {
-    if (ThicknessSetUpFor(modelIndex) == ThicknessSetUp::WideLimits)
-        scanner.SetThicknessLimits(0, 15);
-    else
-        scanner.SetThicknessMode(1);
-}
-
 ThicknessTestRecord::ThicknessTestRecord() : record(std::make_unique<SheetRecord>()) { record->Clear(); }
 
 ThicknessTestRecord::~ThicknessTestRecord() = default;
 
-ThicknessTestDialog::ThicknessTestDialog(QWidget* owner, Scanner& scanner, ThicknessRange range, SheetRecord& record)
-    : QDialog(owner), scanner(scanner), range(range), record(record) {
+ThicknessTestDialog::ThicknessTestDialog(QWidget* owner, ThicknessTestRun& run) : QDialog(owner), run(run) {
+    const ThicknessRange range = run.Range();
     setObjectName("THICKNESSTESTSETUP");
     setWindowTitle("Thickness Test");
     auto* layout = new QVBoxLayout(this);
@@ -101,29 +95,27 @@ ThicknessTestDialog::ThicknessTestDialog(QWidget* owner, Scanner& scanner, Thick
 }
 
 void ThicknessTestDialog::ScanPressed() {
-    scanner.SetReady(true);
+    run.StartScan();
     timer->start();
 }
 
 void ThicknessTestDialog::ReadOne() {
-    if (!scanner.ReadSheet(this, record, 1)) return;
-    const uint32_t thickness = record.thickness;
-    ++counter;
-    thicknesses.push_back(thickness);
-    list->addItem(QString::fromStdString(ThicknessLine(counter, thickness, range)));
+    const std::optional<std::string> line = run.ReadOne();
+    if (!line) return;
+    list->addItem(QString::fromStdString(*line));
     list->setCurrentRow(list->count() - 1);
     emit SheetListed();
     if (continuous->isChecked()) timer->start();
 }
 
 void ThicknessTestDialog::MinChosen(int index) {
-    range = ChooseThicknessMin(range, static_cast<uint32_t>(index));
-    maxCombo->setCurrentIndex(static_cast<int>(range.max));
+    run.ChooseMin(static_cast<uint32_t>(index));
+    maxCombo->setCurrentIndex(static_cast<int>(run.Range().max));
 }
 
 void ThicknessTestDialog::MaxChosen(int index) {
-    range = ChooseThicknessMax(range, static_cast<uint32_t>(index));
-    minCombo->setCurrentIndex(static_cast<int>(range.min));
+    run.ChooseMax(static_cast<uint32_t>(index));
+    minCombo->setCurrentIndex(static_cast<int>(run.Range().min));
 }
 
 bool ThicknessTestDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -136,25 +128,13 @@ bool ThicknessTestDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void ThicknessTestDialog::ClearList() {
     list->clear();
-    counter = 0;
-    thicknesses.clear();
+    run.Clear();
 }
 
 void ThicknessTestDialog::ShowChart() {
     // Beside the test, never over it: the scan goes on and the chart follows each sheet.
-    auto* chart = new ThicknessStripChart(nullptr, &thicknesses, &range);
+    auto* chart = new ThicknessStripChart(nullptr, &run.Thicknesses(), run.RangeSource());
     auto* window = new ChartWindow(this, "THICKNESSCHART", "Thickness Strip Chart", chart);
     connect(this, &ThicknessTestDialog::SheetListed, chart, qOverload<>(&QWidget::update));
     window->Open();
-}
-
-void RunThicknessTest(ProcedureContext& context) {
-    Scanner scanner(context);
-    if (!scanner.Open(context.parent)) return;
-    const Configuration& configuration = *context.configuration;
-    SetUpThicknessTest(scanner, configuration.ModelIndex());
-    ThicknessTestDialog dialog(context.parent, scanner,
-                               ThicknessRangeFor(configuration.CurrentModelSettings().sheetThickness),
-                               *context.Kept<ThicknessTestRecord>().record);
-    RunDialog(dialog);
 }

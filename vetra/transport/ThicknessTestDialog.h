@@ -10,12 +10,12 @@
 
 #include "vetra/transport/TransportCharts.h"
 #include "vetra/transport/TransportRules.h"
+#include "vetra/transport/TransportRuns.h"
 
 class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QTimer;
-class Scanner;
 struct SheetRecord;
 class TabStopList;
 struct ProcedureContext;
@@ -30,10 +30,10 @@ struct ThicknessTestRecord {
 class ThicknessTestDialog : public QDialog {
     Q_OBJECT
 public:
-    ThicknessTestDialog(QWidget* owner, Scanner& scanner, ThicknessRange range, SheetRecord& record);
+    ThicknessTestDialog(QWidget* owner, ThicknessTestRun& run);
 
-    ThicknessRange Range() const { return range; }
-    const std::vector<uint32_t>& Thicknesses() const { return thicknesses; }
+    ThicknessRange Range() const { return run.Range(); }
+    const std::vector<uint32_t>& Thicknesses() const { return run.Thicknesses(); }
 
 signals:
     void SheetListed();
@@ -49,21 +49,10 @@ private:
     void ClearList();
     void ShowChart();
 
-    Scanner& scanner;
-    ThicknessRange range;
-    SheetRecord& record;
-    uint32_t counter = 0;
-    std::vector<uint32_t> thicknesses;
+    ThicknessTestRun& run;
     TabStopList* list;
     QComboBox* minCombo;
     QComboBox* maxCombo;
     QCheckBox* continuous;
     QTimer* timer;
 };
-
-// The thickness judgement taken from the scanner for the test (kept when it ends: every
-// connection opened later sets the configured values again).
-void SetUpThicknessTest(Scanner& scanner, int modelIndex);
-
-// "&Thickness Test...".
-void RunThicknessTest(ProcedureContext& context);

@@ -173,11 +173,3 @@ void ThroughputTestDialog::ShowChart() {
     connect(this, &ThroughputTestDialog::SheetCounted, chart, qOverload<>(&QWidget::update));
     RunDialog(window);
 }
-
-void RunThroughputTest(ProcedureContext& context) {
-    Scanner scanner(context);
-    if (!scanner.Open(context.parent)) return;
-    // Declared after the connection: the dialog (and with it the worker) ends before it closes.
-    ThroughputTestDialog dialog(context.parent, scanner);
-    RunDialog(dialog);
-}

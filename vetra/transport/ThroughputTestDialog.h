@@ -72,7 +72,3 @@ private:
     QTimer* timer;
     RollingRate rolling;
 };
-
-// "&Throughput Test...": opens its own connection; the dialog until "&Close".
-struct ProcedureContext;
-void RunThroughputTest(ProcedureContext& context);

@@ -1,4 +1,5 @@
 #include "vetra/transport/TransportRules.h"
+#include "models/ModelCatalogue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +31,9 @@ std::string ThicknessLine(uint32_t counter, uint32_t thickness, ThicknessRange r
 }
 
 ThicknessSetUp ThicknessSetUpFor(int modelIndex) {
-    return modelIndex >= 5 && modelIndex <= 7 ? ThicknessSetUp::WideLimits : ThicknessSetUp::HostMode;
+    // The USB controllers judge against limits the host sets; the RS-232 scanners hand the
+    // judgement to the host.
+    return IsUSBModel(modelIndex) ? ThicknessSetUp::WideLimits : ThicknessSetUp::HostMode;
 }
 
 PrintStringCheck CheckPrintString(std::string& text) {

@@ -52,3 +52,23 @@ BatchResult RunStackerSheets(SheetSource& scanner, BatchProgress& progress, cons
         return true;
     });
 }
+
+void ThicknessTestRun::SetUp(int modelIndex) {
+    if (ThicknessSetUpFor(modelIndex) == ThicknessSetUp::WideLimits)
+        scanner.SetThicknessLimits(0, 15);
+    else
+        scanner.SetThicknessMode(1);
+}
+
+std::optional<std::string> ThicknessTestRun::ReadOne() {
+    if (!scanner.ReadSheet(record, 1)) return std::nullopt;
+    const uint32_t thickness = record.thickness;
+    ++counter;
+    thicknesses.push_back(thickness);
+    return ThicknessLine(counter, thickness, range);
+}
+
+void ThicknessTestRun::Clear() {
+    counter = 0;
+    thicknesses.clear();
+}

@@ -1,9 +1,13 @@
-// The print and select stacker tests' runs without any window: per sheet the read, what is
-// printed on it and where it is stacked, under the "Scanning..." window of a sheet batch.
+// The transport tests' runs without any window, on the scanner as a SheetSource: the print and
+// select stacker tests (per sheet the read, what is printed on it and where it is stacked,
+// under the "Scanning..." window of a sheet batch) and the thickness test (one sheet per scan,
+// listed against the range).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "vetra/core/SheetBatch.h"
 #include "vetra/core/SheetSource.h"
@@ -34,3 +38,33 @@ BatchResult RunPrintSheets(SheetSource& scanner, BatchProgress& progress, const 
 // WaitUntilReady (cancelled: Stopped), then per sheet: read to no stacker, print the stacker's
 // name when asked, stack it, and go on to the next chosen stacker. Flushed as the print test.
 BatchResult RunStackerSheets(SheetSource& scanner, BatchProgress& progress, const SelectStackerSettings& settings);
+
+// The thickness test: the judgement handed to the host, then per sheet its listing line.
+class ThicknessTestRun {
+public:
+    ThicknessTestRun(SheetSource& scanner, ThicknessRange range, SheetRecord& record)
+        : scanner(scanner), range(range), record(record) {}
+
+    // The thickness judgement taken from the scanner for the test (kept when it ends: every
+    // connection opened later sets the configured values again).
+    void SetUp(int modelIndex);
+    // "&Scan": the scanner is made ready for the next sheet.
+    void StartScan() { scanner.SetReady(true); }
+    // One sheet into the main stacker: its line ("3\t2\t"), nothing when the read failed.
+    std::optional<std::string> ReadOne();
+    void ChooseMin(uint32_t min) { range = ChooseThicknessMin(range, min); }
+    void ChooseMax(uint32_t max) { range = ChooseThicknessMax(range, max); }
+    // Empties the list: the count starts again from 1.
+    void Clear();
+
+    ThicknessRange Range() const { return range; }
+    const ThicknessRange* RangeSource() const { return &range; }
+    const std::vector<uint32_t>& Thicknesses() const { return thicknesses; }
+
+private:
+    SheetSource& scanner;
+    ThicknessRange range;
+    SheetRecord& record;
+    uint32_t counter = 0;
+    std::vector<uint32_t> thicknesses;
+};

@@ -90,4 +90,49 @@ TEST(StackerSheets, TheCycleAndTheNamesPrinted) {
     EXPECT_EQ(SelectStackerStartSettings(false, true).stackers.main, true);
 }
 
+// The thickness test hands the judgement to the host in the way of the model's link, lists each
+// sheet with its running number, counts nothing for a failed read and starts again from 1 once
+// cleared.
+TEST(ThicknessTestRun, SetsUpPerLinkAndListsEachSheetAgainstTheRange) {
+    for (const auto& [model, setUp] : {std::pair{ModelCorvanLucen4, std::string("mode 1")},
+                                       std::pair{ModelCorvan15USB, std::string("limits 0 15")}}) {
+        SCOPED_TRACE(setUp);
+        struct Fake : FakeTransport {
+            bool SetThicknessMode(int mode) override {
+                transport.push_back("mode " + std::to_string(mode));
+                return true;
+            }
+            bool SetThicknessLimits(int low, int high) override {
+                transport.push_back("limits " + std::to_string(low) + " " + std::to_string(high));
+                return true;
+            }
+            bool ReadSheet(SheetRecord& record, int stacker) override {
+                EXPECT_EQ(stacker, 1) << "read into the main stacker";
+                return DeckBatch::ReadSheet(record, stacker);
+            }
+        } scanner;
+        std::vector<SimulatedSheet> deck = MakeDemoDeck(3, 1, 0);
+        for (size_t i = 0; i < deck.size(); ++i) deck[i].record.thickness = static_cast<uint32_t>(1 + 3 * i);
+        scanner.Load(deck);
+        scanner.failAt = 3;
+        auto record = std::make_unique<SheetRecord>();
+        ThicknessTestRun run(scanner, ThicknessRange{2, 6}, *record);
+        run.SetUp(model);
+        EXPECT_EQ(scanner.transport, std::vector<std::string>{setUp});
+        EXPECT_EQ(run.ReadOne(), ThicknessLine(1, 1, {2, 6}));
+        EXPECT_EQ(run.ReadOne(), ThicknessLine(2, 4, {2, 6}));
+        run.ChooseMax(3);
+        EXPECT_EQ(run.Range(), (ThicknessRange{2, 3}));
+        EXPECT_EQ(run.ReadOne(), ThicknessLine(3, 7, {2, 3}));
+        EXPECT_EQ(run.ReadOne(), std::nullopt) << "the failed read";
+        EXPECT_EQ(run.Thicknesses(), (std::vector<uint32_t>{1, 4, 7}));
+        run.Clear();
+        EXPECT_TRUE(run.Thicknesses().empty());
+        std::vector<SimulatedSheet> more = MakeDemoDeck(1, 1, 0);
+        more[0].record.thickness = 5;
+        scanner.Load(more);
+        EXPECT_EQ(run.ReadOne(), ThicknessLine(1, 5, {2, 3})) << "the count starts again";
+    }
+}
+
 }  // namespace
