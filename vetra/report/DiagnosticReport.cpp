@@ -20,6 +20,7 @@
 #include "models/ModelCatalogue.h"
 #include "vetra/core/Configuration.h"
 #include "winkit/core/AtomicFile.h"
+#include "winkit/core/InputFile.h"
 #include "winkit/core/SettingsStore.h"
 
 extern char** environ;
@@ -28,28 +29,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Reads a plain file without blocking on anything else (a FIFO planted in its place).
+// Reads a plain file only (a FIFO planted in its place must not hang the report).
 bool ReadPlainFile(const std::string& path, std::string& text, std::string& error, size_t limit = 64u << 20) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        error = "not a plain file";
+    InputFile file;
+    if (!file.Open(path)) {
+        error = file.NotRegular() ? "not a plain file" : file.Describe();
         return false;
     }
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = file.Read(buffer, sizeof buffer);
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > limit) break;
+        if (static_cast<size_t>(n) < sizeof buffer || text.size() > limit) break;
     }
-    close(fd);
     return true;
 }
 
