@@ -71,6 +71,17 @@ out=$(run "$root/usr/bin/corvan-ports") || fail "corvan-ports failed"
 grep -q '^Port table:' <<<"$out" || fail "corvan-ports printed no port table"
 grep -qE '^  COM20 ' <<<"$out" || fail "corvan-ports printed no COM20 row"
 echo "check-package: corvan-ports lists the port table"
+# The scanner's udev rule names the mapped port by its stable name and nothing else.
+printf '[HKEY_LOCAL_MACHINE\\Software\\Pellam\\Corvan Serial Ports]\n"COM5"="/dev/serial/by-id/usb-Pellam_X-if00-port0"\n' \
+  > "$scratch/ports.reg"
+out=$(run CORVAN_SETTINGS_STORE="$scratch/ports.reg" "$root/usr/bin/corvan-ports" --udev-rule) ||
+  fail "corvan-ports --udev-rule failed: $out"
+[ "$(grep -v '^#' <<<"$out" | grep -v '^$')" = \
+  'SUBSYSTEM=="tty", SYMLINK=="serial/by-id/usb-Pellam_X-if00-port0", ENV{ID_MM_DEVICE_IGNORE}="1"' ] ||
+  fail "corvan-ports --udev-rule printed another rule: $out"
+! grep -q 'ID_MM_DEVICE_IGNORE' "$root/usr/lib/udev/rules.d/60-corvan-serial.rules" ||
+  fail "the packaged udev rule keeps ModemManager away from every serial device"
+echo "check-package: corvan-ports --udev-rule names the mapped port only"
 
 modules=()
 for m in Corvan2 Corvan3 Corvan4 Corvan6 Corvan8 CorvanLucen2 CorvanLucen4 PellamScore Corvan15USB Corvan21USB; do
@@ -137,8 +148,14 @@ mscript postinst configure
 cmp -s "$m/etc/corvan/settings.reg" "$root/usr/share/corvan/settings.reg" || fail "postinst wrote no example store"
 [ -f "$m/var/lib/corvan/Vetra Templates/Desktst.tpl" ] || fail "postinst did not fill the data folder"
 grep -q 'control --reload-rules' "$scratch/udevadm.log" || fail "postinst did not reload the udev rules"
+# The data folders are sticky (each technician's files stay his own), set again on an upgrade.
+datamodes() { stat -c %a "$m/var/lib/corvan" "$m/var/lib/corvan/Vetra Templates" | tr '\n' ' '; }
+sticky=$(if getent group dialout >/dev/null; then echo "3775 3775 "; else echo "1755 1755 "; fi)
+[ "$(datamodes)" = "$sticky" ] || fail "data folder modes $(datamodes)instead of $sticky"
+chmod -t "$m/var/lib/corvan" "$m/var/lib/corvan/Vetra Templates"
 echo '"RootDirectory"="/srv/site/"' > "$m/etc/corvan/settings.reg"
 mscript postinst configure 1.0.0
+[ "$(datamodes)" = "$sticky" ] || fail "an upgrade left the data folder modes $(datamodes)instead of $sticky"
 grep -q '/srv/site/' "$m/etc/corvan/settings.reg" || fail "postinst overwrote an existing store"
 mscript postrm remove
 mscript postrm purge
@@ -146,7 +163,7 @@ grep -q '/srv/site/' "$m/etc/corvan/settings.reg" || fail "purge removed the sto
 [ -d "$m/var/lib/corvan" ] || fail "purge removed the data folder without being asked"
 CORVAN_PURGE_SETTINGS=yes mscript postrm purge
 [ ! -e "$m/etc/corvan" ] && [ ! -e "$m/var/lib/corvan" ] || fail "an asked-for purge left the store"
-echo "check-package: maintainer scripts keep an existing store; only an asked-for purge removes it"
+echo "check-package: maintainer scripts keep an existing store; only an asked-for purge removes it; data folders ${sticky% }"
 
 if [ -n "$hidden" ]; then mv "$hidden" build; hidden=""; fi
 

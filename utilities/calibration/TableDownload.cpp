@@ -18,6 +18,7 @@
 #include "utilities/download/DownloadSoftware.h"
 #include "utilities/download/FirmwareDownload.h"
 #include "winkit/ui/FormatMessageBox.h"
+#include "winkit/ui/PathBrowse.h"
 #include "markhub/OMRFactory.h"
 #include "utilities/core/ScannerConnection.h"
 #include "utilities/calibration/TableFiles.h"
@@ -179,18 +180,18 @@ public:
 
 private:
     void Browse(QLineEdit* field, bool gain) {
-        const QFileInfo current(field->text());
-        FileRequest request;
-        request.owner = this;
-        request.caption = QStringLiteral("Browse For Calibration Table File");
-        request.directory = field->text().isEmpty() ? QString() : current.absolutePath();
-        request.fileName = current.fileName();
+        PathBrowse how;
+        how.request.owner = this;
+        how.request.caption = QStringLiteral("Browse For Calibration Table File");
         // The first filter is the one preselected.
         const QString gainFilter = QStringLiteral("Gain Table Files (*.g *.G)");
         const QString conversionFilter = QStringLiteral("Conversion Table Files (*.c *.C)");
-        request.filter = (gain ? gainFilter + ";;" + conversionFilter : conversionFilter + ";;" + gainFilter) +
-                         QStringLiteral(";;All Files (*)");
-        if (const auto chosen = Operator().OpenFile(request)) field->setText(*chosen);
+        how.request.filter = (gain ? gainFilter + ";;" + conversionFilter : conversionFilter + ";;" + gainFilter) +
+                             QStringLiteral(";;All Files (*)");
+        how.start = PathBrowse::Start::FieldsFolder;
+        how.propose = PathBrowse::Propose::FieldsFileName;
+        how.selectChosen = false;
+        BrowseForPath(*field, how);
     }
 
     std::array<QLineEdit*, 5> fields{};

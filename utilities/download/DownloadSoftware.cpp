@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "winkit/ui/FormatMessageBox.h"
+#include "winkit/ui/PathBrowse.h"
 #include "winkit/core/IntelHexFile.h"
 #include "markhub/OMRFactory.h"
 #include "utilities/core/ScannerConnection.h"
@@ -115,15 +116,15 @@ public:
 
 private:
     void Browse(QLineEdit* field) {
-        const QFileInfo current(field->text());
-        FileRequest request;
-        request.owner = this;
-        request.caption = QStringLiteral("Browse For Software File");
-        request.directory = field->text().isEmpty() ? QString() : current.absolutePath();
-        request.fileName = current.fileName();
+        PathBrowse how;
+        how.request.owner = this;
+        how.request.caption = QStringLiteral("Browse For Software File");
         // Both cases: the file system tells them apart.
-        request.filter = QStringLiteral("Software Files (*.hex *.HEX);;All Files (*)");
-        if (const auto chosen = Operator().OpenFile(request)) field->setText(*chosen);
+        how.request.filter = QStringLiteral("Software Files (*.hex *.HEX);;All Files (*)");
+        how.start = PathBrowse::Start::FieldsFolder;
+        how.propose = PathBrowse::Propose::FieldsFileName;
+        how.selectChosen = false;
+        BrowseForPath(*field, how);
     }
 
     QLineEdit* fields[4] = {};

@@ -15,6 +15,7 @@
 
 #include "winkit/ui/DialogControls.h"
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/PathBrowse.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/readers/BarCodeQAChart.h"
 #include "winkit/ui/TabStopList.h"
@@ -134,18 +135,14 @@ void ReaderSetupDialog::OutputToggled() {
 
 void ReaderSetupDialog::Browse() {
     // The question about an existing file comes when the dialog is accepted.
-    FileRequest request;
-    request.owner = this;
-    request.caption = layout.browseTitle;
-    request.directory = QDir::currentPath();
-    request.filter = "Data Files (*.dat)";
-    request.defaultSuffix = "dat";
-    request.confirmOverwrite = false;
-    if (const auto chosen = Operator().SaveFile(request)) {
-        path->setText(*chosen);
-        path->selectAll();
-        path->setFocus();
-    }
+    PathBrowse how;
+    how.request.owner = this;
+    how.request.caption = layout.browseTitle;
+    how.request.filter = "Data Files (*.dat)";
+    how.request.defaultSuffix = "dat";
+    how.request.confirmOverwrite = false;
+    how.save = true;
+    BrowseForPath(*path, how);
 }
 
 void ReaderSetupDialog::Accept() {

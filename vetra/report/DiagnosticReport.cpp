@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Reads a plain file only (a FIFO planted in its place must not hang the report).
+// Reads a plain file without blocking on anything else (a FIFO planted in its place).
 bool ReadPlainFile(const std::string& path, std::string& text, std::string& error, size_t limit = 64u << 20) {
     InputFile file;
     if (!file.Open(path)) {
@@ -41,7 +41,7 @@ bool ReadPlainFile(const std::string& path, std::string& text, std::string& erro
         const ssize_t n = file.Read(buffer, sizeof buffer);
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < sizeof buffer || text.size() > limit) break;
+        if (text.size() > limit || static_cast<size_t>(n) < sizeof buffer) break;
     }
     return true;
 }

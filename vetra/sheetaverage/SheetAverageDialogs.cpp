@@ -17,6 +17,7 @@
 #include "winkit/ui/DialogControls.h"
 #include "winkit/ui/NumberField.h"
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/PathBrowse.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/sheetimage/SheetImage.h"
@@ -212,17 +213,19 @@ SheetFileDialog::SheetFileDialog(QWidget* owner, bool load, std::string& path,
 }
 
 void SheetFileDialog::Browse() {
-    FileRequest request;
-    request.owner = this;
-    request.caption = "Browse For Sheet File";
-    request.directory = ".";
-    request.fileName = edit->text();
-    request.filter = "Sheet Files (*.sht)";
-    request.defaultSuffix = "sht";
+    PathBrowse how;
+    how.request.owner = this;
+    how.request.caption = "Browse For Sheet File";
+    how.request.directory = ".";
+    how.request.filter = "Sheet Files (*.sht)";
+    how.request.defaultSuffix = "sht";
     // Loading takes an existing file; saving may name a new one and asks about overwriting on OK.
-    request.confirmOverwrite = false;
-    const std::optional<QString> chosen = load ? Operator().OpenFile(request) : Operator().SaveFile(request);
-    if (chosen) edit->setText(*chosen);
+    how.request.confirmOverwrite = false;
+    how.save = !load;
+    how.start = PathBrowse::Start::RequestsDirectory;
+    how.propose = PathBrowse::Propose::FieldText;
+    how.selectChosen = false;
+    BrowseForPath(*edit, how);
 }
 
 void SheetFileDialog::accept() {

@@ -123,6 +123,16 @@ void ImageViewSheet::ScrollHorizontally(int position) { horizontalScrollBar()->s
 
 void ImageViewSheet::ScrollVertically(int position) { verticalScrollBar()->setValue(std::max(0, position)); }
 
+void ImageViewSheet::ShowFirstMark() {
+    if (!overlay) return;
+    const int tm = FirstMarkedRow(*overlay, layout.Side(), layout.TMs(), layout.Cells());
+    if (tm < 0) return;
+    UpdateScrollBars();
+    const int top = layout.RowTop(verticalScrollBar()->value(), tm);
+    if (top >= 0 && top + layout.LineHeight() <= viewport()->height()) return;  // in view already
+    verticalScrollBar()->setValue(layout.ScrollYToShowRow(tm, viewport()->height()));
+}
+
 QPoint ImageViewSheet::ScrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
 
 int ImageViewSheet::FirstColumnCentre() const {
@@ -381,6 +391,8 @@ void ImageView::ShowTMValue(bool show) { sheet->ShowTMValue(show); }
 void ImageView::ShowGrayscale(bool show) { sheet->ShowGrayscale(show); }
 void ImageView::ScrollHorizontally(int position) { sheet->ScrollHorizontally(position); }
 void ImageView::ScrollVertically(int position) { sheet->ScrollVertically(position); }
+
+void ImageView::ShowFirstMark() { sheet->ShowFirstMark(); }
 
 void ImageView::MoveSplitterBy(int distance) {
     rulerHeight = std::clamp(rulerHeight + distance, 0, std::max(0, height() - SplitterThickness));

@@ -28,6 +28,8 @@ public:
     void ShowGrayscale(bool show);
     void ScrollHorizontally(int position);
     void ScrollVertically(int position);
+    // Scrolls the first marked row of the overlay into view, when it is not in view.
+    void ShowFirstMark();
 
     const SheetImageLayout& Layout() const { return layout; }
     const SheetImageContent& Content() const { return content; }
@@ -110,6 +112,8 @@ public:
     void ShowGrayscale(bool show);
     void ScrollHorizontally(int position);
     void ScrollVertically(int position);
+    // Scrolls the first marked row of the overlay into view, when it is not in view.
+    void ShowFirstMark();
 
     ImageViewSheet* Sheet() const { return sheet; }
     ImageViewRuler* Ruler() const { return ruler; }

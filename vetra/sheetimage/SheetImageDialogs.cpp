@@ -21,6 +21,7 @@
 
 #include "vetra/sheetimage/ImageView.h"
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/PathBrowse.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/sheetimage/SheetImage.h"
 #include "connection/WindowPlacement.h"
@@ -178,6 +179,8 @@ void SheetImageDialog::showEvent(QShowEvent* event) {
     placed = true;
     // The middle of the work area of the parent's screen, the frame included.
     CentreInWorkArea(this);
+    // An image of errors opens on the first of them.
+    view->ShowFirstMark();
     view->setFocus();
     if (scan) QTimer::singleShot(0, this, &SheetImageDialog::Scan);
 }
@@ -192,6 +195,7 @@ void SheetImageDialog::Scan() {
 void SheetImageDialog::SwitchSide() {
     state.side = state.side == SheetRecord::Front ? SheetRecord::Back : SheetRecord::Front;
     view->SetSide(state.side, state.CellsOf(state.side));
+    view->ShowFirstMark();
 }
 
 void SheetImageDialog::Print() {
@@ -318,13 +322,13 @@ void PrintSheetImageDialog::DestinationChanged() {
 }
 
 void PrintSheetImageDialog::Browse() {
-    FileRequest request;
-    request.owner = this;
-    request.caption = QStringLiteral("Browse For Text File");
-    request.directory = QDir::currentPath();
-    request.filter = QStringLiteral("Text Files (*.txt)");
-    request.defaultSuffix = QStringLiteral("txt");
-    if (const std::optional<QString> chosen = Operator().OpenFile(request)) path->setText(*chosen);
+    PathBrowse how;
+    how.request.owner = this;
+    how.request.caption = QStringLiteral("Browse For Text File");
+    how.request.filter = QStringLiteral("Text Files (*.txt)");
+    how.request.defaultSuffix = QStringLiteral("txt");
+    how.selectChosen = false;
+    BrowseForPath(*path, how);
 }
 
 void PrintSheetImageDialog::accept() {

@@ -80,6 +80,10 @@ int SheetImageLayout::ScrollYForNewRecord(int scrollY) const {
     return std::clamp(scrollY, 0, std::max(0, MaxTMs() * h - 1));
 }
 
+int SheetImageLayout::ScrollYToShowRow(int tm, int viewHeight) const {
+    return std::clamp(RowTop(0, tm) - 2 * h, 0, MaxScrollY(viewHeight));
+}
+
 void SheetImageLayout::RowsIn(int scrollY, int y0, int y1, int& first, int& last) const {
     const int top0 = RowTop(scrollY, 0);
     first = std::clamp((y0 - top0) / h - 1, 0, TMs());
@@ -221,4 +225,12 @@ void SheetImagePainter::Paint(QPainter& p, const SheetImageLayout& layout, const
                 p.drawImage(x, top, levelGlyphs[level]);
         }
     }
+}
+
+int FirstMarkedRow(const SheetRecord& overlay, int side, int tms, int cells) {
+    const SheetSide& s = overlay.Side(side);
+    for (int tm = 0; tm < std::min(tms, SheetSide::MaxTMs); ++tm)
+        for (int cell = 0; cell < std::min(cells, SheetSide::CellCount); ++cell)
+            if (s.rows[tm][cell] != 0) return tm;
+    return -1;
 }

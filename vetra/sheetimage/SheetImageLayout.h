@@ -67,6 +67,8 @@ public:
     int MaxScrollY(int viewHeight) const;
     // A new record pulls the vertical position back to at most (larger TM count × h − 1).
     int ScrollYForNewRecord(int scrollY) const;
+    // The scroll that shows row tm (from 0) whole with two rows above it, in a view of the height.
+    int ScrollYToShowRow(int tm, int viewHeight) const;
 
     // The rows [first, last) that meet the band y0..y1 of the view.
     void RowsIn(int scrollY, int y0, int y1, int& first, int& last) const;
@@ -122,3 +124,7 @@ private:
 
 // Embossed text: the window colour one pixel down and right, the text colour on top.
 void DrawEmbossedText(QPainter& p, const QPalette& palette, int x, int y, const QString& text);
+
+// The first row (TM from 0) of the side that has a mark in the overlay among its first `tms` rows
+// and `cells` cells, or -1.
+int FirstMarkedRow(const SheetRecord& overlay, int side, int tms, int cells);

@@ -11,6 +11,7 @@
 #include "winkit/ui/DialogControls.h"
 #include "winkit/ui/NumberField.h"
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/PathBrowse.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/core/ScanningDialogs.h"
 
@@ -53,18 +54,14 @@ TemplateCreationSetupDialog::TemplateCreationSetupDialog(QWidget* owner, const T
 }
 
 void TemplateCreationSetupDialog::Browse() {
-    FileRequest request;
-    request.owner = this;
-    request.caption = "Browse For Template File";
-    request.directory = QDir::currentPath();
-    request.filter = "Template Files (*.tpl)";
-    request.defaultSuffix = "tpl";
-    request.confirmOverwrite = false;  // asked on "&Scan"
-    if (const auto chosen = Operator().SaveFile(request)) {
-        path->setText(*chosen);
-        path->selectAll();
-        path->setFocus();
-    }
+    PathBrowse how;
+    how.request.owner = this;
+    how.request.caption = "Browse For Template File";
+    how.request.filter = "Template Files (*.tpl)";
+    how.request.defaultSuffix = "tpl";
+    how.request.confirmOverwrite = false;  // asked on "&Scan"
+    how.save = true;
+    BrowseForPath(*path, how);
 }
 
 void TemplateCreationSetupDialog::Scan() {

@@ -20,6 +20,7 @@
 
 #include "winkit/ui/DialogControls.h"
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/PathBrowse.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/sheetimage/SheetImage.h"
@@ -128,17 +129,12 @@ void ReadVerificationSetupDialog::TemplatePathChanged() {
 }
 
 void ReadVerificationSetupDialog::BrowseTemplate() {
-    FileRequest request;
-    request.owner = this;
-    request.caption = "Browse For Template File";
-    request.directory = QDir::currentPath();
-    request.filter = "Template Files (*.tpl)";
-    request.defaultSuffix = "tpl";
-    if (const auto path = Operator().OpenFile(request)) {
-        templatePath->setText(*path);
-        templatePath->selectAll();
-        templatePath->setFocus();
-    }
+    PathBrowse how;
+    how.request.owner = this;
+    how.request.caption = "Browse For Template File";
+    how.request.filter = "Template Files (*.tpl)";
+    how.request.defaultSuffix = "tpl";
+    BrowseForPath(*templatePath, how);
 }
 
 void ReadVerificationSetupDialog::ReportToFileToggled() {
@@ -149,18 +145,14 @@ void ReadVerificationSetupDialog::ReportToFileToggled() {
 void ReadVerificationSetupDialog::BrowseReport() {
     // The report file need not exist yet: a save dialog, without its own overwrite question
     // (the setup asks that one when the run starts).
-    FileRequest request;
-    request.owner = this;
-    request.caption = "Browse For Report File";
-    request.directory = QDir::currentPath();
-    request.filter = "Report Files (*.txt)";
-    request.defaultSuffix = "txt";
-    request.confirmOverwrite = false;
-    if (const auto path = Operator().SaveFile(request)) {
-        reportPath->setText(*path);
-        reportPath->selectAll();
-        reportPath->setFocus();
-    }
+    PathBrowse how;
+    how.request.owner = this;
+    how.request.caption = "Browse For Report File";
+    how.request.filter = "Report Files (*.txt)";
+    how.request.defaultSuffix = "txt";
+    how.request.confirmOverwrite = false;
+    how.save = true;
+    BrowseForPath(*reportPath, how);
 }
 
 void ReadVerificationSetupDialog::Scan() {

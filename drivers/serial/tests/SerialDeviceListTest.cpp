@@ -1,10 +1,14 @@
 #include "drivers/serial/SerialDeviceList.h"
+#include "drivers/serial/ScannerPortRule.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +103,68 @@ TEST_F(FakeMachine, PlaceholdersOnRequest) {
     const auto devices = ListSerialDevices(true, sys.string(), dev.string());
     ASSERT_EQ(devices.size(), 4u);
     EXPECT_EQ(devices[1].name, "ttyS1");
+}
+
+// The rule names only the ports the table maps, each by its stable name: a by-id path as it is
+// (its scanner may be unplugged), a plain path through its device's by-id link, a motherboard
+// UART by its kernel name; a path without a stable name or without a device gets no rule.
+TEST_F(FakeMachine, TheScannerRuleMatchesOnlyTheMappedPortsByTheirStableNames) {
+    const auto devices = ListSerialDevices(false, sys.string(), dev.string());
+    const std::string ifFour = "/dev/serial/by-id/usb-Pellam_Corvan_21_PL21-0042-if04-port0";
+    struct Case {
+        MappedPort port;
+        std::string rule;  // "" for none
+    } cases[] = {
+        {{"COM5", ifFour, "settings"},
+         R"(SUBSYSTEM=="tty", SYMLINK=="serial/by-id/usb-Pellam_Corvan_21_PL21-0042-if04-port0", )"
+         R"(ENV{ID_MM_DEVICE_IGNORE}="1")"},
+        {{"COM6", (dev / "ttyUSB1").string(), "environment"},
+         R"(SUBSYSTEM=="tty", SYMLINK=="serial/by-id/usb-Pellam_Corvan_21_PL21-0042-if01-port0", )"
+         R"(ENV{ID_MM_DEVICE_IGNORE}="1")"},
+        {{"COM1", (dev / "ttyS0").string(), "settings"},
+         R"(SUBSYSTEM=="tty", KERNEL=="ttyS0", ENV{ID_MM_DEVICE_IGNORE}="1")"},
+        {{"COM7", (dev / "ttyUSB9").string(), "settings"}, ""},
+        {{"COM8", "/dev/ttyUSB3", "default"}, ""},
+    };
+    std::vector<MappedPort> ports;
+    std::string expectedLines;
+    int expectedCount = 0;
+    for (const Case& c : cases) {
+        ports.push_back(c.port);
+        if (!c.rule.empty()) {
+            expectedLines += c.rule + "\n";
+            ++expectedCount;
+        }
+    }
+    int included = -1;
+    const std::string text = ScannerPortRule(ports, devices, included);
+    std::string ruleLines;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') ruleLines += line + "\n";
+    EXPECT_EQ(ruleLines, expectedLines) << text;
+    EXPECT_EQ(included, expectedCount);
+    EXPECT_NE(text.find("# COM7 " + (dev / "ttyUSB9").string() + " (settings)\n# not included"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("COM8"), std::string::npos) << "a default entry is not the scanner's";
+    EXPECT_EQ(text.find("GROUP"), std::string::npos);
+    // The USB ports without a serial number have no by-id name: the rule leaves them out.
+    std::vector<SerialDeviceInfo> anonymous = devices;
+    for (SerialDeviceInfo& d : anonymous) d.byId.clear();
+    ScannerPortRule({{"COM6", (dev / "ttyUSB1").string(), "settings"}}, anonymous, included);
+    EXPECT_EQ(included, 0);
+}
+
+// The packaged rule keeps only what the distribution does not do: nothing that touches every
+// serial device's group or ModemManager.
+TEST(PackagedUdevRule, SetsOnlyTheLatencyTimer) {
+    std::ifstream in(CORVAN_PACKAGED_UDEV_RULE);
+    ASSERT_TRUE(in) << CORVAN_PACKAGED_UDEV_RULE;
+    std::vector<std::string> rules;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') rules.push_back(line);
+    EXPECT_EQ(rules, std::vector<std::string>{
+                         R"(ACTION=="add", SUBSYSTEM=="usb-serial", DRIVER=="ftdi_sio", ATTR{latency_timer}="1")"});
 }
 
 }  // namespace

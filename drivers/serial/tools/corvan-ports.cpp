@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/serial/ScannerPortRule.h"
 #include "drivers/serial/SerialDeviceList.h"
 #include "drivers/serial/SerialPort.h"
 #include "winkit/core/SettingsStore.h"
@@ -12,22 +13,53 @@ namespace {
 
 void Usage() {
     printf(
-        "Usage: corvan-ports [--all] [--sys DIR] [--dev DIR]\n"
+        "Usage: corvan-ports [--all] [--udev-rule] [--sys DIR] [--dev DIR]\n"
         "  Lists the serial devices (device path, stable names, USB vendor, product,\n"
         "  serial number and interface) and the port table COM1..COM20.\n"
         "  --all      also list UART slots where the kernel found no chip\n"
+        "  --udev-rule  instead print a udev rule that keeps ModemManager away from the ports\n"
+        "             the table maps (environment or settings store), by their stable names\n"
         "  --sys/--dev  other roots for /sys and /dev\n"
         "  Exit status 1 when the settings store cannot be read (the table then ignores it).\n");
+}
+
+// The rule for the mapped ports on standard output; 1 when the store cannot be read or the
+// table maps no port (a rule for the defaults would cover every serial device again).
+int PrintUdevRule(const std::vector<SerialDeviceInfo>& devices) {
+    SettingsStore store;
+    std::string diagnostic;
+    if (!store.Load(SettingsStore::DefaultPath(), &diagnostic)) {
+        fprintf(stderr, "corvan-ports: cannot read the settings store: %s\n", diagnostic.c_str());
+        return 1;
+    }
+    std::vector<MappedPort> ports;
+    for (int i = 0; i < SerialPort::PortCount; ++i) {
+        const PortTable::Mapping m = PortTable::Lookup(i);
+        ports.push_back({PortTable::PortName(i), m.devicePath, m.source});
+    }
+    int included = 0;
+    const std::string rule = ScannerPortRule(ports, devices, included);
+    fputs(rule.c_str(), stdout);
+    if (included == 0) {
+        fprintf(stderr,
+                "corvan-ports: no port is mapped to a stable name; map the scanner's ports in the settings "
+                "store first\n");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool all = false;
+    bool udevRule = false;
     std::string sysRoot = "/sys", devRoot = "/dev";
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--all")) {
             all = true;
+        } else if (!strcmp(argv[i], "--udev-rule")) {
+            udevRule = true;
         } else if (!strcmp(argv[i], "--sys") && i + 1 < argc) {
             sysRoot = argv[++i];
         } else if (!strcmp(argv[i], "--dev") && i + 1 < argc) {
@@ -39,6 +71,7 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<SerialDeviceInfo> devices = ListSerialDevices(all, sysRoot, devRoot);
+    if (udevRule) return PrintUdevRule(devices);
     printf("Serial devices:\n");
     if (devices.empty()) printf("  (none)\n");
     for (const SerialDeviceInfo& d : devices) {

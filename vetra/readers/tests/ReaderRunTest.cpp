@@ -11,6 +11,7 @@
 #include "vetra/readers/ReaderTestRun.h"
 #include "testsupport/ScratchDirectory.h"
 #include "testsupport/FullDeviceWriter.h"
+#include "testsupport/SmallFilesystem.h"
 #include "testsupport/SheetSourceDouble.h"
 
 namespace {
@@ -142,6 +143,27 @@ TEST(ReaderTestRun, OutputFailures) {
         for (int i = 0; i < 4; ++i) written += "\"1 CODE 39\"\r\n\r\n";
         EXPECT_EQ(ScratchDirectory::Read(path), room ? "previous" : written) << room;
     }
+}
+
+// A real full disk with the program's own writers: one message, the test goes on, and the
+// previous file stays byte for byte.
+TEST(ReaderTestRun, AFullDiskKeepsThePreviousFile) {
+    SmallFilesystem disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    const std::string previous(3000, 'p');
+    const std::string path = disk.Write("kept.dat", previous);
+    disk.Fill();
+    DeckScanner scanner;
+    for (int i = 0; i < 4; ++i) scanner.deck.push_back({"1 CODE 39"});
+    TestOperator op;
+    op.scans = 4;
+    op.setups.push_back({true, path});
+    ReaderOutputSettings settings;
+    ReaderTestRun run(ReaderTest::BarCode, settings, scanner, op, PlainFileWriters());
+    run.Run();
+    EXPECT_EQ(op.messages, Strings{UnableToWriteOutput});
+    EXPECT_EQ(op.scanned, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(ScratchDirectory::Read(path), previous);
 }
 
 class QAOperator : public BarCodeQAOperator {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -167,6 +168,45 @@ TEST_F(DisplayFixture, ScanningFillsTheRecordAndDropsTheOverlay) {
     EXPECT_EQ(QStringLiteral("5 "), dialog.ThicknessField()->text());
     dialog.ScanButton()->click();
     EXPECT_EQ(2, scans);
+}
+
+// An image of errors opens on the first error row: TM 46 of 80 is scrolled into view whole, one
+// already in view leaves the image where it was, and the other side shows its own first error.
+TEST_F(DisplayFixture, AnErrorImageOpensOnTheFirstErrorRow) {
+    struct Case {
+        int frontRow, backRow;  // TM index of the first mark, -1: none
+        bool scrolled;
+    } cases[] = {{45, 70, true}, {2, 60, false}, {-1, -1, false}, {79, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "front " << c.frontRow << " back " << c.backRow);
+        record->Side(0).tmCount = 80;
+        record->Side(1).tmCount = 80;
+        auto overlay = std::make_unique<SheetRecord>();
+        overlay->Clear();
+        if (c.frontRow >= 0) overlay->Side(0).rows[c.frontRow][10] = 2;
+        if (c.frontRow >= 0 && c.frontRow + 1 < 80) overlay->Side(0).rows[c.frontRow + 1][3] = 1;  // a later one
+        if (c.backRow >= 0) overlay->Side(1).rows[c.backRow][5] = 1;
+        state.overlay = overlay.get();
+        state.side = SheetRecord::Front;
+        SheetImageDialog dialog(nullptr, QString(), state, {}, {});
+        dialog.show();
+        QApplication::processEvents();
+        ImageViewSheet& sheet = *dialog.View()->Sheet();
+        const auto rowInView = [&](int tm) {
+            const int top = sheet.Layout().RowTop(sheet.ScrollPosition().y(), tm);
+            return top >= 0 && top + sheet.Layout().LineHeight() <= sheet.viewport()->height();
+        };
+        ASSERT_LT(sheet.viewport()->height(), sheet.Layout().ContentHeight()) << "the sheet does not fit";
+        EXPECT_EQ(sheet.ScrollPosition().y() > 0, c.scrolled);
+        if (c.frontRow >= 0) {
+            EXPECT_TRUE(rowInView(c.frontRow));
+        }
+        dialog.SideButton()->click();
+        if (c.backRow >= 0) {
+            EXPECT_TRUE(rowInView(c.backRow)) << "the back's first error";
+        }
+        state.overlay = nullptr;
+    }
 }
 
 TEST_F(DisplayFixture, PrintGetsACopyWithTheCheckBoxes) {

@@ -9,6 +9,7 @@
 #include "vetra/templatecreation/TemplateCreationRun.h"
 #include "testsupport/ScratchDirectory.h"
 #include "testsupport/FullDeviceWriter.h"
+#include "testsupport/SmallFilesystem.h"
 #include "testsupport/SheetSourceDouble.h"
 
 namespace {
@@ -145,6 +146,23 @@ TEST(TemplateCreationRun, FailuresKeepThePreviousTemplate) {
         for (const auto& entry : std::filesystem::directory_iterator(f.folder.Dir())) files += entry.is_regular_file();
         EXPECT_EQ(files, 1u) << c.name;
     }
+}
+
+// A real full disk with the program's own writer: the old template stays byte for byte.
+TEST(TemplateCreationRun, AFullDiskKeepsThePreviousTemplate) {
+    SmallFilesystem disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+    const std::string path = disk.Write("kept.tpl", Previous);
+    disk.Fill();
+    Fixture f;
+    f.op.setups.push_back({path, 3});
+    EXPECT_FALSE(f.Run());
+    EXPECT_EQ(f.op.messages, std::vector<std::string>{"error: Unable to write template file."});
+    EXPECT_EQ(ScratchDirectory::Read(path), Previous);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        files += entry.path().filename() != ".filler";
+    EXPECT_EQ(files, 1u) << "a temporary file was left";
 }
 
 TEST(TemplateCreationRun, UncreatableFileShowsTheMessageAndSetupAgain) {
