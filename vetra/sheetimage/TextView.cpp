@@ -1,5 +1,7 @@
 #include "vetra/sheetimage/TextView.h"
 
+#include "winkit/ui/AccessibleView.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
@@ -23,6 +25,8 @@ std::vector<QPoint> TextViewPositions(int length, int width, int charWidth, int 
 
 TextView::TextView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ClassTextView"));
+    ExposeView(
+        this, QStringLiteral("Text"), [this] { return text; }, QAccessible::StaticText);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);

@@ -1,5 +1,7 @@
 #include "vetra/transport/DisplayTestDialog.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -125,6 +127,7 @@ void DisplayTestDialog::Stop() {
     }
     buttonGroup->hide();
     buttons->ShowRunning(false);
+    FitHeightToContent(*this);  // the running part is gone: not its empty room either
     scanner.Display(nullptr, 0);
     edits[0]->setFocus();
     edits[0]->selectAll();

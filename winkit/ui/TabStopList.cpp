@@ -56,7 +56,7 @@ void TabStopList::SetTabStops(const QList<int>& dialogUnits) {
     viewport()->update();
 }
 
-QWidget* TabStopList::MakeColumnTitles(const QStringList& titles, QWidget* parent) const {
+QWidget* TabStopList::MakeColumnTitles(const QStringList& titles, QWidget* parent) {
     auto* row = new QWidget(parent);
     // The list's frame and the line's margin lie between the list's edge and its text.
     const int inset = frameWidth() + TextMargin;
@@ -67,7 +67,17 @@ QWidget* TabStopList::MakeColumnTitles(const QStringList& titles, QWidget* paren
         label->move(static_cast<int>(x), 0);
         label->adjustSize();
         right = std::max(right, label->x() + label->width());
-        if (i < stops_.size()) x = stops_[i] + inset;
+        if (i < stops_.size()) {
+            // At least a space between this title's text and the next column.
+            const qreal least = x - inset + QFontMetricsF(label->font()).horizontalAdvance(titles[i]) +
+                                QFontMetricsF(label->font()).averageCharWidth();
+            if (stops_[i] < least) {
+                const qreal shift = least - stops_[i];
+                for (qsizetype s = i; s < stops_.size(); ++s) stops_[s] += shift;
+                viewport()->update();
+            }
+            x = stops_[i] + inset;
+        }
     }
     row->setMinimumHeight(QFontMetrics(font()).height() + 2);
     row->setMinimumWidth(right);

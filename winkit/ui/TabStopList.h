@@ -23,8 +23,9 @@ public:
     const QList<qreal>& TabStops() const { return stops_; }
 
     // A row of labels, the first over the start of the lines and each further one over the next
-    // tab stop, for a layout above the list.
-    QWidget* MakeColumnTitles(const QStringList& titles, QWidget* parent) const;
+    // tab stop, for a layout above the list. A title wider than its column moves the next stop
+    // (and those after it) on, so titles never run together and the lines stay under them.
+    QWidget* MakeColumnTitles(const QStringList& titles, QWidget* parent);
 
     // Where a line's text starts inside the line's rectangle.
     static constexpr int TextMargin = 2;

@@ -109,6 +109,12 @@ void FitWindow(QWidget& window) {
     }
 }
 
+void FitHeightToContent(QWidget& window) {
+    if (QLayout* layout = window.layout()) layout->activate();
+    const int height = std::max(window.minimumSizeHint().height(), window.sizeHint().height());
+    if (window.height() > height) window.resize(window.width(), height);
+}
+
 namespace {
 
 class WindowFitter : public QObject {

@@ -21,6 +21,9 @@ int FieldWidth(const QLineEdit& field);
 // Fits a window to its texts as it is shown: each edit field at least FieldWidth wide, the
 // window at least CaptionWidth wide, its centre kept where it was placed.
 void FitWindow(QWidget& window);
+// After a part of the window was hidden: back to the height its content needs (the width the
+// operator gave it stays).
+void FitHeightToContent(QWidget& window);
 // Calls FitWindow for every window of the application each time it is shown (both programs
 // install it before their first window; so does the tests' application).
 void InstallWindowFit();

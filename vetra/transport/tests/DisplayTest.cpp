@@ -1,6 +1,7 @@
 // The display test's dialog against the simulated scanner's display panel and buttons.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,11 +73,16 @@ TEST(DisplayRun, EscapeStopsARunAndTheDialogStays) {
     ASSERT_TRUE(scanner.Open(nullptr));
     DisplayTestDialog dialog(nullptr, scanner);
     dialog.show();
+    const int idleHeight = dialog.height();
     QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
     ASSERT_TRUE(dialog.Running());
+    QApplication::processEvents();
+    EXPECT_GT(dialog.height(), idleHeight) << "the panel's buttons are shown while it runs";
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.Running());
     EXPECT_TRUE(dialog.isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.height(), idleHeight) << "back to its idle height after the run";
     // The simulator takes the line's bytes on its own thread.
     EXPECT_TRUE(ProcessEventsUntil([&] { return Displayed(*rig.sim).back().empty(); }, 5000)) << "the panel is cleared";
     QTest::keyClick(&dialog, Qt::Key_Escape);

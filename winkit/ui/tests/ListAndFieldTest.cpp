@@ -73,6 +73,28 @@ TEST(TabStopListTest, ColumnTitlesSitOverTheColumns) {
     EXPECT_GE(titles->minimumWidth(), labels[2]->x() + labels[2]->width());
 }
 
+TEST(TabStopListTest, ATitleWiderThanItsColumnMovesTheNextStopsOn) {
+    QWidget dialog;
+    TabStopList list(&dialog);
+    list.SetTabStops({8, 16, 200});  // "Sample" is wider than 8 dialog units
+    const QList<qreal> before = list.TabStops();
+    QWidget* titles = list.MakeColumnTitles({"TM", "Sample", "Delta", "Far"}, &dialog);
+    const QList<QLabel*> labels = titles->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 4);
+    const QList<qreal> after = list.TabStops();
+    for (int i = 0; i + 1 < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i]->text().toStdString());
+        const int textEnd = labels[i]->x() + labels[i]->fontMetrics().horizontalAdvance(labels[i]->text());
+        EXPECT_GE(labels[i + 1]->x() - textEnd, labels[i]->fontMetrics().averageCharWidth() - 1)
+            << "the titles run together";
+    }
+    // The lines follow: each title still stands over its column's stop.
+    const int inset = list.frameWidth() + TabStopList::TextMargin;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(labels[i + 1]->x(), static_cast<int>(after[i] + inset));
+    EXPECT_GT(after[0], before[0]);
+    EXPECT_DOUBLE_EQ(after[2] - after[1], before[2] - before[1]) << "a column with room enough keeps its width";
+}
+
 TEST(NumberFieldTest, ArrowsStepWithinTheRange) {
     NumberField field(nullptr, 1, 15, 2);
     const struct {
