@@ -35,6 +35,9 @@ UtilitiesDemo::UtilitiesDemo(const UtilitySettings& settings) : firstPort(settin
     if (Set("CORVAN_SIMULATOR_BOOTLOADER"))
         for (int i = 0; i < 4; ++i) scanner->SetBootLoader(i, true);
     for (int i = 0; i < 4; ++i) PortTable::SetOverride(firstPort + i, "virtual:" + names[i]);
+    // Each feed takes its time, as Vetra's simulated scanner does, so an operation's "Scanning..."
+    // window stays up long enough for "Stop".
+    scanner->SetFeedInterval(PacedSheetIntervalMs);
     RefillWithCalibrationDeck();
     description = "Simulated USB scanner on " + PortTable::PortName(firstPort) +
                   (options.fiberLoopback ? " (fiber-optic loopback wiring)" : "");

@@ -21,6 +21,8 @@ class USBSimulator;
 class UtilitiesDemo {
 public:
     static bool Requested();
+    // How long the simulated scanner takes over each sheet fed.
+    static constexpr int PacedSheetIntervalMs = 250;
 
     explicit UtilitiesDemo(const UtilitySettings& settings);
     ~UtilitiesDemo();

@@ -191,7 +191,7 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     });
     // A scanner that takes its time over each sheet, so a run can be watched and the throughput
     // test shows a real rate; unticked, sheets come as fast as they are asked for.
-    QAction* pacedFeeds = menu->addAction("&Paced Feeds (4 Sheets a Second)");
+    QAction* pacedFeeds = menu->addAction("&Paced Feeds");
     pacedFeeds->setCheckable(true);
     pacedFeeds->setChecked(paced);
     QObject::connect(pacedFeeds, &QAction::toggled, owner, [this](bool on) { SetPaced(on); });

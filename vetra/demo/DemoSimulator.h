@@ -46,7 +46,8 @@ public:
     // (`sheets` of the read verification deck; a deck of the catalogue has its own size).
     void Refill(int sheets = HopperSheets);
     static constexpr int HopperSheets = 50;
-    // The demo scanner feeds four sheets a second; unpaced it feeds as fast as it is asked.
+    // The demo scanner takes a quarter second over each sheet it feeds (at most four a second);
+    // unpaced it feeds as fast as it is asked.
     static constexpr int PacedSheetIntervalMs = 250;
     void SetPaced(bool on);
     bool Paced() const { return paced; }

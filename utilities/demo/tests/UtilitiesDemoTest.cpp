@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/app/UtilitiesStartup.h"
+#include "utilities/demo/UtilitiesDemo.h"
 #include "testsupport/ServiceSettingsStore.h"
 #include "winkit/ui/ActionPanel.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
@@ -220,4 +222,39 @@ TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoCalibratesAndDownloadsTheTables)
     }
     for (const char* name : {"Thickness.c", "TopReadHead.g", "TopReadHead.c", "BottomReadHead.g", "BottomReadHead.c"})
         EXPECT_FALSE(ReadAll((demo / "Tables" / name).string()).empty()) << name;
+}
+
+// The simulated scanner takes its time over each sheet, so the "Scanning..." window of a head
+// calibration stays up long enough for a person to press "Stop", and "Stop" ends the reading.
+TEST_F(UtilitiesOnTheSimulator, TheScanningWindowStaysUpLongEnoughToStop) {
+    ScriptedOperator op;
+    op.OtherwiseAnswer(Button::Ok);
+    qint64 shownMs = 0;
+    QString stopped;
+    const int code = Run([&](UtilitiesMainWindow& window) {
+        // Watches the window: how long it is seen up in a whole run, then presses "Stop" in the next.
+        QElapsedTimer up;
+        bool pressStop = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* progress = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "SCANNINGPROGRESS" && w->isVisible()) progress = w;
+            if (progress && !up.isValid()) up.start();
+            if (progress && !pressStop) shownMs = up.elapsed();
+            if (progress && pressStop)
+                if (auto* stop = progress->findChild<QPushButton*>("stop")) stop->click();
+        });
+        watch.start();
+        window.RunCommand(CalibrateTopReadHead);
+        pressStop = true;
+        window.RunCommand(CalibrateTopReadHead);
+        stopped = op.Record().empty() ? QString() : op.Record().back().text;
+    });
+    EXPECT_EQ(0, code);
+    // Four sheets after the gain sheet, each fed at the scanner's pace (the window is looked at
+    // between sheets only; unpaced it was up for some 150 ms).
+    EXPECT_GE(shownMs, 2 * UtilitiesDemo::PacedSheetIntervalMs);
+    EXPECT_EQ("Calibration aborted.", stopped.toStdString()) << op.Describe().toStdString();
 }

@@ -396,8 +396,8 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     EXPECT_EQ(
         (QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "", "&Jam Next Sheet",
                      "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "", "Press Le&ft Panel Button",
-                     "Press Ri&ght Panel Button", "&Paced Feeds (4 Sheets a Second)", "", "Operator &Clears Faults",
-                     "USB &Bar Code Reader", "", "Load &Deck", "", "Simulator &Window"}),
+                     "Press Ri&ght Panel Button", "&Paced Feeds", "", "Operator &Clears Faults", "USB &Bar Code Reader",
+                     "", "Load &Deck", "", "Simulator &Window"}),
         texts);
     while (Sim().Deck().Take()) {
     }
