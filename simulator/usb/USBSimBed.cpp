@@ -188,9 +188,10 @@ void USBSimulatorImpl::FinishFeed(ControllerState& bed) {
     EndOperation(bed, out);
     // Sent from here: the line end is safe to write from the bed's own thread.
     for (auto& a : out) {
-        if (a.kind == Action::Write)
+        if (a.kind == Action::Write) {
+            bed.tally.bytesToHost += a.bytes.size();
             bed.line->DeviceEnd().Write(a.bytes.data(), a.bytes.size());
-        else if (a.kind == Action::Break)
+        } else if (a.kind == Action::Break)
             SendBreak(bed.line->DeviceEnd());
     }
 }

@@ -92,6 +92,7 @@ void USBSimulatorImpl::Drain(ControllerState& c) {
             c.breaksSeen = breaksBefore;
             OnHostBreak(c);
         }
+        c.tally.bytesFromHost += n;
         for (size_t i = 0; i < n; ++i) Take(c, c.buffer[i], actions);
         if (n == 0) break;
     }
@@ -107,6 +108,10 @@ void USBSimulatorImpl::Perform(ControllerState& c, std::vector<Action>& actions,
     std::vector<uint8_t> pending;
     const auto flush = [&] {
         if (pending.empty()) return;
+        {
+            std::lock_guard lock(mutex);
+            c.tally.bytesToHost += pending.size();
+        }
         if (answering)
             end.Reply(pending.data(), pending.size(), cause);
         else
@@ -222,6 +227,13 @@ std::optional<USBLinkFault> USBSimulatorImpl::TakeFault(ControllerState& c, uint
 
 void USBSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Action>& out) {
     AppendToHistory(c.commands, command);
+    if (Framed(c)) {
+        ++c.tally.framedCommands;
+    } else {
+        ++c.tally.bareCommands;
+        if (command == 0x01) ++c.tally.bareSetAddresses;
+    }
+    if (command == 0x06) ++c.tally.executes;
     const auto fault = TakeFault(c, command);
     if (fault == USBLinkFault::NoAck) return;  // the command never arrived
     if (Framed(c)) {

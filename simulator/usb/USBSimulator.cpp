@@ -120,6 +120,10 @@ std::vector<uint8_t> USBSimulatorImpl::Commands(int controller) const {
     std::lock_guard lock(mutex);
     return At(controller).commands;
 }
+USBLineTally USBSimulatorImpl::Tally(int controller) const {
+    std::lock_guard lock(mutex);
+    return At(controller).tally;
+}
 std::vector<bool> USBSimulatorImpl::PrintedInverted() const {
     std::lock_guard lock(mutex);
     return printedInverted;

@@ -66,6 +66,17 @@ struct USBBootLoaderSession {
     uint32_t imageSum = 0;    // identity of the image: sum of address * 257 + byte over the session's writes
 };
 
+// What crossed one controller's line, for timing the host against the wire: bytes each way and the
+// commands by framing (a bare command is one the boot loader took without the N-ZEB prefix).
+struct USBLineTally {
+    uint64_t bytesFromHost = 0;
+    uint64_t bytesToHost = 0;
+    size_t framedCommands = 0;
+    size_t bareCommands = 0;
+    size_t bareSetAddresses = 0;
+    size_t executes = 0;
+};
+
 // The same identity computed from an image's (address, bytes) blocks.
 uint32_t USBImageSum(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& blocks);
 
@@ -92,6 +103,7 @@ public:
 
     // Command bytes each controller received, in order (the bytes after the N-ZEB prefix).
     virtual std::vector<uint8_t> Commands(int controller) const = 0;
+    virtual USBLineTally Tally(int controller) const = 0;
     virtual std::vector<bool> PrintedInverted() const = 0;  // one entry per printed text
     virtual bool Folded() const = 0;                        // bed commands 25/26
     virtual std::pair<int, int> ThicknessLimits() const = 0;

@@ -74,6 +74,7 @@ struct ControllerState {
     std::optional<size_t> cutReply;  // the next reply's length
     std::deque<PendingFault> faults;
     std::vector<uint8_t> commands;
+    USBLineTally tally;
     size_t hostBreaks = 0;
     uint32_t breaksSeen = 0;  // host break starts accounted for
     std::mutex ioMutex;       // held while the line's bytes are taken and acted on
@@ -135,6 +136,7 @@ public:
     bool InBootLoader(int controller) const override;
     void SetBootLoader(int controller, bool on) override;
     std::vector<uint8_t> Commands(int controller) const override;
+    USBLineTally Tally(int controller) const override;
     std::vector<bool> PrintedInverted() const override;
     bool Folded() const override;
     std::pair<int, int> ThicknessLimits() const override;

@@ -11,60 +11,76 @@
 #include "utilities/calibration/TableDownload.h"
 #include "utilities/core/UtilityStrings.h"
 
-// Entries whose operation is not built yet carry nullptr: greyed in the menu, and on the command
-// line they fall through to the invalid-option row.
-const std::vector<MenuCommand>& MenuCommands() {
-    static const std::vector<MenuCommand> table = {
-        {Command::Exit, "&File", nullptr, "E&xit", 802, Gate::Always, false, "", nullptr, 0},
-        {Command::DownloadSoftware, "&Download", nullptr, "&Software...", 803, Gate::Always, false,
-         DownloadSoftwareTitle, DownloadSoftware, 0, DownloadSoftwareFailureTable},
-        {Command::DownloadCalibrationTables, "&Download", nullptr, "Calibration &Tables...", 804, Gate::Always, false,
-         DownloadCalibrationTablesTitle, DownloadCalibrationTables, 0, DownloadCalibrationTablesFailureTable},
-        {Command::DownloadAll, "&Download", nullptr, "&All", 805, Gate::Always, false, DownloadAllTitle, DownloadAll, 0,
-         DownloadAllFailureTable},
-        {Command::CalibrateThicknessSensor, "&Calibrate", nullptr, "Thic&kness Sensor...", 806, Gate::ThicknessCapable,
-         false, CalibrateThicknessTitle, CalibrateThicknessSensor, 0, CalibrationFailureTable},
-        {Command::CalibrateTopReadHead, "&Calibrate", nullptr, "&Top Read Head...", 807, Gate::Always, true,
-         CalibrateTopTitle, CalibrateReadHead, 0, CalibrationFailureTable},
-        {Command::CalibrateBottomReadHead, "&Calibrate", nullptr, "&Bottom Read Head...", 808, Gate::Always, false,
-         CalibrateBottomTitle, CalibrateReadHead, 1, CalibrationFailureTable},
-        {Command::BedHelper, "H&elper", nullptr, "&Bed...", 809, Gate::Always, false, BedHelperTitle, BedHelper, 0,
-         BedHelperFailureTable},
-        {Command::ReadHeadHelper, "H&elper", nullptr, "Read &Head...", 810, Gate::Always, false, ReadHeadHelperTitle,
-         ReadHeadHelper, 0},
-        {Command::EditController, "H&elper", nullptr, "&Edit Controller Registers/Memory...", 811, Gate::Always, false,
-         EditControllerTitle, EditController, 0},
-        {Command::FiberOpticLoopback, "H&elper", "Loopback Tests", "Fiber-optic Loopback Test", Msg::Ready,
-         Gate::Always, false, "Loopback Test", LoopbackTest, 1},
-        {Command::ControllerLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Firmware Downloaded)",
-         Msg::Ready, Gate::Always, false, "Loopback Test", LoopbackTest, 2},
-        {Command::BootLoaderLoopback, "H&elper", "Loopback Tests", "Controller Loopback Test (Bootloader/No Firmware)",
-         Msg::Ready, Gate::Always, false, "Loopback Test", LoopbackTest, 3},
-        {Command::About, "&Help", nullptr, "&About...", 812, Gate::Always, false, "About", ShowAbout, 0},
+// clang-format off
+const std::vector<ServiceOperation>& ServiceOperations() {
+    using O = ServiceOperation;
+    static const std::vector<ServiceOperation> table = {
+        {.id = Command::Exit, .menu = "&File", .text = "E&xit", .help = 802},
+        {.option = "/DownloadSoftware", .title = DownloadSoftwareTitle, .run = DownloadSoftware,
+         .failures = DownloadSoftwareFailureTable,
+         .id = Command::DownloadSoftware, .menu = "&Download", .text = "&Software...", .help = 803},
+        {.option = "/DownloadCalibrationTables", .title = DownloadCalibrationTablesTitle, .run = DownloadCalibrationTables,
+         .failures = DownloadCalibrationTablesFailureTable,
+         .id = Command::DownloadCalibrationTables, .menu = "&Download", .text = "Calibration &Tables...", .help = 804},
+        {.option = "/Download", .title = DownloadAllTitle, .run = DownloadAll, .failures = DownloadAllFailureTable,
+         .id = Command::DownloadAll, .menu = "&Download", .text = "&All", .help = 805},
+        {.option = "/CalibrateThicknessSensor", .gate = Gate::ThicknessCapable, .title = CalibrateThicknessTitle,
+         .run = CalibrateThicknessSensor, .failures = CalibrationFailureTable,
+         .id = Command::CalibrateThicknessSensor, .menu = "&Calibrate", .text = "Thic&kness Sensor...", .help = 806},
+        {.option = "/CalibrateTopReadHead", .title = CalibrateTopTitle, .run = CalibrateReadHead, .argument = 0,
+         .failures = CalibrationFailureTable,
+         .id = Command::CalibrateTopReadHead, .menu = "&Calibrate", .text = "&Top Read Head...", .help = 807,
+         .separatorBefore = true},
+        {.option = "/CalibrateBottomReadHead", .title = CalibrateBottomTitle, .run = CalibrateReadHead, .argument = 1,
+         .failures = CalibrationFailureTable,
+         .id = Command::CalibrateBottomReadHead, .menu = "&Calibrate", .text = "&Bottom Read Head...", .help = 808},
+        {.title = BedHelperTitle, .run = BedHelper, .failures = BedHelperFailureTable,
+         .id = Command::BedHelper, .menu = "H&elper", .text = "&Bed...", .help = 809},
+        {.title = ReadHeadHelperTitle, .run = ReadHeadHelper,
+         .id = Command::ReadHeadHelper, .menu = "H&elper", .text = "Read &Head...", .help = 810},
+        {.title = EditControllerTitle, .run = EditController,
+         .id = Command::EditController, .menu = "H&elper", .text = "&Edit Controller Registers/Memory...", .help = 811},
+        {.title = "Loopback Test", .run = LoopbackTest, .argument = 1,
+         .id = Command::FiberOpticLoopback, .menu = "H&elper", .subMenu = "Loopback Tests",
+         .text = "Fiber-optic Loopback Test", .help = Msg::Ready},
+        {.title = "Loopback Test", .run = LoopbackTest, .argument = 2,
+         .id = Command::ControllerLoopback, .menu = "H&elper", .subMenu = "Loopback Tests",
+         .text = "Controller Loopback Test (Firmware Downloaded)", .help = Msg::Ready},
+        {.title = "Loopback Test", .run = LoopbackTest, .argument = 3,
+         .id = Command::BootLoaderLoopback, .menu = "H&elper", .subMenu = "Loopback Tests",
+         .text = "Controller Loopback Test (Bootloader/No Firmware)", .help = Msg::Ready},
+        {.title = "About", .run = ShowAbout, .id = Command::About, .menu = "&Help", .text = "&About...", .help = 812},
+        {.option = "/EnableFoldedSheet", .gate = Gate::ThicknessCapable, .title = FoldedSheetTitle,
+         .run = SwitchFoldedSheet, .argument = 1},
+        {.option = "/DisableFoldedSheet", .gate = Gate::ThicknessCapable, .title = FoldedSheetTitle,
+         .run = SwitchFoldedSheet, .argument = 0},
+        {.option = "/Help", .kind = O::Help},
+        {.option = "/?", .kind = O::Help},
     };
     return table;
 }
+// clang-format on
+
+namespace {
+
+std::vector<ServiceOperation> Having(bool (*has)(const ServiceOperation&)) {
+    std::vector<ServiceOperation> out;
+    for (const ServiceOperation& o : ServiceOperations())
+        if (has(o)) out.push_back(o);
+    return out;
+}
+
+}  // namespace
+
+const std::vector<MenuCommand>& MenuCommands() {
+    static const std::vector<MenuCommand> menu = Having([](const ServiceOperation& o) { return o.text != nullptr; });
+    return menu;
+}
 
 const std::vector<CommandLineOption>& CommandLineOptions() {
-    using O = CommandLineOption;
-    static const std::vector<CommandLineOption> table = {
-        {"/CalibrateThicknessSensor", Gate::ThicknessCapable, O::Run, CalibrateThicknessTitle, CalibrateThicknessSensor,
-         0, CalibrationFailureTable},
-        {"/CalibrateTopReadHead", Gate::Always, O::Run, CalibrateTopTitle, CalibrateReadHead, 0,
-         CalibrationFailureTable},
-        {"/CalibrateBottomReadHead", Gate::Always, O::Run, CalibrateBottomTitle, CalibrateReadHead, 1,
-         CalibrationFailureTable},
-        {"/Download", Gate::Always, O::Run, DownloadAllTitle, DownloadAll, 0, DownloadAllFailureTable},
-        {"/DownloadSoftware", Gate::Always, O::Run, DownloadSoftwareTitle, DownloadSoftware, 0,
-         DownloadSoftwareFailureTable},
-        {"/DownloadCalibrationTables", Gate::Always, O::Run, DownloadCalibrationTablesTitle, DownloadCalibrationTables,
-         0, DownloadCalibrationTablesFailureTable},
-        {"/EnableFoldedSheet", Gate::ThicknessCapable, O::Run, FoldedSheetTitle, SwitchFoldedSheet, 1},
-        {"/DisableFoldedSheet", Gate::ThicknessCapable, O::Run, FoldedSheetTitle, SwitchFoldedSheet, 0},
-        {"/Help", Gate::Always, O::Help, "", nullptr, 0},
-        {"/?", Gate::Always, O::Help, "", nullptr, 0},
-    };
-    return table;
+    static const std::vector<CommandLineOption> options =
+        Having([](const ServiceOperation& o) { return o.option != nullptr; });
+    return options;
 }
 
 const MenuCommand* FindMenuCommand(int id) {

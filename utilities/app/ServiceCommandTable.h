@@ -1,5 +1,5 @@
-// The program's two command tables: the main menu and the command line. An operation joins the
-// program by filling its entries here (the operation itself lives in its own area).
+// The program's operations, one record each, read by the main menu and the command line. An
+// operation joins the program with its record here (the operation itself lives in its own folder).
 #pragma once
 
 #include <vector>
@@ -25,6 +25,11 @@ enum : int {
 };
 }
 
+// Every record, in menu order.
+const std::vector<ServiceOperation>& ServiceOperations();
+// The records with a menu item, in menu order.
 const std::vector<MenuCommand>& MenuCommands();
+// The records with a command-line option. Each option text is its record's alone, so the order
+// they are tried in never changes which one a command line runs.
 const std::vector<CommandLineOption>& CommandLineOptions();
 const MenuCommand* FindMenuCommand(int id);

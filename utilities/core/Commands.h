@@ -1,5 +1,6 @@
-// The program's commands: the menu and the command line are each one table (app/CommandTable.cpp).
-// A new operation adds its own files and fills its entries there; nothing else changes.
+// The program's operations: each is one record (app/ServiceCommandTable.cpp) that both the main
+// menu and the command line read. A new operation brings its own folder (a library made with
+// utilities_operation) and adds its one record there; nothing else changes.
 #pragma once
 
 #include <string>
@@ -19,31 +20,30 @@ using OperationFn = bool (*)(UtilityContext& context, int argument, bool fromCom
 enum class Gate { Always, ThicknessCapable };
 bool GateOpen(Gate gate, const UtilitySettings& settings);
 
-struct MenuCommand {
-    int id;               // command number
-    const char* menu;     // top-level menu caption
-    const char* subMenu;  // sub-menu caption or nullptr
-    const char* text;     // item caption
-    unsigned help;        // string id shown in the status bar while highlighted
-    Gate gate;            // greyed when closed
-    bool separatorBefore;
-    const char* title;  // caption of the operation's messages
-    OperationFn run;    // nullptr: not built yet (shown greyed)
-    int argument;
+// One operation of the program: its command-line option and its condition, the run function and
+// its failure table, and its menu item. A record without an option is offered by the menu alone,
+// one without a menu text by the command line alone.
+struct ServiceOperation {
+    enum Kind { Run, Help };
+    const char* option = nullptr;  // compared without regard to case, whole text
+    Gate gate = Gate::Always;      // menu: greyed when closed; command line: falls through
+    Kind kind = Run;
+    const char* title = "";     // caption of the operation's messages
+    OperationFn run = nullptr;  // nullptr: not built yet (greyed, and falls through)
+    int argument = 0;           // the record's own: top or bottom head, loopback mode, on or off
     // What escapes the operation is reported with this table (the standard one when empty).
     const FailureTable& (*failures)() = nullptr;
+    int id = 0;                     // menu command number
+    const char* menu = nullptr;     // top-level menu caption
+    const char* subMenu = nullptr;  // sub-menu caption or nullptr
+    const char* text = nullptr;     // item caption; nullptr: not in the menu
+    unsigned help = 0;              // string id shown in the status bar while highlighted
+    bool separatorBefore = false;
 };
 
-struct CommandLineOption {
-    enum Kind { Run, Help };
-    const char* option;  // compared without regard to case, whole text
-    Gate gate;
-    Kind kind;
-    const char* title;
-    OperationFn run;  // nullptr: not built yet (falls through, like a closed gate)
-    int argument;
-    const FailureTable& (*failures)() = nullptr;
-};
+// The same record as the menu and the command line each read it.
+using MenuCommand = ServiceOperation;
+using CommandLineOption = ServiceOperation;
 
 // What running a command line comes to, before anything is shown.
 struct CommandLineMatch {

@@ -60,6 +60,8 @@ ThroughputTestDialog::ThroughputTestDialog(QWidget* owner, Scanner& scanner, Mon
     timer->setInterval(25);
     connect(timer, &QTimer::timeout, this, &ThroughputTestDialog::OnTimer);
 
+    // The reads' messages belong to this window and run on its thread.
+    previousMessageOwner = scanner.SetMessageOwner(this);
     scanner.RunWindowsThrough([this](const std::function<void()>& window) { RunOnThreadOf(this, window); },
                               [this] { return state.load(std::memory_order_acquire) != ThroughputState::Running; });
 }
@@ -79,6 +81,7 @@ ThroughputTestDialog::~ThroughputTestDialog() {
         worker.join();
     }
     scanner.RunWindowsThrough({});
+    scanner.SetMessageOwner(previousMessageOwner);
 }
 
 QString ThroughputTestDialog::Field(int id) const {
@@ -118,12 +121,9 @@ void ThroughputTestDialog::RunPressed() {
 
 void ThroughputTestDialog::Worker() {
     RunOnThreadOf(this, [this] { OnStarted(); });
-    scanner.SetReady(true);
-    auto record = std::make_unique<SheetRecord>();
-    while (state.load(std::memory_order_acquire) == ThroughputState::Running) {
-        if (!scanner.ReadSheet(this, *record, 1)) break;
-        RunOnThreadOf(this, [this] { OnSheet(); });
-    }
+    RunThroughputSheets(
+        scanner, [this] { return state.load(std::memory_order_acquire) == ThroughputState::Running; },
+        [this] { RunOnThreadOf(this, [this] { OnSheet(); }); });
     PostToThreadOf(this, [this] { OnFinished(); });
     {
         std::lock_guard lock(doneMutex);

@@ -17,6 +17,7 @@
 #include "vetra/transport/TransportCharts.h"
 #include "winkit/ui/ThreadHandOff.h"  // RunOnThreadOf
 #include "vetra/transport/TransportRules.h"
+#include "vetra/transport/TransportRuns.h"
 
 class QLabel;
 class QPushButton;
@@ -58,6 +59,7 @@ private:
     void ShowChart();
 
     Scanner& scanner;
+    QWidget* previousMessageOwner = nullptr;
     ThroughputMeter meter;
     MonotonicClock clock;
     std::atomic<ThroughputState> state{ThroughputState::Idle};

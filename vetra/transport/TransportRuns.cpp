@@ -72,3 +72,13 @@ void ThicknessTestRun::Clear() {
     counter = 0;
     thicknesses.clear();
 }
+
+void RunThroughputSheets(SheetSource& scanner, const std::function<bool()>& keepGoing,
+                         const std::function<void()>& sheetRead) {
+    scanner.SetReady(true);
+    auto record = std::make_unique<SheetRecord>();
+    while (keepGoing()) {
+        if (!scanner.ReadSheet(*record, 1)) break;
+        sheetRead();
+    }
+}

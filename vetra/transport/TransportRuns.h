@@ -1,10 +1,11 @@
 // The transport tests' runs without any window, on the scanner as a SheetSource: the print and
 // select stacker tests (per sheet the read, what is printed on it and where it is stacked,
-// under the "Scanning..." window of a sheet batch) and the thickness test (one sheet per scan,
-// listed against the range).
+// under the "Scanning..." window of a sheet batch), the thickness test (one sheet per scan,
+// listed against the range) and the throughput test's reading loop.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,3 +69,9 @@ private:
     uint32_t counter = 0;
     std::vector<uint32_t> thicknesses;
 };
+
+// The throughput test's reading, on its worker thread: the scanner made ready, then sheet after
+// sheet into the main stacker while keepGoing() holds, each told to sheetRead. Returns when a
+// read fails or keepGoing() turns false.
+void RunThroughputSheets(SheetSource& scanner, const std::function<bool()>& keepGoing,
+                         const std::function<void()>& sheetRead);

@@ -12,7 +12,9 @@ std::optional<QString> BrowseForPath(QLineEdit& field, const PathBrowse& how) {
     const QFileInfo current(text);
     switch (how.start) {
     case PathBrowse::Start::CurrentDirectory: request.directory = QDir::currentPath(); break;
-    case PathBrowse::Start::FieldsFolder: request.directory = text.isEmpty() ? QString() : current.absolutePath(); break;
+    case PathBrowse::Start::FieldsFolder:
+        request.directory = text.isEmpty() ? QString() : current.absolutePath();
+        break;
     case PathBrowse::Start::RequestsDirectory: break;
     }
     if (how.propose == PathBrowse::Propose::FieldText) request.fileName = text;

@@ -7,6 +7,11 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <cctype>
+#include <iterator>
+#include <set>
+#include <string>
+
 #include "utilities/app/ServiceCommandTable.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "connection/SheetReading.h"
@@ -130,3 +135,47 @@ TEST_F(UtilitiesWindow, CommandsAreIgnoredWhileAnOperationOrAReadIsInProgress) {
 }
 
 }  // namespace
+
+// One record per operation: the menu and the command line read the same one, so a menu item and
+// its option run the same function with the same argument, title and failure table; no option
+// or command number belongs to two records; every record is offered somewhere.
+TEST(ServiceOperationTable, MenuAndCommandLineReadTheSameRecords) {
+    std::set<std::string> options;
+    std::set<int> ids;
+    for (const ServiceOperation& o : ServiceOperations()) {
+        EXPECT_TRUE(o.option || o.text) << o.title;
+        if (o.option) {
+            std::string lower = o.option;
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_TRUE(options.insert(lower).second) << o.option;
+        }
+        if (o.text) {
+            EXPECT_TRUE(ids.insert(o.id).second) << o.text;
+        }
+    }
+    const struct {
+        const char* option;
+        int id;
+    } pairs[] = {
+        {"/DownloadSoftware", Command::DownloadSoftware},
+        {"/DownloadCalibrationTables", Command::DownloadCalibrationTables},
+        {"/Download", Command::DownloadAll},
+        {"/CalibrateThicknessSensor", Command::CalibrateThicknessSensor},
+        {"/CalibrateTopReadHead", Command::CalibrateTopReadHead},
+        {"/CalibrateBottomReadHead", Command::CalibrateBottomReadHead},
+    };
+    UtilitySettings settings;
+    settings.model = ModelCorvan21USB;
+    for (const auto& p : pairs) {
+        const CommandLineOption* line = MatchCommandLine(CommandLineOptions(), p.option, settings).option;
+        const MenuCommand* menu = FindMenuCommand(p.id);
+        ASSERT_TRUE(line && menu) << p.option;
+        EXPECT_EQ(line->run, menu->run) << p.option;
+        EXPECT_EQ(line->argument, menu->argument) << p.option;
+        EXPECT_STREQ(line->title, menu->title) << p.option;
+        EXPECT_EQ(line->failures, menu->failures) << p.option;
+        EXPECT_EQ(line->gate, menu->gate) << p.option;
+        EXPECT_EQ(line->id, p.id) << p.option;
+    }
+    EXPECT_EQ(MenuCommands().size() + CommandLineOptions().size() - std::size(pairs), ServiceOperations().size());
+}

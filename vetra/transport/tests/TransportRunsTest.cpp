@@ -135,4 +135,32 @@ TEST(ThicknessTestRun, SetsUpPerLinkAndListsEachSheetAgainstTheRange) {
     }
 }
 
+// The throughput test's reading: ready first, then sheets into the main stacker until the
+// worker is told to stop or a read fails; only read sheets are counted.
+TEST(ThroughputSheets, ReadsUntilToldToStopOrAReadFails) {
+    struct Case {
+        const char* what;
+        int stopAfter;  // keepGoing turns false once this many sheets were counted
+        int failAt;
+        int counted;
+    } cases[] = {{"stopped", 2, -1, 2}, {"read failed", 9, 3, 3}, {"stopped before the first", 0, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Fake : DeckBatch {
+            bool ReadSheet(SheetRecord& record, int stacker) override {
+                EXPECT_EQ(stacker, 1) << "read into the main stacker";
+                return DeckBatch::ReadSheet(record, stacker);
+            }
+        } scanner;
+        scanner.Load(MakeDemoDeck(9, 1, 0));
+        scanner.failAt = c.failAt;
+        int counted = 0;
+        RunThroughputSheets(
+            scanner, [&] { return counted < c.stopAfter; }, [&] { ++counted; });
+        EXPECT_EQ(counted, c.counted);
+        EXPECT_EQ(scanner.calls, std::vector<std::string>{"ready"});
+        EXPECT_EQ(scanner.reads, c.failAt >= 0 ? c.failAt + 1 : c.counted);
+    }
+}
+
 }  // namespace

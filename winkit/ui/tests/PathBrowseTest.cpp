@@ -24,8 +24,8 @@ TEST(PathBrowse, AsksAsTheDialogSaysAndKeepsTheChoice) {
          false, QDir::currentPath(), "", "/x/new.tpl"},
         {"save beside the field's file", true, PathBrowse::Start::FieldsFolder, PathBrowse::Propose::FieldsFileName,
          false, "/data/tables", "old.c", "/x/new.tpl"},
-        {"the field's text proposed", true, PathBrowse::Start::RequestsDirectory, PathBrowse::Propose::FieldText,
-         false, ".", "/data/tables/old.c", "/x/new.tpl"},
+        {"the field's text proposed", true, PathBrowse::Start::RequestsDirectory, PathBrowse::Propose::FieldText, false,
+         ".", "/data/tables/old.c", "/x/new.tpl"},
         {"cancelled: the field keeps its path", false, PathBrowse::Start::FieldsFolder, PathBrowse::Propose::Nothing,
          true, "/data/tables", "", "/data/tables/old.c"},
     };
