@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,8 @@
 #include "vetra/core/Procedures.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/demo/VerificationDemoDeck.h"
+#include "vetra/alignment/AlignmentDialogs.h"
+#include "simulator/decks/AlignmentSheets.h"
 #include "simulator/decks/CalibrationDeck.h"
 #include "testsupport/ScratchDirectory.h"
 #include "vetra/transport/DisplayTestDialog.h"
@@ -328,6 +331,37 @@ void AddReadQARun(WindowCatalogue& catalogue) {
     });
 }
 
+// Line read head alignment on the simulated scanner: a head turned so the advice lines are the
+// longest ones, with and without the details.
+void AddAlignmentRun(WindowCatalogue& catalogue) {
+    catalogue.Add("Line Read Head Alignment Results", [](WindowCheck& check) {
+        TransportRig rig(static_cast<Model>(9));
+        rig.configuration.CurrentModelSettings().readHeadType = 2;  // "Single Line .166"
+        AlignmentSheetOptions o;
+        o.sideCount = 2;
+        o.cells = {rig.configuration.CellsOnSide(0), rig.configuration.CellsOnSide(1)};
+        o.thickness = static_cast<uint32_t>(rig.configuration.CurrentModelSettings().sheetThickness);
+        for (AlignmentReading& r : o.reading) {
+            r.topInboard = 9.0;
+            r.topOutboard = 6.0;
+        }
+        rig.sim->Deck().Set(BuildAlignmentSheets(o));
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ok);
+        op.ExpectDialog("LINEREADHEADALIGNMENTRESULTS").Do([&](QDialog& d) {
+            auto& dialog = static_cast<AlignmentResultsDialog&>(d);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.FirstScanDone(); }, 20000));
+            check.CheckShowing(d, "advice");
+            d.findChild<QPushButton*>("3403")->click();
+            check.CheckShowing(d, "details");
+            d.reject();
+        });
+        op.ExpectMessage().OnShow(CheckTheBox(check)).Answer(Button::Ok);  // the placement question
+        RunLineReadHeadAlignment(rig.context);
+        op.Verify();
+    });
+}
+
 void AddConnectionWindows(WindowCatalogue& catalogue) {
     catalogue.Add("Scanning...", [](WindowCheck& check) {
         ScanningProgress progress(nullptr, 9999);
@@ -347,6 +381,7 @@ WindowCatalogue VetraWindows() {
     AddTransportTests(catalogue);
     AddVerificationRun(catalogue);
     AddReadQARun(catalogue);
+    AddAlignmentRun(catalogue);
     AddConnectionWindows(catalogue);
     return catalogue;
 }
