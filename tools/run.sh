@@ -54,7 +54,7 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
     # No desktop: Vetra runs a short read verification by itself on the simulated scanner and
     # leaves its report, statistics file and pictures of its windows in the demo folder.
     echo "No desktop found: running the unattended demo into $demo"
-    exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 VETRA_UNATTENDED_DEMO="$demo" build/release/bin/Vetra "$@"
+    exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 CORVAN_UNATTENDED_DEMO="$demo" build/release/bin/Vetra "$@"
   fi
   if [ $# -gt 0 ]; then
     # An option of the service program runs on the terminal by itself: boxes and progress on
@@ -65,7 +65,7 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
     # No desktop and no option: the service program drives its helpers, editor and loopback tests
     # by itself on the simulated scanner and leaves pictures of its windows in the demo folder.
     echo "No desktop found: running the unattended demo into $demo"
-    exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 CORVAN_UTILITIES_UNATTENDED_DEMO="$demo" \
+    exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 CORVAN_UNATTENDED_DEMO="$demo" \
       build/release/bin/CorvanUtilities
   fi
   echo "No desktop found: starting $program under a virtual X server (xvfb-run)."

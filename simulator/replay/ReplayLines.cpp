@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "drivers/serial/TtyLine.h"
 #include "drivers/serial/VirtualLine.h"
 
 namespace {
@@ -109,6 +110,9 @@ std::string PtyReplayLine::HostSettingsText() {
     uint32_t baud = 0;
     for (const auto& r : rates)
         if (cfgetospeed(&tio) == r.speed) baud = r.baud;
+    // The host's tty code sets any rate through the arbitrary-rate record.
+    ttyline::Settings any;
+    if (baud == 0 && ttyline::Get(master, any) == 0) baud = ttyline::Baud(any);
     int parity = 0;
     if (tio.c_cflag & PARENB) {
         if (tio.c_cflag & CMSPAR)

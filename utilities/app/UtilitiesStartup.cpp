@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "connection/ProgramStart.h"
 #include "utilities/app/ServiceCommandTable.h"
 #include "utilities/core/ProgressLines.h"
 #include "winkit/ui/FormatMessageBox.h"
@@ -83,39 +84,18 @@ private:
     OperatorInteraction& inner;
 };
 
-class OperatorScope {
-public:
-    explicit OperatorScope(OperatorInteraction* service) : previous(SetOperator(service)) {}
-    ~OperatorScope() { SetOperator(previous); }
-
-private:
-    OperatorInteraction* previous;
-};
-
 constexpr char ProgramName[] = "CorvanUtilities";
-
-// The unattended demo's folder, or nullptr when it was not asked for.
-const char* UnattendedDemoFolder() {
-    const char* folder = std::getenv("CORVAN_UTILITIES_UNATTENDED_DEMO");
-    return folder && *folder ? folder : nullptr;
-}
 
 void ShowStartupFailure(unsigned id) {
     FormatMessageBox(nullptr, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(InitialProgramTitle), id);
 }
 
-int Run(int argc, char** argv, const UtilitiesSeams& seams, bool headless) {
+int Run(int argc, char** argv, const UtilitiesSeams& seams, const StartMode& mode) {
     const auto started = std::chrono::steady_clock::now();
     RegisterUtilityStrings();
-    // Without a display every box is written to the terminal, from the first one on; in the
-    // unattended demo a box nobody planned for ends the run.
-    std::unique_ptr<TerminalOperator> terminal;
-    if (UnattendedDemoFolder())
-        terminal = std::make_unique<EndOnAnyBoxOperator>();
-    else if (headless)
-        terminal = std::make_unique<TerminalOperator>();
-    std::optional<OperatorScope> terminalScope;
-    if (terminal) terminalScope.emplace(terminal.get());
+    // From the first box on: the terminal without a display, the end of the run in the demo.
+    const std::unique_ptr<OperatorInteraction> startOperator = StartOperator(mode);
+    const OperatorScope startScope(startOperator.get());
     UtilityContext context;
     try {
         context.settings = LoadUtilitySettings();
@@ -166,9 +146,9 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams, bool headless) {
         if (commandLine.empty()) {
             window.show();
             if (seams.onWindow) seams.onWindow(window);
-            if (const char* unattended = UnattendedDemoFolder()) {
+            if (mode.Unattended()) {
                 // No desktop: the tour runs by itself, says where its pictures are, and ends.
-                QTimer::singleShot(0, &window, [&, folder = std::string(unattended)] {
+                QTimer::singleShot(0, &window, [&, folder = mode.unattendedFolder] {
                     if (!demo) {
                         std::fprintf(stderr, "The unattended demo needs the simulated scanner (CORVAN_SIMULATOR=1).\n");
                         QApplication::exit(1);
@@ -179,7 +159,7 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams, bool headless) {
                     std::fflush(stdout);
                     QApplication::exit(outcome.ok ? 0 : 1);
                 });
-            } else if (std::getenv("CORVAN_UTILITIES_STARTUP_TIME")) {
+            } else if (mode.reportStartupTime) {
                 // For a headless check: report once the window is up, then leave.
                 QTimer::singleShot(0, &window, [started] {
                     const double ms =
@@ -210,10 +190,13 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams, bool headless) {
 }  // namespace
 
 int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
-    if (QCoreApplication::instance()) return Run(argc, argv, seams, false);
-    const bool headless = NoDisplayChosen(argc, argv);
-    if (headless) {
-        if (argc < 2 && !UnattendedDemoFolder()) {
+    StartMode mode = ReadStartMode(argc, argv, UtilitiesStartVariables);
+    if (QCoreApplication::instance()) {
+        mode.headless = false;  // the application in place has its platform
+        return Run(argc, argv, seams, mode);
+    }
+    if (mode.headless) {
+        if (argc < 2 && !mode.Unattended()) {
             std::fprintf(stderr,
                          "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the main window needs a "
                          "desktop.\nWithout one, give an option, for example: %s /Help\n",
@@ -221,10 +204,9 @@ int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
             return 1;
         }
         // No window is ever seen, and nothing waits for a click.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QuietToolkitNotes();
+        PrepareHeadless(mode);
     }
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
     InstallWindowFit();
-    return Run(argc, argv, seams, headless);
+    return Run(argc, argv, seams, mode);
 }

@@ -19,7 +19,7 @@
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ProgramIcons.h"
-#include "winkit/ui/TerminalOperator.h"
+#include "connection/ProgramStart.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/demo/UnattendedDemo.h"
 #include "simulator/replay/ReplayAttachment.h"
@@ -79,26 +79,24 @@ void RestoreWindowFrame(QWidget& window, const QRect& frame) {
     new FrameFitter(window, frame);
 }
 
-int RunVetra(int argc, char** argv) {
+int RunVetra(int argc, char** argv, const VetraSeams& seams) {
     const auto started = std::chrono::steady_clock::now();
-    const char* unattendedFolder = std::getenv("VETRA_UNATTENDED_DEMO");
-    const bool unattendedDemo = unattendedFolder && *unattendedFolder;
-    if (NoDisplayChosen(argc, argv)) {
-        if (!unattendedDemo) {
+    const StartMode mode = ReadStartMode(argc, argv, VetraStartVariables);
+    if (mode.headless) {
+        if (!mode.Unattended()) {
             std::fprintf(stderr,
                          "Vetra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): Vetra needs a desktop.\n"
                          "Without one, VETRA_UNATTENDED_DEMO=DIR CORVAN_SIMULATOR=1 runs its unattended demo.\n");
             return 1;
         }
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QuietToolkitNotes();
+        PrepareHeadless(mode);
     }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
     InstallWindowFit();
     // Nobody answers the unattended demo: a box before its own operator takes over ends the run.
-    EndOnAnyBoxOperator endOnAnyBox;
-    OperatorInteraction* beforeDemo = unattendedDemo ? SetOperator(&endOnAnyBox) : nullptr;
+    const std::unique_ptr<OperatorInteraction> startOperator = StartOperator(mode);
+    const OperatorScope startScope(startOperator.get());
 
     // Before any window: the configuration, then the factory.
     Configuration configuration;
@@ -120,6 +118,7 @@ int RunVetra(int argc, char** argv) {
         context.factory = factory.get();
         context.modes = ProgramModes::FromCommandLine(commandLine);
         context.rootDirectory = root;
+        context.createDriver = seams.createDriver;
 
         std::unique_ptr<DemoSimulator> demo;
         if (!replay && DemoSimulator::Requested()) {
@@ -136,10 +135,10 @@ int RunVetra(int argc, char** argv) {
             const QRect r = InitialMainWindowRect(configuration, area);
             RestoreWindowFrame(window, r);
             window.show();
-            const char* unattended = std::getenv("VETRA_UNATTENDED_DEMO");
-            if (unattended && *unattended) {
+            if (seams.onWindow) seams.onWindow(window);
+            if (mode.Unattended()) {
                 // No desktop: the demo runs by itself, says where its files are, and ends.
-                QTimer::singleShot(0, &window, [&, folder = std::string(unattended)] {
+                QTimer::singleShot(0, &window, [&, folder = mode.unattendedFolder] {
                     if (!demo) {
                         std::fprintf(stderr, "The unattended demo needs the simulated scanner (CORVAN_SIMULATOR=1).\n");
                         QApplication::exit(1);
@@ -150,7 +149,7 @@ int RunVetra(int argc, char** argv) {
                     std::fflush(stdout);
                     QApplication::exit(outcome.ok ? 0 : 1);
                 });
-            } else if (std::getenv("VETRA_STARTUP_TIME")) {
+            } else if (mode.reportStartupTime) {
                 // Report once the window has been shown and painted, then leave.
                 QTimer::singleShot(0, &window, [&] {
                     const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -173,6 +172,5 @@ int RunVetra(int argc, char** argv) {
         demo.reset();
     }
     configuration.Save();
-    if (unattendedDemo) SetOperator(beforeDemo);
     return code;
 }

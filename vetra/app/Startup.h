@@ -4,9 +4,14 @@
 
 #include <QRect>
 
+#include "connection/ProgramStart.h"
 #include "vetra/core/Configuration.h"
 
 class MainWindow;
+
+// What tests put in place of the real things (the same seams as the service program's). Vetra's
+// procedures wait on the scanner, not on fixed pauses, so the pause seam is not read here.
+using VetraSeams = ProgramSeams<MainWindow>;
 
 // The main window's first rectangle from the configuration and the screen work area.
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea);
@@ -19,4 +24,4 @@ class QWidget;
 void RestoreWindowFrame(QWidget& window, const QRect& frame);
 
 // The whole program; returns the exit code.
-int RunVetra(int argc, char** argv);
+int RunVetra(int argc, char** argv, const VetraSeams& seams = {});

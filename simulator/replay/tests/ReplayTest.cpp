@@ -2,6 +2,9 @@
 // under sessions/ holds a session (COMn.trace), what was run (case.txt) and what it gave then
 // (expected.txt). CORVAN_RECORD_SESSIONS=1 records them again against the simulators.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +21,8 @@
 #include "simulator/replay/tests/SessionScript.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "simulator/usb/USBSimulator.h"
+
+extern char** environ;
 
 namespace {
 
@@ -252,6 +257,52 @@ TEST(ReplayDivergence, TheFirstDifferentByteIsReportedWithWhatCameBefore) {
             EXPECT_NE(r.outcome[i].find("error"), std::string::npos) << r.outcome[i];
         }
     EXPECT_EQ(differing, 1u);
+}
+
+// corvan-replay serves an RS-232 session on a pseudo-terminal: the driver, through the real tty
+// code, gets what it got when the session was recorded; the tool then ends cleanly on SIGTERM.
+TEST(ReplayOnAPseudoTerminal, TheDriverGetsTheRecordedOutcomeThroughTheTty) {
+    const fs::path folder = fs::path(CORVAN_REPLAY_SESSIONS) / "corvan3-sheet-read";
+    const Case c = ReadCase(folder);
+    Scratch copy;
+    for (const auto& file : fs::directory_iterator(folder))
+        fs::copy_file(file.path(), copy.path / file.path().filename());
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string session = copy.path.string();
+    char* argv[] = {const_cast<char*>(CORVAN_REPLAY_TOOL), const_cast<char*>(session.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, CORVAN_REPLAY_TOOL, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    FILE* printed = fdopen(out[0], "r");
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, printed), nullptr);
+    std::string device = line;
+    device.erase(device.find_last_not_of("\r\n") + 1);
+    EXPECT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+
+    PortTable::SetOverride(c.port, device);
+    std::vector<std::string> outcome;
+    {
+        OMRFactory factory;
+        OMRScanner* driver = factory.Create(c.model);
+        ASSERT_NE(driver, nullptr) << factory.LastFailureText();
+        outcome = session_script::Run(*driver, c.usb, c.port, c.steps, [](const std::string&) {});
+    }
+    PortTable::SetOverride(c.port, "");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fclose(printed);
+    EXPECT_EQ(outcome, Lines(ReadText(folder / "expected.txt")));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "no divergence";
+    EXPECT_FALSE(fs::exists(copy.path / DivergenceReport::FileName));
 }
 
 TEST(SessionRecordingFormat, DamagedFilesAreRefusedWithTheirLine) {

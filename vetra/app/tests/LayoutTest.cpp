@@ -26,7 +26,10 @@
 #include "vetra/sheetaverage/SheetAverageDialogs.h"
 #include "vetra/sheetimage/SheetImageDialogs.h"
 #include "vetra/templatecreation/TemplateCreationDialogs.h"
+#include "vetra/core/Scanner.h"
+#include "vetra/transport/DisplayTestDialog.h"
 #include "vetra/transport/PrintStackerDialogs.h"
+#include "vetra/transport/tests/TransportRig.h"
 #include "vetra/verification/ReadVerificationDialogs.h"
 #include "winkit/ui/testing/LayoutCheck.h"
 #include "winkit/ui/testing/ScreenPlacement.h"
@@ -201,6 +204,23 @@ void AddSheetViews(WindowCatalogue& catalogue) {
     });
 }
 
+// The transport tests' windows on the simulated scanner, idle and while they run.
+void AddTransportTests(WindowCatalogue& catalogue) {
+    catalogue.Add(DisplayTestCaption, [](WindowCheck& check) {
+        TransportRig rig;
+        Scanner scanner(rig.context);
+        ASSERT_TRUE(scanner.Open(nullptr));
+        DisplayTestDialog d(nullptr, scanner);
+        check.Check(d, "idle");
+        d.show();
+        d.RunButton()->click();
+        check.CheckShowing(d, "running");
+        d.RunButton()->click();
+        check.CheckShowing(d, "after a run");
+        d.hide();
+    });
+}
+
 void AddConnectionWindows(WindowCatalogue& catalogue) {
     catalogue.Add("Scanning...", [](WindowCheck& check) {
         ScanningProgress progress(nullptr, 9999);
@@ -217,6 +237,7 @@ WindowCatalogue VetraWindows() {
     AddConfigure(catalogue);
     AddProcedureSetups(catalogue);
     AddSheetViews(catalogue);
+    AddTransportTests(catalogue);
     AddConnectionWindows(catalogue);
     return catalogue;
 }
