@@ -69,6 +69,12 @@ public:
         sheets.pop_front();
         return s;
     }
+    // The sheet that would feed next, left in the hopper.
+    std::optional<SimulatedSheet> Front() const {
+        std::lock_guard lock(mutex);
+        if (sheets.empty()) return std::nullopt;
+        return sheets.front();
+    }
     // Waits (bounded) for a sheet to be added, for manual feed.
     bool WaitForSheet(int timeoutMs) {
         std::unique_lock lock(mutex);

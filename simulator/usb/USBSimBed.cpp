@@ -110,6 +110,7 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
         if (bedStatus[StPath] & PathSheet) {
             // A sheet left in the path: feed it out to the stacking position, ready or not.
             bedStatus[StPath] &= static_cast<uint8_t>(~PathSheet);
+            pathSheet.reset();
             bedStatus[StStack] |= StackWaiting;
             return FinishFeed(bed);
         }
@@ -141,6 +142,7 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
                                        static_cast<uint32_t>(std::min<uint32_t>(sheet->record.thickness, 255))});
         if (fault == SheetFault::Silence || Mute(bed)) return;  // nobody answers for this sheet
         bedStatus[StPath] |= PathSheet;
+        pathSheet = sheet->record;
         pace = std::chrono::milliseconds(feedIntervalMs);
         for (int h : {TopHead, BottomHead}) {
             HeadJob job;
@@ -177,6 +179,7 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
         bedStatus[StCommand] |= CmdJam;  // the sheet stays in the path
     } else {
         bedStatus[StPath] &= static_cast<uint8_t>(~PathSheet);
+        pathSheet.reset();
         bedStatus[StStack] |= StackWaiting;
     }
     FinishFeed(bed);

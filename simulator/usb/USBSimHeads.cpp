@@ -1,7 +1,6 @@
 // The read heads: arming for a read mode, scan lines, gain, and the data stream each sends
 // while a sheet passes.
 #include <algorithm>
-#include <cstring>
 
 #include "simulator/usb/USBSimulatorImpl.h"
 
@@ -47,6 +46,7 @@ void USBSimulatorImpl::HeadCommand(ControllerState& c, uint8_t command, std::vec
     case 0x2D:
     case 0x2E:
     case 0x2F: {
+        SenseLine(c);
         std::vector<uint8_t> line(c.lastLine.begin(), c.lastLine.end());
         if (command == 0x2F)
             for (auto& v : line) v = static_cast<uint8_t>(v / 2);
@@ -56,7 +56,7 @@ void USBSimulatorImpl::HeadCommand(ControllerState& c, uint8_t command, std::vec
     case 0x25: {  // the same line packed
         std::vector<uint8_t> packed;
         for (int i = 0; i < 48; i += 2)
-            packed.push_back(static_cast<uint8_t>(Nibble(c.lastLine[i] >> 2) << 4 | Nibble(c.lastLine[i + 1] >> 2)));
+            packed.push_back(static_cast<uint8_t>((c.lastLine[i] >> 4) << 4 | c.lastLine[i + 1] >> 4));
         Reply(out, std::move(packed));
         break;
     }
@@ -70,6 +70,26 @@ void USBSimulatorImpl::HeadCommand(ControllerState& c, uint8_t command, std::vec
     default: break;  // 0x27/0x28 test scans and anything else: done at once
     }
     EndOperation(c, out);
+}
+
+void USBSimulatorImpl::SenseLine(ControllerState& head) {
+    const bool top = head.index == TopHead;
+    const uint32_t step = head.scanRow++;
+    std::optional<SheetRecord> sheet = pathSheet;
+    if (!sheet)
+        if (auto next = deck.Front()) sheet = next->record;
+    if (sheet) {
+        const SheetSide& side = sheet->Side(top ? SheetRecord::Front : SheetRecord::Back);
+        const uint32_t rows = std::min<uint32_t>(side.tmCount, SheetSide::MaxTMs);
+        if (rows > 0) {
+            // A level 0..15 fills the head's byte (15 = FFh), as the raw converter gives it.
+            const uint8_t* row = side.rows[step % rows];
+            for (int i = 0; i < 48; ++i) head.lastLine[i] = static_cast<uint8_t>(Nibble(row[i]) * 0x11);
+            return;
+        }
+    }
+    // No sheet: a ramp that walks one cell per scan, the bottom head's half a turn on.
+    for (int i = 0; i < 48; ++i) head.lastLine[i] = static_cast<uint8_t>(((i + step + (top ? 0 : 8)) % 16) * 0x11);
 }
 
 void USBSimulatorImpl::MeasureGain(ControllerState& c) {
@@ -92,7 +112,6 @@ bool USBSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedShee
     head.headStatus = 0;
     if (top && (fault == SheetFault::LightCheck)) head.headStatus |= 0x02;
     if (top && (fault == SheetFault::DarkCheck || fault == SheetFault::ReadHead)) head.headStatus |= 0x01;
-    if (side.tmCount > 0) std::memcpy(head.lastLine.data(), side.rows[0], 48);
     if (mode == 3 || mode == 4) MeasureGain(head);  // the head sets its gain on the sheet
     return true;
 }

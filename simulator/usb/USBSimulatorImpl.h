@@ -86,6 +86,7 @@ struct ControllerState {
     int armedMode = 0;
     uint8_t headStatus = 0;
     std::array<uint8_t, 48> lastLine{};
+    uint32_t scanRow = 0;  // scans so far: the line under the head creeps one row per scan
     // Memory cells with stuck bits.
     uint16_t stuckFirst = 0, stuckLast = 0;
     uint8_t stuckMask = 0, stuckValue = 0;
@@ -186,6 +187,9 @@ private:
     void ResetHead(ControllerState& head);
     void HeadCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
     static void MeasureGain(ControllerState& c);
+    // The line the head sees now: the sheet in the path, else the one in the hopper, else its
+    // test pattern.
+    void SenseLine(ControllerState& head);
     // Arms the head's stream for the sheet now in the path; false when the head is not armed.
     bool PrepareHeadJob(ControllerState& head, const SimulatedSheet& sheet, SheetFault fault, HeadJob& job);
     void StreamHead(HeadJob& job);
@@ -221,6 +225,7 @@ private:
     std::array<uint8_t, 10> bedStatus{};
     int feedIntervalMs = 0;  // each feed takes at least this long
     int sheetsFed = 0;
+    std::optional<SheetRecord> pathSheet;  // the sheet in the paper path
 
     // Printer.
     std::vector<bool> printedInverted;

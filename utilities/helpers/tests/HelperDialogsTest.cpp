@@ -311,6 +311,79 @@ TEST_F(Helpers, ScanModeCommandFollowsTheRadioButtonOnlyWithTheLineReadHead) {
     }
 }
 
+// The digit lines of a scan's text, in order (top cells high, low, packed, then the bottom's),
+// each as its 48 digit values; the ruler lines are left out.
+std::vector<std::vector<int>> DigitLines(const QString& text) {
+    const QStringList ruler = QString::fromStdString(CellRuler()).split('\n');
+    std::vector<std::vector<int>> out;
+    for (const QString& line : text.split('\n')) {
+        if (ruler.contains(line) || line.size() != 54) continue;
+        std::vector<int> digits;
+        for (QChar ch : line)
+            if (ch != ' ') digits.push_back(QString(ch).toInt(nullptr, 16));
+        out.push_back(digits);
+    }
+    return out;
+}
+
+std::vector<int> RowLevels(const SheetSide& side, int row) {
+    return std::vector<int>(side.rows[row], side.rows[row] + SheetSide::RowBytes);
+}
+
+// The heads see the sheet in the hopper, one row further at each scan; with no sheet a test
+// pattern that moves. In every model and scan mode.
+TEST_F(Helpers, ScansShowTheSheetUnderTheHeadsOrAMovingTestPattern) {
+    struct Case {
+        const char* name;
+        Model model;
+        int readHeadType;
+        const char* mode;  // radio button to pick, or none
+        bool sheet;
+    };
+    SimulatedSheet sheet;
+    for (int side : {SheetRecord::Front, SheetRecord::Back}) {
+        SheetSide& s = sheet.record.Side(side);
+        s.tmCount = 5;
+        for (int r = 0; r < 5; ++r)
+            for (int i = 0; i < SheetSide::RowBytes; ++i)
+                s.rows[r][i] = static_cast<uint8_t>(side == SheetRecord::Front ? (i + 3 * r) % 16 : (7 * i + r) % 16);
+    }
+    for (const Case c : {Case{"15USB sheet", ModelCorvan15USB, 1, nullptr, true},
+                         Case{"21USB LR lightest sheet", ModelCorvan21USB, 4, "keepLightest", true},
+                         Case{"15USB empty", ModelCorvan15USB, 1, nullptr, false},
+                         Case{"10USB empty", ModelCorvan10, 2, nullptr, false},
+                         Case{"21USB LR dark scan empty", ModelCorvan21USB, 4, "darkScan", false}}) {
+        SCOPED_TRACE(c.name);
+        SimulatedScanner4 scanner(c.model);
+        if (c.sheet) scanner.sim->Deck().Set({sheet});
+        ReadHeadHelperDialog d(nullptr, *scanner.driver, SettingsFor(c.model, c.readHeadType));
+        d.show();
+        if (c.mode) Click(d, c.mode);
+        std::vector<std::vector<std::vector<int>>> scans;
+        for (int k = 0; k < 3; ++k) {
+            Click(d, "scan");
+            scans.push_back(DigitLines(d.Text()));
+            ASSERT_EQ(scans.back().size(), 6u) << d.Text().toStdString();
+        }
+        for (size_t k = 0; k < scans.size(); ++k) {
+            for (const auto& line : scans[k])
+                EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](int v) { return v != 0; })) << "scan " << k;
+            if (k > 0) {
+                EXPECT_NE(scans[k], scans[k - 1]) << "the view moves between scans";
+            }
+            if (!c.sheet) continue;
+            // The levels of the row under each head: the low digits of the cells, the packed line.
+            EXPECT_EQ(scans[k][1], RowLevels(sheet.record.Side(SheetRecord::Front), static_cast<int>(k)));
+            EXPECT_EQ(scans[k][4], RowLevels(sheet.record.Side(SheetRecord::Back), static_cast<int>(k)));
+            EXPECT_EQ(scans[k][2], scans[k][0]) << "packed: each cell's high digit";
+            EXPECT_EQ(scans[k][5], scans[k][3]);
+        }
+        if (!c.sheet) {
+            EXPECT_NE(scans[0][1], scans[0][4]) << "each head its own pattern";
+        }
+    }
+}
+
 TEST_F(Helpers, EscapeDuringAContinuousScanStopsItThenEndsTheDialog) {
     SimulatedScanner4 scanner(ModelCorvan21USB);
     ReadHeadHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan21USB));
