@@ -362,6 +362,48 @@ void AddAlignmentRun(WindowCatalogue& catalogue) {
     });
 }
 
+// Calibration sheet average on the simulated scanner: both groups scanned, their comparison
+// listing the cells of a whole row that differ.
+void AddSheetAverageRun(WindowCatalogue& catalogue) {
+    catalogue.Add("Calibration Sheet Average run", [](WindowCheck& check) {
+        TransportRig rig(static_cast<Model>(Configuration().ModelIndex()));
+        rig.configuration.CurrentModelSettings().readHeadType = 7;  // "Dual Line .166"
+        auto feed = [&](bool faceDown, uint32_t seed, bool differ) {
+            CalibrationDeckOptions o;
+            o.faceDown = faceDown;
+            o.count = 8;
+            o.seed = seed;
+            if (differ)
+                for (int cell = 1; cell <= 47; ++cell) o.overrides.push_back({-1, 1, 4, cell, 12});
+            for (const SimulatedSheet& s : BuildCalibrationDeck(o)) rig.sim->Deck().Add(s);
+        };
+        feed(false, 1, false);
+        feed(true, 2, false);
+        feed(false, 3, false);
+        feed(true, 4, true);
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ignore);
+        op.ExpectDialog("CALIBRATIONSHEETAVERAGESETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+        op.ExpectDialog("CALIBRATIONSHEETAVERAGE").Do([&](QDialog& d) {
+            check.CheckShowing(d, "nothing scanned");
+            d.findChild<QPushButton*>("4300")->click();
+            d.findChild<QPushButton*>("4304")->click();
+            check.CheckShowing(d, "both groups scanned");
+            d.findChild<QPushButton*>("4308")->click();
+            d.findChild<QPushButton*>("2")->click();
+        });
+        op.ExpectMessage().Caption("Calibration Sheet Average").OnShow(CheckTheBox(check)).Times(4);
+        op.ExpectMessage().OnShow(CheckTheBox(check)).Answer(Button::Ignore);  // the failed validation
+        op.ExpectDialog("CALIBRATIONSHEETAVERAGEERRORS").Do([&](QDialog& d) {
+            check.CheckShowing(d);
+            d.reject();
+        });
+        op.ExpectDialog("CALIBRATIONSHEETAVERAGESETUP").Result(QDialog::Rejected);
+        RunCalibrationSheetAverage(rig.context);
+        op.Verify();
+    });
+}
+
 void AddConnectionWindows(WindowCatalogue& catalogue) {
     catalogue.Add("Scanning...", [](WindowCheck& check) {
         ScanningProgress progress(nullptr, 9999);
@@ -382,6 +424,7 @@ WindowCatalogue VetraWindows() {
     AddVerificationRun(catalogue);
     AddReadQARun(catalogue);
     AddAlignmentRun(catalogue);
+    AddSheetAverageRun(catalogue);
     AddConnectionWindows(catalogue);
     return catalogue;
 }
