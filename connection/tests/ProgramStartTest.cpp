@@ -20,9 +20,9 @@ struct Case {
     bool timer;
 };
 
-const char* const Touched[] = {"CORVAN_UNATTENDED_DEMO", "CORVAN_STARTUP_TIME", "VETRA_UNATTENDED_DEMO",
-                               "VETRA_STARTUP_TIME",      "DISPLAY",             "WAYLAND_DISPLAY",
-                               "QT_QPA_PLATFORM"};
+const char* const Touched[] = {
+    "CORVAN_UNATTENDED_DEMO", "CORVAN_STARTUP_TIME", "VETRA_UNATTENDED_DEMO", "VETRA_STARTUP_TIME", "DISPLAY",
+    "WAYLAND_DISPLAY",        "QT_QPA_PLATFORM"};
 
 TEST(StartMode, OneNamingForBothProgramsWithTheOlderNamesKept) {
     const Case cases[] = {
@@ -31,8 +31,12 @@ TEST(StartMode, OneNamingForBothProgramsWithTheOlderNamesKept) {
         {"a Wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, {}, false, "", false},
         {"a chosen platform", {{"QT_QPA_PLATFORM", "offscreen"}}, {}, false, "", false},
         {"a platform argument", {}, {"-platform", "offscreen"}, false, "", false},
-        {"the shared names", {{"CORVAN_UNATTENDED_DEMO", "/srv/demo"}, {"CORVAN_STARTUP_TIME", "1"}}, {}, true,
-         "/srv/demo", true},
+        {"the shared names",
+         {{"CORVAN_UNATTENDED_DEMO", "/srv/demo"}, {"CORVAN_STARTUP_TIME", "1"}},
+         {},
+         true,
+         "/srv/demo",
+         true},
         {"the older names", {{"VETRA_UNATTENDED_DEMO", "/old"}, {"VETRA_STARTUP_TIME", "1"}}, {}, true, "/old", true},
         {"the shared name wins",
          {{"CORVAN_UNATTENDED_DEMO", "/new"}, {"VETRA_UNATTENDED_DEMO", "/old"}},
