@@ -90,10 +90,10 @@ void USBSimulatorImpl::BedRegisterWritten(uint8_t index) {
     const bool on = controllers[Bed].regs[RegSolenoid] != 0;
     if (on == solenoidOn) return;
     solenoidOn = on;
-    solenoidChanged = Clock::now();
+    swingPending = true;
 }
 
-uint8_t USBSimulatorImpl::BedRegister(uint8_t index) const {
+uint8_t USBSimulatorImpl::BedRegister(uint8_t index) {
     const auto& regs = controllers[Bed].regs;
     int value = regs[index];
     switch (index) {
@@ -106,6 +106,13 @@ uint8_t USBSimulatorImpl::BedRegister(uint8_t index) const {
     case RegThickness: {
         if (pathSheet)
             value += options.thicknessCountsPerMil * static_cast<int>(std::min<uint32_t>(pathSheet->thickness, 255));
+        // The converter hands over the sample it took before: the first reading after the
+        // solenoid changed is still the roller at rest, and the swing starts with it.
+        if (swingPending) {
+            swingPending = false;
+            solenoidChanged = Clock::now();
+            break;
+        }
         const auto since =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - solenoidChanged).count();
         if (solenoidChanged != Clock::time_point{} && since < SettleMs)

@@ -184,7 +184,7 @@ private:
     void FinishFeed(ControllerState& bed);
     // What the bed's sensors read now: the stored values moved by a sheet in the path and by the
     // thickness roller settling after its solenoid changed.
-    uint8_t BedRegister(uint8_t index) const;
+    uint8_t BedRegister(uint8_t index);
     void BedRegisterWritten(uint8_t index);
 
     // ---- Read heads (USBSimHeads.cpp) ----
@@ -231,6 +231,7 @@ private:
     int sheetsFed = 0;
     std::optional<SheetRecord> pathSheet;  // the sheet in the paper path
     bool solenoidOn = false;
+    bool swingPending = false;            // the solenoid changed; no reading since
     Clock::time_point solenoidChanged{};  // the roller settles for a while after
 
     // Printer.
