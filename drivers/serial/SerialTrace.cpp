@@ -74,6 +74,8 @@ std::string SerialTrace::SessionFolder(const std::string& traceDirectory) {
     strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string folder =
         traceDirectory + "/session-" + stamp + "-" + ProgramName() + "-" + std::to_string(getpid());
+    // The trace folder a technician names need not exist yet; made private like the sessions in it.
+    mkdir(traceDirectory.c_str(), 0700);
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const bool ours = fd >= 0 && PrivateFolder(fd);

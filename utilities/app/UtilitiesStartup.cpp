@@ -23,7 +23,6 @@
 #include "utilities/app/SingleInstance.h"
 #include "utilities/demo/UnattendedTour.h"
 #include "utilities/demo/UtilitiesDemo.h"
-#include "simulator/replay/ReplayAttachment.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityStrings.h"
@@ -125,7 +124,7 @@ int Run(int argc, char** argv, const UtilitiesSeams& seams, const StartMode& mod
 
     const std::string commandLine = JoinArguments(argc, argv);
     // A recorded scanner (CORVAN_REPLAY) takes the place of the simulated one; it outlives the drivers.
-    const std::unique_ptr<ReplayAttachment> replay = ReplayAttachment::FromEnvironment();
+    const std::shared_ptr<void> replay = UtilitiesDemo::AttachRecordedSession();
     auto factory = std::make_unique<OMRFactory>();
     context.factory = factory.get();
     context.createDriver = seams.createDriver;

@@ -10,6 +10,7 @@
 
 #include "drivers/serial/SerialPort.h"
 #include "simulator/usb/USBSimulator.h"
+#include "simulator/replay/ReplayAttachment.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ bool Set(const char* name) {
 }  // namespace
 
 bool UtilitiesDemo::Requested() { return Set("CORVAN_SIMULATOR"); }
+
+std::shared_ptr<void> UtilitiesDemo::AttachRecordedSession() { return ReplayAttachment::FromEnvironment(); }
 
 UtilitiesDemo::UtilitiesDemo(const UtilitySettings& settings) : firstPort(settings.port) {
     const std::string names[4] = {"utilities-demo-bed", "utilities-demo-top", "utilities-demo-bottom",

@@ -21,6 +21,9 @@ class USBSimulator;
 class UtilitiesDemo {
 public:
     static bool Requested();
+    // A recorded scanner (CORVAN_REPLAY) in the simulated one's place, held for the program's life;
+    // empty when no session is named.
+    static std::shared_ptr<void> AttachRecordedSession();
     // How long the simulated scanner takes over each sheet fed.
     static constexpr int PacedSheetIntervalMs = 250;
 

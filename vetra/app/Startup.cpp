@@ -22,7 +22,6 @@
 #include "connection/ProgramStart.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/demo/UnattendedDemo.h"
-#include "simulator/replay/ReplayAttachment.h"
 
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea) {
     const ConfigRect area{workArea.left(), workArea.top(), workArea.left() + workArea.width(),
@@ -108,7 +107,7 @@ int RunVetra(int argc, char** argv, const VetraSeams& seams) {
     int code = 0;
     {
         // A recorded scanner (CORVAN_REPLAY) takes the place of the simulated one; it outlives the drivers.
-        const std::unique_ptr<ReplayAttachment> replay = ReplayAttachment::FromEnvironment();
+        const std::shared_ptr<void> replay = DemoSimulator::AttachRecordedSession();
         auto factory = std::make_unique<OMRFactory>();
 
         std::string commandLine;

@@ -12,10 +12,13 @@
 
 #include "vetra/demo/VerificationDemoDeck.h"
 #include "simulator/common/DemoDeckBuilder.h"
+#include "simulator/replay/ReplayAttachment.h"
 #include "drivers/serial/SerialPort.h"
 #include "winkit/ui/ActionPanel.h"
 
 bool DemoSimulator::Requested() { return SimulatorAttachment::Requested(); }
+
+std::shared_ptr<void> DemoSimulator::AttachRecordedSession() { return ReplayAttachment::FromEnvironment(); }
 
 bool DemoSimulator::CanSimulate(int model) { return SimulatorAttachment::CanSimulate(static_cast<Model>(model)); }
 

@@ -25,6 +25,9 @@ class DemoSimulator : public MainWindowWing {
 public:
     // CORVAN_SIMULATOR set to anything but "" or "0".
     static bool Requested();
+    // A recorded scanner (CORVAN_REPLAY) in the simulated one's place, held for the program's life;
+    // empty when no session is named.
+    static std::shared_ptr<void> AttachRecordedSession();
     // Whether this build can simulate the model.
     static bool CanSimulate(int model);
     // The demo deck for a configuration: `count` sheets with the configured sides and a few marks.

@@ -200,7 +200,7 @@ std::string DescribeVetraConfiguration(const std::string& path) {
         return text + "Damaged: " + std::to_string(bytes.size()) + " bytes, not " +
                std::to_string(ConfigurationRecord::FileSize) + "\n";
     const ConfigurationRecord r = ConfigurationRecord::Deserialize(reinterpret_cast<const uint8_t*>(bytes.data()));
-    char line[256];
+    char line[512];
     snprintf(line, sizeof line, "Signature: %.4s\nVersion: %u\nCRC: %08X (%s)\n", r.signature, r.version, r.crc,
              ConfigurationCRC(r) == r.crc ? "matches" : "does not match: the program replaces the file");
     text += line;

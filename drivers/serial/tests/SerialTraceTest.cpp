@@ -169,6 +169,22 @@ TEST_F(SerialTraceTest, OneSessionFolderPerRunWithAPrivateFilePerPort) {
     EXPECT_EQ(drains, 1);
 }
 
+// The folder named by the variable is made when it is not there yet, as the README's first example needs.
+TEST_F(SerialTraceTest, AMissingTraceFolderIsMadePrivate) {
+    const fs::path missing = directory / "sessions";
+    setenv("CORVAN_SERIAL_TRACE", missing.c_str(), 1);
+    port.Open(index, SerialSettings{});
+    port.WriteString("a");
+    port.Close();
+
+    struct stat st {};
+    ASSERT_EQ(stat(missing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string session = SerialTrace::SessionFolder(missing.string());
+    ASSERT_FALSE(session.empty());
+    EXPECT_TRUE(fs::is_regular_file(SerialTrace::FileName(session, "COM3")));
+}
+
 // Something planted where the port's file goes never receives the trace, and the port still works.
 TEST_F(SerialTraceTest, APlantedLinkOrFifoGetsNothing) {
     setenv("CORVAN_SERIAL_TRACE", directory.c_str(), 1);
