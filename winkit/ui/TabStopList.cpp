@@ -4,9 +4,14 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -46,7 +51,48 @@ qreal DialogUnitsX(const QWidget* widget, int units) {
     return QFontMetricsF(widget->font()).averageCharWidth() * units / 4.0;
 }
 
-TabStopList::TabStopList(QWidget* parent) : QListWidget(parent) { setItemDelegate(new TabStopDelegate(this)); }
+TabStopList::TabStopList(QWidget* parent) : QListWidget(parent) {
+    setItemDelegate(new TabStopDelegate(this));
+    QAbstractItemModel* m = model();
+    connect(m, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { FitLines(first, last); });
+    connect(m, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { FitLines(from.row(), to.row()); });
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { FitAllLines(); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { FitAllLines(); });
+}
+
+// The list's lines are removed after this part of it is gone.
+TabStopList::~TabStopList() { disconnect(model(), nullptr, this, nullptr); }
+
+qreal TabStopList::LineWidth(const QString& text) const {
+    const QFontMetricsF fm(font());
+    const QStringList columns = text.split(QLatin1Char('\t'));
+    qreal start = 0, end = 0;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        end = start + fm.horizontalAdvance(columns[c]);
+        // A column past its stop pushes the next one to the following stop, as drawn.
+        qsizetype s = c;
+        while (s < stops_.size() && stops_[s] < end) ++s;
+        start = s < stops_.size() ? stops_[s] : end + fm.horizontalAdvance(QLatin1Char(' '));
+    }
+    return end;
+}
+
+void TabStopList::FitLines(int first, int last) {
+    for (int row = std::max(first, 0); row <= last && row < count(); ++row)
+        widest_ = std::max(widest_, LineWidth(item(row)->text()));
+    if (ownerMinimum_ < 0) ownerMinimum_ = minimumWidth();
+    const int scrollBar = verticalScrollBar()->sizeHint().width();
+    int need = static_cast<int>(std::ceil(widest_)) + TextMargin + 2 * frameWidth() + scrollBar + 1;
+    if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width() * 9 / 10);
+    setMinimumWidth(std::max(ownerMinimum_, need));
+}
+
+void TabStopList::FitAllLines() {
+    widest_ = 0;
+    FitLines(0, count() - 1);
+}
 
 void TabStopList::SetTabStops(std::initializer_list<int> dialogUnits) { SetTabStops(QList<int>(dialogUnits)); }
 

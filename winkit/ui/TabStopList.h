@@ -15,6 +15,7 @@ class TabStopList : public QListWidget {
     Q_OBJECT
 public:
     explicit TabStopList(QWidget* parent = nullptr);
+    ~TabStopList() override;
 
     // Tab stops in dialog units of the list's font, ascending; none draws tabs as Qt does.
     void SetTabStops(std::initializer_list<int> dialogUnits);
@@ -30,6 +31,16 @@ public:
     // Where a line's text starts inside the line's rectangle.
     static constexpr int TextMargin = 2;
 
+    // The width a line's text takes when drawn at the stops, from its start.
+    qreal LineWidth(const QString& text) const;
+
 private:
+    // The list widens to its widest line (up to the screen), whenever lines are added or
+    // changed: an owner sizes it before its lines are known.
+    void FitLines(int first, int last);
+    void FitAllLines();
+
     QList<qreal> stops_;
+    qreal widest_ = 0;
+    int ownerMinimum_ = -1;  // the owner's minimum width, before the list widened itself
 };

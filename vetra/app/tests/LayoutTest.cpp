@@ -5,12 +5,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -26,7 +31,13 @@
 #include "vetra/sheetaverage/SheetAverageDialogs.h"
 #include "vetra/sheetimage/SheetImageDialogs.h"
 #include "vetra/templatecreation/TemplateCreationDialogs.h"
+#include "vetra/core/Procedures.h"
 #include "vetra/core/Scanner.h"
+#include "vetra/demo/VerificationDemoDeck.h"
+#include "vetra/alignment/AlignmentDialogs.h"
+#include "simulator/decks/AlignmentSheets.h"
+#include "simulator/decks/CalibrationDeck.h"
+#include "testsupport/ScratchDirectory.h"
 #include "vetra/transport/DisplayTestDialog.h"
 #include "vetra/transport/PrintStackerDialogs.h"
 #include "vetra/transport/tests/TransportRig.h"
@@ -221,6 +232,136 @@ void AddTransportTests(WindowCatalogue& catalogue) {
     });
 }
 
+// A template of two sheets with the longest names a sheet has, for the windows of runs.
+std::string RunTemplateText() {
+    std::string text = "Template {\n";
+    for (const char* name : {"Desk Test Sheet 1 Face Down", "Desk Test Sheet 2 Face Down"}) {
+        text += std::string("  Sheet \"") + name + "\" {\n";
+        for (const char* side : {"Front", "Back"}) {
+            text += std::string("    ") + side + " {\n";
+            for (int t = 0; t < 8; ++t) {
+                std::string line(47, 'L');
+                for (int c = 0; c < 47; ++c)
+                    if ((c + t) % 4 == 0) line[c] = 'H';
+                if (t == 0) line.replace(0, 3, name[15] == '1' ? "BWW" : "WBW");
+                text += "      " + line + "\n";
+            }
+            text += "    }\n";
+        }
+        text += "  }\n";
+    }
+    return text + "}\n";
+}
+
+// The windows of a read verification run on the simulated scanner: progress while it scans,
+// the errors of a sheet once it stops on them.
+void AddVerificationRun(WindowCatalogue& catalogue) {
+    catalogue.Add("Read Verification run", [](WindowCheck& check) {
+        ScratchDirectory folder;
+        const std::string root = folder.Dir().string() + "/";
+        std::filesystem::create_directories(root + "Vetra Templates");
+        const std::string templatePath = root + "Vetra Templates/Desktst.tpl";
+        std::ofstream(templatePath, std::ios::binary) << RunTemplateText();
+        ReadVerificationTemplate tpl;
+        ASSERT_NO_THROW(tpl.Load(templatePath));
+        TransportRig rig;
+        rig.context.rootDirectory = root;
+        DemoDeckOptions options;
+        options.sheetCount = 6;
+        options.cellErrorRate = 0.05;
+        rig.sim->Deck().Set(BuildDemoDeck(tpl, options).sheets);
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ok);
+        op.ExpectDialog("READVERIFICATIONSETUP").Do([&](QDialog& d) {
+            d.findChild<QLineEdit*>("3000")->setText(QString::fromStdString(templatePath));
+            d.findChild<QCheckBox*>("3006")->setChecked(true);
+            d.findChild<QPushButton*>("1")->click();
+        });
+        op.ExpectDialog("READVERIFICATIONPROGRESS")
+            .Do([&](QDialog& d) { check.CheckShowing(d, "scanning"); })
+            .Within(60000);
+        op.ExpectDialog("READVERIFICATIONERRORS").Do([&](QDialog& d) {
+            check.CheckShowing(d, "errors of a sheet");
+            // The progress window behind it shows the sheet's name and counts.
+            auto* progress = qobject_cast<QDialog*>(d.parentWidget());
+            ASSERT_TRUE(progress && progress->objectName() == "READVERIFICATIONPROGRESS");
+            check.CheckShowing(*progress, "after a sheet");
+            d.findChild<QPushButton*>("2")->click();
+        });
+        op.ExpectDialog("READVERIFICATIONSETUP").Result(QDialog::Rejected);
+        RunReadVerification(rig.context);
+        op.Verify();
+    });
+}
+
+// Checks the message box of every message the run shows.
+std::function<void(const Interaction&)> CheckTheBox(WindowCheck& check) {
+    return [&check](const Interaction& i) { CheckMessageBox(check, {nullptr, i.caption, i.text, i.style}); };
+}
+
+// Read QA on the simulated scanner: a top head with many cells read low (its results box and
+// errors list), then a clean deck (the box of a head that passed).
+void AddReadQARun(WindowCatalogue& catalogue) {
+    catalogue.Add("Read QA run", [](WindowCheck& check) {
+        for (bool faulty : {true, false}) {
+            TransportRig rig(static_cast<Model>(Configuration().ModelIndex()));
+            rig.configuration.CurrentModelSettings().readHeadType = 7;  // "Dual Line .166"
+            CalibrationDeckOptions deck;
+            if (faulty)
+                // Rows 19 (read 13 to 15) and 21 (8 to 12) read as paper.
+                for (int row : {19, 21})
+                    for (int cell = 1; cell <= 47; ++cell) deck.overrides.push_back({-1, 0, row, cell, 1});
+            rig.sim->Deck().Set(BuildCalibrationDeck(deck));
+            ScriptedOperator op;
+            op.OtherwiseAnswer(Button::Cancel);
+            op.ExpectMessage().Caption("Read QA Setup").OnShow(CheckTheBox(check)).Answer(Button::Ok);
+            op.ExpectMessage()
+                .Caption("Read QA Results")
+                .OnShow(CheckTheBox(check))
+                .Answer(faulty ? Button::Yes : Button::Ok);
+            if (faulty)
+                op.ExpectDialog("READQAERRORS").Do([&](QDialog& d) {
+                    EXPECT_EQ(d.windowTitle(), "Read QA Errors - Top Read Head");
+                    check.CheckShowing(d);
+                    d.reject();
+                });
+            RunReadQA(rig.context);
+            op.Verify();
+        }
+    });
+}
+
+// Line read head alignment on the simulated scanner: a head turned so the advice lines are the
+// longest ones, with and without the details.
+void AddAlignmentRun(WindowCatalogue& catalogue) {
+    catalogue.Add("Line Read Head Alignment Results", [](WindowCheck& check) {
+        TransportRig rig(static_cast<Model>(9));
+        rig.configuration.CurrentModelSettings().readHeadType = 2;  // "Single Line .166"
+        AlignmentSheetOptions o;
+        o.sideCount = 2;
+        o.cells = {rig.configuration.CellsOnSide(0), rig.configuration.CellsOnSide(1)};
+        o.thickness = static_cast<uint32_t>(rig.configuration.CurrentModelSettings().sheetThickness);
+        for (AlignmentReading& r : o.reading) {
+            r.topInboard = 9.0;
+            r.topOutboard = 6.0;
+        }
+        rig.sim->Deck().Set(BuildAlignmentSheets(o));
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ok);
+        op.ExpectDialog("LINEREADHEADALIGNMENTRESULTS").Do([&](QDialog& d) {
+            auto& dialog = static_cast<AlignmentResultsDialog&>(d);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.FirstScanDone(); }, 20000));
+            check.CheckShowing(d, "advice");
+            d.findChild<QPushButton*>("3403")->click();
+            check.CheckShowing(d, "details");
+            d.reject();
+        });
+        op.ExpectMessage().OnShow(CheckTheBox(check)).Answer(Button::Ok);  // the placement question
+        RunLineReadHeadAlignment(rig.context);
+        op.Verify();
+    });
+}
+
 void AddConnectionWindows(WindowCatalogue& catalogue) {
     catalogue.Add("Scanning...", [](WindowCheck& check) {
         ScanningProgress progress(nullptr, 9999);
@@ -238,6 +379,9 @@ WindowCatalogue VetraWindows() {
     AddProcedureSetups(catalogue);
     AddSheetViews(catalogue);
     AddTransportTests(catalogue);
+    AddVerificationRun(catalogue);
+    AddReadQARun(catalogue);
+    AddAlignmentRun(catalogue);
     AddConnectionWindows(catalogue);
     return catalogue;
 }

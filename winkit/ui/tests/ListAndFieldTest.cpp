@@ -2,6 +2,8 @@
 #include "winkit/ui/TabStopList.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +95,34 @@ TEST(TabStopListTest, ATitleWiderThanItsColumnMovesTheNextStopsOn) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(labels[i + 1]->x(), static_cast<int>(after[i] + inset));
     EXPECT_GT(after[0], before[0]);
     EXPECT_DOUBLE_EQ(after[2] - after[1], before[2] - before[1]) << "a column with room enough keeps its width";
+}
+
+// Lines added once the window is showing widen it until the widest fits; the owner's wider
+// minimum stays; a list emptied goes back to the owner's minimum.
+TEST(TabStopListTest, TheWindowWidensToTheWidestLine) {
+    const struct {
+        int ownerMinimum;
+        QString line;
+    } cases[] = {{60, "\t\t\tTM 01 = Move outboard end of read head to the LEFT  <<"},
+                 {60, "Front\t 12\t 5\tC\t0-3 and a long remark after the last column"},
+                 {900, "Short\tline"}};
+    for (const auto& c : cases) {
+        QDialog dialog;
+        auto* list = new TabStopList(&dialog);
+        list->SetTabStops({10, 20, 30, 40});
+        list->setMinimumWidth(c.ownerMinimum);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(list);
+        dialog.show();
+        list->addItem("first");
+        list->addItem(c.line);
+        QApplication::processEvents();
+        const int room = list->viewport()->width() - TabStopList::TextMargin;
+        EXPECT_GE(room, std::ceil(list->LineWidth(c.line))) << c.line.toStdString();
+        EXPECT_GE(list->width(), c.ownerMinimum) << c.line.toStdString();
+        list->clear();
+        EXPECT_EQ(list->minimumWidth(), c.ownerMinimum);
+    }
 }
 
 TEST(NumberFieldTest, ArrowsStepWithinTheRange) {
