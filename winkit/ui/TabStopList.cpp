@@ -82,11 +82,19 @@ qreal TabStopList::LineWidth(const QString& text) const {
 void TabStopList::FitLines(int first, int last) {
     for (int row = std::max(first, 0); row <= last && row < count(); ++row)
         widest_ = std::max(widest_, LineWidth(item(row)->text()));
-    if (ownerMinimum_ < 0) ownerMinimum_ = minimumWidth();
+    if (minimumWidth() != fitted_) ownerMinimum_ = minimumWidth();  // the owner set one since
     const int scrollBar = verticalScrollBar()->sizeHint().width();
     int need = static_cast<int>(std::ceil(widest_)) + TextMargin + 2 * frameWidth() + scrollBar + 1;
     if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width() * 9 / 10);
-    setMinimumWidth(std::max(ownerMinimum_, need));
+    fitted_ = std::max(ownerMinimum_, need);
+    setMinimumWidth(fitted_);
+}
+
+// An owner may size the list after filling it: the fit is taken again before the window's
+// layout first settles.
+bool TabStopList::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) FitLines(0, -1);
+    return QListWidget::event(e);
 }
 
 void TabStopList::FitAllLines() {

@@ -34,6 +34,9 @@ public:
     // The width a line's text takes when drawn at the stops, from its start.
     qreal LineWidth(const QString& text) const;
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     // The list widens to its widest line (up to the screen), whenever lines are added or
     // changed: an owner sizes it before its lines are known.
@@ -42,5 +45,6 @@ private:
 
     QList<qreal> stops_;
     qreal widest_ = 0;
-    int ownerMinimum_ = -1;  // the owner's minimum width, before the list widened itself
+    int ownerMinimum_ = 0;  // the owner's minimum width, before the list widened itself
+    int fitted_ = -1;       // the minimum width the list last gave itself
 };

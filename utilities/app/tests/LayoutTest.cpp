@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTest>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -15,6 +16,10 @@
 #include "utilities/about/AboutBox.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/calibration/Calibration.h"
+#include "utilities/calibration/CalibrationMath.h"
+#include "utilities/calibration/ConversionCurves.h"
+#include "utilities/calibration/SheetProgress.h"
+#include "testsupport/ScratchDirectory.h"
 #include "utilities/calibration/TableDownload.h"
 #include "utilities/core/UtilityStrings.h"
 #include "utilities/download/DownloadSoftware.h"
@@ -190,11 +195,70 @@ void AddHelpers(WindowCatalogue& catalogue) {
     });
 }
 
+// The calibrations' windows: the prompt of each, the "Scanning..." window while sheets go
+// through, and the conversion curves of a downloaded table beside one whose file is missing.
+void AddCalibrations(WindowCatalogue& catalogue) {
+    catalogue.Add("Calibration prompts", [](WindowCheck& check) {
+        const std::function<bool(UtilityContext&)> calibrations[] = {
+            [](UtilityContext& c) { return CalibrateReadHead(c, 0, false); },
+            [](UtilityContext& c) { return CalibrateReadHead(c, 1, false); },
+            [](UtilityContext& c) { return CalibrateThicknessSensor(c, 0, false); }};
+        for (const auto& calibrate : calibrations) {
+            ServiceRecordingDriver driver;
+            UtilityContext context;
+            context.settings.port = 2;
+            context.createDriver = [&](Model) { return &driver; };
+            ScriptedOperator op;
+            op.ExpectMessage()
+                .OnShow([&](const Interaction& i) {
+                    CheckMessageBox(check, {nullptr, i.caption, i.text, i.style});
+                })
+                .Answer(Button::Cancel);
+            calibrate(context);
+            op.Verify();
+        }
+    });
+    catalogue.Add("Calibration progress", [](WindowCheck& check) {
+        auto progress = OpenSheetProgress(nullptr, 9999);
+        progress->Update(9998);
+        QWidget* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "SCANNINGPROGRESS" && w->isVisible()) window = w;
+        ASSERT_NE(window, nullptr);
+        check.CheckShowing(*window, "last sheet");
+        progress->Complete();
+    });
+    catalogue.Add("Conversion curves", [](WindowCheck& check) {
+        ScratchDirectory dir;
+        using namespace Calibration;
+        DeckRows rows{};
+        const DeckLayout l = LayoutFor(Head::Top);
+        for (int c = 0; c < CellCount; ++c) {
+            rows[l.white][c] = 10;
+            rows[l.level7][c] = 30;
+            rows[l.levelF][c] = 50;
+        }
+        const ConversionTable table = BuildConversionTable(rows, Head::Top);
+        const std::string top = dir.Dir().string() + "/TopReadHead.cnv";
+        std::ofstream(top, std::ios::binary)
+            .write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ok);
+        op.ExpectDialog("CONVERSIONCURVES").Do([&](QDialog& d) {
+            check.CheckShowing(d, "one table missing");
+            d.reject();
+        });
+        ShowConversionCurves(nullptr, top, dir.Dir().string() + "/Tables/BottomReadHead.cnv");
+        op.Verify();
+    });
+}
+
 WindowCatalogue UtilitiesWindows() {
     WindowCatalogue catalogue;
     AddMainWindow(catalogue);
     AddDownloads(catalogue);
     AddHelpers(catalogue);
+    AddCalibrations(catalogue);
     return catalogue;
 }
 

@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -37,6 +39,10 @@
 #include "vetra/alignment/AlignmentDialogs.h"
 #include "simulator/decks/AlignmentSheets.h"
 #include "simulator/decks/CalibrationDeck.h"
+#include "simulator/common/DemoDeckBuilder.h"
+#include "vetra/transport/ThicknessTestDialog.h"
+#include "simulator/readers/ReaderSheets.h"
+#include "vetra/sheetimage/TextView.h"
 #include "testsupport/ScratchDirectory.h"
 #include "vetra/transport/DisplayTestDialog.h"
 #include "vetra/transport/PrintStackerDialogs.h"
@@ -362,6 +368,190 @@ void AddAlignmentRun(WindowCatalogue& catalogue) {
     });
 }
 
+// Calibration sheet average on the simulated scanner: both groups scanned, their comparison
+// listing the cells of a whole row that differ.
+void AddSheetAverageRun(WindowCatalogue& catalogue) {
+    catalogue.Add("Calibration Sheet Average run", [](WindowCheck& check) {
+        TransportRig rig(static_cast<Model>(Configuration().ModelIndex()));
+        rig.configuration.CurrentModelSettings().readHeadType = 7;  // "Dual Line .166"
+        auto feed = [&](bool faceDown, uint32_t seed, bool differ) {
+            CalibrationDeckOptions o;
+            o.faceDown = faceDown;
+            o.count = 8;
+            o.seed = seed;
+            if (differ)
+                for (int cell = 1; cell <= 47; ++cell) o.overrides.push_back({-1, 1, 4, cell, 12});
+            for (const SimulatedSheet& s : BuildCalibrationDeck(o)) rig.sim->Deck().Add(s);
+        };
+        feed(false, 1, false);
+        feed(true, 2, false);
+        feed(false, 3, false);
+        feed(true, 4, true);
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ignore);
+        op.ExpectDialog("CALIBRATIONSHEETAVERAGESETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+        op.ExpectDialog("CALIBRATIONSHEETAVERAGE").Do([&](QDialog& d) {
+            check.CheckShowing(d, "nothing scanned");
+            d.findChild<QPushButton*>("4300")->click();
+            d.findChild<QPushButton*>("4304")->click();
+            check.CheckShowing(d, "both groups scanned");
+            d.findChild<QPushButton*>("4308")->click();
+            d.findChild<QPushButton*>("2")->click();
+        });
+        op.ExpectMessage().Caption("Calibration Sheet Average").OnShow(CheckTheBox(check)).Times(4);
+        op.ExpectMessage().OnShow(CheckTheBox(check)).Answer(Button::Ignore);  // the failed validation
+        op.ExpectDialog("CALIBRATIONSHEETAVERAGEERRORS").Do([&](QDialog& d) {
+            check.CheckShowing(d);
+            d.reject();
+        });
+        op.ExpectDialog("CALIBRATIONSHEETAVERAGESETUP").Result(QDialog::Rejected);
+        RunCalibrationSheetAverage(rig.context);
+        op.Verify();
+    });
+}
+
+// The reader tests' progress windows on the simulated scanner, after the first sheet.
+void AddReaderRuns(WindowCatalogue& catalogue) {
+    catalogue.Add("Reader test progress", [](WindowCheck& check) {
+        {
+            TransportRig rig(ModelCorvan6);
+            rig.configuration.CurrentModelSettings().optionalReader = 1;
+            rig.sim->SetReaderBits(0x01);
+            BarCodeSheetPlan plan;
+            plan.readerKind = SimBCR1;
+            plan.formPosition = "30";
+            plan.sheets = 1;
+            plan.markers = true;
+            rig.sim->Deck().Set(MakeBarCodeSheets(plan));
+            ScriptedOperator op;
+            op.OtherwiseAnswer(Button::Ok);
+            op.ExpectDialog("BARCODEREADERTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+            op.ExpectDialog("BARCODEREADERTESTPROGRESS")
+                .Do([&](QDialog& d) {
+                    auto* data = d.findChild<QLabel*>("3602");
+                    ASSERT_TRUE(data);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !data->text().isEmpty(); }, 20000));
+                    check.CheckShowing(d, "two channels read");
+                    d.findChild<QPushButton*>("2")->click();
+                })
+                .Within(60000);
+            op.ExpectDialog("BARCODEREADERTESTSETUP").Result(QDialog::Rejected);
+            RunBarCodeReaderTest(rig.context);
+            op.Verify();
+        }
+        {
+            TransportRig rig(ModelCorvan8);
+            rig.configuration.CurrentModelSettings().optionalReader = 2;
+            rig.sim->SetReaderBits(0x04);
+            rig.sim->Deck().Set(MakeOpticalCharacterSheets({"HELLO 123"}));
+            ScriptedOperator op;
+            op.OtherwiseAnswer(Button::Ok);
+            op.ExpectDialog("OPTICALCHARACTERREADERTESTSETUP").Do([](QDialog& d) {
+                d.findChild<QPushButton*>("1")->click();
+            });
+            op.ExpectDialog("OPTICALCHARACTERREADERTESTPROGRESS")
+                .Do([&](QDialog& d) {
+                    auto* view = d.findChild<TextView*>("3800");
+                    ASSERT_TRUE(view);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Text().isEmpty(); }, 20000));
+                    check.CheckShowing(d, "a line read");
+                    d.findChild<QPushButton*>("2")->click();
+                })
+                .Within(60000);
+            op.ExpectDialog("OPTICALCHARACTERREADERTESTSETUP").Result(QDialog::Rejected);
+            RunOpticalCharacterReaderTest(rig.context);
+            op.Verify();
+        }
+    });
+    catalogue.Add("Bar Code Reader QA Progress", [](WindowCheck& check) {
+        TransportRig rig(ModelCorvanLucen4);
+        rig.configuration.CurrentModelSettings().optionalReader = 1;
+        rig.sim->SetReaderBits(0x02);
+        BarCodeSheetPlan plan;
+        plan.readerKind = SimBCR2;
+        plan.formPosition = "25";
+        plan.sheets = 3;
+        plan.positionLow = 100;
+        plan.positionHigh = 200;
+        plan.misreads = {{1, 0, 0, Misread::Star}};
+        rig.sim->Deck().Set(MakeBarCodeSheets(plan));
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ok);
+        op.ExpectDialog("BARCODEREADERQASETUP").Do([](QDialog& d) {
+            auto* positions = d.findChild<QComboBox*>("3901");
+            positions->setCurrentIndex(positions->findText("25"));
+            d.findChild<QPushButton*>("1")->click();
+        });
+        op.ExpectDialog("BARCODEREADERQAPROGRESS")
+            .Do([&](QDialog& d) {
+                check.CheckShowing(d, "scanning");
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
+            })
+            .Within(60000);
+        op.ExpectDialog("BARCODEREADERQALABELPOSITIONSUMMARY").Do([&](QDialog& d) {
+            check.CheckShowing(d, "after a run");
+            d.reject();
+        });
+        op.ExpectDialog("BARCODEREADERQASETUP").Result(QDialog::Rejected);
+        RunBarCodeReaderQA(rig.context);
+        op.Verify();
+    });
+}
+
+// The transport tests' windows after sheets went through: the thickness list with its
+// judgements, the print and select stacker setups as they come back after a pass.
+void AddTransportRuns(WindowCatalogue& catalogue) {
+    catalogue.Add("Thickness Test run", [](WindowCheck& check) {
+        TransportRig rig;
+        rig.configuration.CurrentModelSettings().sheetThickness = 4;
+        rig.sim->Deck().Set(MakeVariedThicknessDeck(12, 2));
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ok);
+        op.ExpectDialog("THICKNESSTESTSETUP").Do([&](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>("2200");
+            auto* scan = d.findChild<QPushButton*>("1");
+            for (int i = 0; i < 9; ++i) {
+                scan->click();
+                ASSERT_TRUE(ProcessEventsUntil([&] { return list->count() == i + 1; }, 10000));
+            }
+            check.CheckShowing(d, "sheets listed");
+            d.reject();
+        });
+        RunThicknessTest(rig.context);
+        op.Verify();
+    });
+    catalogue.Add("Print and Select Stacker Test runs", [](WindowCheck& check) {
+        {
+            TransportRig rig;
+            rig.sim->Deck().Set(MakeDemoDeck(2, 2, 2));
+            ScriptedOperator op;
+            op.OtherwiseAnswer(Button::Ok);
+            op.ExpectDialog("PRINTTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+            op.ExpectDialog("PRINTTESTSETUP").Do([&](QDialog& d) {
+                check.CheckShowing(d, "after a pass");
+                d.findChild<QPushButton*>("2")->click();
+            });
+            RunPrintTest(rig.context);
+            op.Verify();
+        }
+        {
+            TransportRig rig;
+            rig.configuration.CurrentModelSettings().selectStacker = 1;
+            rig.configuration.CurrentModelSettings().transportPrinter = 1;
+            rig.sim->Deck().Set(MakeDemoDeck(2, 2, 2));
+            ScriptedOperator op;
+            op.OtherwiseAnswer(Button::Ok);
+            op.ExpectDialog("SELECTSTACKERTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+            op.ExpectDialog("SELECTSTACKERTESTSETUP").Do([&](QDialog& d) {
+                check.CheckShowing(d, "after a pass");
+                d.findChild<QPushButton*>("2")->click();
+            });
+            RunSelectStackerTest(rig.context);
+            op.Verify();
+        }
+    });
+}
+
 void AddConnectionWindows(WindowCatalogue& catalogue) {
     catalogue.Add("Scanning...", [](WindowCheck& check) {
         ScanningProgress progress(nullptr, 9999);
@@ -382,6 +572,9 @@ WindowCatalogue VetraWindows() {
     AddVerificationRun(catalogue);
     AddReadQARun(catalogue);
     AddAlignmentRun(catalogue);
+    AddSheetAverageRun(catalogue);
+    AddReaderRuns(catalogue);
+    AddTransportRuns(catalogue);
     AddConnectionWindows(catalogue);
     return catalogue;
 }
