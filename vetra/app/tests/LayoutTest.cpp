@@ -41,6 +41,7 @@
 #include "simulator/decks/CalibrationDeck.h"
 #include "simulator/common/DemoDeckBuilder.h"
 #include "vetra/transport/ThicknessTestDialog.h"
+#include "vetra/transport/ThroughputTestDialog.h"
 #include "simulator/readers/ReaderSheets.h"
 #include "vetra/sheetimage/TextView.h"
 #include "testsupport/ScratchDirectory.h"
@@ -519,6 +520,27 @@ void AddTransportRuns(WindowCatalogue& catalogue) {
         });
         RunThicknessTest(rig.context);
         op.Verify();
+    });
+    catalogue.Add("Throughput Test run", [](WindowCheck& check) {
+        TransportRig rig;
+        rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
+        rig.sim->SetFeedInterval(5);
+        Scanner scanner(rig.context);
+        ASSERT_TRUE(scanner.Open(nullptr));
+        {
+            ThroughputTestDialog d(nullptr, scanner);
+            check.Check(d, "idle");
+            d.show();
+            d.RunButton()->click();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return d.State() == ThroughputState::Running; }));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return d.Field(4701).trimmed().toInt() >= 3; }));  // sheets counted
+            check.CheckShowing(d, "running");
+            d.RunButton()->click();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return d.State() == ThroughputState::Idle; }));
+            check.CheckShowing(d, "after a run");
+            d.hide();
+        }
+        scanner.Close();
     });
     catalogue.Add("Print and Select Stacker Test runs", [](WindowCheck& check) {
         {
