@@ -16,7 +16,13 @@ constexpr uint8_t BedNotReady = 0x01, BedHopperEmpty = 0x02, BedJam = 0x08;
 constexpr uint8_t PathSheet = 0x10, StackWaiting = 0x01;
 
 // Bed registers.
-constexpr uint8_t RegInput = 136, RegOutput = 137, RegThickness = 138, RegLastThickness = 139;
+constexpr uint8_t RegInput = 136, RegOutput = 137, RegThickness = 138, RegLastThickness = 139, RegSolenoid = 155;
+
+// A sheet over the input and output sensors shades them by this much.
+constexpr int InputShade = 0x58, OutputShade = 0x28;
+// The thickness roller swings when its solenoid pulls or lets go, and is at rest again after
+// SettleMs.
+constexpr int DropSwing = 0x30, LiftSwing = -0x06, SettleMs = 600;
 
 }  // namespace
 
@@ -77,6 +83,45 @@ void USBSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vect
     default: break;
     }
     EndOperation(c, out);
+}
+
+void USBSimulatorImpl::BedRegisterWritten(uint8_t index) {
+    if (index != RegSolenoid) return;
+    const bool on = controllers[Bed].regs[RegSolenoid] != 0;
+    if (on == solenoidOn) return;
+    solenoidOn = on;
+    swingPending = true;
+}
+
+uint8_t USBSimulatorImpl::BedRegister(uint8_t index) {
+    const auto& regs = controllers[Bed].regs;
+    int value = regs[index];
+    switch (index) {
+    case RegInput:
+        if (pathSheet) value -= InputShade;
+        break;
+    case RegOutput:
+        if (pathSheet) value -= OutputShade;
+        break;
+    case RegThickness: {
+        if (pathSheet)
+            value += options.thicknessCountsPerMil * static_cast<int>(std::min<uint32_t>(pathSheet->thickness, 255));
+        // The converter hands over the sample it took before: the first reading after the
+        // solenoid changed is still the roller at rest, and the swing starts with it.
+        if (swingPending) {
+            swingPending = false;
+            solenoidChanged = Clock::now();
+            break;
+        }
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - solenoidChanged).count();
+        if (solenoidChanged != Clock::time_point{} && since < SettleMs)
+            value += (solenoidOn ? DropSwing : LiftSwing) * static_cast<int>(SettleMs - since) / SettleMs;
+        break;
+    }
+    default: break;
+    }
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
 // The thickness limits (command 18h) have arrived.

@@ -183,8 +183,10 @@ void USBSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action
             c.memory[c.address] = c.stuckMask && c.address >= c.stuckFirst && c.address <= c.stuckLast
                                       ? static_cast<uint8_t>((byte & ~c.stuckMask) | (c.stuckValue & c.stuckMask))
                                       : byte;
-        else
+        else {
             c.regs[c.address & 0xFF] = byte;
+            if (c.index == Bed) BedRegisterWritten(static_cast<uint8_t>(c.address & 0xFF));
+        }
         if (c.bootLoader && c.toMemory) {
             ++c.session.bytesWritten;
             c.session.imageSum += static_cast<uint32_t>(c.address) * 257u + byte;
@@ -251,7 +253,7 @@ void USBSimulatorImpl::Begin(ControllerState& c, uint8_t command, std::vector<Ac
         c.state = State::Params;
         return;
     case 0x02:
-        Reply(out, {c.regs[c.address & 0xFF]});
+        Reply(out, {c.index == Bed ? BedRegister(static_cast<uint8_t>(c.address & 0xFF)) : c.regs[c.address & 0xFF]});
         c.address = static_cast<uint16_t>(c.address + 1);
         if (Framed(c)) EndOperation(c, out);
         return;

@@ -182,6 +182,10 @@ private:
     void BedParams(ControllerState& c, std::vector<Action>& out);
     void FeedSheet(ControllerState& bed, uint8_t command);
     void FinishFeed(ControllerState& bed);
+    // What the bed's sensors read now: the stored values moved by a sheet in the path and by the
+    // thickness roller settling after its solenoid changed.
+    uint8_t BedRegister(uint8_t index);
+    void BedRegisterWritten(uint8_t index);
 
     // ---- Read heads (USBSimHeads.cpp) ----
     void ResetHead(ControllerState& head);
@@ -226,6 +230,9 @@ private:
     int feedIntervalMs = 0;  // each feed takes at least this long
     int sheetsFed = 0;
     std::optional<SheetRecord> pathSheet;  // the sheet in the paper path
+    bool solenoidOn = false;
+    bool swingPending = false;            // the solenoid changed; no reading since
+    Clock::time_point solenoidChanged{};  // the roller settles for a while after
 
     // Printer.
     std::vector<bool> printedInverted;

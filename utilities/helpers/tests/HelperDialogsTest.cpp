@@ -232,6 +232,63 @@ TEST_F(Helpers, AdDisplayOn15USBWritesTheSolenoidEveryCycle) {
     EXPECT_EQ(d.Failure().id, 0u);
 }
 
+// Input, output and thickness as the display shows them.
+std::array<int, 3> AdReadings(const QString& text) {
+    const QStringList parts = text.split(' ');
+    std::array<int, 3> out{-1, -1, -1};
+    for (int i = 0; i < 3 && i < parts.size(); ++i) out[i] = parts[i].toInt(nullptr, 16);
+    return out;
+}
+
+// The readings move with the bed: the thickness roller swings when its solenoid pulls and comes
+// to rest again; a sheet held in the path shades both sensors and lifts the roller; once it is
+// fed out the readings are those of the empty bed.
+TEST_F(Helpers, AdValuesFollowTheSolenoidAndASheetInThePath) {
+    for (const Model model : {ModelCorvan15USB, ModelCorvan21USB}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        SimulatedScanner4 scanner(model);
+        SimulatedSheet sheet;
+        sheet.record.thickness = 5;
+        sheet.fault = SheetFault::Jam;
+        scanner.sim->Deck().Set({sheet});
+        std::array<int, 3> rest{};
+        {
+            AdValuesDialog d(nullptr, *scanner.driver->GetController(0), model);
+            d.show();
+            auto* values = Find<QLabel>(d, "values");
+            ASSERT_TRUE(WaitFor([&] { return !values->text().isEmpty(); }));
+            rest = AdReadings(values->text());
+            Click(d, "solenoid");
+            EXPECT_TRUE(WaitFor([&] { return AdReadings(values->text())[2] != rest[2]; })) << "the roller swings";
+            EXPECT_TRUE(WaitFor([&] { return AdReadings(values->text()) == rest; })) << "and comes to rest";
+            QTest::keyClick(&d, Qt::Key_Escape);
+            ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+        }
+        scanner.driver->SetReady(true);
+        EXPECT_THROW(scanner.driver->ReadSheet(nullptr, 1, true), OMRScanner::CommandJamError);
+        {
+            AdValuesDialog d(nullptr, *scanner.driver->GetController(0), model);
+            d.show();
+            auto* values = Find<QLabel>(d, "values");
+            EXPECT_TRUE(WaitFor([&] {
+                const auto now = AdReadings(values->text());
+                return now[0] < rest[0] && now[1] < rest[1] && now[2] > rest[2];
+            })) << values->text().toStdString();
+            QTest::keyClick(&d, Qt::Key_Escape);
+            ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+        }
+        scanner.driver->FlushTransport(1);
+        {
+            AdValuesDialog d(nullptr, *scanner.driver->GetController(0), model);
+            d.show();
+            auto* values = Find<QLabel>(d, "values");
+            EXPECT_TRUE(WaitFor([&] { return AdReadings(values->text()) == rest; })) << values->text().toStdString();
+            QTest::keyClick(&d, Qt::Key_Escape);
+            ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+        }
+    }
+}
+
 // A bed that goes away: the display ends with one message, captioned with the error's text.
 TEST_F(Helpers, AFailingDisplayEndsWithOneMessageCaptionedWithTheErrorText) {
     SimulatedScanner4 scanner(ModelCorvan15USB);
