@@ -25,6 +25,9 @@ function(corvan_write_tsan_programs)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tsan-programs.txt CONTENT "${text}\n")
 endfunction()
 
+# The tests' picture folders exist before any test runs, whatever order the test programs run in.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots/sheetimage)
+
 # corvan_test(NAME SOURCES... LIBS ... [SERIAL]): a GoogleTest executable registered with CTest.
 # SERIAL runs its tests alone: they time real waits against simulated devices on other threads,
 # and a neighbour loading the other core (sanitizer builds on two cores) would skew them.

@@ -9,8 +9,7 @@ allowed=(
   winkit/core/InputFile.cpp           # the opener of files to read
   winkit/core/AtomicFile.cpp          # the writer of files
   drivers/serial/TtyDevice.cpp        # serial ports are devices
-  simulator/rs232/RS232PtyLink.cpp    # the simulator's pseudo-terminal
-  simulator/replay/ReplayLines.cpp    # the replay's pseudo-terminal
+  simulator/common/PseudoTerminal.h   # the simulators' pseudo-terminal
   simulator/replay/ReplayPort.cpp     # the divergence report, appended to
   drivers/serial/SerialDeviceList.cpp # attributes of the kernel's device tree
   drivers/module/ModuleVersion.cpp    # the module's own loaded file

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "drivers/serial/TtyLine.h"
+#include "simulator/common/PseudoTerminal.h"
 #include "drivers/serial/VirtualLine.h"
 
 namespace {
@@ -68,21 +70,15 @@ bool VirtualReplayLine::WaitHost(std::optional<Clock::time_point> deadline) {
 void VirtualReplayLine::Stop() { line->Unplug(); }
 
 PtyReplayLine::PtyReplayLine() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::pipe2(stopPipe, O_CLOEXEC) != 0) {
+    PseudoTerminal pty = OpenPseudoTerminal();
+    master = pty.master;
+    slaveHold = pty.slaveHold;
+    slavePath = std::move(pty.slavePath);
+    if (::pipe2(stopPipe, O_CLOEXEC) != 0) {
         const std::string text = std::strerror(errno);
-        if (master >= 0) ::close(master);
+        ::close(slaveHold);
+        ::close(master);
         throw std::runtime_error("pseudo-terminal: " + text);
-    }
-    const char* name = ::ptsname(master);
-    if (name == nullptr) throw std::runtime_error("pseudo-terminal: no slave name");
-    slavePath = name;
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    slaveHold = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (::tcgetattr(master, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(master, TCSANOW, &tio);
     }
 }
 

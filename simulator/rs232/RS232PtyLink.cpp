@@ -9,28 +9,15 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+
+#include "simulator/common/PseudoTerminal.h"
 
 RS232PtyLink::RS232PtyLink() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        if (master >= 0) ::close(master);
-        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
-    }
-    const char* name = ::ptsname(master);
-    if (name == nullptr) {
-        ::close(master);
-        throw std::runtime_error("pseudo-terminal: no slave name");
-    }
-    slavePath = name;
-    // Writes must not hang the scanner when the host stops reading mid-reply.
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    // Holding the slave open keeps the master readable while no host has the port open.
-    slaveHold = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (::tcgetattr(master, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(master, TCSANOW, &tio);
-    }
+    PseudoTerminal pty = OpenPseudoTerminal();
+    master = pty.master;
+    slaveHold = pty.slaveHold;
+    slavePath = std::move(pty.slavePath);
 }
 
 RS232PtyLink::~RS232PtyLink() {
