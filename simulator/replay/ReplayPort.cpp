@@ -12,6 +12,9 @@
 namespace {
 
 constexpr size_t ShownBytes = 16;
+// The longest recorded gap a paced replay keeps: a file's times are outside input (a clock
+// step, a damaged stamp, years apart), and a longer gap would overflow the clock's arithmetic.
+constexpr int64_t LongestGapUs = int64_t{24} * 3600 * 1000000;
 
 }  // namespace
 
@@ -190,28 +193,52 @@ bool ReplayPort::Arbitrate() {
         position = again->first;
     };
 
+    // A path that fits the bytes whole is taken, unless one before it in the order (as recorded,
+    // then the run left out, then one more poll) still fits in part: its rest may be on the way.
+    std::optional<Clock::time_point> graceUntil;
     for (;;) {
         CollectMore();
         if (!pending.empty()) {
             // Bytes after a later break cannot complete a path.
             const bool more = held.empty();
-            Fit a = FitOf(pending, asRecorded), b = FitOf(pending, oneMore), c = FitOf(pending, leftOut);
-            if (!more) {
-                if (a == Fit::Partly) a = Fit::No;
-                if (b == Fit::Partly) b = Fit::No;
-                if (c == Fit::Partly) c = Fit::No;
+            Fit fits[3] = {FitOf(pending, asRecorded), FitOf(pending, leftOut), FitOf(pending, oneMore)};
+            if (!more)
+                for (Fit& f : fits)
+                    if (f == Fit::Partly) f = Fit::No;
+            int chosen = -1;
+            bool earlierPartly = false, grace = false;
+            for (int k = 0; k < 3; ++k) {
+                if (fits[k] == Fit::Whole) {
+                    // A host that polls waits for the answer: the rest of a longer path before
+                    // it would come at once if that were what the host sends.
+                    if (earlierPartly) {
+                        if (!graceUntil) graceUntil = Clock::now() + std::chrono::milliseconds(GraceMs);
+                        grace = Clock::now() < *graceUntil;
+                    }
+                    if (!grace) chosen = k;
+                    break;
+                }
+                if (fits[k] == Fit::Partly) earlierPartly = true;
             }
-            // The recorded order first; a whole fit before one that needs more bytes.
-            if (a == Fit::Whole || (a == Fit::Partly && b == Fit::No && c == Fit::No)) return true;
-            if (c == Fit::Whole || (c == Fit::Partly && a == Fit::No && b == Fit::No)) {
+            if (chosen < 0 && !grace) {
+                if (!earlierPartly) return true;  // nothing fits: the record tells the divergence
+                // Only paths that fit in part: the one, once no other does.
+                int partly = 0;
+                for (int k = 0; k < 3; ++k)
+                    if (fits[k] == Fit::Partly && partly++ == 0) chosen = k;
+                if (partly > 1) chosen = -1;
+            }
+            if (chosen == 0) return true;
+            if (chosen == 1) {
                 position = *skipTo;
                 return true;
             }
-            if (b == Fit::Whole || (b == Fit::Partly && a == Fit::No && c == Fit::No)) {
+            if (chosen == 2) {
                 repeat();
                 return true;
             }
-            if (a == Fit::No && b == Fit::No && c == Fit::No) return true;  // the record tells the divergence
+            if (!WaitHost(graceUntil)) return false;
+            continue;
         } else if (actsSeen) {
             uint32_t breaks = 0;
             uint8_t none[1];
@@ -239,9 +266,14 @@ void ReplayPort::HostActed(const SessionRecord& r) {
     lastActAt = Clock::now();
 }
 
+ReplayPort::Clock::time_point ReplayPort::DueAt(const SessionRecord& r) const {
+    // Both stamps lie within years 0..9999, so their difference fits; a backward step is no gap.
+    return lastActAt + std::chrono::microseconds(std::clamp<int64_t>(r.timeUs - lastActUs, 0, LongestGapUs));
+}
+
 void ReplayPort::WaitUntilDue(const SessionRecord& r) {
     if (!paced) return;
-    const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+    const auto due = DueAt(r);
     while (!stopped && Clock::now() < due) WaitHost(due);
 }
 
@@ -390,7 +422,7 @@ bool ReplayPort::Step(const SessionRecord& r) {
         } else {
             // The purge cannot be seen: what follows it waits as long after the host's last act
             // as it did then, or until the host sends again.
-            const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+            const auto due = DueAt(r);
             while (!stopped && Clock::now() < due) {
                 Collect();
                 if (!pending.empty()) break;

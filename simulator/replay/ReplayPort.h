@@ -88,6 +88,8 @@ private:
     void CollectMore();
     bool WaitHost(std::optional<Clock::time_point> deadline = std::nullopt);
     void HostActed(const SessionRecord& r);
+    // When a record is due as recorded: as long after the host's last act as it was then.
+    Clock::time_point DueAt(const SessionRecord& r) const;
     void WaitUntilDue(const SessionRecord& r);
     void Diverge(const SessionRecord& r, const std::string& what, const std::string& recorded, const std::string& sent);
     void Silence();
@@ -113,6 +115,8 @@ private:
     // The polls of the recording, and the place to go back to after one more of them.
     SessionPolls polls;
     static constexpr size_t NotRepeating = static_cast<size_t>(-1);
+    // How long a path that fits the host's bytes whole waits for the rest of a longer one.
+    static constexpr int GraceMs = 50;
     size_t resumeAt = NotRepeating;
     size_t repeatEnd = 0;
     uint32_t breaksSeen = 0;
