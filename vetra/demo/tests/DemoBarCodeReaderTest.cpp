@@ -197,7 +197,8 @@ TEST_F(DemoBarCodeReader, TheBarCodeDecksRunThroughTheReaderProceduresOnAnRS232S
         ASSERT_NE(nullptr, decks);
         Item(decks, c.deck)->trigger();
         ASSERT_EQ(demo.LoadedDeck(), c.deck.toStdString());
-        const std::vector<SimulatedSheet> sheets = DeckCatalogue::Find(demo.LoadedDeck())->build(demo.CurrentDeckSetting());
+        const std::vector<SimulatedSheet> sheets =
+            DeckCatalogue::Find(demo.LoadedDeck())->build(demo.CurrentDeckSetting());
         const std::vector<std::string> labels = PrintedLabels(c.kind, c.position.toStdString());
         const auto fields = [&](size_t sheet) { return sheets[sheet].record.OptionFields(); };
         const auto has = [](const std::vector<std::string>& f, const auto& match) {
