@@ -155,6 +155,8 @@ TEST_P(ReplayedVetra, TheUnattendedReadVerificationGivesTheRecordedReport) {
     const ProgramRun r = RunUnattended(demo);
     EXPECT_EQ(r.code, c.exitCode) << r.out << r.err;
     EXPECT_NE(r.out.find("sheets on the replayed scanner."), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Statistics:  (none)") != std::string::npos, c.sheets < 100)
+        << "the statistics file comes at the hundredth sheet: " << r.out;
     EXPECT_EQ(demo.Report(), ReadText(c.folder / "expected-report.txt"));
     EXPECT_EQ(r.err.find("Replay"), std::string::npos) << "neither a divergence nor an early end: " << r.err;
     EXPECT_FALSE(fs::exists(session.Dir() / DivergenceReport::FileName));
