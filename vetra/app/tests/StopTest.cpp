@@ -71,28 +71,27 @@ std::vector<StopCase> VetraRunningWindows() {
     cases.push_back(ReaderTest("Optical Character Reader Test Progress, continuous", ModelCorvan8, 2, 0x04,
                                "OPTICALCHARACTERREADERTESTSETUP", "OPTICALCHARACTERREADERTESTPROGRESS", "3801",
                                RunOpticalCharacterReaderTest));
-    cases.push_back({"Bar Code Reader QA Progress", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
-                         TransportRig rig(ModelCorvan6);
-                         rig.configuration.CurrentModelSettings().optionalReader = 1;
-                         rig.sim->SetReaderBits(0x01);
-                         BarCodeSheetPlan plan;
-                         plan.sheets = 400;
-                         rig.sim->Deck().Set(MakeBarCodeSheets(plan));
-                         rig.sim->SetFeedInterval(FeedMs);
-                         ScriptedOperator op;
-                         op.OtherwiseAnswer(Button::Ok);
-                         op.ExpectDialog("BARCODEREADERQASETUP").Do([](QDialog& d) {
-                             d.findChild<QPushButton*>("1")->click();
-                         });
-                         op.ExpectDialog("BARCODEREADERQAPROGRESS")
-                             .Do([&](QDialog& d) {
-                                 probe.Watch({&d, SheetsStacked(rig), {}, "2"});
-                                 probe.WaitDone();
-                             })
-                             .Within(30000);
-                         op.ExpectDialog("BARCODEREADERQASETUP").Result(QDialog::Rejected);
-                         RunBarCodeReaderQA(rig.context);
-                     }});
+    cases.push_back(
+        {"Bar Code Reader QA Progress", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
+             TransportRig rig(ModelCorvan6);
+             rig.configuration.CurrentModelSettings().optionalReader = 1;
+             rig.sim->SetReaderBits(0x01);
+             BarCodeSheetPlan plan;
+             plan.sheets = 400;
+             rig.sim->Deck().Set(MakeBarCodeSheets(plan));
+             rig.sim->SetFeedInterval(FeedMs);
+             ScriptedOperator op;
+             op.OtherwiseAnswer(Button::Ok);
+             op.ExpectDialog("BARCODEREADERQASETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+             op.ExpectDialog("BARCODEREADERQAPROGRESS")
+                 .Do([&](QDialog& d) {
+                     probe.Watch({&d, SheetsStacked(rig), {}, "2"});
+                     probe.WaitDone();
+                 })
+                 .Within(30000);
+             op.ExpectDialog("BARCODEREADERQASETUP").Result(QDialog::Rejected);
+             RunBarCodeReaderQA(rig.context);
+         }});
     // The thickness test, continuous, once alone and once with its strip chart open beside it.
     for (const bool chart : {false, true}) {
         cases.push_back({chart ? "Thickness Test, continuous, strip chart open" : "Thickness Test, continuous",
@@ -118,24 +117,22 @@ std::vector<StopCase> VetraRunningWindows() {
                          }});
     }
     // "Scanning..." of a run of sheets: Stop (and Escape) end the run after the sheet in hand.
-    cases.push_back({"Print Test, Scanning...", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
-                         TransportRig rig;
-                         rig.configuration.CurrentModelSettings().transportPrinter = 1;
-                         rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
-                         rig.sim->SetFeedInterval(FeedMs);
-                         ScriptedOperator op;
-                         op.OtherwiseAnswer(Button::Ok);
-                         op.WhenShown("SCANNINGPROGRESS",
-                                      [&](QWidget& w) { probe.Watch({&w, SheetsStacked(rig), {}, "stop"}); });
-                         op.ExpectDialog("PRINTTESTSETUP").Do([](QDialog& d) {
-                             d.findChild<QPushButton*>("1")->click();
-                         });
-                         op.ExpectDialog("PRINTTESTSETUP").Do([&](QDialog& d) {
-                             probe.WaitDone();
-                             d.findChild<QPushButton*>("2")->click();
-                         });
-                         RunPrintTest(rig.context);
-                     }});
+    cases.push_back(
+        {"Print Test, Scanning...", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
+             TransportRig rig;
+             rig.configuration.CurrentModelSettings().transportPrinter = 1;
+             rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
+             rig.sim->SetFeedInterval(FeedMs);
+             ScriptedOperator op;
+             op.OtherwiseAnswer(Button::Ok);
+             op.WhenShown("SCANNINGPROGRESS", [&](QWidget& w) { probe.Watch({&w, SheetsStacked(rig), {}, "stop"}); });
+             op.ExpectDialog("PRINTTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+             op.ExpectDialog("PRINTTESTSETUP").Do([&](QDialog& d) {
+                 probe.WaitDone();
+                 d.findChild<QPushButton*>("2")->click();
+             });
+             RunPrintTest(rig.context);
+         }});
     // The display test and the throughput test stay open, idle, after a stop.
     cases.push_back({"Display Test, running", StopEnd::Idle, StopEnd::Idle, [](StopWay, StopProbe& probe) {
                          TransportRig rig;
@@ -150,24 +147,24 @@ std::vector<StopCase> VetraRunningWindows() {
                          probe.WaitDone();
                          d.hide();
                      }});
-    cases.push_back({"Throughput Test, running", StopEnd::Idle, StopEnd::Idle, [](StopWay, StopProbe& probe) {
-                         TransportRig rig;
-                         rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
-                         rig.sim->SetFeedInterval(FeedMs);
-                         Scanner scanner(rig.context);
-                         ASSERT_TRUE(scanner.Open(nullptr));
-                         {
-                             ThroughputTestDialog d(nullptr, scanner);
-                             d.show();
-                             d.activateWindow();
-                             d.RunButton()->click();
-                             probe.Watch({&d, SheetsStacked(rig),
-                                          [&] { return d.State() != ThroughputState::Idle; }, "1", 1});
-                             probe.WaitDone();
-                             d.hide();
-                         }
-                         scanner.Close();
-                     }});
+    cases.push_back(
+        {"Throughput Test, running", StopEnd::Idle, StopEnd::Idle, [](StopWay, StopProbe& probe) {
+             TransportRig rig;
+             rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
+             rig.sim->SetFeedInterval(FeedMs);
+             Scanner scanner(rig.context);
+             ASSERT_TRUE(scanner.Open(nullptr));
+             {
+                 ThroughputTestDialog d(nullptr, scanner);
+                 d.show();
+                 d.activateWindow();
+                 d.RunButton()->click();
+                 probe.Watch({&d, SheetsStacked(rig), [&] { return d.State() != ThroughputState::Idle; }, "1", 1});
+                 probe.WaitDone();
+                 d.hide();
+             }
+             scanner.Close();
+         }});
     return cases;
 }
 

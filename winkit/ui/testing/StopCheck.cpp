@@ -41,8 +41,8 @@ void StopProbe::Press() {
         QWindow* target = QGuiApplication::focusWindow();
         if (!target && window) target = window->window()->windowHandle();
         const QWidget* focus = QApplication::focusWidget();
-        escapeTarget = focus ? QStringLiteral("%1 \"%2\"").arg(QString::fromUtf8(focus->metaObject()->className()),
-                                                                focus->objectName())
+        escapeTarget = focus ? QStringLiteral("%1 \"%2\"")
+                                   .arg(QString::fromUtf8(focus->metaObject()->className()), focus->objectName())
                              : QStringLiteral("no widget");
         if (target) QTest::keyClick(target, Qt::Key_Escape);
         return;
@@ -124,8 +124,8 @@ StopReport RunStopCheck(const std::vector<StopCase>& cases, std::ostream& out) {
             ++report.runs;
             if (!probe.Watched()) report.failures.push_back({c.name, way, QStringLiteral("the run was never watched")});
             for (const QString& f : probe.Failures()) report.failures.push_back({c.name, way, f});
-            out << "  " << c.name.toStdString() << " (" << ToString(way) << "): "
-                << (probe.Failures().empty() && probe.Watched() ? "ends" : "FAILS") << "\n";
+            out << "  " << c.name.toStdString() << " (" << ToString(way)
+                << "): " << (probe.Failures().empty() && probe.Watched() ? "ends" : "FAILS") << "\n";
         }
     }
     out << report.runs << " runs stopped\n";
