@@ -64,7 +64,7 @@ bool DemoSimulator::Attach() {
     }
     if (!attachment.Attach(static_cast<Model>(model), m.port, readers)) return false;
     description = std::string("Simulated ") + ModelEntryOf(model).text + " on " + PortTable::PortName(m.port);
-    Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    Scanner()->SetPaced(paced);
     Refill();
     WatchTheHopper();
     return true;
@@ -109,7 +109,7 @@ void DemoSimulator::Refill(int sheets) {
 
 void DemoSimulator::SetPaced(bool on) {
     paced = on;
-    if (Scanner()) Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    if (Scanner()) Scanner()->SetPaced(paced);
 }
 
 void DemoSimulator::WatchTheHopper() {

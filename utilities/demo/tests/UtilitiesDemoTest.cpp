@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "drivers/usb/USBScannerDriver.h"
+#include "models/ModelCatalogue.h"
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/app/UtilitiesStartup.h"
@@ -47,6 +48,8 @@ protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         ::setenv("CORVAN_SIMULATOR", "1", 1);
+        // As fast as it is asked; the pace has a test of its own.
+        ::setenv("CORVAN_SIMULATOR_UNPACED", "1", 1);
         StoreContents::Valid(dir.Path()).Use(dir);
         seams.createDriver = [this](Model) {
             driver = std::make_unique<Corvan15USB>();
@@ -54,7 +57,10 @@ protected:
         };
         seams.pause = [](int) {};
     }
-    void TearDown() override { ::unsetenv("CORVAN_SIMULATOR"); }
+    void TearDown() override {
+        ::unsetenv("CORVAN_SIMULATOR");
+        ::unsetenv("CORVAN_SIMULATOR_UNPACED");
+    }
 
     // Starts the program; `drive` runs in its message loop with the main window, then it ends.
     int Run(std::function<void(UtilitiesMainWindow&)> drive) {
@@ -227,6 +233,7 @@ TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoCalibratesAndDownloadsTheTables)
 // The simulated scanner takes its time over each sheet, so the "Scanning..." window of a head
 // calibration stays up long enough for a person to press "Stop", and "Stop" ends the reading.
 TEST_F(UtilitiesOnTheSimulator, TheScanningWindowStaysUpLongEnoughToStop) {
+    ::unsetenv("CORVAN_SIMULATOR_UNPACED");  // the program's own default
     ScriptedOperator op;
     op.OtherwiseAnswer(Button::Ok);
     qint64 shownMs = 0;
@@ -253,8 +260,9 @@ TEST_F(UtilitiesOnTheSimulator, TheScanningWindowStaysUpLongEnoughToStop) {
         stopped = op.Record().empty() ? QString() : op.Record().back().text;
     });
     EXPECT_EQ(0, code);
-    // Four sheets after the gain sheet, each fed at the scanner's pace (the window is looked at
-    // between sheets only; unpaced it was up for some 150 ms).
-    EXPECT_GE(shownMs, 2 * UtilitiesDemo::PacedSheetIntervalMs);
+    // Four sheets after the gain sheet, each fed at the scanner's pace, the transport's time and
+    // the heads' bytes on the line (the window is looked at between sheets only; unpaced it was up
+    // for some 150 ms).
+    EXPECT_GE(shownMs, 2 * ModelEntryOf(ModelCorvan15USB).sheetTransportMs);
     EXPECT_EQ("Calibration aborted.", stopped.toStdString()) << op.Describe().toStdString();
 }
