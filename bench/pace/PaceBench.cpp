@@ -82,15 +82,8 @@ struct Rig {
     std::vector<int> ports;
 };
 
-// Arguments: model, N-ZEB board (USB), baud rate index (RS-232).
-void BM_PacedSheets(benchmark::State& state) {
-    const auto model = static_cast<Model>(state.range(0));
-    Rig rig(model, state.range(1) != 0, static_cast<int>(state.range(2)));
-    const std::vector<SimulatedSheet> deck = SampleDeck();
-    if (deck.empty()) {
-        state.SkipWithError("the sample template did not load");
-        return;
-    }
+// Sheet after sheet from the deck, refilled when empty.
+void ReadSheets(benchmark::State& state, Rig& rig, const std::vector<SimulatedSheet>& deck) {
     auto record = std::make_unique<SheetRecord>();
     double wall = 0;
     for (auto _ : state) {
@@ -104,19 +97,41 @@ void BM_PacedSheets(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["ms_per_sheet"] = wall / n * 1e3;
     state.counters["sheets_per_hour"] = wall > 0 ? n * 3600.0 / wall : 0;
+}
+
+// Arguments: model, N-ZEB board (USB), baud rate index (RS-232).
+void BM_PacedSheets(benchmark::State& state) {
+    const auto model = static_cast<Model>(state.range(0));
+    Rig rig(model, state.range(1) != 0, static_cast<int>(state.range(2)));
+    const std::vector<SimulatedSheet> deck = SampleDeck();
+    if (deck.empty()) {
+        state.SkipWithError("the sample template did not load");
+        return;
+    }
+    ReadSheets(state, rig, deck);
     state.SetLabel(ModelEntryOf(model).text);
 }
 BENCHMARK(BM_PacedSheets)
     ->ArgNames({"model", "nzeb", "baud"})
-    ->Args({ModelCorvan4, 0, 5})        // series-2
-    ->Args({ModelCorvan8, 0, 5})        // series-8
-    ->Args({ModelCorvanLucen4, 0, 5})   // Lucen
-    ->Args({ModelCorvanLucen4, 0, 8})   // Lucen at 115200 baud: the line sets the pace
-    ->Args({ModelCorvan15USB, 1, 0})    // N-ZEB board, 153600 baud
-    ->Args({ModelCorvan15USB, 0, 0})    // earlier board, 76800 baud
+    ->Args({ModelCorvan4, 0, 5})       // series-2
+    ->Args({ModelCorvan8, 0, 5})       // series-8
+    ->Args({ModelCorvanLucen4, 0, 5})  // Lucen
+    ->Args({ModelCorvanLucen4, 0, 8})  // Lucen at 115200 baud: the line sets the pace
+    ->Args({ModelCorvan15USB, 1, 0})   // N-ZEB board, 153600 baud
+    ->Args({ModelCorvan15USB, 0, 0})   // earlier board, 76800 baud
     ->Args({ModelCorvan21USB, 1, 0})
     ->Args({ModelCorvan21USB, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The service program's head calibration: the calibration deck face up in raw read mode (one byte
+// a cell) on the N-ZEB board, as its "Scanning..." window reads it.
+void BM_PacedCalibrationSheets(benchmark::State& state) {
+    Rig rig(ModelCorvan15USB, true, 0);
+    rig.driver->SetReadMode(2);
+    const std::vector<SimulatedSheet> deck = CalibrationDeck(true);
+    ReadSheets(state, rig, deck);
+}
+BENCHMARK(BM_PacedCalibrationSheets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
