@@ -47,7 +47,8 @@ public:
     // Refills the input hopper with the loaded deck (the read verification demo deck until one is
     // chosen from "Load Deck").
     // (`sheets` of the read verification deck; a deck of the catalogue has its own size).
-    void Refill(int sheets = HopperSheets);
+    // `jammed`: sheets (from 1) the scanner jams on.
+    void Refill(int sheets = HopperSheets, const std::vector<int>& jammed = {});
     static constexpr int HopperSheets = 50;
     // Paced (the default), the demo scanner takes a real one's time: each byte the time the
     // configured line settings give it, each sheet its model's transport time on top (see
