@@ -144,8 +144,8 @@ TEST(USBSimulatorWire, NZebHeadsStreamPackedLevelsThenTheMarker) {
 }
 
 // Paced as a real scanner, a sheet takes the model's transport time from the feed command to the
-// heads, the heads' bytes the line's time (at 153600 baud, ten bits a character), and the bed ends
-// only after the heads' last byte is at the host. Told on the lines' own clock.
+// bed's end, and the heads' bytes the line's time on top (at 153600 baud, ten bits a character):
+// the bed ends only after the heads' last byte is at the host. Told on the lines' own clock.
 TEST(USBSimulatorPace, TheTransportTimeThenTheHeadsBytesAtTheLinesRateThenTheBedsEnd) {
     Rig rig(true);
     rig.sim->SetPaced(true);
@@ -168,10 +168,12 @@ TEST(USBSimulatorPace, TheTransportTimeThenTheHeadsBytesAtTheLinesRateThenTheBed
     EXPECT_EQ(rig.Read(0, 1), Bytes{0xCD});
     const auto bedEndDue = bed.HostEnd().LastArrival();
 
-    EXPECT_GE(firstDue - feedDue, std::chrono::milliseconds(ModelEntryOf(ModelCorvan21USB).sheetTransportMs));
-    EXPECT_EQ(lastDue - firstDue,
-              static_cast<int64_t>(stream.size() - 1) * std::chrono::nanoseconds(1000000000LL * 10 / 153600));
+    const auto wire = lastDue - firstDue;
+    EXPECT_EQ(wire, static_cast<int64_t>(stream.size() - 1) * std::chrono::nanoseconds(1000000000LL * 10 / 153600));
+    EXPECT_GT(firstDue, feedDue) << "the sheet reaches the heads first";
     EXPECT_GE(bedEndDue - lastDue, std::chrono::milliseconds(10)) << "the sheet's way out to the stacker";
+    EXPECT_GE(bedEndDue - feedDue, std::chrono::milliseconds(ModelEntryOf(ModelCorvan21USB).sheetTransportMs) + wire)
+        << "the transport's whole time, and the heads' bytes on top";
 }
 
 TEST(USBSimulatorWire, EarlierBoardStreamsOneBytePerCellThenBreaks) {

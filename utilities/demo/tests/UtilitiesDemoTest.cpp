@@ -108,10 +108,13 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
     QStringList bar;
     std::vector<QString> last;
     std::vector<QString> captions;
+    bool pacedTicked = true;
     const int code = Run([&](UtilitiesMainWindow& window) {
         for (QAction* a : window.menuBar()->actions()) bar << a->text();
         QMenu* menu = window.findChild<QMenu*>("simulator");
         if (!menu) return;
+        QAction* paced = Item(menu, "&Paced Feeds");
+        pacedTicked = paced ? paced->isChecked() : true;  // a missing item fails too
         // The controls are pressed in the "Simulator" window, as during an operation.
         Item(menu, "Simulator &Window")->trigger();
         auto* panel = window.findChild<ActionPanel*>();
@@ -133,6 +136,7 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
     });
     EXPECT_EQ(0, code);
     EXPECT_EQ((QStringList{"&File", "&Download", "&Calibrate", "H&elper", "&Simulator", "&Help"}), bar);
+    EXPECT_FALSE(pacedTicked) << "CORVAN_SIMULATOR_UNPACED: \"Paced Feeds\" starts unticked";
     ASSERT_EQ(std::size(steps), last.size()) << op.Describe().toStdString();
     for (size_t i = 0; i < last.size(); ++i)
         EXPECT_EQ(steps[i].last, last[i].section('\n', 0, 0).toStdString()) << "step " << i << " " << steps[i].control;
@@ -238,7 +242,10 @@ TEST_F(UtilitiesOnTheSimulator, TheScanningWindowStaysUpLongEnoughToStop) {
     op.OtherwiseAnswer(Button::Ok);
     qint64 shownMs = 0;
     QString stopped;
+    bool pacedTicked = false;
     const int code = Run([&](UtilitiesMainWindow& window) {
+        if (QMenu* menu = window.findChild<QMenu*>("simulator"))
+            if (QAction* paced = Item(menu, "&Paced Feeds")) pacedTicked = paced->isChecked();
         // Watches the window: how long it is seen up in a whole run, then presses "Stop" in the next.
         QElapsedTimer up;
         bool pressStop = false;
@@ -260,6 +267,7 @@ TEST_F(UtilitiesOnTheSimulator, TheScanningWindowStaysUpLongEnoughToStop) {
         stopped = op.Record().empty() ? QString() : op.Record().back().text;
     });
     EXPECT_EQ(0, code);
+    EXPECT_TRUE(pacedTicked) << "the program's simulated scanner starts paced";
     // Four sheets after the gain sheet, each fed at the scanner's pace, the transport's time and
     // the heads' bytes on the line (the window is looked at between sheets only; unpaced it was up
     // for some 150 ms).
