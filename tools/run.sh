@@ -40,6 +40,11 @@ if ! grep -q 'Corvan System Files' "$store"; then
     done
   } >> "$store"
 fi
+# The demo calibration tables the build made (utilities/demo/MakeDemoTables.cmake), where missing.
+mkdir -p "$demo/Tables"
+for f in build/release/demo/Tables/*; do
+  if [ -e "$f" ] && [ ! -e "$demo/Tables/$(basename "$f")" ]; then cp "$f" "$demo/Tables/"; fi
+done
 export CORVAN_SETTINGS_STORE="$store"
 export CORVAN_MODULE_DIR="$PWD/build/release/lib/corvan"
 export CORVAN_SIMULATOR="${CORVAN_SIMULATOR:-1}"

@@ -350,9 +350,12 @@ std::string SensorsOf(const QString& line) {
 // "&Feed" in the bed status display, opened from the Bed Helper: the poll goes on while the sheet
 // moves, so the list follows it through the path to the stacking position; the display then stacks
 // it with the Bed Helper's choices (pre-pick ticked there) and the list settles. With the hopper
-// empty a feed only adds the line that says so, and the button comes back.
-TEST_F(Helpers, BedStatusFeedListsTheSheetOnItsWayThroughThePathThenSettles) {
-    SimulatedScanner4 scanner(ModelCorvan15USB);
+// empty a feed only adds the line that says so, and the button comes back. On both interface
+// boards (an end byte or a break ends each operation).
+class BedStatusFeed : public Helpers, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BedStatusFeed, ListsTheSheetOnItsWayThroughThePathThenSettles) {
+    SimulatedScanner4 scanner(ModelCorvan15USB, GetParam());
     SimulatedSheet sheet;
     sheet.record.thickness = 6;
     scanner.sim->Deck().Set({sheet});
@@ -398,6 +401,9 @@ TEST_F(Helpers, BedStatusFeedListsTheSheetOnItsWayThroughThePathThenSettles) {
     EXPECT_EQ(std::count(bed.begin(), bed.end(), 0x14), 2) << "both feeds with the Bed Helper's pre-pick";
     EXPECT_EQ(op.Count(DialogKind::Message), 0) << op.Describe().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, BedStatusFeed, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "NZeb" : "Earlier"; });
 
 // ---- Read Head Helper ----
 TEST_F(Helpers, SetGainClearsTheHighNibblesAndShowsTheGainRead) {
