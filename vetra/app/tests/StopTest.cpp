@@ -25,8 +25,9 @@ namespace {
 
 constexpr int FeedMs = 15;  // a sheet every 15 ms: a run that goes on shows within the settle time
 
-std::function<size_t()> SheetsStacked(const TransportRig& rig) {
-    return [&rig] { return rig.sim->Log().stacked.size(); };
+// Sheets the scanner fed: a read started after the stop counts, however late its stacking is logged.
+std::function<size_t()> SheetsFed(const TransportRig& rig) {
+    return [&rig] { return static_cast<size_t>(rig.sim->State().sheetsFed); };
 }
 
 std::function<size_t()> BytesReceived(const TransportRig& rig) {
@@ -55,7 +56,7 @@ StopCase ReaderTest(const char* name, Model model, int optionalReader, uint8_t b
                     .Do([&](QDialog& d) {
                         d.findChild<QCheckBox*>(continuous)->click();
                         d.findChild<QPushButton*>("1")->click();
-                        probe.Watch({&d, SheetsStacked(rig), {}, "2"});
+                        probe.Watch({&d, SheetsFed(rig), {}, "2"});
                         probe.WaitDone();
                     })
                     .Within(30000);
@@ -85,7 +86,7 @@ std::vector<StopCase> VetraRunningWindows() {
              op.ExpectDialog("BARCODEREADERQASETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
              op.ExpectDialog("BARCODEREADERQAPROGRESS")
                  .Do([&](QDialog& d) {
-                     probe.Watch({&d, SheetsStacked(rig), {}, "2"});
+                     probe.Watch({&d, SheetsFed(rig), {}, "2"});
                      probe.WaitDone();
                  })
                  .Within(30000);
@@ -109,7 +110,7 @@ std::vector<StopCase> VetraRunningWindows() {
                                          d.findChild<QPushButton*>("chart")->click();
                                          d.activateWindow();  // the operator goes back to the test
                                      }
-                                     probe.Watch({&d, SheetsStacked(rig), {}, "2"});
+                                     probe.Watch({&d, SheetsFed(rig), {}, "2"});
                                      probe.WaitDone();
                                  })
                                  .Within(30000);
@@ -125,7 +126,7 @@ std::vector<StopCase> VetraRunningWindows() {
              rig.sim->SetFeedInterval(FeedMs);
              ScriptedOperator op;
              op.OtherwiseAnswer(Button::Ok);
-             op.WhenShown("SCANNINGPROGRESS", [&](QWidget& w) { probe.Watch({&w, SheetsStacked(rig), {}, "stop"}); });
+             op.WhenShown("SCANNINGPROGRESS", [&](QWidget& w) { probe.Watch({&w, SheetsFed(rig), {}, "stop"}); });
              op.ExpectDialog("PRINTTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
              op.ExpectDialog("PRINTTESTSETUP").Do([&](QDialog& d) {
                  probe.WaitDone();
@@ -159,7 +160,7 @@ std::vector<StopCase> VetraRunningWindows() {
                  d.show();
                  d.activateWindow();
                  d.RunButton()->click();
-                 probe.Watch({&d, SheetsStacked(rig), [&] { return d.State() != ThroughputState::Idle; }, "1", 1});
+                 probe.Watch({&d, SheetsFed(rig), [&] { return d.State() != ThroughputState::Idle; }, "1", 1});
                  probe.WaitDone();
                  d.hide();
              }
