@@ -33,7 +33,7 @@
 #include "vetra/sheetaverage/SheetAverageDialogs.h"
 #include "vetra/sheetimage/SheetImageDialogs.h"
 #include "vetra/templatecreation/TemplateCreationDialogs.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/app/CommandTable.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/demo/VerificationDemoDeck.h"
 #include "vetra/alignment/AlignmentDialogs.h"
