@@ -405,6 +405,46 @@ TEST_P(BedStatusFeed, ListsTheSheetOnItsWayThroughThePathThenSettles) {
 INSTANTIATE_TEST_SUITE_P(Boards, BedStatusFeed, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "NZeb" : "Earlier"; });
 
+// The display's feed without the window: how each feed ends. A sheet that jams stays under the
+// heads and is not stacked (byte 0 says jam); the next feed takes it out to the stacking position
+// and stacks it; a sheet already waiting there when a feed starts is stacked first, so the feed
+// ends with its own sheet.
+TEST_F(Helpers, BedStatusFeedEndsOnAJamAndStacksOnlyASheetThatArrived) {
+    SimulatedScanner4 scanner(ModelCorvan21USB);
+    scanner.sim->Deck().Set(MakeVariedThicknessDeck(3, 4));
+    scanner.sim->Deck().FaultNext(SheetFault::Jam);
+    FeedOptions options;
+    BedStatusPoller poller(*scanner.driver, ModelCorvan21USB, &options);
+    // Feeds once and polls until the feed is over; the status it ended with.
+    const auto feedOnce = [&] {
+        std::optional<BedStatusReport> r = poller.Cycle(true);
+        EXPECT_TRUE(r && r->feeding);
+        BedStatusReport last = *r;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::atomic<bool> running{last.feeding};
+        PollWhile(running, PollFloor, [&] {  // the display's own pace
+            if (auto next = poller.Cycle()) last = *next;
+            if (!last.feeding || std::chrono::steady_clock::now() >= until) running.store(false);
+        });
+        EXPECT_FALSE(last.feeding);
+        return last.status;
+    };
+    BedStatus s = feedOnce();
+    EXPECT_EQ(s[0] & 0x08, 0x08) << "jam";
+    EXPECT_EQ(s[5] & 0x10, 0x10) << "the sheet stays under the heads";
+    EXPECT_TRUE(scanner.sim->Log().stacked.empty());
+    s = feedOnce();
+    EXPECT_EQ(s[0], 0x00);
+    EXPECT_EQ(scanner.sim->Log().stacked, std::vector<int>{1}) << "the jammed sheet, fed out";
+    // A sheet left at the stacking position (fed by hand, not stacked) goes first.
+    scanner.driver->GetController(0)->SendCommand(CommandFeed, false);
+    scanner.driver->GetController(0)->WaitEndOfOperation(FeedEndWaitMs);
+    ASSERT_TRUE(poller.Cycle().has_value());
+    feedOnce();
+    EXPECT_EQ(scanner.sim->Log().stacked, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(scanner.sim->Deck().Size(), 0u);
+}
+
 // ---- Read Head Helper ----
 TEST_F(Helpers, SetGainClearsTheHighNibblesAndShowsTheGainRead) {
     SimulatedScanner4 scanner(ModelCorvan15USB);
