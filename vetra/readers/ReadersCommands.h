@@ -13,6 +13,6 @@ inline constexpr int OpticalCharacterReaderTest = 41010;
 inline constexpr int BarCodeReaderQA = 41100;
 }  // namespace Command
 
-void RunBarCodeReaderTest(ProcedureContext& context);  // "&Bar Code Reader Test..."
+void RunBarCodeReaderTest(ProcedureContext& context);           // "&Bar Code Reader Test..."
 void RunOpticalCharacterReaderTest(ProcedureContext& context);  // "&Optical Character Reader Test..."
-void RunBarCodeReaderQA(ProcedureContext& context);  // "&Bar Code Reader QA..."
+void RunBarCodeReaderQA(ProcedureContext& context);             // "&Bar Code Reader QA..."

@@ -15,8 +15,8 @@ inline constexpr int DisplayTest = 41004;
 inline constexpr int ThroughputTest = 41103;
 }  // namespace Command
 
-void RunThicknessTest(ProcedureContext& context);  // "&Thickness Test..."
-void RunPrintTest(ProcedureContext& context);  // "&Print Test..."
+void RunThicknessTest(ProcedureContext& context);      // "&Thickness Test..."
+void RunPrintTest(ProcedureContext& context);          // "&Print Test..."
 void RunSelectStackerTest(ProcedureContext& context);  // "Select &Stacker Test..."
-void RunDisplayTest(ProcedureContext& context);  // "&Display Test..."
-void RunThroughputTest(ProcedureContext& context);  // "&Throughput Test..."
+void RunDisplayTest(ProcedureContext& context);        // "&Display Test..."
+void RunThroughputTest(ProcedureContext& context);     // "&Throughput Test..."
