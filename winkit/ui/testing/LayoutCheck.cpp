@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFocusFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -780,7 +781,12 @@ LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QSt
         for (const auto& entry : catalogue.Entries()) {
             const bool known = knownToFail.count(entry.name) > 0;
             WindowCheck check;
+            QElapsedTimer clock;
+            clock.start();
             LayoutRunner::RunEntry(entry, fontName, check);
+            if (qEnvironmentVariableIsSet("CORVAN_LAYOUT_TRACE"))
+                out << entry.name.toStdString() << " at " << fontName.toStdString() << ": " << check.Windows()
+                    << " windows, " << clock.elapsed() << " ms\n";
             if (pass == 0) report.windows += check.Windows();
             std::vector<LayoutFailure> found = check.Failures();
             if (check.Windows() == 0)
