@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <fstream>
@@ -262,8 +263,11 @@ void AddHelpers(WindowCatalogue& catalogue) {
                     if (!Simulated(m)) return d.reject();
                     Click(d, "readGain");
                     check.CheckShowing(d, Named(m, "gain read"));
+                    auto* text = d.findChild<QPlainTextEdit*>("text");
+                    ASSERT_NE(text, nullptr);
+                    const QString gain = text->toPlainText();
                     Click(d, "scanContinuous");
-                    QTest::qWait(100);
+                    QTRY_VERIFY_WITH_TIMEOUT(text->toPlainText() != gain, 20000);
                     check.CheckShowing(d, Named(m, "scanning continuously"));
                     Click(d, "scanContinuous");
                     QTRY_VERIFY_WITH_TIMEOUT(d.findChild<QAbstractButton*>("close")->isEnabled(), 20000);

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -708,6 +710,21 @@ void AddConnectionWindows(WindowCatalogue& catalogue) {
             RunScanningErrorDialog(nullptr, driver, record, config);
             op.Verify();
         });
+        // Last closed in the work area's bottom right corner when it was smaller: it comes back
+        // whole, at the size it has now.
+        RecordingDriver driver;
+        SheetRecord record{};
+        Configuration config;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        config.Record().scanningErrorDialog = {area.right() - 200, area.bottom() - 120, area.right() + 1,
+                                               area.bottom() + 1};
+        ScriptedOperator op;
+        op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) {
+            check.CheckShowing(d, "closed smaller in the corner last time");
+            d.reject();
+        });
+        RunScanningErrorDialog(nullptr, driver, record, config);
+        op.Verify();
     });
     // The hand-fed models' wait for a sheet, and the notice while a scanner opens.
     catalogue.Add("Waiting for sheet...", [](WindowCheck& check) {
