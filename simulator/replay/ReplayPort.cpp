@@ -11,6 +11,9 @@
 namespace {
 
 constexpr size_t ShownBytes = 16;
+// The longest recorded gap a paced replay keeps: a file's times are outside input (a clock
+// step, a damaged stamp, years apart), and a longer gap would overflow the clock's arithmetic.
+constexpr int64_t LongestGapUs = int64_t{24} * 3600 * 1000000;
 
 }  // namespace
 
@@ -130,9 +133,14 @@ void ReplayPort::HostActed(const SessionRecord& r) {
     lastActAt = Clock::now();
 }
 
+ReplayPort::Clock::time_point ReplayPort::DueAt(const SessionRecord& r) const {
+    // Both stamps lie within years 0..9999, so their difference fits; a backward step is no gap.
+    return lastActAt + std::chrono::microseconds(std::clamp<int64_t>(r.timeUs - lastActUs, 0, LongestGapUs));
+}
+
 void ReplayPort::WaitUntilDue(const SessionRecord& r) {
     if (!paced) return;
-    const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+    const auto due = DueAt(r);
     while (!stopped && Clock::now() < due) WaitHost(due);
 }
 
@@ -281,7 +289,7 @@ bool ReplayPort::Step(const SessionRecord& r) {
         } else {
             // The purge cannot be seen: what follows it waits as long after the host's last act
             // as it did then, or until the host sends again.
-            const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+            const auto due = DueAt(r);
             while (!stopped && Clock::now() < due) {
                 Collect();
                 if (!pending.empty()) break;

@@ -82,6 +82,8 @@ private:
     void Collect();
     bool WaitHost(std::optional<Clock::time_point> deadline = std::nullopt);
     void HostActed(const SessionRecord& r);
+    // When a record is due as recorded: as long after the host's last act as it was then.
+    Clock::time_point DueAt(const SessionRecord& r) const;
     void WaitUntilDue(const SessionRecord& r);
     void Diverge(const SessionRecord& r, const std::string& what, const std::string& recorded, const std::string& sent);
     void Silence();

@@ -18,6 +18,7 @@
 #include "markhub/OMRFactory.h"
 #include "simulator/replay/ReplayAttachment.h"
 #include "simulator/replay/SessionRecording.h"
+#include "simulator/replay/tests/SessionCase.h"
 #include "simulator/replay/tests/SessionScript.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "simulator/usb/USBSimulator.h"
@@ -27,132 +28,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using session_script::Words;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (!l.empty()) lines.push_back(l);
-    return lines;
-}
-
-struct Case {
-    Model model = ModelCorvan2;
-    bool usb = false;
-    bool nZeb = true;
-    int port = 0;
-    std::vector<std::string> steps;
-};
-
-Case ReadCase(const fs::path& folder) {
-    static const std::map<std::string, Model> models = {
-        {"Corvan2", ModelCorvan2},           {"Corvan3", ModelCorvan3},         {"Corvan4", ModelCorvan4},
-        {"Corvan6", ModelCorvan6},           {"Corvan8", ModelCorvan8},         {"CorvanLucen2", ModelCorvanLucen2},
-        {"CorvanLucen4", ModelCorvanLucen4}, {"PellamScore", ModelPellamScore}, {"Corvan15USB", ModelCorvan15USB},
-        {"Corvan21USB", ModelCorvan21USB}};
-    Case c;
-    for (const std::string& line : Lines(ReadText(folder / "case.txt"))) {
-        std::vector<std::string> w = Words(line);
-        if (w.size() < 2) continue;
-        if (w[0] == "model") {
-            c.model = models.at(w[1]);
-            c.usb = w[1].find("USB") != std::string::npos;
-        } else if (w[0] == "board") {
-            c.nZeb = w[1] == "nzeb";
-        } else if (w[0] == "port") {
-            c.port = std::atoi(w[1].c_str()) - 1;
-        } else if (w[0] == "steps") {
-            c.steps.assign(w.begin() + 1, w.end());
-        }
-    }
-    return c;
-}
-
-class Scratch {
-public:
-    Scratch() {
-        path = fs::temp_directory_path() / ("corvan-replay-" + std::to_string(getpid()) + "-" + std::to_string(++n));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Scratch() { fs::remove_all(path); }
-    fs::path path;
-    static inline int n = 0;
-};
-
-SheetFault FaultNamed(const std::string& name) {
-    static const std::map<std::string, SheetFault> faults = {
-        {"Jam", SheetFault::Jam}, {"DataLost", SheetFault::DataLost}, {"Thickness", SheetFault::Thickness}};
-    return faults.at(name);
-}
-
-// Runs the case against the simulator with the trace on; the session's files go into `into`.
-std::vector<std::string> Record(const Case& c, const fs::path& into) {
-    Scratch trace;
-    setenv("CORVAN_SERIAL_TRACE", trace.path.c_str(), 1);
-    std::unique_ptr<SimulatedScanner> sim;
-    std::vector<int> ports;
-    if (c.usb) {
-        const std::string names[4] = {"rec-bed", "rec-top", "rec-bottom", "rec-printer"};
-        USBSimulatorOptions options;
-        options.nZeb = c.nZeb;
-        sim = CreateUSBSimulator(c.model, names, "", options);
-        for (int i = 0; i < 4; ++i) PortTable::SetOverride(c.port + i, "virtual:" + names[i]);
-    } else {
-        sim = CreateRS232Simulator(c.model, "rec-line");
-        PortTable::SetOverride(c.port, "virtual:rec-line");
-        for (int i = 1; i <= 3; ++i) sim->Deck().Add(MakeDemoSheet(i, 40, 40, false));
-    }
-    std::vector<std::string> outcome;
-    {
-        OMRFactory factory;
-        OMRScanner* driver = factory.Create(c.model);
-        EXPECT_NE(driver, nullptr) << factory.LastFailureText();
-        if (driver)
-            outcome = session_script::Run(*driver, c.usb, c.port, c.steps, [&](const std::string& step) {
-                if (step.rfind("fault:", 0) == 0) sim->Deck().FaultNext(FaultNamed(step.substr(6)));
-            });
-    }
-    sim.reset();
-    for (int i = 0; i < 4; ++i) PortTable::SetOverride(c.port + i, "");
-    unsetenv("CORVAN_SERIAL_TRACE");
-    const std::string session = SerialTrace::SessionFolder(trace.path.string());
-    for (const auto& old : fs::directory_iterator(into))
-        if (old.path().extension() == ".trace") fs::remove(old.path());
-    for (const auto& file : fs::directory_iterator(session)) fs::copy_file(file.path(), into / file.path().filename());
-    return outcome;
-}
-
-struct Replayed {
-    std::vector<std::string> outcome;
-    bool complete = false;
-    bool diverged = false;
-    std::string summary;
-};
-
-Replayed Replay(const Case& c, const fs::path& session) {
-    Replayed r;
-    ReplayAttachment replay(session.string(), false);
-    EXPECT_FALSE(replay.Failed()) << replay.Error();
-    {
-        OMRFactory factory;
-        OMRScanner* driver = factory.Create(c.model);
-        EXPECT_NE(driver, nullptr) << factory.LastFailureText();
-        if (driver) r.outcome = session_script::Run(*driver, c.usb, c.port, c.steps, [](const std::string&) {});
-    }
-    r.complete = replay.WaitComplete(std::chrono::seconds(5));
-    r.diverged = replay.Diverged();
-    r.summary = replay.Summary();
-    return r;
-}
+using namespace session_case;
 
 std::vector<fs::path> SessionFolders() {
     std::vector<fs::path> folders;
@@ -303,6 +179,78 @@ TEST(ReplayOnAPseudoTerminal, TheDriverGetsTheRecordedOutcomeThroughTheTty) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "no divergence";
     EXPECT_FALSE(fs::exists(copy.path / DivergenceReport::FileName));
+}
+
+// A host that opens the port once and stops the line at the first wait for a due time.
+class StopAtDueLine final : public ReplayLine {
+public:
+    size_t TakeHostBytes(uint8_t*, size_t, uint32_t& breaksBefore) override {
+        breaksBefore = 0;
+        return 0;
+    }
+    bool HostBreakHeld() override { return false; }
+    std::optional<uint32_t> HostConfigures() override { return configures; }
+    std::optional<uint32_t> HostPurges() override { return 0; }
+    std::string HostSettingsText() override { return "9600 8N1"; }
+    void Send(const uint8_t*, size_t count) override { sent += count; }
+    void SendLineErrors(uint8_t) override {}
+    void SetDsr(bool, bool) override {}
+    bool WaitHost(std::optional<Clock::time_point> deadline) override {
+        if (deadline) {
+            due = *deadline;
+            return false;
+        }
+        if (configures > 0) return false;
+        ++configures;
+        return true;
+    }
+    void Stop() override {}
+
+    uint32_t configures = 0;
+    size_t sent = 0;
+    std::optional<Clock::time_point> due;
+};
+
+// A paced replay takes the file's times as they stand: a reply stamped years after the open
+// (a clock step, a damaged stamp) waits a bounded time instead of overflowing the clock, and one
+// stamped before it is due at once.
+TEST(PacedReplay, RecordedGapsAreBoundedAndNeverNegative) {
+    using std::chrono::minutes;
+    const struct {
+        const char* name;
+        const char* openStamp;
+        const char* replyStamp;
+        bool sentAtOnce;
+        minutes least, most;  // how long after the open the reply is due
+    } cases[] = {
+        {"years later", "0001-01-02 10:51:27.120121", "9999-12-31 23:59:59.000000", false, minutes(23 * 60),
+         minutes(24 * 60)},
+        {"an hour later", "2027-01-02 10:51:27.120121", "2027-01-02 11:51:27.120121", false, minutes(59), minutes(61)},
+        {"a year before", "2027-01-02 10:51:27.120121", "2026-01-02 10:51:27.120121", true, minutes(0), minutes(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("# Corvan serial session 1\n# port COM2\n") + c.openStamp +
+                                 " COM2 *  open /dev/ttyS1 9600 8N1 link 0\n" + c.replyStamp +
+                                 " COM2 <     1  0000  41  |A|\n";
+        std::string error;
+        const std::optional<PortRecording> recording = ParsePortRecording(text, "COM2.trace", error);
+        ASSERT_TRUE(recording) << error;
+        StopAtDueLine line;
+        DivergenceReport report("");
+        ReplayPort port(*recording, line, report, true);
+        const auto start = std::chrono::steady_clock::now();
+        port.Run();
+        const auto end = std::chrono::steady_clock::now();
+        EXPECT_FALSE(port.Diverged());
+        EXPECT_EQ(line.sent, c.sentAtOnce ? 1u : 0u);
+        EXPECT_EQ(port.Complete(), c.sentAtOnce);
+        EXPECT_EQ(line.due.has_value(), !c.sentAtOnce);
+        if (line.due) {
+            EXPECT_GE(*line.due, start + c.least);
+            EXPECT_LE(*line.due, end + c.most);
+        }
+    }
 }
 
 TEST(SessionRecordingFormat, DamagedFilesAreRefusedWithTheirLine) {
