@@ -501,22 +501,21 @@ void AddSheetAverageRun(WindowCatalogue& catalogue) {
 }
 
 // The reader kinds, each on a scanner that carries it: the RS-232 scanners report BCR-I and
-// BCR-II in their status; BCR-III is the reader beside a USB scanner that answers on DTR (the
-// USB scanners' other readers show the windows of BCR-I and BCR-II). `qa`: its QA progress
-// window differs from the others' (two channels with their rates; labels with positions).
+// BCR-II in their status; BCR-III is a reader beside a USB scanner (the USB scanners' other
+// readers show the windows of BCR-I and BCR-II). `qa`: its QA progress window differs from the
+// others' (two channels with their rates; labels with positions).
 struct BarCodeCase {
     const char* state;
     Model model;
-    SimulatedReaders readers;
-    int kind;              // of the sheets' labels
+    int kind;              // the reader's, and its sheets' labels
     const char* position;  // the form position the sheets carry
     bool positions;        // BCR-II labels with their positions
     bool qa;
 };
 const BarCodeCase BarCodeCases[] = {
-    {"BCR-I, two channels", ModelCorvan6, {USBSimReader::None, 0x01}, SimBCR1, "30", false, true},
-    {"BCR-II, labels with positions", ModelCorvanLucen4, {USBSimReader::None, 0x02}, SimBCR2, "25", true, true},
-    {"Corvan 15/16 USB, BCR-III", ModelCorvan15USB, {USBSimReader::KindAWithDtr, 0}, SimBCR3, "25", false, false},
+    {"BCR-I, two channels", ModelCorvan6, SimBCR1, "30", false, true},
+    {"BCR-II, labels with positions", ModelCorvanLucen4, SimBCR2, "25", true, true},
+    {"Corvan 15/16 USB, BCR-III", ModelCorvan15USB, SimBCR3, "25", false, false},
 };
 
 std::vector<SimulatedSheet> BarCodeSheets(const BarCodeCase& c, int sheets) {
@@ -537,7 +536,7 @@ std::vector<SimulatedSheet> BarCodeSheets(const BarCodeCase& c, int sheets) {
 void AddReaderRuns(WindowCatalogue& catalogue) {
     catalogue.Add("Reader test progress", [](WindowCheck& check) {
         for (const BarCodeCase& c : BarCodeCases) {
-            TransportRig rig(c.model, c.readers);
+            TransportRig rig(c.model, SimulatedReaders{c.kind});
             rig.configuration.CurrentModelSettings().optionalReader = 1;
             rig.Sim().Deck().Set(BarCodeSheets(c, 1));
             ScriptedOperator op;
@@ -583,7 +582,7 @@ void AddReaderRuns(WindowCatalogue& catalogue) {
     catalogue.Add("Bar Code Reader QA Progress", [](WindowCheck& check) {
         for (const BarCodeCase& c : BarCodeCases) {
             if (!c.qa) continue;
-            TransportRig rig(c.model, c.readers);
+            TransportRig rig(c.model, SimulatedReaders{c.kind});
             rig.configuration.CurrentModelSettings().optionalReader = 1;
             rig.Sim().Deck().Set(BarCodeSheets(c, 3));
             ScriptedOperator op;
