@@ -1,7 +1,7 @@
 // A session file as a technician drops it in: any bytes end in an error or a recording, and a
 // recording read back is served to a host that does exactly what it says the program did; that
 // host must get through every record without a divergence, unpaced, and paced until the first
-// wait for a due time.
+// wait for a due time; on a pseudo-terminal it must not meet a divergence.
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -40,8 +40,8 @@ public:
         return n;
     }
     bool HostBreakHeld() override { return breakHeld; }
-    std::optional<uint32_t> HostConfigures() override { return configures; }
-    std::optional<uint32_t> HostPurges() override { return purges; }
+    std::optional<uint32_t> HostConfigures() override { return pty ? std::nullopt : std::optional(configures); }
+    std::optional<uint32_t> HostPurges() override { return pty ? std::nullopt : std::optional(purges); }
     std::string HostSettingsText() override { return settings; }
     void Send(const uint8_t*, size_t count) override { received += count; }
     void SendLineErrors(uint8_t) override {}
@@ -76,6 +76,7 @@ public:
 
     size_t received = 0;
     bool stopAtDeadline = false;
+    bool pty = false;  // a pseudo-terminal: opens and purges cannot be seen
 
 private:
     struct Chunk {
@@ -124,5 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReplayPort paced(*recording, pacedHost, report, true);
     paced.Run();
     if (paced.Diverged()) abort();
+
+    // On a pseudo-terminal a purge is waited out by the recorded gap, which the host may spend
+    // on its next acts: the replay may end early, but never diverges from a faithful host.
+    ScriptedHost ptyHost(*recording);
+    ptyHost.pty = true;
+    ReplayPort onPty(*recording, ptyHost, report, false);
+    onPty.Run();
+    if (onPty.Diverged()) abort();
     return 0;
 }

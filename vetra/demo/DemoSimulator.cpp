@@ -98,10 +98,16 @@ bool DemoSimulator::LoadDeck(const std::string& name) {
     return true;
 }
 
-void DemoSimulator::Refill(int sheets) {
+void DemoSimulator::Refill(int sheets, const std::vector<int>& jammed) {
     if (!Scanner()) return;
+    const auto jam = [&jammed](std::vector<SimulatedSheet> deck) {
+        for (const int number : jammed)
+            if (number >= 1 && static_cast<size_t>(number) <= deck.size())
+                deck[static_cast<size_t>(number - 1)].fault = SheetFault::Jam;
+        return deck;
+    };
     if (const NamedDeck* chosen = DeckCatalogue::Find(deckName)) {
-        Scanner()->Deck().Set(chosen->build(CurrentDeckSetting()));
+        Scanner()->Deck().Set(jam(chosen->build(CurrentDeckSetting())));
         hopperDeck = deckName;
         return;
     }
@@ -113,7 +119,7 @@ void DemoSimulator::Refill(int sheets) {
                                 static_cast<uint32_t>(sheets), setting.thickness);
     hopperDeck = deck.empty() ? "" : DefaultDemoDeckName;
     if (deck.empty()) deck = AnswerSheetDeck(setting, sheets);
-    Scanner()->Deck().Set(std::move(deck));
+    Scanner()->Deck().Set(jam(std::move(deck)));
 }
 
 void DemoSimulator::SetPaced(bool on) {

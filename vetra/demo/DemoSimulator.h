@@ -47,7 +47,8 @@ public:
     // Refills the input hopper with the loaded deck (the read verification demo deck until one is
     // chosen from "Load Deck").
     // (`sheets` of the read verification deck; a deck of the catalogue has its own size).
-    void Refill(int sheets = HopperSheets);
+    // `jammed`: sheets (from 1) the scanner jams on.
+    void Refill(int sheets = HopperSheets, const std::vector<int>& jammed = {});
     static constexpr int HopperSheets = 50;
     // The demo scanner takes a quarter second over each sheet it feeds (at most four a second);
     // unpaced it feeds as fast as it is asked.

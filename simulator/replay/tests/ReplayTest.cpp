@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,110 @@ TEST(ReplayOnAPseudoTerminal, TheDriverGetsTheRecordedOutcomeThroughTheTty) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "no divergence";
     EXPECT_FALSE(fs::exists(copy.path / DivergenceReport::FileName));
+}
+
+// A session of one port written from steps: "A" the host sent A and nothing answered, "s0>ok"
+// the host sent s0 and the scanner answered ok.
+std::string SessionText(const std::vector<std::string>& steps) {
+    std::string text = "# Corvan serial session 1\n# port COM2\n";
+    int us = 100000;
+    const auto record = [&](const std::string& rest) {
+        char stamp[64];
+        snprintf(stamp, sizeof stamp, "2027-01-02 10:51:27.%06d COM2 ", us);
+        us += 10;
+        text += stamp + rest + "\n";
+    };
+    const auto data = [](char kind, const std::string& bytes) {
+        char head[32];
+        snprintf(head, sizeof head, "%c %5zu  0000 ", kind, bytes.size());
+        std::string line = head;
+        for (const char c : bytes) {
+            char hex[4];
+            snprintf(hex, sizeof hex, " %02X", static_cast<uint8_t>(c));
+            line += hex;
+        }
+        return line + "  |" + bytes + "|";
+    };
+    record("*  open virtual:poll-line 115200 8N1 link 0");
+    for (const std::string& step : steps) {
+        const size_t answer = step.find('>');
+        record(data('>', step.substr(0, answer)));
+        if (answer != std::string::npos) record(data('<', step.substr(answer + 1)));
+    }
+    record("*  close");
+    return text;
+}
+
+// Polls: a request the recording asks twice in a row and that is answered the same each time may
+// be asked fewer times (at least once) or more, each extra one answered as recorded; anything
+// else still diverges at its first byte.
+TEST(ReplayPolls, AHostMayPollMoreOrFewerTimesThanRecordedAndNothingElse) {
+    const std::vector<std::string> base = {"A", "s0>ok", "s0>ok", "s0>ok", "Z"};
+    const struct {
+        const char* name;
+        std::vector<std::string> recorded, host;
+        const char* diverges;  // the report's recorded and sent bytes, or "" for none
+    } cases[] = {
+        {"as recorded", base, base, ""},
+        {"fewer", base, {"A", "s0>ok", "Z"}, ""},
+        {"more", base, {"A", "s0>ok", "s0>ok", "s0>ok", "s0>ok", "s0>ok", "s0>ok", "Z"}, ""},
+        {"none at all", base, {"A", "Z"}, "  recorded: 73 30\n  sent:     5A\n"},
+        {"another request", base, {"A", "s0>ok", "s1>", "Z"}, "  recorded: 30\n  sent:     31"},
+        {"a command after the polls is checked", base, {"A", "s0>ok", "Y"}, "  recorded: 73 30\n  sent:     59\n"},
+        // The answer changes: the recorded order first, then more of the last answer.
+        {"more of the later answer",
+         {"s0>no", "s0>no", "s0>ok", "Z"},
+         {"s0>no", "s0>no", "s0>ok", "s0>ok", "s0>ok", "Z"},
+         ""},
+        // A poll asked once at one place (its request repeats elsewhere) may be asked again there.
+        {"a single poll of a known request",
+         {"s0>ok", "s0>ok", "P", "s0>busy", "Q"},
+         {"s0>ok", "P", "s0>busy", "s0>busy", "s0>busy", "Q"},
+         ""},
+        // A request the recording never repeats is no poll: asking it again diverges.
+        {"not a poll", {"q>x", "Z"}, {"q>x", "q>", "Z"}, "  recorded: 5A\n  sent:     71"},
+        {"polls before the end", {"A", "s0>ok", "s0>ok"}, {"A", "s0>ok", "s0>ok", "s0>ok", "s0>ok"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch session;
+        std::ofstream(session.path / "COM2.trace") << SessionText(c.recorded);
+        ::testing::internal::CaptureStderr();
+        ReplayAttachment replay(session.path.string(), false);
+        ASSERT_FALSE(replay.Failed()) << replay.Error();
+        std::vector<std::string> heard, expected;
+        {
+            SerialPort port;
+            port.Open(1, SerialSettings{});
+            for (const std::string& step : c.host) {
+                const size_t answer = step.find('>');
+                const std::string request = step.substr(0, answer);
+                port.Write(request.data(), request.size());
+                if (answer == std::string::npos) continue;
+                expected.push_back(step.substr(answer + 1));
+                if (expected.back().empty()) continue;  // silent from here
+                char buffer[16] = {};
+                size_t got = 0;
+                try {
+                    port.Read(buffer, expected.back().size(), &got, 300);
+                } catch (const OMRScanner::Error&) {
+                }
+                heard.emplace_back(buffer, got);
+            }
+            replay.WaitComplete(std::chrono::milliseconds(500));
+            port.Close();
+        }
+        const bool diverged = replay.Diverged();
+        const std::string summary = replay.Summary();
+        replay.Detach();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        expected.erase(std::remove(expected.begin(), expected.end(), ""), expected.end());
+        EXPECT_EQ(heard, expected) << summary;
+        EXPECT_EQ(diverged, *c.diverges != 0) << summary << err;
+        if (*c.diverges) {
+            EXPECT_NE(err.find(c.diverges), std::string::npos) << err;
+        }
+    }
 }
 
 // A host that opens the port once and stops the line at the first wait for a due time.
