@@ -109,15 +109,15 @@ std::vector<StopCase> UtilitiesRunningWindows() {
         Display("Display Bed Status", "BEDSTATUS", "bedStatus"),
     };
     for (const int mode : {FiberOptic, ControllerFirmware, ControllerBootLoader})
-        cases.push_back(OperationRun(
-            LoopbackCaption(mode), "LOOPBACKTEST", [mode](UtilityContext& c) { return LoopbackTest(c, mode, false); },
-            "run", "run",
-            {ModelCorvan15USB,
-             [mode](USBSimulator& sim) {
-                 if (mode == FiberOptic) sim.SetFiberLoopback(true);  // the fibers wired for the test
-             },
-             // A boot loader pass takes seconds: the stop waits for the pass in hand.
-             mode == ControllerBootLoader ? 15000 : 0}));
+        cases.push_back(OperationRun(LoopbackCaption(mode), "LOOPBACKTEST",
+                                     [mode](UtilityContext& c) { return LoopbackTest(c, mode, false); }, "run", "run",
+                                     {ModelCorvan15USB,
+                                      [mode](USBSimulator& sim) {
+                                          if (mode == FiberOptic)
+                                              sim.SetFiberLoopback(true);  // the fibers wired for the test
+                                      },
+                                      // A boot loader pass takes seconds: the stop waits for the pass in hand.
+                                      mode == ControllerBootLoader ? 15000 : 0}));
     return cases;
 }
 
