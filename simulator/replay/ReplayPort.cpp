@@ -310,7 +310,8 @@ bool ReplayPort::Step(const SessionRecord& r) {
         break;
     case K::Dsr: line.SetDsr(r.on, r.looped); break;
     case K::Open: {
-        if (!pending.empty()) {
+        // A pseudo-terminal cannot show the reopen: bytes before it are checked by the records after it.
+        if (!pending.empty() && line.HostConfigures()) {
             Diverge(r, "sent bytes where the port was reopened", "open " + r.SettingsText(),
                     HexText(std::vector<uint8_t>(pending.begin(), pending.end()).data(), pending.size()));
             return false;

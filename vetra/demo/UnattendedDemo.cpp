@@ -188,8 +188,9 @@ std::vector<std::string> UnattendedDemoSummary(const UnattendedDemoOutcome& outc
     lines.push_back("Unattended demo: read verification of " + std::to_string(outcome.sheetsScanned) +
                     " sheets on the " + (outcome.replayed ? "replayed" : "simulated") + " scanner.");
     lines.push_back("Report:      " + outcome.reportPath);
-    lines.push_back("Statistics:  " +
-                    (outcome.statisticsPath.empty() ? std::string("(none)") : outcome.statisticsPath));
+    // The statistics file is written from the hundredth sheet on.
+    const bool statistics = !outcome.statisticsPath.empty() && std::filesystem::exists(outcome.statisticsPath);
+    lines.push_back("Statistics:  " + (statistics ? outcome.statisticsPath : std::string("(none)")));
     lines.push_back("Screenshots: " + outcome.screenshotFolder + " (" + std::to_string(outcome.screenshots.size()) +
                     " pictures)");
     if (!outcome.ok) lines.push_back("The demo did not finish: " + outcome.failure + ".");

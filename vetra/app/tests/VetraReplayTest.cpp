@@ -155,9 +155,71 @@ TEST_P(ReplayedVetra, TheUnattendedReadVerificationGivesTheRecordedReport) {
     const ProgramRun r = RunUnattended(demo);
     EXPECT_EQ(r.code, c.exitCode) << r.out << r.err;
     EXPECT_NE(r.out.find("sheets on the replayed scanner."), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Statistics:  (none)") != std::string::npos, c.sheets < 100)
+        << "the statistics file comes at the hundredth sheet: " << r.out;
     EXPECT_EQ(demo.Report(), ReadText(c.folder / "expected-report.txt"));
     EXPECT_EQ(r.err.find("Replay"), std::string::npos) << "neither a divergence nor an early end: " << r.err;
     EXPECT_FALSE(fs::exists(session.Dir() / DivergenceReport::FileName));
+}
+
+// A recorded port file as its records, each with its continuation lines.
+std::vector<std::vector<std::string>> TraceRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# ", 0) == 0 || records.empty() || line.rfind("  ", 0) != 0)
+            records.push_back({line});
+        else
+            records.back().push_back(line);
+    }
+    return records;
+}
+
+bool Sends(const std::vector<std::string>& record, const char* bytes) {
+    return record[0].find(std::string(" COM1 > ") + bytes) != std::string::npos;
+}
+bool Answers(const std::vector<std::string>& record) { return record[0].find(" COM1 < ") != std::string::npos; }
+
+// The operator answered the "Scanning Error" of the empty hopper sooner or later than when the
+// session was recorded: the window's watcher asked for the status fewer or more times than the
+// recording holds. The run still gives the recorded report, without a divergence.
+TEST_P(ReplayedVetra, TheOperatorMayAnswerTheScanningErrorSoonerOrLaterThanRecorded) {
+    const fs::path trace = session.Dir() / "COM1.trace";
+    const auto records = TraceRecords(ReadText(trace));
+    // The last read (the proceed the empty hopper answered), its status, the watcher's polls,
+    // then the flush that the Abort starts.
+    size_t proceed = records.size();
+    for (size_t i = 0; i < records.size(); ++i)
+        if (Sends(records[i], "    1  0000  11 ")) proceed = i;
+    size_t status = proceed;
+    while (status < records.size() && !Sends(records[status], "    2  0000  73 30 ")) ++status;
+    size_t flush = status;
+    while (flush < records.size() && !Sends(records[flush], "    1  0000  0E ")) ++flush;
+    ASSERT_LT(flush, records.size());
+    size_t statusEnd = status + 1;
+    while (Answers(records[statusEnd])) ++statusEnd;
+    const struct {
+        const char* name;
+        int polls;  // the watcher's polls the recording holds now
+    } variants[] = {{"the operator was slower then", 30}, {"the operator was quicker then", 0}};
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.name);
+        std::string text;
+        const auto add = [&text](const std::vector<std::string>& record) {
+            for (const std::string& line : record) text += line + "\n";
+        };
+        for (size_t i = 0; i < statusEnd; ++i) add(records[i]);
+        for (int n = 0; n < v.polls; ++n)
+            for (size_t i = status; i < statusEnd; ++i) add(records[i]);
+        for (size_t i = flush; i < records.size(); ++i) add(records[i]);
+        std::ofstream(trace, std::ios::binary) << text;
+        DemoFolder demo;
+        const ProgramRun r = RunUnattended(demo);
+        EXPECT_EQ(r.code, GetParam().exitCode) << r.out << r.err;
+        EXPECT_EQ(demo.Report(), ReadText(GetParam().folder / "expected-report.txt"));
+        EXPECT_EQ(r.err.find("Replay"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(session.Dir() / DivergenceReport::FileName));
+    }
 }
 
 // The technician's configuration differs from the recorded one (the host decides the sheet
