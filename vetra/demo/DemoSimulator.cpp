@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vetra/demo/VerificationDemoDeck.h"
 #include "simulator/common/DemoDeckBuilder.h"
@@ -73,7 +74,7 @@ bool DemoSimulator::Attach() {
     readers.opticalCharacter = m.optionalReader == 2;
     if (!attachment.Attach(static_cast<Model>(model), m.port, readers)) return false;
     description = std::string("Simulated ") + ModelEntryOf(model).text + " on " + PortTable::PortName(m.port);
-    Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    Scanner()->SetPaced(paced);
     Refill();
     WatchTheHopper();
     return true;
@@ -124,7 +125,7 @@ void DemoSimulator::Refill(int sheets, const std::vector<int>& jammed) {
 
 void DemoSimulator::SetPaced(bool on) {
     paced = on;
-    if (Scanner()) Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    if (Scanner()) Scanner()->SetPaced(paced);
 }
 
 void DemoSimulator::WatchTheHopper() {
@@ -219,7 +220,7 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     clears->setChecked(clearsFaults);
     QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
     // The bar code reader's kind; a change fits the new reader at once. A kind the configured
-    // model's protocol cannot report is greyed, its status tip says which the model reports.
+    // model's protocol cannot report is greyed, and the line below the kinds says which it can.
     QMenu* readers = menu->addMenu("&Bar Code Reader");
     readers->setObjectName("barcodereader");
     for (const auto& k : BarCodeReaderKinds) {
@@ -231,26 +232,27 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
             Attach();
         });
     }
-    QObject::connect(readers, &QMenu::aboutToShow, owner, [this, readers] {
-        const int model = configuration.ModelIndex();
-        const int carriedKind = CarriedBarCodeReaderKind();
-        std::string carried;
-        for (const auto& k : BarCodeReaderKinds)
-            if (SimulatorAttachment::CarriesBarCodeReader(static_cast<Model>(model), k.kind))
-                carried += std::string(carried.empty() ? "" : " or ") + k.name;
+    readers->addSeparator();
+    QAction* carriedLine = readers->addAction("");
+    carriedLine->setEnabled(false);
+    QObject::connect(readers, &QMenu::aboutToShow, owner, [this, readers, carriedLine] {
+        const Model model = static_cast<Model>(configuration.ModelIndex());
+        std::vector<std::string> carried;
         const QList<QAction*> choices = readers->actions();
         for (size_t i = 0; i < std::size(BarCodeReaderKinds); ++i) {
+            const bool carries = SimulatorAttachment::CarriesBarCodeReader(model, BarCodeReaderKinds[i].kind);
             QAction* choice = choices[static_cast<qsizetype>(i)];
-            const int kind = BarCodeReaderKinds[i].kind;
-            const bool carries = SimulatorAttachment::CarriesBarCodeReader(static_cast<Model>(model), kind);
             choice->setEnabled(carries);
-            choice->setChecked(kind == carriedKind);
-            choice->setStatusTip(QString::fromStdString(
-                carries ? std::string("Fit a ") + BarCodeReaderKinds[i].name + " to the simulated scanner"
-                : carried.empty()
-                    ? std::string("No simulated scanner for this model")
-                    : std::string("The ") + ModelEntryOf(model).text + " can report only the " + carried));
+            choice->setChecked(BarCodeReaderKinds[i].kind == CarriedBarCodeReaderKind());
+            if (carries) carried.push_back(BarCodeReaderKinds[i].name);
         }
+        std::string kinds;
+        for (size_t i = 0; i < carried.size(); ++i)
+            kinds += (i == 0 ? "" : i + 1 == carried.size() ? " or " : ", ") + carried[i];
+        const std::string where = IsUSBModel(model) ? " (on COM1)" : " (reported in its status)";
+        carriedLine->setText(QString::fromStdString(carried.empty() ? std::string("No simulated scanner for this model")
+                                                                    : std::string(ModelEntryOf(model).text) +
+                                                                          " carries a " + kinds + where));
     });
     menu->addSeparator();
     // Each procedure's decks, as registered in the deck catalogue.

@@ -91,20 +91,23 @@ const QString KindItems[] = {"BCR-I (&1)", "BCR-II (&2)", "BCR-III (&3)"};
 
 // Each family's simulated scanner offers the reader kinds its status can name: the series-8
 // scanners the BCR-I and BCR-II, the Lucen and series-2 scanners the BCR-II, the USB scanners all
-// three. A kind it cannot name is greyed, its status tip says why; the kind fitted is ticked, and
-// choosing another fits it at once.
+// three. A kind it cannot name is greyed and the line below the kinds says which it can; the kind
+// fitted is ticked, and choosing another fits it at once.
 TEST_F(DemoBarCodeReader, TheMenuOffersTheKindsTheModelsProtocolCarries) {
     const struct {
         int model;
         std::vector<bool> enabled;  // BCR-I, BCR-II, BCR-III
         int ticked;                 // index into the three, after choosing BCR-I
-        const char* greyedTip;
+        const char* carried;        // the line below the kinds
     } cases[] = {
-        {ModelCorvanLucen4, {false, true, false}, 1, "The Corvan Lucen 4 (RS-232) can report only the BCR-II"},
-        {ModelCorvan3, {false, true, false}, 1, "The Corvan 3 can report only the BCR-II"},
-        {ModelCorvan6, {true, true, false}, 0, "The Corvan 5/6 can report only the BCR-I or BCR-II"},
-        {ModelCorvan8, {true, true, false}, 0, "The Corvan 7/8 can report only the BCR-I or BCR-II"},
-        {ModelCorvan15USB, {true, true, true}, 0, nullptr},
+        {ModelCorvanLucen4,
+         {false, true, false},
+         1,
+         "Corvan Lucen 4 (RS-232) carries a BCR-II (reported in its status)"},
+        {ModelCorvan3, {false, true, false}, 1, "Corvan 3 carries a BCR-II (reported in its status)"},
+        {ModelCorvan6, {true, true, false}, 0, "Corvan 5/6 carries a BCR-I or BCR-II (reported in its status)"},
+        {ModelCorvan8, {true, true, false}, 0, "Corvan 7/8 carries a BCR-I or BCR-II (reported in its status)"},
+        {ModelCorvan15USB, {true, true, true}, 0, "Corvan 15/16 (USB) carries a BCR-I, BCR-II or BCR-III (on COM1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
@@ -118,10 +121,10 @@ TEST_F(DemoBarCodeReader, TheMenuOffersTheKindsTheModelsProtocolCarries) {
             ASSERT_NE(nullptr, item) << KindItems[i].toStdString();
             EXPECT_EQ(item->isEnabled(), c.enabled[static_cast<size_t>(i)]) << KindItems[i].toStdString();
             EXPECT_EQ(item->isChecked(), i == c.ticked) << KindItems[i].toStdString();
-            if (!item->isEnabled()) {
-                EXPECT_EQ(item->statusTip().toStdString(), c.greyedTip);
-            }
         }
+        const QAction* line = readers->actions().back();
+        EXPECT_FALSE(line->isEnabled());
+        EXPECT_EQ(line->text().toStdString(), c.carried);
         if (IsUSBModel(c.model)) continue;  // the USB reader's detection: ReaderWholeRunUSB
         EXPECT_EQ(ReaderOption(), c.ticked == 0 ? 1 : 2);
         Item(readers, "BCR-II (&2)")->trigger();
