@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ThreadHandOff.h"
+#include "winkit/ui/WindowFit.h"
 #include "connection/WindowPlacement.h"
 
 // ---- ReadyWatcher ----
@@ -123,8 +125,14 @@ ScanningErrorChoice RunScanningErrorWindow(QWidget* owner, OMRScanner& driver, c
         });
     });
     if (frame.width() > 0 && frame.height() > 0) {
+        // The window may be larger than when it closed there (more lines, a larger font): it is
+        // kept on the work area at the size it has now, its title bar and borders included.
+        FitWindow(window);  // the size it will show at
+        const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+        const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+        const QRect now(frame.topLeft(), frame.size().expandedTo(window.size() + QSize(2 * border, titleBar + border)));
         QScreen* screen = PlacementScreen(&window);
-        window.move(screen ? ShiftIntoWorkArea(screen->availableGeometry(), frame) : frame.topLeft());
+        window.move(screen ? ShiftIntoWorkArea(screen->availableGeometry(), now) : frame.topLeft());
     }
     const int result = RunDialog(window);
     // The driver is free again only once the watcher has left IsReady for good.
@@ -137,6 +145,21 @@ ScanningErrorChoice RunScanningErrorWindow(QWidget* owner, OMRScanner& driver, c
 
 // ---- Scanning... ----
 
+namespace {
+
+// A window whose Cancel or Stop is its way out: Escape and the title bar's close press it
+// rather than hide the window while the work it shows goes on.
+class StopOnEscapeDialog : public QDialog {
+public:
+    StopOnEscapeDialog(QWidget* owner, std::function<void()> stop) : QDialog(owner), stop(std::move(stop)) {}
+    void reject() override { stop(); }
+
+private:
+    std::function<void()> stop;
+};
+
+}  // namespace
+
 std::string ScanningProgressText(uint32_t index, uint32_t total) {
     uint32_t n = index + 1;
     if (n > total) n = total;
@@ -147,7 +170,7 @@ std::string ScanningProgressText(uint32_t index, uint32_t total) {
 }
 
 ScanningProgress::ScanningProgress(QWidget* owner, uint32_t total)
-    : dialog(std::make_unique<QDialog>(owner)), total(total) {
+    : dialog(std::make_unique<StopOnEscapeDialog>(owner, [this] { stop = true; })), total(total) {
     dialog->setObjectName("SCANNINGPROGRESS");
     dialog->setWindowTitle("Scanning...");
     // Up while a procedure reads sheet after sheet and processes events between them: nothing
@@ -219,7 +242,7 @@ bool WaitingForSheet::Callback(int32_t* state) {
     const int32_t s = state ? *state : WaitGoesOn;
     if (s == WaitBegins) {
         delete waitingDialog.data();
-        auto* d = new QDialog(waitingOwner.data());
+        auto* d = new StopOnEscapeDialog(waitingOwner.data(), [] { waitingCancel = true; });
         d->setObjectName("WAITINGFORSHEET");
         d->setWindowTitle(waitingTitle);
         // The driver waits inside a read: no other window may start anything meanwhile.

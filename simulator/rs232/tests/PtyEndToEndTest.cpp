@@ -8,14 +8,17 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "markhub/OMRFactory.h"
+#include "simulator/readers/ReaderSheets.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
+#include "models/ModelCatalogue.h"
 #include "testsupport/PlantedFifo.h"
 #include "testsupport/ScratchDirectory.h"
 
@@ -141,4 +144,77 @@ TEST(RS232PseudoTerminal, DriverReadsSheetsFromToolInAnotherProcess) {
         EXPECT_NE(driver->Close(), 0);
         PortTable::SetOverride(2, "");
     }
+}
+
+// The tool fits the bar code reader kind the model's status can report and fills the hopper with
+// that reader's diagnostic sheets; a kind the model cannot report is refused.
+TEST(RS232PseudoTerminal, TheToolFitsABarCodeReaderOfAKindTheModelReports) {
+    struct Case {
+        Model model;
+        const char* name;
+        int kind;
+    };
+    for (const Case& c : {Case{ModelCorvan8, "Corvan8", SimBCR1}, Case{ModelCorvanLucen4, "CorvanLucen4", SimBCR2}}) {
+        SCOPED_TRACE(c.name);
+        ToolProcess tool(
+            {"--model", c.name, "--sheets", "2", "--back-tms", "0", "--bar-code-reader", std::to_string(c.kind)});
+        ASSERT_GT(tool.pid, 0);
+        const std::string device = tool.FirstLine();
+        ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+        PortTable::SetOverride(2, device);
+        OMRFactory factory;
+        OMRScanner* driver = factory.Create(c.model);
+        driver->Open(2, PortSettings{});
+        EXPECT_EQ(driver->GetReaderOption(), c.kind);
+        driver->SetReady(true);
+        auto record = std::make_unique<SheetRecord>();
+        driver->ReadSheet(record.get(), 1, false);
+        BarCodeSheetPlan plan;
+        plan.readerKind = c.kind;
+        plan.formPosition = SimulatedFormPositions(c.kind).front();
+        plan.markers = c.kind == SimBCR1;
+        EXPECT_EQ(record->OptionFields(), BarCodeReaderStrings(plan, 0));
+        driver->Close();
+        PortTable::SetOverride(2, "");
+    }
+    const struct {
+        const char* model;
+        const char* kind;
+        const char* said;
+    } refused[] = {
+        {"CorvanLucen4", "1", "CorvanLucen4 cannot report a bar code reader of kind 1 (it reports 2 BCR-II only)\n"},
+        {"Corvan8", "4", "Corvan8 cannot report a bar code reader of kind 4 (it reports 1 BCR-I or 2 BCR-II)\n"},
+    };
+    for (const auto& r : refused) {
+        const auto [status, said] = RunToEnd({"--model", r.model, "--bar-code-reader", r.kind});
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(said, r.said);
+    }
+}
+
+// Paced, the tool lets a sheet's reply out at the host's line rate after the transport's time: a
+// sheet of one row at 9600 baud, ten bits a character, takes at least the transport's quarter
+// second and its reply's characters' time.
+TEST(RS232PseudoTerminal, ThePacedToolTakesTheTransportTimeAndTheLinesTime) {
+    ToolProcess tool({"--model", "CorvanLucen4", "--sheets", "1", "--front-tms", "1", "--back-tms", "0", "--paced"});
+    ASSERT_GT(tool.pid, 0);
+    const std::string device = tool.FirstLine();
+    ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+    PortTable::SetOverride(2, device);
+    OMRFactory factory;
+    OMRScanner* driver = factory.Create(ModelCorvanLucen4);
+    driver->Open(2, PortSettings{3, 1, 0, 0});  // 9600, 8 data bits, no parity, 1 stop bit
+    driver->SetReady(true);
+    auto record = std::make_unique<SheetRecord>();
+    const auto start = std::chrono::steady_clock::now();
+    driver->ReadSheet(record.get(), 1, false);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const SimulatedSheet sheet = MakeDemoSheet(0, 1, 0);
+    EXPECT_EQ(*record, sheet.record);
+    const auto reply = static_cast<int64_t>(RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(sheet)).size());
+    EXPECT_EQ(reply, 1 + 48 + 2) << "'a', 48 digits, CR LF";
+    EXPECT_GE(took, std::chrono::milliseconds(ModelEntryOf(ModelCorvanLucen4).sheetTransportMs) +
+                        reply * std::chrono::nanoseconds(1000000000LL * 10 / 9600));
+    EXPECT_NE(driver->Close(), 0);
+    PortTable::SetOverride(2, "");
 }
