@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
+#include "winkit/ui/ColumnHeads.h"
 #include "winkit/ui/FormatMessageBox.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
@@ -41,6 +42,23 @@ QFont DisplayFont() {
     f.setFixedPitch(true);
     f.setPixelSize(30);
     return f;
+}
+
+// The titles over the displays' values, "%02X" each with a blank between them; the values'
+// font grows until each title fits over its column.
+ColumnHeads* HeadsOver(QWidget* values, std::initializer_list<const char*> titles, QWidget* parent) {
+    QList<ColumnHeads::Column> columns;
+    QStringList texts;
+    int start = 0;
+    for (const char* title : titles) {
+        columns.push_back({QString::fromUtf8(title), start, 2});
+        texts << QString::fromUtf8(title);
+        start += 3;
+    }
+    values->setFont(ColumnHeads::FontForTitles(values->font(), texts, parent->font(), 3));
+    auto* heads = new ColumnHeads(columns, values, parent);
+    heads->setObjectName(QStringLiteral("heads"));
+    return heads;
 }
 
 QPushButton* PushButton(const char* text, const char* name, QWidget* parent) {
@@ -271,11 +289,10 @@ AdValuesDialog::AdValuesDialog(QWidget* owner, OMRScanner& driver, Model model, 
     // The values at the left, the chart of the last minute beside them.
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    auto* heads = new QLabel(QStringLiteral("Input Output Thick"), this);
-    left->addWidget(heads);
     values = new QLabel(this);
     values->setObjectName(QStringLiteral("values"));
     values->setFont(DisplayFont());
+    left->addWidget(HeadsOver(values, {"Input", "Output", "Thick"}, this));
     values->setMinimumWidth(QFontMetrics(values->font()).horizontalAdvance(QStringLiteral("00 00 00 ")));
     left->addWidget(values);
     left->addStretch(1);
@@ -336,11 +353,11 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    auto* heads = new QLabel(QStringLiteral("Cmd Bed Hop Pick Ds12 Ds34 Ds56 Print Sel Thick"), this);
-    left->addWidget(heads);
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("list"));
     list->setFont(DisplayFont());
+    left->addWidget(
+        HeadsOver(list, {"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"}, this));
     list->setMinimumWidth(QFontMetrics(list->font()).horizontalAdvance(QString(31, QLatin1Char('0'))));
     left->addWidget(list);
     row->addLayout(left);
