@@ -96,6 +96,8 @@ void ReadVerificationRun::RunOnce() {
 }
 
 bool ReadVerificationRun::Tick() {
+    // A stop raised between two sheets (the only time a click is handled) is not held over another.
+    if (stopRequested) return false;
     op.RefreshProgress(*this);
     int sheet;
     for (;;) {

@@ -6,12 +6,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "simulator/common/DemoDeckBuilder.h"
 #include "simulator/readers/ReaderSheets.h"
+#include "testsupport/ScratchDirectory.h"
+#include "vetra/demo/VerificationDemoDeck.h"
+#include "vetra/verification/ReadVerificationTemplate.h"
 #include "vetra/app/CommandTable.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/readers/ReaderTestRun.h"
@@ -22,6 +28,27 @@
 #include "winkit/ui/testing/StopCheck.h"
 
 namespace {
+
+// Two sheets of a small template: its demo deck is what a read verification run reads.
+std::string TwoSheetTemplate() {
+    std::string text = "Template {\n";
+    for (const char* name : {"Desk Test Sheet 1 Face Down", "Desk Test Sheet 2 Face Down"}) {
+        text += std::string("  Sheet \"") + name + "\" {\n";
+        for (const char* side : {"Front", "Back"}) {
+            text += std::string("    ") + side + " {\n";
+            for (int t = 0; t < 8; ++t) {
+                std::string line(47, 'L');
+                for (int c = 0; c < 47; ++c)
+                    if ((c + t) % 4 == 0) line[c] = 'H';
+                if (t == 0) line.replace(0, 3, name[15] == '1' ? "BWW" : "WBW");
+                text += "      " + line + "\n";
+            }
+            text += "    }\n";
+        }
+        text += "  }\n";
+    }
+    return text + "}\n";
+}
 
 constexpr int FeedMs = 15;  // a sheet every 15 ms: a run that goes on shows within the settle time
 
@@ -134,6 +161,52 @@ std::vector<StopCase> VetraRunningWindows() {
              });
              RunPrintTest(rig.context);
          }});
+    cases.push_back(
+        {"Select Stacker Test, Scanning...", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
+             TransportRig rig;
+             rig.configuration.CurrentModelSettings().selectStacker = 1;
+             rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
+             rig.sim->SetFeedInterval(FeedMs);
+             ScriptedOperator op;
+             op.OtherwiseAnswer(Button::Ok);
+             op.WhenShown("SCANNINGPROGRESS", [&](QWidget& w) { probe.Watch({&w, SheetsFed(rig), {}, "stop"}); });
+             op.ExpectDialog("SELECTSTACKERTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+             op.ExpectDialog("SELECTSTACKERTESTSETUP").Do([&](QDialog& d) {
+                 probe.WaitDone();
+                 d.findChild<QPushButton*>("2")->click();
+             });
+             RunSelectStackerTest(rig.context);
+         }});
+    // Read verification: "&Stop" and closing the window end the run after the sheet in hand.
+    cases.push_back({"Read Verification Progress", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
+                         ScratchDirectory folder;
+                         const std::string root = folder.Dir().string() + "/";
+                         std::filesystem::create_directories(root + "Vetra Templates");
+                         const std::string templatePath = root + "Vetra Templates/Desktst.tpl";
+                         std::ofstream(templatePath, std::ios::binary) << TwoSheetTemplate();
+                         ReadVerificationTemplate tpl;
+                         ASSERT_NO_THROW(tpl.Load(templatePath));
+                         TransportRig rig;
+                         rig.context.rootDirectory = root;
+                         DemoDeckOptions options;
+                         options.sheetCount = 90;
+                         rig.sim->Deck().Set(BuildDemoDeck(tpl, options).sheets);
+                         rig.sim->SetFeedInterval(FeedMs);
+                         ScriptedOperator op;
+                         op.OtherwiseAnswer(Button::Ok);
+                         op.ExpectDialog("READVERIFICATIONSETUP").Do([&](QDialog& d) {
+                             d.findChild<QLineEdit*>("3000")->setText(QString::fromStdString(templatePath));
+                             d.findChild<QPushButton*>("1")->click();
+                         });
+                         op.ExpectDialog("READVERIFICATIONPROGRESS")
+                             .Do([&](QDialog& d) {
+                                 probe.Watch({&d, SheetsFed(rig), {}, "2"});
+                                 probe.WaitDone();
+                             })
+                             .Within(30000);
+                         op.ExpectDialog("READVERIFICATIONSETUP").Result(QDialog::Rejected);
+                         RunReadVerification(rig.context);
+                     }});
     // The display test and the throughput test stay open, idle, after a stop.
     cases.push_back({"Display Test, running", StopEnd::Idle, StopEnd::Idle, [](StopWay, StopProbe& probe) {
                          TransportRig rig;
@@ -175,5 +248,5 @@ TEST(VetraStop, EscapeAndTheStopButtonEndEveryRunAtOnce) {
     EnsureTestApplication();
     const StopReport report = RunStopCheck(VetraRunningWindows(), std::cout);
     for (const StopFailure& f : report.failures) ADD_FAILURE() << f.Describe().toStdString();
-    EXPECT_GE(report.runs, 16);
+    EXPECT_GE(report.runs, 20);
 }
