@@ -96,7 +96,12 @@ void ReadVerificationRun::RunOnce() {
 }
 
 bool ReadVerificationRun::Tick() {
-    // A stop raised between two sheets (the only time a click is handled) is not held over another.
+    // A click is handled only between two ticks: what it asked for acts on the sheet that was in
+    // hand then, and a stop is not held over another sheet.
+    if (imageRequested && lastSheet >= 0) {
+        imageRequested = false;
+        op.ShowImage(*record, nullptr, "", ImageRangeLow());
+    }
     if (stopRequested) return false;
     op.RefreshProgress(*this);
     int sheet;

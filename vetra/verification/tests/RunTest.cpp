@@ -217,8 +217,9 @@ TEST_F(RunFixture, HundredTwentySheetsWithKnownErrors) {
 
 TEST_F(RunFixture, RunStoppedAfter99SheetsWritesNoStatistics) {
     AddDeck(120);
+    // Pressed once the 99th sheet is read: the run reads no other.
     op.beforeTick = [](ReadVerificationRun& run, int tick) {
-        if (tick == 98) run.RequestStop();
+        if (tick == 99) run.RequestStop();
     };
     MakeRun().Run();
     EXPECT_EQ(scanner.stacked.size(), 99u);

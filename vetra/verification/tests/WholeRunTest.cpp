@@ -263,6 +263,8 @@ TEST_F(WholeRun, ProgressButtonsActAfterTheCurrentSheet) {
     sim->Deck().Set(Sheets(6, {}));
     op.ExpectDialog("READVERIFICATIONSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
     op.ExpectDialog("READVERIFICATIONPROGRESS").Do([](QDialog& d) {
+        // Pressed while the first sheet is in hand: the image is that sheet's, and no other is read.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.findChild<QLabel*>("3106")->text() == "1"; }, 20000));
         d.findChild<QPushButton*>("1")->click();
         d.findChild<QPushButton*>("2")->click();
         EXPECT_TRUE(d.isVisible()) << "Stop only raises a request";
