@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <thread>
 
+#include "winkit/ui/ColumnHeadings.h"
 #include "winkit/ui/FormatMessageBox.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
@@ -245,12 +247,12 @@ AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model mod
     // The values at the left, the chart of the last minute beside them.
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    auto* heads = new QLabel(QStringLiteral("Input Output Thick"), this);
-    left->addWidget(heads);
     values = new QLabel(this);
     values->setObjectName(QStringLiteral("values"));
     values->setFont(DisplayFont());
     values->setMinimumWidth(QFontMetrics(values->font()).horizontalAdvance(QStringLiteral("00 00 00 ")));
+    // Each name over its value, in the values' own columns.
+    left->addWidget(MakeColumnHeadings({"Input", "Output", "Thick"}, values->font(), {2, 1, 0}, this));
     left->addWidget(values);
     left->addStretch(1);
     row->addLayout(left);
@@ -302,12 +304,15 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    auto* heads = new QLabel(QStringLiteral("Cmd Bed Hop Pick Ds12 Ds34 Ds56 Print Sel Thick"), this);
-    left->addWidget(heads);
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("list"));
     list->setFont(DisplayFont());
     list->setMinimumWidth(QFontMetrics(list->font()).horizontalAdvance(QString(31, QLatin1Char('0'))));
+    // Each byte's name over its column of the lines: the list's frame and a line's margin lie
+    // between the list's edge and the text.
+    const int inset = list->frameWidth() + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    left->addWidget(MakeColumnHeadings({"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"},
+                                       list->font(), {2, 1, inset}, this));
     left->addWidget(list);
     row->addLayout(left);
     grid = new BedStatusGrid(this);

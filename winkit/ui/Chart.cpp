@@ -121,6 +121,10 @@ QString ChartAxis::Caption() const {
 }
 
 QString ChartAxis::Text(double value) const {
+    if (digits > 0)
+        return QStringLiteral("%1")
+            .arg(static_cast<qlonglong>(std::llround(value)), digits, 16, QLatin1Char('0'))
+            .toUpper();
     const QString number = QString::number(std::abs(value) < 1e-12 ? 0.0 : value, 'f', decimals);
     return unit == QLatin1String("%") ? number + unit : number;
 }

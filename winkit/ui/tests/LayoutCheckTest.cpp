@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <sstream>
 
+#include "winkit/ui/ColumnHeadings.h"
 #include "winkit/ui/NumberField.h"
 #include "winkit/ui/TabStopList.h"
 #include "winkit/ui/testing/LayoutCheck.h"
@@ -88,6 +90,30 @@ QString All(const std::vector<LayoutFailure>& failures) {
     return out;
 }
 
+// Ten status bytes in a large fixed-pitch font under their names: one label of names (each runs
+// ahead of its column) or the names set over their columns.
+std::unique_ptr<QWidget> HeadedValues(bool overColumns) {
+    auto d = std::make_unique<QDialog>();
+    d->setWindowTitle("Bed Status");
+    auto* layout = new QVBoxLayout(d.get());
+    auto* list = new QListWidget(d.get());
+    QFont fixed("Courier");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPixelSize(30);
+    list->setFont(fixed);
+    list->addItem("08 03 00 00 00 10 00 00 00 04");
+    list->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(31, '0')));
+    const QStringList names = {"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"};
+    const int inset = list->frameWidth() + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    if (overColumns)
+        layout->addWidget(MakeColumnHeadings(names, fixed, {2, 1, inset}, d.get()));
+    else
+        layout->addWidget(new QLabel(names.join(' '), d.get()));
+    layout->setSpacing(0);
+    layout->addWidget(list);
+    return d;
+}
+
 struct Fault {
     const char* name;
     const char* problem;  // part of the expected failure text
@@ -101,6 +127,37 @@ TEST(LayoutCheck, PassesADialogLaidOutFromItsTexts) {
     auto d = SoundDialog();
     const auto failures = Check(*d);
     EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
+}
+
+// Headings set over their columns: each name centred over its value, at both fonts.
+TEST(LayoutCheck, ColumnHeadingsStandOverTheirValues) {
+    EnsureTestApplication();
+    const QFont normal = QApplication::font();
+    for (double scale : {1.0, 1.5}) {
+        QFont font = normal;
+        font.setPointSizeF(normal.pointSizeF() * scale);
+        QApplication::setFont(font);
+        auto d = HeadedValues(true);
+        d->show();
+        QCoreApplication::sendPostedEvents();
+        auto* list = d->findChild<QListWidget*>();
+        QFont fixed = list->font();
+        const int inset =
+            list->frameWidth() + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        int n = 0;
+        for (QLabel* label : d->findChildren<QLabel*>()) {
+            const auto [from, to] = ValueSpan(fixed, {2, 1, inset}, n++);
+            const int centre = label->mapTo(d.get(), QPoint(label->width() / 2, 0)).x();
+            const int valueLeft = list->mapTo(d.get(), QPoint(from, 0)).x();
+            const int valueRight = list->mapTo(d.get(), QPoint(to, 0)).x();
+            EXPECT_GE(centre, valueLeft - 2) << label->text().toStdString() << " at " << scale;
+            EXPECT_LE(centre, valueRight + 2) << label->text().toStdString() << " at " << scale;
+        }
+        EXPECT_EQ(n, 10);
+        const auto failures = CheckWindowLayout(*d, "headed values");
+        EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
+    }
+    QApplication::setFont(normal);
 }
 
 TEST(LayoutCheck, FindsEachKindOfFault) {
@@ -233,6 +290,8 @@ TEST(LayoutCheck, FindsEachKindOfFault) {
              d->resize(200, 60);
              return d;
          }},
+        {"headings in one label over columns of a fixed-pitch font", "heading \"Bed\" not over its value \"03\"",
+         [] { return HeadedValues(false); }},
         {"painted texts over each other", "painted texts \"Sample\" and \"Delta\" overlap",
          [] {
              auto d = std::make_unique<QDialog>();
