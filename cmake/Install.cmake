@@ -73,12 +73,9 @@ macro(corvan_package)
       corvan_manual_page(${program}.1)
     endforeach()
     corvan_manual_page(corvan-report.1)
-    # The service program's demo firmware and tables, which corvan-demo copies into its folder.
-    foreach(part Firmware Tables)
-      if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/utilities/demo/${part})
-        install(DIRECTORY ${PROJECT_SOURCE_DIR}/utilities/demo/${part} DESTINATION ${CORVAN_DATA_INSTALL_DIR}/demo)
-      endif()
-    endforeach()
+    # The service program's demo firmware, which corvan-demo copies into its folder (its demo
+    # tables are made and installed in utilities/demo).
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/utilities/demo/Firmware DESTINATION ${CORVAN_DATA_INSTALL_DIR}/demo)
     # The demo set-up: sample templates and the script that starts a program on the simulator.
     install(FILES ${PROJECT_SOURCE_DIR}/vetra/templates/Desktst.tpl ${PROJECT_SOURCE_DIR}/vetra/templates/Mfg.tpl DESTINATION ${CORVAN_DATA_INSTALL_DIR}/templates)
     install(PROGRAMS ${_pk}/corvan-demo DESTINATION ${CMAKE_INSTALL_BINDIR})

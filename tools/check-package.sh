@@ -127,6 +127,21 @@ if [ -e "$root/usr/bin/CorvanUtilities" ]; then
     fail "installed CorvanUtilities /EnableFoldedSheet failed without a desktop: $err"
   grep -q '^Folded sheet operation has been enabled.$' <<<"$err" || fail "no folded-sheet message on standard error: $err"
   echo "check-package: installed CorvanUtilities /EnableFoldedSheet runs without a desktop"
+  # The demo's calibration tables are in the package and laid out in the demo folder, so the
+  # installed demo downloads them before anyone has calibrated: the tables alone, then everything.
+  for t in Thickness.c:66 TopReadHead.g:48 TopReadHead.c:3008 BottomReadHead.g:48 BottomReadHead.c:3008; do
+    f="usr/share/corvan/demo/Tables/${t%%:*}"
+    [ -f "$root/$f" ] || fail "$f is missing from the package"
+    [ "$(stat -c %s "$root/$f")" -eq "${t##*:}" ] || fail "$f does not hold ${t##*:} bytes"
+    cmp -s "$root/$f" "$demo/Tables/${t%%:*}" || fail "the demo set-up did not lay out $f"
+  done
+  for option in /DownloadCalibrationTables /Download; do
+    err=$(run env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM CORVAN_DEMO_DIR="$demo" XDG_RUNTIME_DIR="$scratch" \
+          timeout 120 "$root/usr/bin/corvan-demo" CorvanUtilities "$option" 2>&1 </dev/null >/dev/null) ||
+      fail "installed CorvanUtilities $option failed with the demo tables: $err"
+    [ "$(grep -c '^Table [1-5] of 5 sent: ' <<<"$err")" -eq 5 ] || fail "$option did not send the five tables: $err"
+  done
+  echo "check-package: the installed demo downloads its own tables (/DownloadCalibrationTables, /Download)"
 fi
 
 # The maintainer scripts, run against a scratch root (their paths rewritten into it) with a

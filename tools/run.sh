@@ -40,6 +40,11 @@ if ! grep -q 'Corvan System Files' "$store"; then
     done
   } >> "$store"
 fi
+# The demo calibration tables the build made (utilities/demo/MakeDemoTables.cmake), where missing.
+mkdir -p "$demo/Tables"
+for f in build/release/demo/Tables/*; do
+  if [ -e "$f" ] && [ ! -e "$demo/Tables/$(basename "$f")" ]; then cp "$f" "$demo/Tables/"; fi
+done
 export CORVAN_SETTINGS_STORE="$store"
 export CORVAN_MODULE_DIR="$PWD/build/release/lib/corvan"
 export CORVAN_SIMULATOR="${CORVAN_SIMULATOR:-1}"
@@ -53,8 +58,9 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; t
   if [ "$program" = Vetra ]; then
     # No desktop: Vetra runs a short read verification by itself on the simulated scanner and
     # leaves its report, statistics file and pictures of its windows in the demo folder.
+    # CORVAN_REPLAY=SESSION (with CORVAN_SIMULATOR=0) reads the sheets from a recorded scanner instead.
     echo "No desktop found: running the unattended demo into $demo"
-    exec env QT_QPA_PLATFORM=offscreen CORVAN_SIMULATOR=1 CORVAN_UNATTENDED_DEMO="$demo" build/release/bin/Vetra "$@"
+    exec env QT_QPA_PLATFORM=offscreen CORVAN_UNATTENDED_DEMO="$demo" build/release/bin/Vetra "$@"
   fi
   if [ $# -gt 0 ]; then
     # An option of the service program runs on the terminal by itself: boxes and progress on

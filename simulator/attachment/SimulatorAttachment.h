@@ -13,10 +13,12 @@
 
 // The readers fitted to the simulated scanner.
 struct SimulatedReaders {
-    // The bar code reader beside a USB scanner, on COM1 (None: no reader).
-    USBSimReader usb = USBSimReader::None;
-    // An RS-232 scanner's full status byte 2, bits 0..2 (the fitted reader it reports).
-    uint8_t rs232Bits = 0;
+    // The bar code reader, by the reader option a driver reports for it: 0 none, 1 BCR-I, 2 BCR-II,
+    // 4 BCR-III. A USB scanner's sits beside it on COM1; an RS-232 scanner carries it inside and
+    // reports it in its status, which names only some kinds (CarriesBarCodeReader).
+    int barCode = 0;
+    // The optical character reader of an RS-232 scanner that can have one (Corvan 8).
+    bool opticalCharacter = false;
 };
 
 class SimulatorAttachment {
@@ -25,6 +27,10 @@ public:
     static bool Requested();
     // Whether a simulated scanner of the model exists (the RS-232 models, Corvan 15 and 21 USB).
     static bool CanSimulate(Model model);
+    // Whether the simulated scanner of the model can carry the bar code reader kind (reader
+    // option 1, 2 or 4) so that its driver reports it: USB scanners every kind; the series-8
+    // RS-232 scanners BCR-I and BCR-II; the other RS-232 scanners BCR-II only.
+    static bool CarriesBarCodeReader(Model model, int kind);
 
     // linePrefix names the virtual lines ("<prefix>", "<prefix>-bed", ...), one per program.
     explicit SimulatorAttachment(std::string linePrefix);

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr size_t ShownBytes = 16;
+// The longest recorded gap a paced replay keeps: a file's times are outside input (a clock
+// step, a damaged stamp, years apart), and a longer gap would overflow the clock's arithmetic.
+constexpr int64_t LongestGapUs = int64_t{24} * 3600 * 1000000;
 
 }  // namespace
 
@@ -49,7 +53,7 @@ void DivergenceReport::Tell(const std::string& text) {
 }
 
 ReplayPort::ReplayPort(const PortRecording& recording, ReplayLine& line, DivergenceReport& report, bool paced)
-    : recording(recording), line(line), report(report), paced(paced) {
+    : recording(recording), line(line), report(report), paced(paced), polls(recording.records) {
     configuresSeen = line.HostConfigures().value_or(0);
     purgesSeen = line.HostPurges().value_or(0);
     uint8_t none[1];
@@ -80,8 +84,11 @@ void ReplayPort::Run() {
     const auto& records = recording.records;
     if (!records.empty()) lastActUs = records.front().timeUs;
     lastActAt = Clock::now();
-    while (!stopped && !diverged && position < records.size()) {
+    while (!stopped && !diverged) {
+        if (resumeAt == NotRepeating && !Arbitrate()) break;
+        if (position >= records.size()) break;
         if (!Step(records[position])) break;
+        if (resumeAt != NotRepeating && position == repeatEnd) position = std::exchange(resumeAt, NotRepeating);
         std::lock_guard lock(textMutex);
         progressed.notify_all();
     }
@@ -113,15 +120,144 @@ bool ReplayPort::WaitHost(std::optional<Clock::time_point> deadline) {
 }
 
 void ReplayPort::Collect() {
+    // Bytes after a new break wait until the bytes before it are matched.
+    if (!pending.empty()) return;
+    if (!held.empty()) {
+        pending.assign(held.begin(), held.end());
+        pendingBreaks = heldBreaks;
+        held.clear();
+        return;
+    }
     uint8_t buffer[4096];
-    for (;;) {
+    uint32_t breaks = 0;
+    const size_t n = line.TakeHostBytes(buffer, sizeof buffer, breaks);
+    if (n == 0) return;
+    pending.insert(pending.end(), buffer, buffer + n);
+    pendingBreaks = breaks;
+}
+
+void ReplayPort::CollectMore() {
+    Collect();
+    uint8_t buffer[4096];
+    while (!pending.empty() && held.empty()) {
         uint32_t breaks = 0;
-        // Bytes after a new break wait until the bytes before it are matched.
-        if (!pending.empty()) return;
         const size_t n = line.TakeHostBytes(buffer, sizeof buffer, breaks);
         if (n == 0) return;
-        pending.insert(pending.end(), buffer, buffer + n);
-        pendingBreaks = breaks;
+        if (breaks == pendingBreaks) {
+            pending.insert(pending.end(), buffer, buffer + n);
+        } else {
+            held.assign(buffer, buffer + n);
+            heldBreaks = breaks;
+        }
+    }
+}
+
+namespace {
+
+enum class Fit { No, Partly, Whole };
+
+// How the host's waiting bytes fit what a path of the recording has it send next.
+Fit FitOf(const std::deque<uint8_t>& sent, const std::optional<std::vector<uint8_t>>& expected) {
+    if (!expected || expected->empty()) return Fit::No;
+    const size_t n = std::min(sent.size(), expected->size());
+    if (!std::equal(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(n), expected->begin())) return Fit::No;
+    return sent.size() >= expected->size() ? Fit::Whole : Fit::Partly;
+}
+
+}  // namespace
+
+bool ReplayPort::Arbitrate() {
+    using K = SessionRecord::Kind;
+    const auto& records = recording.records;
+    const size_t at = position;
+    const bool atEnd = at >= records.size();
+    if (!atEnd && (sentInRecord != 0 || !(records[at].kind == K::Sent || records[at].kind == K::BreakOn ||
+                                          records[at].kind == K::Purge || records[at].kind == K::Open)))
+        return true;
+    const SessionExchange* again = polls.RepeatableBefore(at);
+    const std::optional<size_t> skipTo = polls.SkippableAt(at);
+    if (!again && !skipTo) return true;
+    // A line that cannot show purges and reopens (a pseudo-terminal) is judged by its bytes alone.
+    const bool actsSeen = line.HostConfigures().has_value();
+    if (!atEnd && records[at].kind != K::Sent && !actsSeen) return true;
+
+    // The three paths: the record as it stands, one more poll, the rest of the run left out.
+    std::optional<std::vector<uint8_t>> asRecorded, oneMore, leftOut;
+    if (!atEnd && records[at].kind == K::Sent) asRecorded = polls.SentFrom(at);
+    if (again) oneMore = again->request;
+    const size_t skipAct = skipTo ? polls.NextActed(*skipTo) : records.size();
+    if (skipTo && skipAct < records.size() && records[skipAct].kind == K::Sent) leftOut = polls.SentFrom(skipAct);
+    const auto repeat = [&] {
+        resumeAt = at;
+        repeatEnd = again->end;
+        position = again->first;
+    };
+
+    // A path that fits the bytes whole is taken, unless one before it in the order (as recorded,
+    // then the run left out, then one more poll) still fits in part: its rest may be on the way.
+    std::optional<Clock::time_point> graceUntil;
+    for (;;) {
+        CollectMore();
+        if (!pending.empty()) {
+            // Bytes after a later break cannot complete a path.
+            const bool more = held.empty();
+            Fit fits[3] = {FitOf(pending, asRecorded), FitOf(pending, leftOut), FitOf(pending, oneMore)};
+            if (!more)
+                for (Fit& f : fits)
+                    if (f == Fit::Partly) f = Fit::No;
+            int chosen = -1;
+            bool earlierPartly = false, grace = false;
+            for (int k = 0; k < 3; ++k) {
+                if (fits[k] == Fit::Whole) {
+                    // A host that polls waits for the answer: the rest of a longer path before
+                    // it would come at once if that were what the host sends.
+                    if (earlierPartly) {
+                        if (!graceUntil) graceUntil = Clock::now() + std::chrono::milliseconds(GraceMs);
+                        grace = Clock::now() < *graceUntil;
+                    }
+                    if (!grace) chosen = k;
+                    break;
+                }
+                if (fits[k] == Fit::Partly) earlierPartly = true;
+            }
+            if (chosen < 0 && !grace) {
+                if (!earlierPartly) return true;  // nothing fits: the record tells the divergence
+                // Only paths that fit in part: the one, once no other does.
+                int partly = 0;
+                for (int k = 0; k < 3; ++k)
+                    if (fits[k] == Fit::Partly && partly++ == 0) chosen = k;
+                if (partly > 1) chosen = -1;
+            }
+            if (chosen == 0) return true;
+            if (chosen == 1) {
+                position = *skipTo;
+                return true;
+            }
+            if (chosen == 2) {
+                repeat();
+                return true;
+            }
+            if (!WaitHost(graceUntil)) return false;
+            continue;
+        } else if (actsSeen) {
+            uint32_t breaks = 0;
+            uint8_t none[1];
+            line.TakeHostBytes(none, 0, breaks);
+            const bool broke = breaks != breaksSeen;
+            const bool purged = line.HostPurges().value_or(0) != purgesSeen;
+            const bool reopened = line.HostConfigures().value_or(0) != configuresSeen;
+            if (broke || purged || reopened) {
+                const auto fits = [&](size_t i) {
+                    if (i >= records.size()) return false;
+                    const K kind = records[i].kind;
+                    return (broke && kind == K::BreakOn) || (purged && kind == K::Purge) ||
+                           (reopened && kind == K::Open);
+                };
+                if (!fits(at) && skipTo && fits(skipAct)) position = *skipTo;
+                return true;
+            }
+        }
+        if (!WaitHost()) return false;
     }
 }
 
@@ -130,9 +266,14 @@ void ReplayPort::HostActed(const SessionRecord& r) {
     lastActAt = Clock::now();
 }
 
+ReplayPort::Clock::time_point ReplayPort::DueAt(const SessionRecord& r) const {
+    // Both stamps lie within years 0..9999, so their difference fits; a backward step is no gap.
+    return lastActAt + std::chrono::microseconds(std::clamp<int64_t>(r.timeUs - lastActUs, 0, LongestGapUs));
+}
+
 void ReplayPort::WaitUntilDue(const SessionRecord& r) {
     if (!paced) return;
-    const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+    const auto due = DueAt(r);
     while (!stopped && Clock::now() < due) WaitHost(due);
 }
 
@@ -169,7 +310,8 @@ bool ReplayPort::Step(const SessionRecord& r) {
         break;
     case K::Dsr: line.SetDsr(r.on, r.looped); break;
     case K::Open: {
-        if (!pending.empty()) {
+        // A pseudo-terminal cannot show the reopen: bytes before it are checked by the records after it.
+        if (!pending.empty() && line.HostConfigures()) {
             Diverge(r, "sent bytes where the port was reopened", "open " + r.SettingsText(),
                     HexText(std::vector<uint8_t>(pending.begin(), pending.end()).data(), pending.size()));
             return false;
@@ -281,7 +423,7 @@ bool ReplayPort::Step(const SessionRecord& r) {
         } else {
             // The purge cannot be seen: what follows it waits as long after the host's last act
             // as it did then, or until the host sends again.
-            const auto due = lastActAt + std::chrono::microseconds(std::max<int64_t>(0, r.timeUs - lastActUs));
+            const auto due = DueAt(r);
             while (!stopped && Clock::now() < due) {
                 Collect();
                 if (!pending.empty()) break;

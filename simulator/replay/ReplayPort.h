@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "simulator/replay/SessionPolls.h"
 #include "simulator/replay/SessionRecording.h"
 
 // The scanner's end of the line a replay serves: a virtual line in the process, or a
@@ -77,11 +78,18 @@ public:
 private:
     using Clock = ReplayLine::Clock;
     bool Step(const SessionRecord& r);
-    // Takes waiting host bytes into `pending`; false when a break started before them, or
-    // none came. With `wait`, waits until the deadline for them (or anything else).
+    // Before a host act after or inside a run of polls: waits until what the host does shows
+    // where the recording goes on (the act as recorded, one poll more, or the rest of the run
+    // left out) and moves there; false once the line is stopped.
+    bool Arbitrate();
+    // Takes waiting host bytes into `pending` when it is empty (the bytes up to the next break).
     void Collect();
+    // Takes more waiting host bytes behind `pending`; those after a new break are held back.
+    void CollectMore();
     bool WaitHost(std::optional<Clock::time_point> deadline = std::nullopt);
     void HostActed(const SessionRecord& r);
+    // When a record is due as recorded: as long after the host's last act as it was then.
+    Clock::time_point DueAt(const SessionRecord& r) const;
     void WaitUntilDue(const SessionRecord& r);
     void Diverge(const SessionRecord& r, const std::string& what, const std::string& recorded, const std::string& sent);
     void Silence();
@@ -98,9 +106,19 @@ private:
     bool ended = false;
     std::string divergence;
 
-    // Host bytes taken and not yet matched, with the breaks before them.
+    // Host bytes taken and not yet matched, with the breaks before them; then those taken after
+    // a later break, until `pending` is used up.
     std::deque<uint8_t> pending;
     uint32_t pendingBreaks = 0;
+    std::vector<uint8_t> held;
+    uint32_t heldBreaks = 0;
+    // The polls of the recording, and the place to go back to after one more of them.
+    SessionPolls polls;
+    static constexpr size_t NotRepeating = static_cast<size_t>(-1);
+    // How long a path that fits the host's bytes whole waits for the rest of a longer one.
+    static constexpr int GraceMs = 50;
+    size_t resumeAt = NotRepeating;
+    size_t repeatEnd = 0;
     uint32_t breaksSeen = 0;
     uint32_t configuresSeen = 0;
     uint32_t purgesSeen = 0;

@@ -106,6 +106,28 @@ void RS232Simulator::SetReaderBits(uint8_t bits) {
     std::lock_guard lock(mutex);
     readerBits = bits & 0x07;
 }
+bool RS232Simulator::FitBarCodeReader(int kind) {
+    const std::optional<uint8_t> bits = BarCodeReaderBits(model, kind);
+    if (!bits) return false;
+    SetReaderBits(*bits);
+    return true;
+}
+std::optional<uint8_t> RS232Simulator::BarCodeReaderBits(Model model, int kind) {
+    // Series-8: bit 0 the two-channel reader, bit 1 the one with positions; the Lucen and
+    // series-2 scanners have one bit, bit 1, for the reader with positions.
+    switch (kind) {
+    case 0: return uint8_t{0};
+    case 1:
+        if (IsSeries8(model)) return uint8_t{0x01};
+        return std::nullopt;
+    case 2: return uint8_t{0x02};
+    default: return std::nullopt;
+    }
+}
+std::optional<uint8_t> RS232Simulator::OpticalCharacterReaderBits(Model model) {
+    if (model == ModelCorvan8) return uint8_t{0x04};
+    return std::nullopt;
+}
 void RS232Simulator::SetButton(int button, bool pressed) {
     std::lock_guard lock(mutex);
     if (button == 0 || button == 1) buttons[button] = pressed;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +64,17 @@ public:
     std::vector<std::vector<uint8_t>> OptionData() const;
 
     // Scanner set-up and per-command faults.
-    void SetReaderBits(uint8_t bits);                           // full status byte 2, bits 0..2
+    void SetReaderBits(uint8_t bits);  // full status byte 2, bits 0..2
+    // The bar code reader fitted, by the reader option a driver reports for it (0 none, 1 the
+    // two-channel BCR-I, 2 the BCR-II with label positions), in full status byte 2 as the
+    // model's family reports it; false, and nothing changes, for a kind the status cannot name.
+    // The reader's data goes in each sheet reply's option section, as the sheet carries it.
+    bool FitBarCodeReader(int kind);
+    // The status byte 2 bits that report the kind on the model (none: the model cannot say it
+    // has that reader; BCR-III, reader option 4, is only ever reported by a USB scanner).
+    static std::optional<uint8_t> BarCodeReaderBits(Model model, int kind);
+    // The bits of the optical character reader (the series-8 Corvan 8 only).
+    static std::optional<uint8_t> OpticalCharacterReaderBits(Model model);
     void SetButton(int button, bool pressed);                   // display panel buttons 0 and 1
     void SetScanModeLetter(char letter);                        // as if switched at the panel
     void SetConfigLetter(int index, char letter);               // configuration letters 1..4 (index 0..3)

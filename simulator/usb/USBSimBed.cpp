@@ -8,8 +8,10 @@ namespace usbsim {
 
 namespace {
 
-// Bed status bytes.
-constexpr int StCommand = 0, StBed = 1, StHopper = 2, StPick = 3, StPath = 5, StStack = 7, StThick = 9;
+// Bed status bytes. The path has three pairs of sheet sensors, one status byte each: at the
+// entry (Ds12), at the heads (Ds34) and at the exit to the stackers (Ds56).
+constexpr int StCommand = 0, StBed = 1, StHopper = 2, StPick = 3, StEntry = 4, StPath = 5, StExit = 6, StStack = 7,
+              StThick = 9;
 constexpr uint8_t CmdNotReady = 0x01, CmdHopperEmpty = 0x02, CmdStackerFull = 0x04, CmdJam = 0x08, CmdThickness = 0x10,
                   CmdSkew = 0x20;
 constexpr uint8_t BedNotReady = 0x01, BedHopperEmpty = 0x02, BedJam = 0x08;
@@ -23,6 +25,17 @@ constexpr int InputShade = 0x58, OutputShade = 0x28;
 // The thickness roller swings when its solenoid pulls or lets go, and is at rest again after
 // SettleMs.
 constexpr int DropSwing = 0x30, LiftSwing = -0x06, SettleMs = 600;
+
+// Where a moving sheet covers the path sensors: its leading edge at the entry, then at the heads
+// with its tail still over the entry, then under the heads alone, then over the exit.
+enum Place { Clear = 0, AtEntry, ReachingHeads, UnderHeads, AtExit };
+// Of a paced feed's time, the sheet spends up to this long on its way out after the heads (the
+// host's stack command waits for it, and takes no longer than its acknowledgement allows).
+constexpr std::chrono::milliseconds LongestExit{100};
+
+// The bed's own commands wait for a moving sheet; the status report and the link's commands
+// (address, register and memory reads and writes) are answered at once.
+bool WaitsForTheSheet(uint8_t command) { return command >= 0x06 && command != 0x12; }
 
 }  // namespace
 
@@ -61,7 +74,9 @@ void USBSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vect
     }
     case 0x13:
     case 0x14:
+        bedStatus[StCommand] = 0;  // what byte 0 tells from now on is about this feed
         bedStatus[StPick] = command == 0x14 ? 0x01 : 0x00;
+        feeding = true;  // what comes after waits for this sheet
         out.push_back({Action::Feed, {command}});
         return;  // the feed signals its own end
     case 0x19: folded = false; break;
@@ -133,6 +148,43 @@ void USBSimulatorImpl::BedParams(ControllerState& c, std::vector<Action>& out) {
 }
 
 // ---- A sheet through the bed ----
+bool USBSimulatorImpl::HeldDuringFeed(const ControllerState& c, uint8_t command) const {
+    return c.index == Bed && feeding && !c.bootLoader && WaitsForTheSheet(command);
+}
+
+void USBSimulatorImpl::QueueFeed(uint8_t command) {
+    {
+        std::lock_guard lock(mutex);
+        feedQueue.push_back(command);
+    }
+    feedWake.notify_one();
+}
+
+void USBSimulatorImpl::RunTransport() {
+    PreciseWakeUps();
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (feedQueue.empty()) {
+            feedWake.wait(lock);
+            continue;
+        }
+        const uint8_t command = feedQueue.front();
+        feedQueue.pop_front();
+        lock.unlock();
+        FeedSheet(controllers[Bed], command);
+        lock.lock();
+    }
+}
+
+void USBSimulatorImpl::SetPathSensors(int place) {
+    const auto set = [&](int byte, bool covered) {
+        bedStatus[byte] = static_cast<uint8_t>(covered ? bedStatus[byte] | PathSheet : bedStatus[byte] & ~PathSheet);
+    };
+    set(StEntry, place == AtEntry || place == ReachingHeads);
+    set(StPath, place == ReachingHeads || place == UnderHeads);
+    set(StExit, place == AtExit);
+}
+
 void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     // The host starts the heads before it feeds; without acknowledgements (the earlier
     // board) their commands may still wait on their lines: the heads take them first.
@@ -149,27 +201,23 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     std::vector<HeadJob> jobs;
     std::chrono::milliseconds pace{0};
     SheetFault fault = SheetFault::None;
+    enum { Moving, Ended, Unanswered } start = Moving;
     {
         std::lock_guard lock(mutex);
         bedStatus[StCommand] = 0;
-        if (bedStatus[StPath] & PathSheet) {
+        if ((bedStatus[StEntry] | bedStatus[StPath] | bedStatus[StExit]) & PathSheet) {
             // A sheet left in the path: feed it out to the stacking position, ready or not.
-            bedStatus[StPath] &= static_cast<uint8_t>(~PathSheet);
+            SetPathSensors(Clear);
             pathSheet.reset();
             bedStatus[StStack] |= StackWaiting;
-            return FinishFeed(bed);
-        }
-        if (!BedReady()) {
+            start = Ended;
+        } else if (!BedReady()) {
             bedStatus[StCommand] |= CmdNotReady;
-            return FinishFeed(bed);
-        }
-        sheet = deck.Take();
-        if (!sheet) {
+            start = Ended;
+        } else if (!(sheet = deck.Take())) {
             bedStatus[StCommand] |= CmdHopperEmpty;
-            return FinishFeed(bed);
-        }
-        fault = sheet->fault;
-        if (fault == SheetFault::NotReady) {
+            start = Ended;
+        } else if ((fault = sheet->fault) == SheetFault::NotReady) {
             // The scanner drops out of ready before this sheet; it stays in the hopper.
             sheet->fault = SheetFault::None;
             std::vector<SimulatedSheet> hopper{*sheet};
@@ -177,26 +225,45 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
             deck.Set(std::move(hopper));
             operatorReady = false;
             bedStatus[StCommand] |= CmdNotReady;
-            return FinishFeed(bed);
-        }
-        AppendToHistory(log.events,
-                        SimulatorEvent{SimulatorEvent::Kind::Fed,
-                                       {},
-                                       ++sheetsFed,
-                                       false,
-                                       static_cast<uint32_t>(std::min<uint32_t>(sheet->record.thickness, 255))});
-        if (fault == SheetFault::Silence || Mute(bed)) return;  // nobody answers for this sheet
-        bedStatus[StPath] |= PathSheet;
-        pathSheet = sheet->record;
-        pace = std::chrono::milliseconds(feedIntervalMs);
-        for (int h : {TopHead, BottomHead}) {
-            HeadJob job;
-            if (PrepareHeadJob(controllers[h], *sheet, fault, job)) jobs.push_back(std::move(job));
+            start = Ended;
+        } else {
+            AppendToHistory(log.events,
+                            SimulatorEvent{SimulatorEvent::Kind::Fed,
+                                           {},
+                                           ++sheetsFed,
+                                           false,
+                                           static_cast<uint32_t>(std::min<uint32_t>(sheet->record.thickness, 255))});
+            if (fault == SheetFault::Silence || Mute(bed)) {
+                start = Unanswered;  // nobody answers for this sheet
+            } else {
+                SetPathSensors(AtEntry);
+                pathSheet = sheet->record;
+                pace = std::chrono::milliseconds(feedIntervalMs);
+                for (int h : {TopHead, BottomHead}) {
+                    HeadJob job;
+                    if (PrepareHeadJob(controllers[h], *sheet, fault, job)) jobs.push_back(std::move(job));
+                }
+            }
         }
     }
+    if (start != Moving) return FinishFeed(bed, start == Ended);
 
-    // A paced scanner takes its time to bring the sheet to the heads.
-    if (pace.count() > 0) std::this_thread::sleep_for(pace);
+    // A paced scanner takes its time over the sheet: most of it bringing the sheet to the heads,
+    // the rest taking it out after them. The path sensors follow it.
+    const auto exit = std::min(pace / 4, LongestExit);
+    const auto approach = pace - exit;
+    const auto movedOn = Clock::now();
+    std::this_thread::sleep_until(movedOn + approach / 3);
+    {
+        std::lock_guard lock(mutex);
+        SetPathSensors(ReachingHeads);
+    }
+    std::this_thread::sleep_until(movedOn + approach * 2 / 3);
+    {
+        std::lock_guard lock(mutex);
+        SetPathSensors(UnderHeads);
+    }
+    std::this_thread::sleep_until(movedOn + approach);
     DeliverReaderText(sheet->record);
 
     // Both heads stream while the sheet passes, each on its own line.
@@ -207,41 +274,83 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     // operation only once the last head byte is on the host's side, and a little later.
     auto done = Clock::now();
     for (const auto& job : jobs) done = std::max(done, job.lastByteDue);
-    std::this_thread::sleep_until(done + std::chrono::milliseconds(options.sheetExitMs));
-
-    std::lock_guard lock(mutex);
-    const SheetRecord& rec = sheet->record;
-    const uint8_t thickness = static_cast<uint8_t>(std::min<uint32_t>(rec.thickness, 255));
-    bedStatus[StThick] = thickness;
-    auto& regs = controllers[Bed].regs;
-    regs[RegLastThickness] =
-        static_cast<uint8_t>(std::clamp(regs[RegThickness] + options.thicknessCountsPerMil * thickness, 0, 255));
-    if (thickness < thicknessLow || thickness > thicknessHigh || fault == SheetFault::Thickness)
-        bedStatus[StCommand] |= CmdThickness;
-    if (fault == SheetFault::Skew) bedStatus[StCommand] |= CmdSkew;
-    if (fault == SheetFault::StackerFull || standing == SheetFault::StackerFull) bedStatus[StCommand] |= CmdStackerFull;
-    if (fault == SheetFault::Jam) {
-        bedStatus[StCommand] |= CmdJam;  // the sheet stays in the path
-    } else {
-        bedStatus[StPath] &= static_cast<uint8_t>(~PathSheet);
-        pathSheet.reset();
-        bedStatus[StStack] |= StackWaiting;
+    std::this_thread::sleep_until(done);
+    if (fault != SheetFault::Jam) {
+        std::lock_guard lock(mutex);
+        SetPathSensors(AtExit);
     }
-    FinishFeed(bed);
+    std::this_thread::sleep_until(done + std::chrono::milliseconds(options.sheetExitMs) + exit);
+
+    FinishFeed(bed, true, [&] {
+        const SheetRecord& rec = sheet->record;
+        const uint8_t thickness = static_cast<uint8_t>(std::min<uint32_t>(rec.thickness, 255));
+        bedStatus[StThick] = thickness;
+        auto& regs = controllers[Bed].regs;
+        regs[RegLastThickness] =
+            static_cast<uint8_t>(std::clamp(regs[RegThickness] + options.thicknessCountsPerMil * thickness, 0, 255));
+        if (thickness < thicknessLow || thickness > thicknessHigh || fault == SheetFault::Thickness)
+            bedStatus[StCommand] |= CmdThickness;
+        if (fault == SheetFault::Skew) bedStatus[StCommand] |= CmdSkew;
+        if (fault == SheetFault::StackerFull || standing == SheetFault::StackerFull)
+            bedStatus[StCommand] |= CmdStackerFull;
+        if (fault == SheetFault::Jam) {
+            bedStatus[StCommand] |= CmdJam;  // the sheet stays under the heads
+        } else {
+            SetPathSensors(Clear);
+            pathSheet.reset();
+            bedStatus[StStack] |= StackWaiting;
+        }
+    });
 }
 
-// Called with the mutex held.
-void USBSimulatorImpl::FinishFeed(ControllerState& bed) {
+// The sheet has arrived (or never left): what it changed and the feed's end are seen together,
+// then the commands that waited for it are taken.
+void USBSimulatorImpl::FinishFeed(ControllerState& bed, bool signal, const std::function<void()>& arrive) {
+    std::lock_guard io(bed.ioMutex);
     std::vector<Action> out;
-    EndOperation(bed, out);
-    // Sent from here: the line end is safe to write from the bed's own thread.
-    for (auto& a : out) {
-        if (a.kind == Action::Write) {
-            bed.tally.bytesToHost += a.bytes.size();
-            bed.line->DeviceEnd().Write(a.bytes.data(), a.bytes.size());
-        } else if (a.kind == Action::Break)
-            SendBreak(bed.line->DeviceEnd());
+    {
+        std::lock_guard lock(mutex);
+        if (arrive) arrive();
+        feeding = false;
+        if (signal) EndOperation(bed, out);
     }
+    try {
+        for (auto& a : out) {
+            if (a.kind == Action::Write) {
+                {
+                    std::lock_guard lock(mutex);
+                    bed.tally.bytesToHost += a.bytes.size();
+                }
+                bed.line->DeviceEnd().Write(a.bytes.data(), a.bytes.size());
+            } else if (a.kind == Action::Break)
+                SendBreak(bed.line->DeviceEnd());
+        }
+        ReleaseHeld(bed);
+    } catch (const std::exception&) {
+        // The bed's line is gone.
+    }
+}
+
+// Called with bed.ioMutex held.
+void USBSimulatorImpl::ReleaseHeld(ControllerState& bed) {
+    std::vector<Action> actions;
+    {
+        std::lock_guard lock(mutex);
+        const std::vector<int> held = std::move(bed.held);
+        bed.held.clear();
+        bed.holding = false;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (bed.holding) {  // another feed: the rest waits for its sheet
+                bed.held.insert(bed.held.end(), held.begin() + static_cast<std::ptrdiff_t>(i), held.end());
+                break;
+            }
+            if (held[i] < 0)
+                OnHostBreak(bed);
+            else
+                Take(bed, static_cast<uint8_t>(held[i]), actions);
+        }
+    }
+    if (!actions.empty()) Perform(bed, actions, Clock::now());
 }
 
 }  // namespace usbsim

@@ -90,10 +90,18 @@ void USBSimulatorImpl::Drain(ControllerState& c) {
         if (breaksBefore != c.breaksSeen) {
             c.hostBreaks += breaksBefore - c.breaksSeen;
             c.breaksSeen = breaksBefore;
-            OnHostBreak(c);
+            if (c.holding)
+                c.held.push_back(-1);
+            else
+                OnHostBreak(c);
         }
         c.tally.bytesFromHost += n;
-        for (size_t i = 0; i < n; ++i) Take(c, c.buffer[i], actions);
+        for (size_t i = 0; i < n; ++i) {
+            if (c.holding)
+                c.held.push_back(c.buffer[i]);
+            else
+                Take(c, c.buffer[i], actions);
+        }
         if (n == 0) break;
     }
     Perform(c, actions, end.LastArrival());
@@ -128,7 +136,7 @@ void USBSimulatorImpl::Perform(ControllerState& c, std::vector<Action>& actions,
         if (a.kind == Action::Break)
             SendBreak(end);
         else
-            FeedSheet(c, a.bytes.at(0));
+            QueueFeed(a.bytes.at(0));
     }
     flush();
 }
@@ -151,11 +159,19 @@ void USBSimulatorImpl::Take(ControllerState& c, uint8_t byte, std::vector<Action
     case State::Idle:
         if (Framed(c)) {
             if (byte == Prefix) c.state = State::Prefixed;
+        } else if (HeldDuringFeed(c, byte)) {
+            c.holding = true;
+            c.held.push_back(byte);
         } else {
             Begin(c, byte, out);
         }
         break;
     case State::Prefixed:
+        if (HeldDuringFeed(c, byte)) {
+            c.holding = true;  // taken, prefixed as it came, once the sheet has arrived
+            c.held.push_back(byte);
+            break;
+        }
         c.state = State::Idle;
         Begin(c, byte, out);
         break;

@@ -27,11 +27,17 @@ USBSimulatorImpl::USBSimulatorImpl(Model model, const std::string names[4], cons
         readerLine->SetPacing(options.paced);
     }
     for (auto& c : controllers) c.thread = std::thread([this, &c] { RunController(c); });
+    transport = std::thread([this] { RunTransport(); });
     if (readerLine) readerThread = std::thread([this] { RunReader(); });
 }
 
 USBSimulatorImpl::~USBSimulatorImpl() {
-    stopping = true;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    feedWake.notify_all();
+    if (transport.joinable()) transport.join();
     for (auto& c : controllers)
         if (c.thread.joinable()) c.thread.join();
     if (readerThread.joinable()) readerThread.join();

@@ -13,8 +13,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,6 +80,11 @@ struct ControllerState {
     size_t hostBreaks = 0;
     uint32_t breaksSeen = 0;  // host break starts accounted for
     std::mutex ioMutex;       // held while the line's bytes are taken and acted on
+    // Bed: while a sheet moves, its own commands (all but the status report and the link's
+    // address, register and memory commands) wait here, in order, until the sheet has arrived.
+    // -1 marks a break from the host.
+    bool holding = false;
+    std::vector<int> held;
     std::array<uint8_t, 4096> buffer{};
     // Printer.
     std::string text;
@@ -180,8 +187,18 @@ private:
     std::array<uint8_t, 10> BedStatusBytes() const;
     void BedCommand(ControllerState& c, uint8_t command, std::vector<Action>& out);
     void BedParams(ControllerState& c, std::vector<Action>& out);
+    // Whether the bed takes this command byte now or holds it until the sheet has arrived.
+    bool HeldDuringFeed(const ControllerState& c, uint8_t command) const;
+    // The transport: feeds run one after the other on a thread of their own, so the bed's line
+    // stays answered while the sheet moves.
+    void QueueFeed(uint8_t command);
+    void RunTransport();
     void FeedSheet(ControllerState& bed, uint8_t command);
-    void FinishFeed(ControllerState& bed);
+    // The sheet's place in the path: sets the path sensors for it (mutex held).
+    void SetPathSensors(int place);
+    // The feed is over: the end signal (unless `signal` is false), then the commands held meanwhile.
+    void FinishFeed(ControllerState& bed, bool signal, const std::function<void()>& arrive = {});
+    void ReleaseHeld(ControllerState& bed);
     // What the bed's sensors read now: the stored values moved by a sheet in the path and by the
     // thickness roller settling after its solenoid changed.
     uint8_t BedRegister(uint8_t index);
@@ -230,6 +247,10 @@ private:
     int feedIntervalMs = 0;  // each feed takes at least this long
     int sheetsFed = 0;
     std::optional<SheetRecord> pathSheet;  // the sheet in the paper path
+    bool feeding = false;                  // from the feed command until the sheet has arrived
+    std::deque<uint8_t> feedQueue;         // feed commands taken, not yet started
+    std::condition_variable feedWake;
+    std::thread transport;
     bool solenoidOn = false;
     bool swingPending = false;            // the solenoid changed; no reading since
     Clock::time_point solenoidChanged{};  // the roller settles for a while after

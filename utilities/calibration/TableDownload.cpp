@@ -243,6 +243,7 @@ bool DownloadAll(UtilityContext& context, int, bool fromCommandLine) {
         uint8_t status[10] = {};
         ReadBedStatus(connection.Driver(), s.model, status);
         context.Step(BedAnswersText);
+        ConfirmHeadsAnswer(connection.Driver(), images);
         connection.Close();
     } catch (...) {
         ReportFailure(context.parent, DownloadAllFailureTable(), std::current_exception(), DownloadAllTitle);

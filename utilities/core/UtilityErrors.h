@@ -2,6 +2,7 @@
 // come from the program's string table.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "winkit/core/RegistryKey.h"
@@ -35,6 +36,17 @@ public:
 };
 
 class CalibrationError : public Error {};
+
+// A read head that was sent its firmware did not answer its status command afterwards: the
+// link's own error text is kept for the caption (it names the head's device).
+class HeadNotConfirmed : public Error {
+public:
+    HeadNotConfirmed(int controller, const char* linkError) : controller(controller) {
+        std::snprintf(message, sizeof message, "%s", linkError);
+    }
+    int controller;
+    char message[1024];
+};
 
 // An invalid setting: handled wherever a missing setting is.
 class ConfigError : public RegistryKey::Error {};

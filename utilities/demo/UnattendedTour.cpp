@@ -47,8 +47,10 @@ protected:
     void Drive(QDialog& d, const QString& name, int seen) override {
         if (name == "BEDHELPER")
             BedHelper(d);
-        else if (name == "ADVALUES" || name == "BEDSTATUS")
+        else if (name == "ADVALUES")
             Watch(d, name.toLower() + ".png");
+        else if (name == "BEDSTATUS")
+            WatchAFeed(d);
         else if (name == "READHEADHELPER")
             ReadHeadHelper(d);
         else if (name == "EDITCONTROLLER")
@@ -73,6 +75,15 @@ private:
         Click(d, "close");
     }
 
+    // The bed status display feeds a sheet and lists what it changes on its way.
+    void WatchAFeed(QDialog& d) {
+        Pause(WatchMs);
+        Click(d, "feed");
+        if (!WaitUntil([&] { return Enabled(d, "feed"); }, BoundMs)) Fail("Display Bed Status: the feed did not end");
+        Shot(d, QStringLiteral("bedstatus.png"));
+        Click(d, "close");
+    }
+
     // Starts a run with its button, lets it go, stops it and waits for the button to come back.
     bool RunAndStop(QDialog& d, const char* button, const QString& idleText, const QString& picture) {
         Click(d, button);
@@ -86,7 +97,8 @@ private:
 
     void BedHelper(QDialog& d) {
         RunAndStop(d, "run", QStringLiteral("&Run"), QStringLiteral("bed-helper-motor.png"));
-        Click(d, "feed");
+        Click(d, "feed");  // on the dialog's worker: the buttons are back when the sheet is stacked
+        if (!WaitUntil([&] { return Enabled(d, "adValues"); }, BoundMs)) Fail("Bed Helper: the feed did not end");
         Click(d, "adValues");  // the display runs modally until Watch closes it
         Click(d, "bedStatus");
         Shot(d, QStringLiteral("bed-helper.png"));

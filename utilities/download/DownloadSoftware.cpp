@@ -56,6 +56,8 @@ const FailureTable& DownloadSoftwareFailureTable() {
         FailureOn<S::DeviceError>(Msg::BedNotConfirmed, CaptionKind::Composed),
         // On the N-ZEB board a silent controller fails its acknowledgement: a link failure too.
         FailureOn<S::ProtocolError>(Msg::BedNotConfirmed, CaptionKind::Composed),
+        // A head silent after its download: the scanner's firmware is not all in place.
+        FailureOn<Utilities::HeadNotConfirmed>(Msg::DeviceCommunication, CaptionKind::Composed),
         FailureOn<S::UnexpectedError>(Msg::ScannerUnexpected, CaptionKind::Composed),
         FailureOn<S::Error>(Msg::UnexpectedError, CaptionKind::Composed),
         AnyFailure(),
@@ -156,6 +158,7 @@ bool DownloadSoftware(UtilityContext& context, int, bool fromCommandLine) {
         uint8_t status[10] = {};
         ReadBedStatus(connection.Driver(), s.model, status);
         context.Step(BedAnswersText);
+        ConfirmHeadsAnswer(connection.Driver(), images);
         connection.Close();
     } catch (...) {
         ReportFailure(context.parent, DownloadSoftwareFailureTable(), std::current_exception(), DownloadSoftwareTitle);

@@ -4,11 +4,14 @@
 
 #include "models/ModelCatalogue.h"
 #include "utilities/core/UtilityContext.h"
+#include "utilities/core/UtilityErrors.h"
 
 namespace {
 constexpr uint16_t BootLoaderEntry = 0x0020;
 constexpr uint16_t ProbeAddress = 0x0001;
 constexpr uint8_t WriteMemoryCommand = 5;
+constexpr uint8_t HeadStatusCommand = 0x20;
+constexpr int HeadEndMs = 100;
 }  // namespace
 
 void SendHexImage(const HexImage& image, ScannerController& link,
@@ -101,5 +104,22 @@ void ReadBedStatus(OMRScanner& scanner, Model model, uint8_t* status10) {
     case BedStatusOperation::GetBedStatus10: scanner.GetBedStatus10(status10); break;
     case BedStatusOperation::GetBedStatus15: scanner.GetBedStatus15(status10); break;
     case BedStatusOperation::GetBedStatus21: scanner.GetBedStatus21(status10); break;
+    }
+}
+
+void ConfirmHeadsAnswer(OMRScanner& scanner, const SoftwareImages& images) {
+    for (int i = 1; i <= 2; ++i) {
+        if (!images[static_cast<size_t>(i)]) continue;
+        ScannerController* head = scanner.GetController(i);
+        if (!head) throw OMRScanner::UnexpectedError();
+        try {
+            head->SendCommand(HeadStatusCommand, false);
+            head->ReadByte(-1);  // the status byte; its value is not examined
+            head->WaitEndOfOperation(HeadEndMs);
+        } catch (const OMRScanner::DeviceError& e) {
+            throw Utilities::HeadNotConfirmed(i, e.message);
+        } catch (const OMRScanner::ProtocolError& e) {
+            throw Utilities::HeadNotConfirmed(i, e.message);
+        }
     }
 }

@@ -51,3 +51,10 @@ SoftwareImages PrepareDownload(OMRScanner& scanner, SoftwareFileSet& files, Down
 
 // Reads the bed status with the configured model's own status operation (10 bytes).
 void ReadBedStatus(OMRScanner& scanner, Model model, uint8_t* status10);
+
+// After the bed's check: each read head that was sent an image answers its status command (the
+// command, its status byte, its end of operation), as a sheet read's head check asks it. Nothing
+// before this hears from a head once its boot loader takes the image, so a head that did not
+// take its firmware would otherwise end in "Download complete.". A link failure becomes
+// Utilities::HeadNotConfirmed.
+void ConfirmHeadsAnswer(OMRScanner& scanner, const SoftwareImages& images);

@@ -193,11 +193,13 @@ void BedHelperDialog::OnFeedContinuous() {
     StartWorker(feedContinuous, false);
 }
 
+// One sheet, on the worker as the other runs, so the window keeps drawing while the bed feeds (up
+// to the feed's 5-second wait); the controls are disabled until its completion report.
 void BedHelperDialog::OnFeed() {
+    EnableAll(false);
     worker.Control().Set(RunMode::Idle);
     const Model model = settings.model;
-    worker.RunHere([this, model](ReportLine<BedCompletion>& line) {
-        // On this thread: Completed runs at once.
+    worker.Start([this, model](ReportLine<BedCompletion>& line) {
         line.Post(CompletionOf([&] { FeedSheets(driver, model, options, worker.Control()); }));
     });
 }
@@ -235,7 +237,7 @@ void BedHelperDialog::OnDisplay(bool ad) {
     if (ad)
         RunAdValuesDisplay(this, *driver.GetController(0), settings.model);
     else
-        RunBedStatusDisplay(this, driver, settings.model);
+        RunBedStatusDisplay(this, driver, settings.model, &options);
 }
 
 // ---- Display A/D Values ----
@@ -297,8 +299,10 @@ void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model) {
 }
 
 // ---- Display Bed Status ----
-BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model)
-    : QDialog(owner), driver(driver), model(model), poll(this, [this](const BedStatus& s) { Shown(s); }) {
+BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options)
+    : QDialog(owner), driver(driver), model(model), options(options), poll(this, [this](const BedStatusReport& r) {
+          Shown(r);
+      }) {
     setObjectName(QStringLiteral("BEDSTATUS"));
     setWindowTitle(QString::fromUtf8(BedStatusTitle));
     auto* layout = new QVBoxLayout(this);
@@ -321,22 +325,38 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     alert = Check("Sound &Alert When Status Changes", "alert", this);
     alert->setChecked(true);
     layout->addWidget(alert);
+    // The feed runs on the poll's own thread; the button is back once the sheet has arrived.
+    feedButton = PushButton("&Feed", "feed", this);
+    feedButton->setEnabled(false);  // until the poll runs
+    connect(feedButton, &QPushButton::clicked, this, [this] {
+        feedButton->setEnabled(false);
+        feedRequest.store(true);
+    });
     auto* closeButton = PushButton("&Close", "close", this);
     connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
-    layout->addWidget(closeButton, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(feedButton);
+    buttons->addWidget(closeButton);
+    layout->addLayout(buttons);
 }
 
 void BedStatusDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    poll.Start([this]() -> DisplayPoll<BedStatus>::Cycle {
-        return [poller = std::make_shared<BedStatusPoller>(driver, model)] { return poller->Cycle(); };
+    poll.Start([this]() -> DisplayPoll<BedStatusReport>::Cycle {
+        return [poller = std::make_shared<BedStatusPoller>(driver, model, options), this] {
+            return poller->Cycle(feedRequest.exchange(false));
+        };
     });
 }
 
-void BedStatusDialog::Shown(const BedStatus& status) {
-    list->addItem(QString::fromStdString(BedStatusText(status)));
+void BedStatusDialog::Shown(const BedStatusReport& report) {
+    feedButton->setEnabled(!report.feeding);
+    if (lastShown == report.status) return;  // only the feed's state changed
+    lastShown = report.status;
+    list->addItem(QString::fromStdString(BedStatusText(report.status)));
     list->setCurrentRow(list->count() - 1);
-    grid->Show(status);
+    grid->Show(report.status);
     if (alert->isChecked()) QApplication::beep();
 }
 
@@ -348,8 +368,8 @@ void BedStatusDialog::closeEvent(QCloseEvent* e) {
     if (!poll.StopInsteadOfClose(e)) QDialog::closeEvent(e);
 }
 
-void RunBedStatusDisplay(QWidget* owner, OMRScanner& driver, Model model) {
-    RunDisplay<BedStatusDialog>(owner, BedStatusTitle, driver, model);
+void RunBedStatusDisplay(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options) {
+    RunDisplay<BedStatusDialog>(owner, BedStatusTitle, driver, model, options);
 }
 
 // ---- The menu operation ----

@@ -160,9 +160,11 @@ private:
     DisplayPoll<AdValues> poll;
 };
 
+// Besides the list of changes, "&Feed" feeds one sheet with the Bed Helper's choices (pre-pick,
+// print, folded) while the list goes on showing every change the sheet makes on its way.
 class BedStatusDialog : public QDialog {
 public:
-    BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model);
+    BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options = nullptr);
     const WorkerFailure& Failure() const { return poll.Failure(); }
 
 protected:
@@ -171,20 +173,24 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void Shown(const BedStatus& status);
+    void Shown(const BedStatusReport& report);
 
     OMRScanner& driver;
     Model model;
+    const FeedOptions* options;
+    std::atomic<bool> feedRequest{false};  // read by the poll at the top of its next cycle
+    std::optional<BedStatus> lastShown;
     QListWidget* list;
     QCheckBox* alert;
+    QPushButton* feedButton;
     BedStatusGrid* grid;
-    DisplayPoll<BedStatus> poll;
+    DisplayPoll<BedStatusReport> poll;
 };
 
 // Runs a display to its end and shows its failure (caption "%s - %s" of title and error text);
 // the A/D display then turns the solenoid off on models that have one.
 void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model);
-void RunBedStatusDisplay(QWidget* owner, OMRScanner& driver, Model model);
+void RunBedStatusDisplay(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options = nullptr);
 
 // The menu operation.
 bool BedHelper(UtilityContext& context, int argument, bool fromCommandLine);

@@ -114,12 +114,59 @@ std::string BedStatusText(const BedStatus& s) {
     return out;
 }
 
-std::optional<BedStatus> BedStatusPoller::Cycle() {
-    BedStatus now{};
-    ReadBedStatus(driver, model, now.data());
-    if (now == previous) return std::nullopt;
+namespace {
+
+constexpr uint8_t PathSheetBit = 0x10, StackWaitingBit = 0x01;
+constexpr uint8_t FeedStoppedBits = 0x01 | 0x02 | 0x08;  // byte 0: not ready, hopper empty, jam
+
+bool SheetInPath(const BedStatus& s) { return ((s[4] | s[5] | s[6]) & PathSheetBit) != 0; }
+bool SheetToStack(const BedStatus& s) { return (s[7] & StackWaitingBit) != 0; }
+
+}  // namespace
+
+std::optional<BedStatusReport> BedStatusPoller::Cycle(bool feed) {
+    if (feed && !feeding) StartFeed();
+    BedStatusReport now;
+    ReadBedStatus(driver, model, now.status.data());
+    // The cycle that ends a feed still reports it: the next status, after the stacking, comes with
+    // its end, so the list has settled when the display hears of it.
+    now.feeding = feeding;
+    if (feeding) WatchFeed(now.status);
+    if (now == previous && !feed) return std::nullopt;  // a feed asked for is always answered
     previous = now;
     return now;
+}
+
+void BedStatusPoller::StartFeed() {
+    ScannerController& bed = *driver.GetController(0);
+    // A sheet left at the stacking position goes first, so the one that arrives there is this one.
+    if (previous.status[0] != 0xFF && SheetToStack(previous.status)) driver.StackSheet(MainStacker);
+    const bool folded = options && options->folded.load();
+    const bool prePick = options && options->prePick.load();
+    if (HasThicknessSensor(model)) {
+        bed.SendCommand(folded ? CommandFolded : CommandNotFolded, false);
+        bed.WaitEndOfOperation(FoldedEndWaitMs);
+    }
+    driver.SetReady(true);
+    bed.SendCommand(prePick ? CommandFeedPrePick : CommandFeed, false);
+    feedStart = std::chrono::steady_clock::now();
+    feeding = true;
+}
+
+void BedStatusPoller::WatchFeed(const BedStatus& now) {
+    const auto over = [this] { feeding = false; };
+    if (SheetToStack(now) && !SheetInPath(now)) {
+        over();
+        if (options && options->print.load()) {
+            const std::string line = FeedTestLine();
+            driver.Print(line.data(), static_cast<int>(line.size()), 0);
+        }
+        driver.StackSheet(MainStacker);
+        return;
+    }
+    if ((now[0] & FeedStoppedBits) != 0 ||
+        std::chrono::steady_clock::now() - feedStart >= std::chrono::milliseconds(FeedEndWaitMs))
+        over();
 }
 
 const char* BedStatusBitName(int byte, int bit) {

@@ -89,16 +89,39 @@ private:
 using BedStatus = std::array<uint8_t, 10>;
 std::string BedStatusText(const BedStatus& s);  // ten "%02X" separated by spaces
 
-// One bed status cycle with the model's status operation; the bytes when they changed.
+// What the bed status display shows: the ten bytes, and whether a feed it started is under way.
+struct BedStatusReport {
+    BedStatus status{};
+    bool feeding = false;
+    bool operator==(const BedStatusReport&) const = default;
+};
+
+// One bed status cycle with the model's status operation; the report when it changed.
+//
+// The display can feed a sheet while it watches (Feed): the feed command goes out at the top of a
+// cycle and the poll goes on while the sheet moves. Each status report is an operation of its
+// own on the bed's link and takes the place of the feed's end signal there, so the feed's end is
+// read from the status: the sheet waits at the stacking position with the path clear (it is then
+// printed on when asked and stacked in the main stacker, as the Bed Helper's feed does), or byte
+// 0 tells not ready, hopper empty or jam (the sheet stays where it is), or FeedEndWaitMs passed.
 class BedStatusPoller {
 public:
-    BedStatusPoller(OMRScanner& driver, Model model) : driver(driver), model(model) { previous.fill(0xFF); }
-    std::optional<BedStatus> Cycle();
+    BedStatusPoller(OMRScanner& driver, Model model, const FeedOptions* options = nullptr)
+        : driver(driver), model(model), options(options) {
+        previous.status.fill(0xFF);
+    }
+    std::optional<BedStatusReport> Cycle(bool feed = false);
 
 private:
+    void StartFeed();
+    void WatchFeed(const BedStatus& now);
+
     OMRScanner& driver;
     Model model;
-    BedStatus previous;
+    const FeedOptions* options;
+    BedStatusReport previous;
+    bool feeding = false;
+    std::chrono::steady_clock::time_point feedStart{};
 };
 
 // Names of the bed status bits the scanner defines (empty where a bit has no meaning of its own).

@@ -138,12 +138,17 @@ int RunVetra(int argc, char** argv, const VetraSeams& seams) {
             if (mode.Unattended()) {
                 // No desktop: the demo runs by itself, says where its files are, and ends.
                 QTimer::singleShot(0, &window, [&, folder = mode.unattendedFolder] {
-                    if (!demo) {
-                        std::fprintf(stderr, "The unattended demo needs the simulated scanner (CORVAN_SIMULATOR=1).\n");
+                    if (!demo && !replay) {
+                        std::fprintf(stderr,
+                                     "The unattended demo needs the simulated scanner (CORVAN_SIMULATOR=1) or a "
+                                     "recorded one (CORVAN_REPLAY=SESSION-FOLDER).\n");
                         QApplication::exit(1);
                         return;
                     }
-                    const UnattendedDemoOutcome outcome = RunUnattendedDemo(window, context, *demo, folder);
+                    UnattendedDemoScanner scanner;
+                    scanner.simulator = demo.get();
+                    if (seams.unattendedScanner) seams.unattendedScanner(scanner);
+                    const UnattendedDemoOutcome outcome = RunUnattendedDemo(window, context, scanner, folder);
                     for (const std::string& line : UnattendedDemoSummary(outcome)) std::printf("%s\n", line.c_str());
                     std::fflush(stdout);
                     QApplication::exit(outcome.ok ? 0 : 1);

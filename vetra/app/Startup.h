@@ -4,14 +4,21 @@
 
 #include <QRect>
 
+#include <functional>
+
 #include "connection/ProgramStart.h"
 #include "vetra/core/Configuration.h"
 
 class MainWindow;
 
+struct UnattendedDemoScanner;
+
 // What tests put in place of the real things (the same seams as the service program's). Vetra's
 // procedures wait on the scanner, not on fixed pauses, so the pause seam is not read here.
-using VetraSeams = ProgramSeams<MainWindow>;
+struct VetraSeams : ProgramSeams<MainWindow> {
+    // Changes the unattended demo's scanner before it runs (a short deck with a jam, to record).
+    std::function<void(UnattendedDemoScanner&)> unattendedScanner;
+};
 
 // The main window's first rectangle from the configuration and the screen work area.
 QRect InitialMainWindowRect(const Configuration& configuration, const QRect& workArea);

@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "vetra/demo/VerificationDemoDeck.h"
 #include "simulator/common/DemoDeckBuilder.h"
@@ -33,10 +36,22 @@ std::vector<SimulatedSheet> DemoSimulator::DemoDeck(const ConfigurationRecord& c
 
 DemoSimulator::DemoSimulator(Configuration& configuration) : configuration(configuration) {}
 
-uint8_t DemoSimulator::RS232ReaderBits(int model, int optionalReader) {
-    const bool series8 = ModelEntryOf(model).status == StatusFamily::Series8;
-    if (optionalReader == 1) return series8 ? 0x01 : 0x02;
-    if (optionalReader == 2 && ModelEntryOf(model).capabilities.opticalCharacterReader) return 0x04;
+namespace {
+
+// The bar code reader kinds by the reader option reported, with their menu texts.
+constexpr struct {
+    int kind;
+    const char* name;
+    const char* menuText;
+} BarCodeReaderKinds[] = {{1, "BCR-I", "BCR-I (&1)"}, {2, "BCR-II", "BCR-II (&2)"}, {4, "BCR-III", "BCR-III (&3)"}};
+
+}  // namespace
+
+int DemoSimulator::CarriedBarCodeReaderKind() const {
+    const Model m = static_cast<Model>(configuration.ModelIndex());
+    if (SimulatorAttachment::CarriesBarCodeReader(m, barCodeReaderKind)) return barCodeReaderKind;
+    for (const auto& k : BarCodeReaderKinds)
+        if (SimulatorAttachment::CarriesBarCodeReader(m, k.kind)) return k.kind;
     return 0;
 }
 
@@ -53,15 +68,10 @@ bool DemoSimulator::Attach() {
     Detach();
     const int model = configuration.ModelIndex();
     const ModelSettings& m = configuration.CurrentModelSettings();
+    // The configured optional reader is fitted, so the reader procedures can be tried.
     SimulatedReaders readers;
-    if (IsUSBModel(model)) {
-        readers.usb = m.optionalReader != 1 ? USBSimReader::None
-                      : usbReaderKind == 2  ? USBSimReader::KindA
-                      : usbReaderKind == 4  ? USBSimReader::KindAWithDtr
-                                            : USBSimReader::KindB;
-    } else {
-        readers.rs232Bits = RS232ReaderBits(model, m.optionalReader);
-    }
+    readers.barCode = m.optionalReader == 1 ? CarriedBarCodeReaderKind() : 0;
+    readers.opticalCharacter = m.optionalReader == 2;
     if (!attachment.Attach(static_cast<Model>(model), m.port, readers)) return false;
     description = std::string("Simulated ") + ModelEntryOf(model).text + " on " + PortTable::PortName(m.port);
     Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
@@ -89,10 +99,16 @@ bool DemoSimulator::LoadDeck(const std::string& name) {
     return true;
 }
 
-void DemoSimulator::Refill(int sheets) {
+void DemoSimulator::Refill(int sheets, const std::vector<int>& jammed) {
     if (!Scanner()) return;
+    const auto jam = [&jammed](std::vector<SimulatedSheet> deck) {
+        for (const int number : jammed)
+            if (number >= 1 && static_cast<size_t>(number) <= deck.size())
+                deck[static_cast<size_t>(number - 1)].fault = SheetFault::Jam;
+        return deck;
+    };
     if (const NamedDeck* chosen = DeckCatalogue::Find(deckName)) {
-        Scanner()->Deck().Set(chosen->build(CurrentDeckSetting()));
+        Scanner()->Deck().Set(jam(chosen->build(CurrentDeckSetting())));
         hopperDeck = deckName;
         return;
     }
@@ -104,7 +120,7 @@ void DemoSimulator::Refill(int sheets) {
                                 static_cast<uint32_t>(sheets), setting.thickness);
     hopperDeck = deck.empty() ? "" : DefaultDemoDeckName;
     if (deck.empty()) deck = AnswerSheetDeck(setting, sheets);
-    Scanner()->Deck().Set(std::move(deck));
+    Scanner()->Deck().Set(jam(std::move(deck)));
 }
 
 void DemoSimulator::SetPaced(bool on) {
@@ -203,22 +219,40 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     clears->setCheckable(true);
     clears->setChecked(clearsFaults);
     QObject::connect(clears, &QAction::toggled, owner, [this](bool on) { clearsFaults = on; });
-    // The USB scanners' bar code reader kind; a change fits the new reader at once.
-    QMenu* readers = menu->addMenu("USB &Bar Code Reader");
-    readers->setObjectName("usbreader");
-    for (const auto& [kind, text] :
-         {std::pair{1, "BCR-I (&1)"}, std::pair{2, "BCR-II (&2)"}, std::pair{4, "BCR-III (&3)"}}) {
-        QAction* choice = readers->addAction(text);
+    // The bar code reader's kind; a change fits the new reader at once. A kind the configured
+    // model's protocol cannot report is greyed, and the line below the kinds says which it can.
+    QMenu* readers = menu->addMenu("&Bar Code Reader");
+    readers->setObjectName("barcodereader");
+    for (const auto& k : BarCodeReaderKinds) {
+        QAction* choice = readers->addAction(k.menuText);
         choice->setCheckable(true);
-        const int chosen = kind;
+        const int chosen = k.kind;
         QObject::connect(choice, &QAction::triggered, owner, [this, chosen] {
-            usbReaderKind = chosen;
-            if (IsUSBModel(configuration.ModelIndex())) Attach();
+            barCodeReaderKind = chosen;
+            Attach();
         });
     }
-    QObject::connect(readers, &QMenu::aboutToShow, owner, [this, readers] {
-        const int kinds[] = {1, 2, 4};
-        for (int i = 0; i < 3; ++i) readers->actions()[i]->setChecked(kinds[i] == usbReaderKind);
+    readers->addSeparator();
+    QAction* carriedLine = readers->addAction("");
+    carriedLine->setEnabled(false);
+    QObject::connect(readers, &QMenu::aboutToShow, owner, [this, readers, carriedLine] {
+        const Model model = static_cast<Model>(configuration.ModelIndex());
+        std::vector<std::string> carried;
+        const QList<QAction*> choices = readers->actions();
+        for (size_t i = 0; i < std::size(BarCodeReaderKinds); ++i) {
+            const bool carries = SimulatorAttachment::CarriesBarCodeReader(model, BarCodeReaderKinds[i].kind);
+            QAction* choice = choices[static_cast<qsizetype>(i)];
+            choice->setEnabled(carries);
+            choice->setChecked(BarCodeReaderKinds[i].kind == CarriedBarCodeReaderKind());
+            if (carries) carried.push_back(BarCodeReaderKinds[i].name);
+        }
+        std::string kinds;
+        for (size_t i = 0; i < carried.size(); ++i)
+            kinds += (i == 0 ? "" : i + 1 == carried.size() ? " or " : ", ") + carried[i];
+        const std::string where = IsUSBModel(model) ? " (on COM1)" : " (reported in its status)";
+        carriedLine->setText(QString::fromStdString(carried.empty() ? std::string("No simulated scanner for this model")
+                                                                    : std::string(ModelEntryOf(model).text) +
+                                                                          " carries a " + kinds + where));
     });
     menu->addSeparator();
     // Each procedure's decks, as registered in the deck catalogue.

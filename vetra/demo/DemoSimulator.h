@@ -47,7 +47,8 @@ public:
     // Refills the input hopper with the loaded deck (the read verification demo deck until one is
     // chosen from "Load Deck").
     // (`sheets` of the read verification deck; a deck of the catalogue has its own size).
-    void Refill(int sheets = HopperSheets);
+    // `jammed`: sheets (from 1) the scanner jams on.
+    void Refill(int sheets = HopperSheets, const std::vector<int>& jammed = {});
     static constexpr int HopperSheets = 50;
     // The demo scanner takes a quarter second over each sheet it feeds (at most four a second);
     // unpaced it feeds as fast as it is asked.
@@ -74,14 +75,13 @@ public:
     bool manufacturingMode = false;
     bool clearsFaults = false;
     int clearDelayMs = 1500;
-    // The bar code reader beside a simulated USB scanner, by the reader option it reports
-    // (1, 2 or 4); the "&Simulator" menu switches it.
-    int usbReaderKind = 1;
-
-    // Full status byte 2 of a simulated RS-232 scanner: the configured optional reader is fitted,
-    // of the kind the model reports (series-8: the two-channel reader; the others: the reader
-    // with positions).
-    static uint8_t RS232ReaderBits(int model, int optionalReader);
+    // The bar code reader kind chosen for the simulated scanner, by the reader option it reports
+    // (1 BCR-I, 2 BCR-II, 4 BCR-III); the "&Simulator" menu's "&Bar Code Reader" switches it.
+    int barCodeReaderKind = 1;
+    // The kind the configured model's scanner carries: the chosen one where the model's protocol
+    // can report it, else the first it can (an RS-232 scanner never reports the BCR-III; only
+    // the series-8 ones report the BCR-I). It is fitted when "Bar Code" is the optional reader.
+    int CarriedBarCodeReaderKind() const;
 
     void AddMenu(QMenuBar* bar, QWidget* owner) override;
     // The "Simulator" window, once shown (null before).

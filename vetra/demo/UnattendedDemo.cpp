@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -27,11 +30,34 @@ namespace {
 
 const char* const ReportName = "Read Verification Report.txt";
 
+// The "Scanning Error" window tells of the empty hopper (the end of the deck) among its lines.
+bool TellsOfEmptyHopper(QDialog& d) {
+    if (const auto* list = d.findChild<QListWidget*>("list"))
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().contains("hopper is empty", Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 // Reads a few sheets into a report, showing the errors and the sheet image once.
 class DemoOperator : public UnattendedOperator {
 public:
-    DemoOperator(const UnattendedDemoOutcome& outcome, QString reportPath)
-        : UnattendedOperator(QString::fromStdString(outcome.screenshotFolder)), reportPath(std::move(reportPath)) {}
+    DemoOperator(const UnattendedDemoOutcome& outcome, QString reportPath, DemoSimulator* simulator)
+        : UnattendedOperator(QString::fromStdString(outcome.screenshotFolder)),
+          reportPath(std::move(reportPath)),
+          simulator(simulator) {}
+
+    // The demo operator takes this long to clear a jam, and the scanner as long to come ready.
+    static constexpr int ClearJamMs = 150;
+    // A fault nobody clears (a scanner that stays off line) ends the run after this long.
+    static constexpr int GiveUpMs = 10000;
+
+    // An error box (a scanner that stopped answering) is answered, and fails the demo.
+    Button Message(const MessageRequest& request) override {
+        if ((request.style & MessageKind::IconMask) == MessageKind::IconError)
+            errors.push_back((request.caption + ": " + request.text).toStdString());
+        return UnattendedOperator::Message(request);
+    }
+    const std::vector<std::string>& Errors() const { return errors; }
 
 protected:
     void Drive(QDialog& d, const QString& name, int seen) override {
@@ -66,9 +92,19 @@ protected:
             if (seen == 1) Shot(d, "sheet-image-errors.png");
             d.accept();
         } else if (name == "SCANNINGERROR") {
-            // The hopper has run empty after the last sheet: the run ends here.
-            if (seen == 1) Shot(d, "scanning-error-hopper-empty.png");
-            Click(d, "abort");
+            if (TellsOfEmptyHopper(d)) {
+                // The hopper has run empty after the last sheet: the run ends here.
+                if (++emptyHoppers == 1) Shot(d, "scanning-error-hopper-empty.png");
+                Click(d, "abort");
+                return;
+            }
+            // Another fault (a jam): the operator clears it and readies the scanner; the window's
+            // watcher then sees it ready and retries by itself. On a replayed scanner the
+            // recording comes ready again when it did then.
+            if (++faults == 1) Shot(d, "scanning-error-jam.png");
+            if (simulator)
+                QTimer::singleShot(ClearJamMs, &d, [sim = simulator] { sim->NotReadyForAWhile(ClearJamMs); });
+            QTimer::singleShot(GiveUpMs, &d, [&d] { Click(d, "abort"); });
         } else if (name == "ABOUT") {
             Shot(d, "about.png");
             d.accept();
@@ -80,13 +116,28 @@ protected:
 
 private:
     QString reportPath;
+    DemoSimulator* simulator;
+    std::vector<std::string> errors;
+    int emptyHoppers = 0;
+    int faults = 0;
 };
+
+// "  Sheets scanned:      N" of the report.
+unsigned SheetsScanned(const std::string& reportPath) {
+    std::ifstream in(reportPath, std::ios::binary);
+    const std::string label = "  Sheets scanned:";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(label, 0) == 0)
+            return static_cast<unsigned>(std::strtoul(line.c_str() + label.size(), nullptr, 10));
+    return 0;
+}
 
 }  // namespace
 
-UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& context, DemoSimulator& demo,
-                                        const std::string& folder) {
+UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& context,
+                                        const UnattendedDemoScanner& scanner, const std::string& folder) {
     UnattendedDemoOutcome outcome;
+    outcome.replayed = !scanner.simulator;
     const std::filesystem::path dir(folder);
     outcome.reportPath = (dir / ReportName).string();
     outcome.screenshotFolder = (dir / "screenshots").string();
@@ -94,7 +145,7 @@ UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& co
     std::error_code ignored;
     std::filesystem::remove(outcome.reportPath, ignored);
 
-    DemoOperator op(outcome, QString::fromStdString(outcome.reportPath));
+    DemoOperator op(outcome, QString::fromStdString(outcome.reportPath), scanner.simulator);
     OperatorInteraction* previous = SetOperator(&op);
 
     // As at a start: a first start reports the missing configuration file and opens "Configure".
@@ -103,9 +154,11 @@ UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& co
     window.UpdateTitle();
 
     // Unpaced, and enough sheets for the statistics file; the run ends when the hopper is empty.
-    demo.SetPaced(false);
-    demo.refillDelayMs = 0;
-    demo.Refill(UnattendedDemoSheets);
+    if (DemoSimulator* demo = scanner.simulator) {
+        demo->SetPaced(false);
+        demo->refillDelayMs = 0;
+        demo->Refill(scanner.sheets, scanner.jammedSheets);
+    }
 
     op.Shot(window, "main-window.png");
     window.RunCommand(Command::About);
@@ -117,9 +170,14 @@ UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& co
 
     const std::string templatePath = context.Kept<ReadVerificationSettings>().templatePath;
     outcome.statisticsPath = templatePath.empty() ? std::string() : StatisticsPath(templatePath);
-    if (!std::filesystem::exists(outcome.reportPath))
+    outcome.sheetsScanned = SheetsScanned(outcome.reportPath);
+    // The statistics file comes at the hundredth sheet; a recorded session may hold fewer.
+    const bool statisticsDue = outcome.sheetsScanned >= 100 || (scanner.simulator && scanner.sheets >= 100);
+    if (!op.Errors().empty())
+        outcome.failure = "an error came up (" + op.Errors().front() + ")";
+    else if (!std::filesystem::exists(outcome.reportPath))
         outcome.failure = "no report was written";
-    else if (outcome.statisticsPath.empty() || !std::filesystem::exists(outcome.statisticsPath))
+    else if (statisticsDue && (outcome.statisticsPath.empty() || !std::filesystem::exists(outcome.statisticsPath)))
         outcome.failure = "no statistics file was written";
     outcome.ok = outcome.failure.empty();
     return outcome;
@@ -127,11 +185,12 @@ UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& co
 
 std::vector<std::string> UnattendedDemoSummary(const UnattendedDemoOutcome& outcome) {
     std::vector<std::string> lines;
-    lines.push_back("Unattended demo: read verification of " + std::to_string(UnattendedDemoSheets) +
-                    " sheets on the simulated scanner.");
+    lines.push_back("Unattended demo: read verification of " + std::to_string(outcome.sheetsScanned) +
+                    " sheets on the " + (outcome.replayed ? "replayed" : "simulated") + " scanner.");
     lines.push_back("Report:      " + outcome.reportPath);
-    lines.push_back("Statistics:  " +
-                    (outcome.statisticsPath.empty() ? std::string("(none)") : outcome.statisticsPath));
+    // The statistics file is written from the hundredth sheet on.
+    const bool statistics = !outcome.statisticsPath.empty() && std::filesystem::exists(outcome.statisticsPath);
+    lines.push_back("Statistics:  " + (statistics ? outcome.statisticsPath : std::string("(none)")));
     lines.push_back("Screenshots: " + outcome.screenshotFolder + " (" + std::to_string(outcome.screenshots.size()) +
                     " pictures)");
     if (!outcome.ok) lines.push_back("The demo did not finish: " + outcome.failure + ".");

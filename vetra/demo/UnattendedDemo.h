@@ -13,6 +13,8 @@ class MainWindow;
 
 struct UnattendedDemoOutcome {
     bool ok = false;
+    bool replayed = false;  // read from a replayed scanner
+    unsigned sheetsScanned = 0;
     std::string reportPath;
     std::string statisticsPath;
     std::string screenshotFolder;
@@ -25,10 +27,19 @@ struct UnattendedDemoOutcome {
 // written at the hundredth sheet.
 inline constexpr int UnattendedDemoSheets = 100;
 
+// The scanner the demo reads from: the built-in simulated one, loaded here, or a recorded session
+// replayed in its place (CORVAN_REPLAY), whose sheets and faults are the ones it recorded. The
+// procedures cannot tell them apart; only the demo's own operator acts on the simulated one.
+struct UnattendedDemoScanner {
+    DemoSimulator* simulator = nullptr;  // null: a replayed scanner
+    int sheets = UnattendedDemoSheets;   // put into the simulated scanner's hopper
+    std::vector<int> jammedSheets;       // sheets (from 1) it jams on; the demo operator clears each jam
+};
+
 // Runs the demo in the window's program; the folder receives "Read Verification Report.txt"
 // and "screenshots/". Installs its own operator for the time it runs.
-UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& context, DemoSimulator& demo,
-                                        const std::string& folder);
+UnattendedDemoOutcome RunUnattendedDemo(MainWindow& window, ProcedureContext& context,
+                                        const UnattendedDemoScanner& scanner, const std::string& folder);
 
 // What the program prints when the demo has run, one line each.
 std::vector<std::string> UnattendedDemoSummary(const UnattendedDemoOutcome& outcome);

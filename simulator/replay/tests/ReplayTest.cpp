@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "markhub/OMRFactory.h"
 #include "simulator/replay/ReplayAttachment.h"
 #include "simulator/replay/SessionRecording.h"
+#include "simulator/replay/tests/SessionCase.h"
 #include "simulator/replay/tests/SessionScript.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "simulator/usb/USBSimulator.h"
@@ -27,132 +29,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using session_script::Words;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (!l.empty()) lines.push_back(l);
-    return lines;
-}
-
-struct Case {
-    Model model = ModelCorvan2;
-    bool usb = false;
-    bool nZeb = true;
-    int port = 0;
-    std::vector<std::string> steps;
-};
-
-Case ReadCase(const fs::path& folder) {
-    static const std::map<std::string, Model> models = {
-        {"Corvan2", ModelCorvan2},           {"Corvan3", ModelCorvan3},         {"Corvan4", ModelCorvan4},
-        {"Corvan6", ModelCorvan6},           {"Corvan8", ModelCorvan8},         {"CorvanLucen2", ModelCorvanLucen2},
-        {"CorvanLucen4", ModelCorvanLucen4}, {"PellamScore", ModelPellamScore}, {"Corvan15USB", ModelCorvan15USB},
-        {"Corvan21USB", ModelCorvan21USB}};
-    Case c;
-    for (const std::string& line : Lines(ReadText(folder / "case.txt"))) {
-        std::vector<std::string> w = Words(line);
-        if (w.size() < 2) continue;
-        if (w[0] == "model") {
-            c.model = models.at(w[1]);
-            c.usb = w[1].find("USB") != std::string::npos;
-        } else if (w[0] == "board") {
-            c.nZeb = w[1] == "nzeb";
-        } else if (w[0] == "port") {
-            c.port = std::atoi(w[1].c_str()) - 1;
-        } else if (w[0] == "steps") {
-            c.steps.assign(w.begin() + 1, w.end());
-        }
-    }
-    return c;
-}
-
-class Scratch {
-public:
-    Scratch() {
-        path = fs::temp_directory_path() / ("corvan-replay-" + std::to_string(getpid()) + "-" + std::to_string(++n));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Scratch() { fs::remove_all(path); }
-    fs::path path;
-    static inline int n = 0;
-};
-
-SheetFault FaultNamed(const std::string& name) {
-    static const std::map<std::string, SheetFault> faults = {
-        {"Jam", SheetFault::Jam}, {"DataLost", SheetFault::DataLost}, {"Thickness", SheetFault::Thickness}};
-    return faults.at(name);
-}
-
-// Runs the case against the simulator with the trace on; the session's files go into `into`.
-std::vector<std::string> Record(const Case& c, const fs::path& into) {
-    Scratch trace;
-    setenv("CORVAN_SERIAL_TRACE", trace.path.c_str(), 1);
-    std::unique_ptr<SimulatedScanner> sim;
-    std::vector<int> ports;
-    if (c.usb) {
-        const std::string names[4] = {"rec-bed", "rec-top", "rec-bottom", "rec-printer"};
-        USBSimulatorOptions options;
-        options.nZeb = c.nZeb;
-        sim = CreateUSBSimulator(c.model, names, "", options);
-        for (int i = 0; i < 4; ++i) PortTable::SetOverride(c.port + i, "virtual:" + names[i]);
-    } else {
-        sim = CreateRS232Simulator(c.model, "rec-line");
-        PortTable::SetOverride(c.port, "virtual:rec-line");
-        for (int i = 1; i <= 3; ++i) sim->Deck().Add(MakeDemoSheet(i, 40, 40, false));
-    }
-    std::vector<std::string> outcome;
-    {
-        OMRFactory factory;
-        OMRScanner* driver = factory.Create(c.model);
-        EXPECT_NE(driver, nullptr) << factory.LastFailureText();
-        if (driver)
-            outcome = session_script::Run(*driver, c.usb, c.port, c.steps, [&](const std::string& step) {
-                if (step.rfind("fault:", 0) == 0) sim->Deck().FaultNext(FaultNamed(step.substr(6)));
-            });
-    }
-    sim.reset();
-    for (int i = 0; i < 4; ++i) PortTable::SetOverride(c.port + i, "");
-    unsetenv("CORVAN_SERIAL_TRACE");
-    const std::string session = SerialTrace::SessionFolder(trace.path.string());
-    for (const auto& old : fs::directory_iterator(into))
-        if (old.path().extension() == ".trace") fs::remove(old.path());
-    for (const auto& file : fs::directory_iterator(session)) fs::copy_file(file.path(), into / file.path().filename());
-    return outcome;
-}
-
-struct Replayed {
-    std::vector<std::string> outcome;
-    bool complete = false;
-    bool diverged = false;
-    std::string summary;
-};
-
-Replayed Replay(const Case& c, const fs::path& session) {
-    Replayed r;
-    ReplayAttachment replay(session.string(), false);
-    EXPECT_FALSE(replay.Failed()) << replay.Error();
-    {
-        OMRFactory factory;
-        OMRScanner* driver = factory.Create(c.model);
-        EXPECT_NE(driver, nullptr) << factory.LastFailureText();
-        if (driver) r.outcome = session_script::Run(*driver, c.usb, c.port, c.steps, [](const std::string&) {});
-    }
-    r.complete = replay.WaitComplete(std::chrono::seconds(5));
-    r.diverged = replay.Diverged();
-    r.summary = replay.Summary();
-    return r;
-}
+using namespace session_case;
 
 std::vector<fs::path> SessionFolders() {
     std::vector<fs::path> folders;
@@ -303,6 +180,182 @@ TEST(ReplayOnAPseudoTerminal, TheDriverGetsTheRecordedOutcomeThroughTheTty) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "no divergence";
     EXPECT_FALSE(fs::exists(copy.path / DivergenceReport::FileName));
+}
+
+// A session of one port written from steps: "A" the host sent A and nothing answered, "s0>ok"
+// the host sent s0 and the scanner answered ok.
+std::string SessionText(const std::vector<std::string>& steps) {
+    std::string text = "# Corvan serial session 1\n# port COM2\n";
+    int us = 100000;
+    const auto record = [&](const std::string& rest) {
+        char stamp[64];
+        snprintf(stamp, sizeof stamp, "2027-01-02 10:51:27.%06d COM2 ", us);
+        us += 10;
+        text += stamp + rest + "\n";
+    };
+    const auto data = [](char kind, const std::string& bytes) {
+        char head[32];
+        snprintf(head, sizeof head, "%c %5zu  0000 ", kind, bytes.size());
+        std::string line = head;
+        for (const char c : bytes) {
+            char hex[4];
+            snprintf(hex, sizeof hex, " %02X", static_cast<uint8_t>(c));
+            line += hex;
+        }
+        return line + "  |" + bytes + "|";
+    };
+    record("*  open virtual:poll-line 115200 8N1 link 0");
+    for (const std::string& step : steps) {
+        const size_t answer = step.find('>');
+        record(data('>', step.substr(0, answer)));
+        if (answer != std::string::npos) record(data('<', step.substr(answer + 1)));
+    }
+    record("*  close");
+    return text;
+}
+
+// Polls: a request the recording asks twice in a row and that is answered the same each time may
+// be asked fewer times (at least once) or more, each extra one answered as recorded; anything
+// else still diverges at its first byte.
+TEST(ReplayPolls, AHostMayPollMoreOrFewerTimesThanRecordedAndNothingElse) {
+    const std::vector<std::string> base = {"A", "s0>ok", "s0>ok", "s0>ok", "Z"};
+    const struct {
+        const char* name;
+        std::vector<std::string> recorded, host;
+        const char* diverges;  // the report's recorded and sent bytes, or "" for none
+    } cases[] = {
+        {"as recorded", base, base, ""},
+        {"fewer", base, {"A", "s0>ok", "Z"}, ""},
+        {"more", base, {"A", "s0>ok", "s0>ok", "s0>ok", "s0>ok", "s0>ok", "s0>ok", "Z"}, ""},
+        {"none at all", base, {"A", "Z"}, "  recorded: 73 30\n  sent:     5A\n"},
+        {"another request", base, {"A", "s0>ok", "s1>", "Z"}, "  recorded: 30\n  sent:     31"},
+        {"a command after the polls is checked", base, {"A", "s0>ok", "Y"}, "  recorded: 73 30\n  sent:     59\n"},
+        // The answer changes: the recorded order first, then more of the last answer.
+        {"more of the later answer",
+         {"s0>no", "s0>no", "s0>ok", "Z"},
+         {"s0>no", "s0>no", "s0>ok", "s0>ok", "s0>ok", "Z"},
+         ""},
+        // A poll asked once at one place (its request repeats elsewhere) may be asked again there.
+        {"a single poll of a known request",
+         {"s0>ok", "s0>ok", "P", "s0>busy", "Q"},
+         {"s0>ok", "P", "s0>busy", "s0>busy", "s0>busy", "Q"},
+         ""},
+        // A request the recording never repeats is no poll: asking it again diverges.
+        {"not a poll", {"q>x", "Z"}, {"q>x", "q>", "Z"}, "  recorded: 5A\n  sent:     71"},
+        {"polls before the end", {"A", "s0>ok", "s0>ok"}, {"A", "s0>ok", "s0>ok", "s0>ok", "s0>ok"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch session;
+        std::ofstream(session.path / "COM2.trace") << SessionText(c.recorded);
+        ::testing::internal::CaptureStderr();
+        ReplayAttachment replay(session.path.string(), false);
+        ASSERT_FALSE(replay.Failed()) << replay.Error();
+        std::vector<std::string> heard, expected;
+        {
+            SerialPort port;
+            port.Open(1, SerialSettings{});
+            for (const std::string& step : c.host) {
+                const size_t answer = step.find('>');
+                const std::string request = step.substr(0, answer);
+                port.Write(request.data(), request.size());
+                if (answer == std::string::npos) continue;
+                expected.push_back(step.substr(answer + 1));
+                if (expected.back().empty()) continue;  // silent from here
+                char buffer[16] = {};
+                size_t got = 0;
+                try {
+                    port.Read(buffer, expected.back().size(), &got, 300);
+                } catch (const OMRScanner::Error&) {
+                }
+                heard.emplace_back(buffer, got);
+            }
+            replay.WaitComplete(std::chrono::milliseconds(500));
+            port.Close();
+        }
+        const bool diverged = replay.Diverged();
+        const std::string summary = replay.Summary();
+        replay.Detach();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        expected.erase(std::remove(expected.begin(), expected.end(), ""), expected.end());
+        EXPECT_EQ(heard, expected) << summary;
+        EXPECT_EQ(diverged, *c.diverges != 0) << summary << err;
+        if (*c.diverges) {
+            EXPECT_NE(err.find(c.diverges), std::string::npos) << err;
+        }
+    }
+}
+
+// A host that opens the port once and stops the line at the first wait for a due time.
+class StopAtDueLine final : public ReplayLine {
+public:
+    size_t TakeHostBytes(uint8_t*, size_t, uint32_t& breaksBefore) override {
+        breaksBefore = 0;
+        return 0;
+    }
+    bool HostBreakHeld() override { return false; }
+    std::optional<uint32_t> HostConfigures() override { return configures; }
+    std::optional<uint32_t> HostPurges() override { return 0; }
+    std::string HostSettingsText() override { return "9600 8N1"; }
+    void Send(const uint8_t*, size_t count) override { sent += count; }
+    void SendLineErrors(uint8_t) override {}
+    void SetDsr(bool, bool) override {}
+    bool WaitHost(std::optional<Clock::time_point> deadline) override {
+        if (deadline) {
+            due = *deadline;
+            return false;
+        }
+        if (configures > 0) return false;
+        ++configures;
+        return true;
+    }
+    void Stop() override {}
+
+    uint32_t configures = 0;
+    size_t sent = 0;
+    std::optional<Clock::time_point> due;
+};
+
+// A paced replay takes the file's times as they stand: a reply stamped years after the open
+// (a clock step, a damaged stamp) waits a bounded time instead of overflowing the clock, and one
+// stamped before it is due at once.
+TEST(PacedReplay, RecordedGapsAreBoundedAndNeverNegative) {
+    using std::chrono::minutes;
+    const struct {
+        const char* name;
+        const char* openStamp;
+        const char* replyStamp;
+        bool sentAtOnce;
+        minutes least, most;  // how long after the open the reply is due
+    } cases[] = {
+        {"years later", "0001-01-02 10:51:27.120121", "9999-12-31 23:59:59.000000", false, minutes(23 * 60),
+         minutes(24 * 60)},
+        {"an hour later", "2027-01-02 10:51:27.120121", "2027-01-02 11:51:27.120121", false, minutes(59), minutes(61)},
+        {"a year before", "2027-01-02 10:51:27.120121", "2026-01-02 10:51:27.120121", true, minutes(0), minutes(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("# Corvan serial session 1\n# port COM2\n") + c.openStamp +
+                                 " COM2 *  open /dev/ttyS1 9600 8N1 link 0\n" + c.replyStamp +
+                                 " COM2 <     1  0000  41  |A|\n";
+        std::string error;
+        const std::optional<PortRecording> recording = ParsePortRecording(text, "COM2.trace", error);
+        ASSERT_TRUE(recording) << error;
+        StopAtDueLine line;
+        DivergenceReport report("");
+        ReplayPort port(*recording, line, report, true);
+        const auto start = std::chrono::steady_clock::now();
+        port.Run();
+        const auto end = std::chrono::steady_clock::now();
+        EXPECT_FALSE(port.Diverged());
+        EXPECT_EQ(line.sent, c.sentAtOnce ? 1u : 0u);
+        EXPECT_EQ(port.Complete(), c.sentAtOnce);
+        EXPECT_EQ(line.due.has_value(), !c.sentAtOnce);
+        if (line.due) {
+            EXPECT_GE(*line.due, start + c.least);
+            EXPECT_LE(*line.due, end + c.most);
+        }
+    }
 }
 
 TEST(SessionRecordingFormat, DamagedFilesAreRefusedWithTheirLine) {

@@ -331,3 +331,107 @@ TEST(USBSimulatorFiber, HostLinesArePatchedBothWaysWithBreaksAndACableFaultSpoil
     rig.port[USBSimulator::Bed].Write(four.data(), four.size());
     EXPECT_EQ(rig.Read(USBSimulator::TopHead, 4), four);
 }
+
+// ---- A sheet on its way through the bed ----
+namespace {
+
+// One status report on the N-ZEB board, read while anything else may also be under way: end
+// bytes of an earlier operation before the acknowledgement are counted, not taken as status.
+struct StatusRead {
+    Bytes status;
+    int earlierEnds = 0;
+};
+StatusRead ReadStatus(Rig& rig) {
+    StatusRead r;
+    const uint8_t framed[2] = {0x1E, 0x12};
+    rig.port[0].Write(framed, 2);
+    for (;;) {
+        const uint8_t b = rig.port[0].ReadByte(500);
+        if (b == 0xC6) break;
+        EXPECT_EQ(b, 0xCD) << "only an earlier end byte comes before the acknowledgement";
+        if (b != 0xCD) return r;
+        ++r.earlierEnds;
+    }
+    r.status = rig.Read(0, 10);
+    for (uint8_t b = rig.port[0].ReadByte(500); b != 0xCD; b = rig.port[0].ReadByte(500)) {
+        ADD_FAILURE() << "the status report ends with its end byte";
+        return r;
+    }
+    return r;
+}
+
+// Which sensors the status shows: E entry (byte 4 bit 4), H heads (5), X exit (6), S a sheet
+// waiting at the stacking position (byte 7 bit 0).
+std::string Sensors(const Bytes& s) {
+    std::string out;
+    if (s.size() < 10) return "?";
+    if (s[4] & 0x10) out += 'E';
+    if (s[5] & 0x10) out += 'H';
+    if (s[6] & 0x10) out += 'X';
+    if (s[7] & 0x01) out += 'S';
+    return out.empty() ? "-" : out;
+}
+
+}  // namespace
+
+// While a sheet moves the bed keeps answering: its status shows the sheet cover the entry, reach
+// the heads, pass under them, leave over the exit and wait at the stacking position, where it
+// stays; a register read is answered too, the feed ends once, and the stack command empties the
+// stacking position.
+TEST(USBSimulatorFeed, StatusFollowsTheSheetThroughThePathAndSettles) {
+    Rig rig(true);
+    rig.sim->SetFeedInterval(300);
+    rig.sim->Deck().Add(Sheet(7));
+    rig.sim->Deck().Add(Sheet(7));
+    ASSERT_EQ(rig.Command(0, 0x10), 0xC6);
+    ASSERT_EQ(rig.Read(0, 1), Bytes{0xCD});
+    ASSERT_EQ(rig.Command(0, 0x13), 0xC6);
+    std::vector<std::string> seen;
+    int ends = 0;
+    bool registerRead = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        const StatusRead r = ReadStatus(rig);
+        ASSERT_EQ(r.status.size(), 10u);
+        ends += r.earlierEnds;
+        const std::string now = Sensors(r.status);
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+        if (now == "E" && !registerRead) {
+            // The input sensor's reading, shaded by the sheet over it.
+            const uint8_t address[4] = {0x1E, 0x01, 0x00, 136};
+            rig.port[0].Write(address, 4);
+            ASSERT_EQ(rig.Read(0, 2), (Bytes{0xC6, 0xCD}));
+            ASSERT_EQ(rig.Command(0, 0x02), 0xC6);
+            EXPECT_EQ(rig.Read(0, 2), (Bytes{0x80 - 0x58, 0xCD}));
+            registerRead = true;
+        }
+        if (now == "S" && seen.size() > 1 && ends > 0) break;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"-", "E", "EH", "H", "X", "S"}));
+    EXPECT_TRUE(registerRead);
+    EXPECT_EQ(ends, 1) << "the feed's own end, once";
+    // Settled: the sheet waits until it is stacked.
+    EXPECT_EQ(Sensors(ReadStatus(rig).status), "S");
+    ASSERT_EQ(rig.Command(0, 0x17), 0xC6);
+    ASSERT_EQ(rig.Read(0, 1), Bytes{0xCD});
+    const StatusRead after = ReadStatus(rig);
+    EXPECT_EQ(Sensors(after.status), "-");
+    EXPECT_EQ(after.status[9], 5) << "the last sheet's thickness";
+    EXPECT_EQ(rig.sim->Log().stacked, std::vector<int>{1});
+}
+
+// The bed's own commands sent while a sheet moves wait for it: a stack command right after the
+// feed is acknowledged after the feed's end and stacks that sheet.
+TEST(USBSimulatorFeed, ACommandSentDuringTheFeedWaitsForTheSheet) {
+    Rig rig(true);
+    rig.sim->SetFeedInterval(150);
+    rig.sim->Deck().Add(Sheet(7));
+    ASSERT_EQ(rig.Command(0, 0x10), 0xC6);
+    ASSERT_EQ(rig.Read(0, 1), Bytes{0xCD});
+    ASSERT_EQ(rig.Command(0, 0x13), 0xC6);
+    const uint8_t stack[2] = {0x1E, 0x17};
+    rig.port[0].Write(stack, 2);
+    EXPECT_EQ(rig.Read(0, 3), (Bytes{0xCD, 0xC6, 0xCD})) << "feed ends, then the stack command is taken";
+    EXPECT_EQ(rig.sim->Log().stacked, std::vector<int>{1});
+    EXPECT_EQ(Sensors(ReadStatus(rig).status), "-");
+}

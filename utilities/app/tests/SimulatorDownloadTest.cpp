@@ -124,4 +124,94 @@ INSTANTIATE_TEST_SUITE_P(Boards, SimulatedDownload,
                                            Board{"NZebTenBedInBootLoader", "10USB", ModelCorvan10, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A read head that never answers takes no firmware (on the N-ZEB board its probe fails and its
+// image goes out in boot-loader framing; on the earlier board nothing ever waits for it): the
+// download must not end as done. Its status command after the bed's check finds it; a silent
+// head that was sent no file is left alone.
+struct SilentHeadCase {
+    const char* name;
+    Board board;
+    int silent;      // USBSimulator::TopHead or BottomHead
+    bool fileForIt;  // the silent head's path is set
+    int exitCode;
+    const char* error;  // the link's error text in the caption, when the download fails
+};
+
+class SilentHeadDownload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        ::unsetenv("CORVAN_SIMULATOR");
+    }
+    void TearDown() override {
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+    }
+
+    static constexpr int FirstPort = 2;  // "COM3"
+    Scratch dir;
+};
+
+TEST_F(SilentHeadDownload, AHeadThatTookNoFirmwareFailsTheDownloadAfterTheBedsCheck) {
+    const Board nZeb{"NZeb15", "15USB", ModelCorvan15USB, true, -1};
+    const Board earlier{"Earlier21", "21USB", ModelCorvan21USB, false, -1};
+    const SilentHeadCase cases[] = {
+        {"NZebTop", nZeb, USBSimulator::TopHead, true, 1, "Wait for ACK Timeout Error on virtual:util-sim-top"},
+        {"EarlierBottom", earlier, USBSimulator::BottomHead, true, 1,
+         "End Of Operation Timeout on virtual:util-sim-bottom"},
+        {"NZebTopWithoutFile", nZeb, USBSimulator::TopHead, false, 0, ""},
+        {"EarlierTopWithoutFile", earlier, USBSimulator::TopHead, false, 0, ""},
+    };
+    const std::string names[4] = {"util-sim-bed", "util-sim-top", "util-sim-bottom", "util-sim-printer"};
+    const char* files[4] = {"bed", "top", "bottom", "printer"};
+    const char* keys[4] = {"Bed", "TopReadHead", "BottomReadHead", "Printer"};
+    for (const SilentHeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        USBSimulatorOptions options;
+        options.nZeb = c.board.nZeb;
+        auto sim = CreateUSBSimulator(c.board.code, names, "", options);
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "virtual:" + names[i]);
+        sim->SetSilent(c.silent, true);
+        StoreContents store = StoreContents::Valid();
+        store.keys[""]["Model"] = StoreContents::Text(c.board.model);
+        store.keys[""]["SubModel"] = StoreContents::Text("40");
+        for (int i = 0; i < 4; ++i) {
+            const std::string ext = c.board.nZeb ? ".NZEB_HEX" : ".hex";
+            dir.Write(std::string(files[i]) + ext, HexImageText(0x0100, 64, static_cast<uint8_t>(i + 1)));
+            const bool given = i != c.silent || c.fileForIt;
+            store.keys["Files\\Software"][keys[i]] =
+                StoreContents::Text(given ? dir.File(std::string(files[i]) + ".hex") : "");
+        }
+        store.Use(dir);
+
+        std::unique_ptr<OMRScanner> driver;
+        UtilitiesSeams seams;
+        seams.createDriver = [&](Model m) {
+            driver = MakeDriver(m);
+            return driver.get();
+        };
+        std::vector<int> pauses;
+        seams.pause = [&](int ms) { pauses.push_back(ms); };
+        ScriptedOperator op;
+        if (c.exitCode != 0)
+            op.ExpectMessage(
+                  "Error communicating with the scanner.  Make sure that the firmware has been properly "
+                  "downloaded to the scanner.")
+                .Caption(QString::fromStdString(std::string("Download Software - ") + c.error))
+                .Icon(MessageIcon::Error);
+        char program[] = "CorvanUtilities", option[] = "/DownloadSoftware";
+        char* argv[] = {program, option, nullptr};
+        EXPECT_EQ(RunCorvanUtilities(2, argv, seams), c.exitCode) << op.Describe().toStdString();
+        op.Verify();
+        EXPECT_EQ(pauses, std::vector<int>{10000}) << "the bed settles and is checked first, as always";
+        for (int i = 0; i < 4; ++i) {
+            if (i == c.silent) continue;
+            EXPECT_EQ(sim->Memory(i, 0x0100, 64), ImageBytes(64, static_cast<uint8_t>(i + 1))) << i;
+        }
+        EXPECT_FALSE(sim->BootLoaderSession(c.silent).entered) << "the silent head took nothing";
+        driver.reset();
+        sim.reset();
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+    }
+}
+
 }  // namespace

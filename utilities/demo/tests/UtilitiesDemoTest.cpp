@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "drivers/usb/USBScannerDriver.h"
@@ -222,6 +223,86 @@ TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoCalibratesAndDownloadsTheTables)
     }
     for (const char* name : {"Thickness.c", "TopReadHead.g", "TopReadHead.c", "BottomReadHead.g", "BottomReadHead.c"})
         EXPECT_FALSE(ReadAll((demo / "Tables" / name).string()).empty()) << name;
+}
+
+// The package's demo tables, as the build made them: the installed demo downloads them before
+// anyone has calibrated ("Download Calibration Tables", then "Download All"), the dialog's filters
+// list them, and they are byte for byte what the three calibrations on the demo deck write, each
+// reading the deck from its first sheet.
+TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoDownloadsItsOwnTablesWhichACalibrationWrites) {
+    namespace fs = std::filesystem;
+    const char* const names[] = {"Thickness.c", "TopReadHead.g", "TopReadHead.c", "BottomReadHead.g",
+                                 "BottomReadHead.c"};
+    const fs::path tree = fs::path(dir.Path()) / "usr";
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "share/corvan/demo");
+    fs::copy_file(CORVAN_DEMO_SCRIPT, tree / "bin/corvan-demo");
+    {
+        std::ofstream stub(tree / "bin/CorvanUtilities");
+        stub << "#!/bin/sh\nexit 0\n";
+    }
+    fs::permissions(tree / "bin/CorvanUtilities", fs::perms::owner_all);
+    fs::copy(CORVAN_DEMO_FIRMWARE, tree / "share/corvan/demo/Firmware");
+    fs::copy(CORVAN_DEMO_TABLES, tree / "share/corvan/demo/Tables");
+    const fs::path demo = fs::path(dir.Path()) / "demo";
+    QProcess setUp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVAN_DEMO_DIR", QString::fromStdString(demo.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    setUp.setProcessEnvironment(env);
+    setUp.start("/bin/sh", {QString::fromStdString((tree / "bin/corvan-demo").string()), "CorvanUtilities"});
+    ASSERT_TRUE(setUp.waitForFinished(30000));
+    ASSERT_EQ(0, setUp.exitCode()) << setUp.readAllStandardError().toStdString();
+    std::map<std::string, std::string> shipped;
+    for (const char* name : names) {
+        shipped[name] = ReadAll((demo / "Tables" / name).string());
+        EXPECT_FALSE(shipped[name].empty()) << name << " was not laid out";
+    }
+    ::setenv("CORVAN_SETTINGS_STORE", (demo / "settings.reg").c_str(), 1);
+
+    ScriptedOperator op;
+    const QString tables = QString::fromStdString((demo / "Tables").string());
+    op.ExpectDialog("DOWNLOADCALIBRATIONTABLES").Do([](QDialog& d) {
+        for (const char* field : {"thicknessConversion", "topGain", "topConversion", "bottomGain", "bottomConversion"})
+            if (auto* browse = d.findChild<QPushButton*>(QString(field) + "Browse")) browse->click();
+        d.accept();
+    });
+    for (const char* name : names)
+        op.ExpectOpenFile().Caption("Browse For Calibration Table File").AnswerFile(tables + "/" + name);
+    op.ExpectMessage("Download complete.").Caption("Download Calibration Tables");
+    op.ExpectMessage("Download complete.").Caption("Download All");
+    for (const char* prompt :
+         {"Place a 4-mil sheet in the input hopper.", "Place the calibration deck face up in the input hopper.",
+          "Place the calibration deck face down in the input hopper."}) {
+        op.ExpectMessage(prompt).Answer(Button::Ok);
+        op.ExpectMessage("Calibration complete.");
+    }
+    std::vector<QString> last;
+    const int code = Run([&](UtilitiesMainWindow& window) {
+        QMenu* simulator = window.findChild<QMenu*>("simulator");
+        for (int command : {DownloadCalibrationTables, DownloadAll, CalibrateThicknessSensor, CalibrateTopReadHead,
+                            CalibrateBottomReadHead}) {
+            // Each calibration reads the deck from its first sheet, as in a start of its own.
+            if (command != DownloadCalibrationTables && command != DownloadAll && simulator)
+                Item(simulator, "&Refill with the Calibration Deck")->trigger();
+            window.RunCommand(command);
+            last.push_back(op.Record().empty() ? QString() : op.Record().back().text);
+        }
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_EQ((std::vector<QString>{"Download complete.", "Download complete.", "Calibration complete.",
+                                    "Calibration complete.", "Calibration complete."}),
+              last)
+        << op.Describe().toStdString();
+    op.Verify();
+    for (const Interaction& i : op.Record()) {
+        if (i.kind != DialogKind::OpenFile) continue;
+        EXPECT_TRUE(FirstFilterLists(i.filter, i.fileName))
+            << i.fileName.toStdString() << " is hidden by " << i.filter.toStdString();
+    }
+    for (const char* name : names)
+        EXPECT_TRUE(ReadAll((demo / "Tables" / name).string()) == shipped[name])
+            << name << ": the calibration wrote other bytes than the package carries";
 }
 
 // The simulated scanner takes its time over each sheet, so the "Scanning..." window of a head

@@ -75,6 +75,21 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"Anything", [] { return std::make_exception_ptr(std::bad_alloc()); }, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A head silent after its download: message 5 (the firmware is not all in place), captioned with
+// the link's own error, which names the head's device.
+TEST(DownloadTableTexts, AHeadNotConfirmedGivesMessageFiveWithTheLinksError) {
+    RegisterUtilityStrings();
+    const OMRScanner::EndOfOperationTimeout silence("virtual:top");
+    const FailureMessage m =
+        MapFailure(DownloadSoftwareFailureTable(),
+                   std::make_exception_ptr(Utilities::HeadNotConfirmed(1, silence.message)), DownloadSoftwareTitle);
+    EXPECT_EQ(m.id, 5u);
+    EXPECT_EQ(m.text,
+              "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to the "
+              "scanner.");
+    EXPECT_EQ(m.caption, std::string("Download Software - ") + silence.message);
+}
+
 TEST(DownloadTableTexts, CarryPathLineAndCharacter) {
     RegisterUtilityStrings();
     const auto text = [](std::exception_ptr e) {
@@ -148,8 +163,8 @@ TEST_F(DownloadSoftwareRun, FromTheMenuTheDialogsFilesAreSentAndCompletionShown)
     op.ExpectMessage("Download complete.").Caption("Download Software").Icon(MessageIcon::Information).Owner(&window);
     EXPECT_TRUE(DownloadSoftware(context, 0, false));
     const std::vector<std::string> expected = {
-        "OpenUSB 2", "0:X0020",  "0:B1", "0:A0040", "0:C5", "0:D09", "1:X0020",     "1:B1",        "1:A0000",
-        "1:C5",      "1:D07,08", "0:B0", "1:B0",    "2:B0", "3:B0",  "pause 10000", "BedStatus15", "Close"};
+        "OpenUSB 2", "0:X0020", "0:B1", "0:A0040", "0:C5", "0:D09",       "1:X0020",     "1:B1",  "1:A0000", "1:C5",
+        "1:D07,08",  "0:B0",    "1:B0", "2:B0",    "3:B0", "pause 10000", "BedStatus15", "1:C32", "Close"};
     EXPECT_EQ(driver.log, expected);
     const auto files = op.Record();
     ASSERT_GE(files.size(), 2u);

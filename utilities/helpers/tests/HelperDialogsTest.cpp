@@ -170,15 +170,23 @@ TEST_F(Helpers, FeedContinuousWithPrintAndFoldedPrintsEverySheetAndStacksItInThe
     EXPECT_EQ(Find(d, "feedContinuous")->text(), "Feed C&ontinuous");
 }
 
-// A single feed runs on the dialog's own thread: its completion reaches the view directly.
+// A single feed runs on the worker, so the window keeps drawing meanwhile: every control waits for
+// its completion, and "&Feed" keeps its caption.
 TEST_F(Helpers, SingleFeedOn10USBSendsNoFoldedCommand) {
     SimulatedScanner4 scanner(ModelCorvan10);
     scanner.sim->Deck().Set(MakeVariedThicknessDeck(3, 4));
+    scanner.sim->SetFeedInterval(150);
     ScriptedOperator op;
     BedHelperDialog d(nullptr, *scanner.driver, SettingsFor(ModelCorvan10, 1, false));
     d.show();
     EXPECT_FALSE(Find<QCheckBox>(d, "print")->isEnabled()) << "no transport printer";
     Click(d, "feed");
+    EXPECT_TRUE(d.Busy());
+    for (const char* name : {"feed", "feedContinuous", "run", "bedStatus", "close"})
+        EXPECT_FALSE(Find(d, name)->isEnabled()) << name;
+    EXPECT_EQ(Find(d, "feed")->text(), "&Feed");
+    ASSERT_TRUE(WaitFor([&] { return !d.Busy() && Find(d, "feed")->isEnabled(); }));
+    EXPECT_TRUE(Find(d, "close")->isEnabled());
     EXPECT_EQ(scanner.sim->Log().stacked, std::vector<int>{1});
     const std::vector<uint8_t> bed = scanner.sim->Commands(0);
     EXPECT_EQ(std::count(bed.begin(), bed.end(), 0x19) + std::count(bed.begin(), bed.end(), 0x1A), 0);
@@ -323,6 +331,118 @@ TEST_F(Helpers, BedStatusListsOnlyChanges) {
     EXPECT_EQ(list->item(1)->text().split(' ').at(2).toUInt(nullptr, 16) & 1, 1u) << "hopper empty";
     d.close();
     EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+}
+
+// Which sheet sensors a listed status line shows: E entry (byte 4 bit 4), H heads (5), X exit (6),
+// S a sheet at the stacking position (byte 7 bit 0), "-" none.
+std::string SensorsOf(const QString& line) {
+    const QStringList b = line.split(' ');
+    if (b.size() != 10) return "?";
+    const auto bit = [&](int i, unsigned mask) { return (b[i].toUInt(nullptr, 16) & mask) != 0; };
+    std::string out;
+    if (bit(4, 0x10)) out += 'E';
+    if (bit(5, 0x10)) out += 'H';
+    if (bit(6, 0x10)) out += 'X';
+    if (bit(7, 0x01)) out += 'S';
+    return out.empty() ? "-" : out;
+}
+
+// "&Feed" in the bed status display, opened from the Bed Helper: the poll goes on while the sheet
+// moves, so the list follows it through the path to the stacking position; the display then stacks
+// it with the Bed Helper's choices (pre-pick ticked there) and the list settles. With the hopper
+// empty a feed only adds the line that says so, and the button comes back. On both interface
+// boards (an end byte or a break ends each operation).
+class BedStatusFeed : public Helpers, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BedStatusFeed, ListsTheSheetOnItsWayThroughThePathThenSettles) {
+    SimulatedScanner4 scanner(ModelCorvan15USB, GetParam());
+    SimulatedSheet sheet;
+    sheet.record.thickness = 6;
+    scanner.sim->Deck().Set({sheet});
+    scanner.sim->SetFeedInterval(300);  // 75 ms at each place in the path
+    BedHelperDialog helper(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB));
+    helper.show();
+    Click(helper, "prePick");
+    ScriptedOperator op;
+    std::vector<QString> lines;
+    bool disabledWhileMoving = false;
+    op.ExpectDialog("BEDSTATUS").Do([&](QDialog& d) {
+        auto* list = Find<QListWidget>(d, "list");
+        auto* feed = Find(d, "feed");
+        ASSERT_TRUE(WaitFor([&] { return list->count() == 1 && feed->isEnabled(); }));
+        Click(d, "feed");
+        ASSERT_TRUE(WaitFor([&] {
+            if (list->count() > 0 && SensorsOf(list->item(list->count() - 1)->text()) == "E")
+                disabledWhileMoving = !feed->isEnabled();
+            return feed->isEnabled();
+        }));
+        const int settled = list->count();
+        QTest::qWait(200);
+        EXPECT_EQ(list->count(), settled) << "nothing changes once the sheet is stacked";
+        scanner.sim->Deck().Set({});
+        Click(d, "feed");
+        ASSERT_TRUE(WaitFor([&] { return feed->isEnabled() && list->count() > settled; }));
+        for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text());
+        EXPECT_EQ(list->currentRow(), list->count() - 1);
+        Click(d, "close");
+        EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    });
+    Click(helper, "bedStatus");
+    ASSERT_FALSE(lines.empty()) << op.Describe().toStdString();
+    std::vector<std::string> places;
+    for (const QString& l : lines)
+        if (places.empty() || places.back() != SensorsOf(l)) places.push_back(SensorsOf(l));
+    EXPECT_EQ(places, (std::vector<std::string>{"-", "E", "EH", "H", "X", "S", "-"}));
+    EXPECT_TRUE(disabledWhileMoving) << "\"&Feed\" waits for the sheet";
+    EXPECT_EQ(lines.back().split(' ').at(9), "06") << "the last sheet's thickness";
+    EXPECT_EQ(lines.back().split(' ').at(0).toUInt(nullptr, 16) & 0x02, 0x02u) << "hopper empty";
+    EXPECT_EQ(scanner.sim->Log().stacked, std::vector<int>{1});
+    const std::vector<uint8_t> bed = scanner.sim->Commands(0);
+    EXPECT_EQ(std::count(bed.begin(), bed.end(), 0x14), 2) << "both feeds with the Bed Helper's pre-pick";
+    EXPECT_EQ(op.Count(DialogKind::Message), 0) << op.Describe().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BedStatusFeed, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "NZeb" : "Earlier"; });
+
+// The display's feed without the window: how each feed ends. A sheet that jams stays under the
+// heads and is not stacked (byte 0 says jam); the next feed takes it out to the stacking position
+// and stacks it; a sheet already waiting there when a feed starts is stacked first, so the feed
+// ends with its own sheet.
+TEST_F(Helpers, BedStatusFeedEndsOnAJamAndStacksOnlyASheetThatArrived) {
+    SimulatedScanner4 scanner(ModelCorvan21USB);
+    scanner.sim->Deck().Set(MakeVariedThicknessDeck(3, 4));
+    scanner.sim->Deck().FaultNext(SheetFault::Jam);
+    FeedOptions options;
+    BedStatusPoller poller(*scanner.driver, ModelCorvan21USB, &options);
+    // Feeds once and polls until the feed is over; the status it ended with.
+    const auto feedOnce = [&] {
+        std::optional<BedStatusReport> r = poller.Cycle(true);
+        EXPECT_TRUE(r && r->feeding);
+        BedStatusReport last = *r;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::atomic<bool> running{last.feeding};
+        PollWhile(running, PollFloor, [&] {  // the display's own pace
+            if (auto next = poller.Cycle()) last = *next;
+            if (!last.feeding || std::chrono::steady_clock::now() >= until) running.store(false);
+        });
+        EXPECT_FALSE(last.feeding);
+        return last.status;
+    };
+    BedStatus s = feedOnce();
+    EXPECT_EQ(s[0] & 0x08, 0x08) << "jam";
+    EXPECT_EQ(s[5] & 0x10, 0x10) << "the sheet stays under the heads";
+    EXPECT_TRUE(scanner.sim->Log().stacked.empty());
+    s = feedOnce();
+    EXPECT_EQ(s[0], 0x00);
+    EXPECT_EQ(scanner.sim->Log().stacked, std::vector<int>{1}) << "the jammed sheet, fed out";
+    // A sheet left at the stacking position (fed by hand, not stacked) goes first.
+    scanner.driver->GetController(0)->SendCommand(CommandFeed, false);
+    scanner.driver->GetController(0)->WaitEndOfOperation(FeedEndWaitMs);
+    ASSERT_TRUE(poller.Cycle().has_value());
+    feedOnce();
+    EXPECT_EQ(scanner.sim->Log().stacked, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(scanner.sim->Deck().Size(), 0u);
 }
 
 // ---- Read Head Helper ----

@@ -394,12 +394,11 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
     Q_EMIT menu->aboutToShow();
     QStringList texts;
     for (QAction* a : menu->actions()) texts << a->text();
-    EXPECT_EQ(
-        (QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "", "&Jam Next Sheet",
-                     "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "", "Press Le&ft Panel Button",
-                     "Press Ri&ght Panel Button", "&Paced Feeds", "", "Operator &Clears Faults", "USB &Bar Code Reader",
-                     "", "Load &Deck", "", "Simulator &Window"}),
-        texts);
+    EXPECT_EQ((QStringList{"Simulated Corvan Lucen 4 (RS-232) on COM1", "", "&Refill Input Hopper", "",
+                           "&Jam Next Sheet", "&Lose Data on Next Sheet", "Scanner &Not Ready for 5 Seconds", "",
+                           "Press Le&ft Panel Button", "Press Ri&ght Panel Button", "&Paced Feeds", "",
+                           "Operator &Clears Faults", "&Bar Code Reader", "", "Load &Deck", "", "Simulator &Window"}),
+              texts);
     while (Sim().Deck().Take()) {
     }
     menu->actions()[2]->trigger();
@@ -478,17 +477,18 @@ TEST_F(DemoTest, TheConfiguredReaderIsFitted) {
     struct Case {
         int model;
         int reader;
-        int usbKind;
+        int chosenKind;
         int option;
     };
-    const Case cases[] = {{9, 1, 1, 2}, {0, 1, 1, 2}, {3, 1, 1, 1}, {4, 1, 1, 1},
-                          {4, 2, 1, 3}, {6, 1, 1, 1}, {6, 1, 2, 2}, {7, 1, 4, 4}};
+    // A kind the model cannot report falls back to the first it can.
+    const Case cases[] = {{9, 1, 1, 2}, {9, 1, 4, 2}, {0, 1, 1, 2}, {3, 1, 1, 1}, {3, 1, 4, 1}, {4, 1, 1, 1},
+                          {4, 1, 2, 2}, {4, 2, 1, 3}, {6, 1, 1, 1}, {6, 1, 2, 2}, {7, 1, 4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.model) + " reader " + std::to_string(c.reader) + " kind " +
-                     std::to_string(c.usbKind));
+                     std::to_string(c.chosenKind));
         if (!DemoSimulator::CanSimulate(c.model)) continue;
         config.Record().models[c.model].optionalReader = c.reader;
-        demo.usbReaderKind = c.usbKind;
+        demo.barCodeReaderKind = c.chosenKind;
         Attach(c.model);
         {
             Scanner scanner(context);
@@ -498,8 +498,6 @@ TEST_F(DemoTest, TheConfiguredReaderIsFitted) {
         EXPECT_EQ(config.CurrentModelSettings().optionalReader, c.reader) << "still configured";
     }
     op.Verify();
-    EXPECT_EQ(DemoSimulator::RS232ReaderBits(9, 0), 0);
-    EXPECT_EQ(DemoSimulator::RS232ReaderBits(9, 2), 0) << "only the series-8 Corvan 8 has the optical reader";
 }
 
 namespace {
@@ -602,7 +600,7 @@ TEST_F(DemoTest, SimulatorMenusHaveOneAcceleratorEachAndTickTheDeckInTheHopper) 
     ASSERT_NE(nullptr, menu);
     std::set<std::string> tableDecks;
     for (const NamedDeck& deck : DemoDeckTable()) tableDecks.insert(deck.name);
-    for (QMenu* popup : {menu, window.findChild<QMenu*>("usbreader"), window.findChild<QMenu*>("loaddeck")}) {
+    for (QMenu* popup : {menu, window.findChild<QMenu*>("barcodereader"), window.findChild<QMenu*>("loaddeck")}) {
         ASSERT_NE(nullptr, popup);
         std::map<QChar, QString> taken;
         for (QAction* a : popup->actions()) {

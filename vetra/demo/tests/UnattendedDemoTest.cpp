@@ -62,7 +62,9 @@ TEST(UnattendedDemo, AFirstStartWritesTheReportTheStatisticsAndPicturesOfTheWind
         window.shiftHeld = [] { return false; };
         window.resize(600, 400);
         window.show();
-        outcome = RunUnattendedDemo(window, context, demo, root.string());
+        UnattendedDemoScanner scanner;
+        scanner.simulator = &demo;
+        outcome = RunUnattendedDemo(window, context, scanner, root.string());
     }
     EXPECT_TRUE(outcome.ok) << outcome.failure;
 
