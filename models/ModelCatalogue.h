@@ -100,6 +100,10 @@ struct ModelEntry {
     ModelCapabilities capabilities;
     ModelDefaults defaults;
     ServiceFacts service;
+    // The transport's own time for one sheet, from the pick to the sheet at the stacker, not
+    // counting the bytes of its data on the line: a simulated scanner paced as a real one adds it
+    // to the time its reply takes on the host's line.
+    uint16_t sheetTransportMs;
 };
 
 // Every model, in model value order.

@@ -60,6 +60,7 @@ public:
     using VirtualLineEnd::Write;
     void Reply(const uint8_t* data, size_t count, Clock::time_point cause) override;
     Clock::time_point LastArrival() const override;
+    Clock::time_point SentDue() const override;
     size_t Read(uint8_t* buffer, size_t max, int timeoutMs) override;
     size_t Available() const override;
     size_t ReadSegment(uint8_t* buffer, size_t max, int timeoutMs, uint32_t& breaksBefore) override;
@@ -94,6 +95,10 @@ public:
     void SetPacing(bool on) override {
         std::lock_guard lock(mutex);
         pacing = on;
+    }
+    bool Pacing() const override {
+        std::lock_guard lock(mutex);
+        return pacing;
     }
     uint32_t HostBaudRate() const override {
         std::lock_guard lock(mutex);
@@ -151,6 +156,7 @@ public:
         const auto charTime = CharTime();
         if (charTime.count() == 0 && box.inflight.empty()) {
             for (size_t i = 0; i < count; ++i) Accept(box, data[i], now);
+            if (count > 0) box.lastDue = std::max(box.lastDue, now);
             ++box.events;
             arrived[to].notify_all();
         } else {
@@ -271,6 +277,10 @@ public:
     Clock::time_point LastArrival(int side) const {
         std::lock_guard lock(mutex);
         return inbox[side].takenArrival;
+    }
+    Clock::time_point SentDue(int side) const {
+        std::lock_guard lock(mutex);
+        return inbox[1 - side].lastDue;
     }
 
     void Purge(int side) {
@@ -448,11 +458,7 @@ private:
         if (unplugged) throw OMRScanner::OSError(EIO, (VirtualLinePrefix + name).c_str(), call);
     }
 
-    std::chrono::nanoseconds CharTime() const {
-        if (!pacing || settings.baudRate == 0) return std::chrono::nanoseconds(0);
-        const int bits = 1 + settings.dataBits + (settings.parity ? 1 : 0) + settings.stopBits;
-        return std::chrono::nanoseconds(static_cast<int64_t>(bits) * 1000000000 / settings.baudRate);
-    }
+    std::chrono::nanoseconds CharTime() const { return pacing ? CharacterTime(settings) : std::chrono::nanoseconds(0); }
 
     static void Accept(Inbox& box, uint8_t byte, Clock::time_point arrival) {
         if (box.ready.size() >= InboxCapacity) {
@@ -594,6 +600,7 @@ private:
 void EndImpl::Write(const uint8_t* data, size_t count) { line.Send(side, data, count); }
 void EndImpl::Reply(const uint8_t* data, size_t count, Clock::time_point cause) { line.Send(side, data, count, cause); }
 Clock::time_point EndImpl::LastArrival() const { return line.LastArrival(side); }
+Clock::time_point EndImpl::SentDue() const { return line.SentDue(side); }
 size_t EndImpl::Read(uint8_t* buffer, size_t max, int timeoutMs) { return line.EndRead(side, buffer, max, timeoutMs); }
 size_t EndImpl::Available() const { return line.Available(side); }
 size_t EndImpl::ReadSegment(uint8_t* buffer, size_t max, int timeoutMs, uint32_t& breaksBefore) {
@@ -681,6 +688,12 @@ private:
 };
 
 }  // namespace
+
+std::chrono::nanoseconds VirtualLine::CharacterTime(const Settings& settings) {
+    if (settings.baudRate == 0) return std::chrono::nanoseconds(0);
+    const int bits = 1 + settings.dataBits + (settings.parity ? 1 : 0) + settings.stopBits;
+    return std::chrono::nanoseconds(static_cast<int64_t>(bits) * 1000000000 / settings.baudRate);
+}
 
 std::shared_ptr<VirtualLine> VirtualLine::Create(const std::string& name) {
     auto line = std::make_shared<LineImpl>(name);

@@ -29,6 +29,9 @@ public:
     virtual void Reply(const uint8_t* data, size_t count, std::chrono::steady_clock::time_point cause) = 0;
     // When the last byte taken at this end had arrived (on a paced line, its due time).
     virtual std::chrono::steady_clock::time_point LastArrival() const = 0;
+    // When the last byte this end has sent is at the other end: on a paced line the time the wire
+    // gives it, which may lie ahead; on an unpaced one the time it was sent.
+    virtual std::chrono::steady_clock::time_point SentDue() const = 0;
     // Blocks until at least one byte has arrived or the time passes; returns the bytes
     // taken (0 on timeout). timeoutMs < 0 waits without a bound; 0 takes what is there.
     // Throws std::runtime_error once the line is unplugged.
@@ -86,6 +89,7 @@ public:
     // Paces bytes at the rate and character size the host end was set to (start, data,
     // parity and stop bits), so timing behaves like the wire. Off by default.
     virtual void SetPacing(bool on) = 0;
+    virtual bool Pacing() const = 0;
     // The host's line settings as last applied (for pacing and for simulators that check them).
     virtual uint32_t HostBaudRate() const = 0;
     // The N-ZEB style wiring: the host's DTR comes back on its own DSR.
@@ -106,6 +110,9 @@ public:
         int stopBits = 1;
     };
     virtual Settings HostSettings() const = 0;
+    // The time one character takes on a paced line of these settings: start, data, parity and
+    // stop bits at the baud rate (0 for a line not yet set).
+    static std::chrono::nanoseconds CharacterTime(const Settings& settings);
     virtual bool IsUnplugged() const = 0;
     // How often the host end was configured (every open configures it) and purged its input; each
     // is an event at both ends. A replay at the device end tells a reopen and a purge by them.

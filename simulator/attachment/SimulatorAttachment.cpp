@@ -8,10 +8,18 @@
 #include "drivers/serial/SerialPort.h"
 #include "simulator/usb/USBSimulator.h"
 
-bool SimulatorAttachment::Requested() {
-    const char* v = std::getenv("CORVAN_SIMULATOR");
+namespace {
+
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
     return v && *v && std::strcmp(v, "0") != 0;
 }
+
+}  // namespace
+
+bool SimulatorAttachment::Requested() { return Set("CORVAN_SIMULATOR"); }
+
+bool SimulatorAttachment::UnpacedRequested() { return Set("CORVAN_SIMULATOR_UNPACED"); }
 
 bool SimulatorAttachment::CanSimulate(Model model) {
     const ModelEntry* entry = FindModel(model);

@@ -25,6 +25,9 @@ class SimulatorAttachment {
 public:
     // CORVAN_SIMULATOR set to anything but "" or "0".
     static bool Requested();
+    // CORVAN_SIMULATOR_UNPACED set to anything but "" or "0": the simulated scanner starts unpaced
+    // (for tests of the programs; a person watching wants the paced one, SimulatedScanner::SetPaced).
+    static bool UnpacedRequested();
     // Whether a simulated scanner of the model exists (the RS-232 models, Corvan 15 and 21 USB).
     static bool CanSimulate(Model model);
     // Whether the simulated scanner of the model can carry the bar code reader kind (reader

@@ -151,6 +151,12 @@ public:
     // status replies report it, then it is released (a host that asks for both buttons in turn
     // reads two replies per look).
     virtual void PressButton(int /*button*/, int /*replies*/ = 2) {}
-    // Each feed takes this long from the feed command to the sheet's reply (0: at once).
+    // The pace of a real scanner of the model: every byte on its lines takes the time the host's
+    // line settings give it (start, data, parity and stop bits at the host's baud rate), and every
+    // sheet fed takes the model's transport time (the catalogue's sheetTransportMs) on top.
+    // Unpaced, the default that tests and benchmarks run with, it answers at once.
+    virtual void SetPaced(bool on) = 0;
+    // The transport time alone, from the feed command to the sheet at the heads (0: at once); the
+    // lines keep their pacing. SetPaced sets it to the model's.
     virtual void SetFeedInterval(int /*ms*/) {}
 };

@@ -95,28 +95,9 @@ size_t PtyReplayLine::TakeHostBytes(uint8_t* buffer, size_t max, uint32_t& break
 }
 
 std::string PtyReplayLine::HostSettingsText() {
-    termios tio{};
-    if (::tcgetattr(master, &tio) != 0) return "unknown";
-    static const struct {
-        speed_t speed;
-        uint32_t baud;
-    } rates[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
-                 {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
-                 {B230400, 230400}, {B460800, 460800}, {B500000, 500000}, {B921600, 921600}};
-    uint32_t baud = 0;
-    for (const auto& r : rates)
-        if (cfgetospeed(&tio) == r.speed) baud = r.baud;
-    // The host's tty code sets any rate through the arbitrary-rate record.
-    ttyline::Settings any;
-    if (baud == 0 && ttyline::Get(master, any) == 0) baud = ttyline::Baud(any);
-    int parity = 0;
-    if (tio.c_cflag & PARENB) {
-        if (tio.c_cflag & CMSPAR)
-            parity = (tio.c_cflag & PARODD) ? 3 : 4;
-        else
-            parity = (tio.c_cflag & PARODD) ? 1 : 2;
-    }
-    return SettingsText(baud, (tio.c_cflag & CSIZE) == CS7 ? 7 : 8, parity, (tio.c_cflag & CSTOPB) ? 2 : 1);
+    const std::optional<VirtualLine::Settings> s = PseudoTerminalHostSettings(master);
+    if (!s) return "unknown";
+    return SettingsText(s->baudRate, s->dataBits, s->parity, s->stopBits);
 }
 
 void PtyReplayLine::Send(const uint8_t* data, size_t count) {

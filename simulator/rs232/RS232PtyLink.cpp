@@ -6,9 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "simulator/common/PseudoTerminal.h"
@@ -47,6 +51,21 @@ size_t RS232PtyLink::Read(uint8_t* buffer, size_t max, int timeoutMs) {
 }
 
 void RS232PtyLink::Write(const uint8_t* data, size_t count) {
+    const std::optional<VirtualLine::Settings> settings = paced ? PseudoTerminalHostSettings(master) : std::nullopt;
+    const auto character = settings ? VirtualLine::CharacterTime(*settings) : std::chrono::nanoseconds(0);
+    if (character.count() == 0) return WriteAll(data, count);
+    // Each piece leaves once the line would have carried it, so no byte comes before its time.
+    constexpr size_t Piece = 16;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t sent = 0; sent < count;) {
+        const size_t n = std::min(Piece, count - sent);
+        std::this_thread::sleep_until(start + static_cast<int64_t>(sent + n) * character);
+        WriteAll(data + sent, n);
+        sent += n;
+    }
+}
+
+void RS232PtyLink::WriteAll(const uint8_t* data, size_t count) {
     int idleMs = 0;
     while (count > 0) {
         const ssize_t n = ::write(master, data, count);

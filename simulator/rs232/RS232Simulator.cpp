@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "models/ModelCatalogue.h"
 #include "simulator/common/DemoDeckBuilder.h"
 #include "drivers/serial/VirtualLine.h"
 
@@ -37,6 +38,10 @@ public:
     void Write(const uint8_t* data, size_t count) override { line->DeviceEnd().Write(data, count); }
     bool CanDamage() const override { return true; }
     void InjectLineErrors(uint8_t bits) override { line->DeviceEnd().InjectLineErrors(bits); }
+    bool SetPacing(bool on) override {
+        line->SetPacing(on);
+        return true;
+    }
     void AwaitHostReading(int timeoutMs) override {
         // The host clears its line errors before it takes the first byte of a reply; once
         // it has taken what was sent, errors injected now land on this reply.
@@ -135,6 +140,10 @@ void RS232Simulator::SetButton(int button, bool pressed) {
 void RS232Simulator::PressButton(int button, int replies) {
     std::lock_guard lock(mutex);
     if (button == 0 || button == 1) buttonPresses[button] = std::max(replies, 0);
+}
+void RS232Simulator::SetPaced(bool on) {
+    link->SetPacing(on);
+    SetFeedInterval(on ? ModelEntryOf(model).sheetTransportMs : 0);
 }
 void RS232Simulator::SetFeedInterval(int ms) {
     std::lock_guard lock(mutex);

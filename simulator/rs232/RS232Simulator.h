@@ -28,6 +28,8 @@ public:
     virtual void InjectLineErrors(uint8_t) {}
     // Waits (bounded) until the host has started taking the bytes written so far.
     virtual void AwaitHostReading(int) {}
+    // Bytes take the time the host's line settings give them; false where the line cannot.
+    virtual bool SetPacing(bool) { return false; }
 };
 
 // The simulated scanner's visible state, for tests and the demo.
@@ -54,6 +56,7 @@ public:
     void SetStandingFault(SheetFault fault) override;
     SimulatorLog Log() const override;
     void PressButton(int button, int replies = 2) override;
+    void SetPaced(bool on) override;
     void SetFeedInterval(int ms) override;
 
     Model GetModel() const { return model; }

@@ -119,27 +119,21 @@ bool USBSimulatorImpl::PrepareHeadJob(ControllerState& head, const SimulatedShee
 void USBSimulatorImpl::StreamHead(HeadJob& job) {
     try {
         VirtualLineEnd& end = job.head->line->DeviceEnd();
-        const auto start = Clock::now();
-        size_t sent = 0;
         // Row by row, as the sheet moves past the head.
         constexpr size_t Chunk = 240;
         for (size_t at = 0; at < job.stream.size(); at += Chunk) {
             const size_t n = std::min(Chunk, job.stream.size() - at);
             end.Write(job.stream.data() + at, n);
-            sent += n;
         }
         if (job.framed) {
             std::vector<uint8_t> marker(MarkerZeros, 0);
             marker.push_back(EndByte);
             end.Write(marker.data(), marker.size());
-            sent += marker.size();
         } else {
             SendBreak(end);
         }
-        if (options.paced) {
-            const uint64_t baud = std::max<uint32_t>(1, job.head->line->HostBaudRate());
-            job.lastByteDue = start + std::chrono::microseconds(sent * 10ull * 1000000ull / baud);
-        }
+        // On the line's clock: a paced line delivers the last byte at the time its settings give.
+        job.lastByteDue = end.SentDue();
     } catch (const std::exception&) {
         // The head's line is gone.
     }

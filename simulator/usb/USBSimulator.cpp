@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "models/ModelCatalogue.h"
 #include "simulator/usb/USBSimulatorImpl.h"
 
 #include <algorithm>
@@ -55,6 +56,11 @@ void USBSimulatorImpl::SetStandingFault(SheetFault fault) {
 SimulatorLog USBSimulatorImpl::Log() const {
     std::lock_guard lock(mutex);
     return log;
+}
+void USBSimulatorImpl::SetPaced(bool on) {
+    for (auto& c : controllers) c.line->SetPacing(on);
+    if (readerLine) readerLine->SetPacing(on);
+    SetFeedInterval(on ? ModelEntryOf(model).sheetTransportMs : 0);
 }
 void USBSimulatorImpl::SetFeedInterval(int ms) {
     std::lock_guard lock(mutex);

@@ -28,7 +28,7 @@ enum class USBLinkFault {
 
 struct USBSimulatorOptions {
     bool nZeb = true;    // N-ZEB interface board (DSR looped to DTR); else the earlier board
-    bool paced = false;  // bytes take the time the wire would take
+    bool paced = false;  // bytes take the time the wire would take (SetPaced adds the transport's time)
     USBSimReader reader = USBSimReader::None;
     uint8_t thicknessBaseline = 8;  // bed register 138 with no sheet
     int thicknessCountsPerMil = 4;  // register 139 after a sheet: baseline + this * the sheet's mils

@@ -130,6 +130,7 @@ public:
     void SetOperatorReady(bool ready) override;
     void SetStandingFault(SheetFault fault) override;
     SimulatorLog Log() const override;
+    void SetPaced(bool on) override;
     void SetFeedInterval(int ms) override;
 
     // ---- USB specifics ----

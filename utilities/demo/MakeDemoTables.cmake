@@ -45,6 +45,8 @@ endforeach()
 set(ENV{CORVAN_SETTINGS_STORE} "${WORK}/settings.reg")
 set(ENV{CORVAN_MODULE_DIR} "${MODULES}")
 set(ENV{CORVAN_SIMULATOR} 1)
+# Unpaced: the tables are the same, and the build need not wait a real scanner's time.
+set(ENV{CORVAN_SIMULATOR_UNPACED} 1)
 set(ENV{XDG_RUNTIME_DIR} "${WORK}/runtime")
 
 foreach(option CalibrateThicknessSensor CalibrateTopReadHead CalibrateBottomReadHead)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "drivers/serial/SerialPort.h"
+#include "simulator/attachment/SimulatorAttachment.h"
 #include "simulator/usb/USBSimulator.h"
 #include "simulator/replay/ReplayAttachment.h"
 
@@ -25,6 +26,11 @@ bool Set(const char* name) {
 
 bool UtilitiesDemo::Requested() { return Set("CORVAN_SIMULATOR"); }
 
+void UtilitiesDemo::SetPaced(bool on) {
+    paced = on;
+    scanner->SetPaced(on);
+}
+
 std::shared_ptr<void> UtilitiesDemo::AttachRecordedSession() { return ReplayAttachment::FromEnvironment(); }
 
 UtilitiesDemo::UtilitiesDemo(const UtilitySettings& settings) : firstPort(settings.port) {
@@ -38,9 +44,9 @@ UtilitiesDemo::UtilitiesDemo(const UtilitySettings& settings) : firstPort(settin
     if (Set("CORVAN_SIMULATOR_BOOTLOADER"))
         for (int i = 0; i < 4; ++i) scanner->SetBootLoader(i, true);
     for (int i = 0; i < 4; ++i) PortTable::SetOverride(firstPort + i, "virtual:" + names[i]);
-    // Each feed takes its time, as Vetra's simulated scanner does, so an operation's "Scanning..."
+    // A real scanner's pace, as Vetra's simulated scanner has, so an operation's "Scanning..."
     // window stays up long enough for "Stop".
-    scanner->SetFeedInterval(PacedSheetIntervalMs);
+    SetPaced(!SimulatorAttachment::UnpacedRequested());
     RefillWithCalibrationDeck();
     description = "Simulated USB scanner on " + PortTable::PortName(firstPort) +
                   (options.fiberLoopback ? " (fiber-optic loopback wiring)" : "");
@@ -91,6 +97,11 @@ void UtilitiesDemo::AddMenu(QMenuBar* bar, QWidget* owner) {
     QObject::connect(menu->addAction("Refill with a &4-Mil Sheet"), &QAction::triggered, owner,
                      [this] { RefillWithSheet(); });
     menu->addSeparator();
+    // Unticked, the sheets come as fast as they are asked for.
+    QAction* pacedFeeds = menu->addAction("&Paced Feeds");
+    pacedFeeds->setCheckable(true);
+    pacedFeeds->setChecked(paced);
+    QObject::connect(pacedFeeds, &QAction::toggled, owner, [this](bool on) { SetPaced(on); });
     QObject::connect(menu->addAction("&Jam Next Sheet"), &QAction::triggered, owner,
                      [this] { scanner->Deck().FaultNext(SheetFault::Jam); });
     QObject::connect(menu->addAction("&Empty the Input Hopper"), &QAction::triggered, owner,

@@ -24,8 +24,6 @@ public:
     // A recorded scanner (CORVAN_REPLAY) in the simulated one's place, held for the program's life;
     // empty when no session is named.
     static std::shared_ptr<void> AttachRecordedSession();
-    // How long the simulated scanner takes over each sheet fed.
-    static constexpr int PacedSheetIntervalMs = 250;
 
     explicit UtilitiesDemo(const UtilitySettings& settings);
     ~UtilitiesDemo();
@@ -41,6 +39,11 @@ public:
     // one 4-mil sheet, for the thickness calibration.
     void RefillWithCalibrationDeck();
     void RefillWithSheet();
+    // Paced (the default), the simulated scanner takes a real one's time: each byte the time the
+    // line settings give it, each sheet the model's transport time on top, so a calibration's
+    // "Scanning..." window stays up long enough for "Stop"; unpaced it answers at once.
+    void SetPaced(bool on);
+    bool Paced() const { return paced; }
     // "&Simulator" before the bar's last popup ("&Help"); owner is the main window.
     void AddMenu(QMenuBar* bar, QWidget* owner);
     // The "Simulator" window, once shown (null before).
@@ -50,5 +53,6 @@ private:
     std::unique_ptr<USBSimulator> scanner;
     int firstPort = 0;
     std::string description;
+    bool paced = true;
     QPointer<ActionPanel> panel;
 };

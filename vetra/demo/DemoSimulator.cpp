@@ -74,7 +74,7 @@ bool DemoSimulator::Attach() {
     readers.opticalCharacter = m.optionalReader == 2;
     if (!attachment.Attach(static_cast<Model>(model), m.port, readers)) return false;
     description = std::string("Simulated ") + ModelEntryOf(model).text + " on " + PortTable::PortName(m.port);
-    Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    Scanner()->SetPaced(paced);
     Refill();
     WatchTheHopper();
     return true;
@@ -125,7 +125,7 @@ void DemoSimulator::Refill(int sheets, const std::vector<int>& jammed) {
 
 void DemoSimulator::SetPaced(bool on) {
     paced = on;
-    if (Scanner()) Scanner()->SetFeedInterval(paced ? PacedSheetIntervalMs : 0);
+    if (Scanner()) Scanner()->SetPaced(paced);
 }
 
 void DemoSimulator::WatchTheHopper() {

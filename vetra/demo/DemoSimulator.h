@@ -50,9 +50,9 @@ public:
     // `jammed`: sheets (from 1) the scanner jams on.
     void Refill(int sheets = HopperSheets, const std::vector<int>& jammed = {});
     static constexpr int HopperSheets = 50;
-    // The demo scanner takes a quarter second over each sheet it feeds (at most four a second);
-    // unpaced it feeds as fast as it is asked.
-    static constexpr int PacedSheetIntervalMs = 250;
+    // Paced (the default), the demo scanner takes a real one's time: each byte the time the
+    // configured line settings give it, each sheet its model's transport time on top (see
+    // SimulatedScanner::SetPaced); unpaced it answers as fast as it is asked.
     void SetPaced(bool on);
     bool Paced() const { return paced; }
     // Once the hopper has run empty, the demo operator loads it again after this long and readies
@@ -101,7 +101,7 @@ private:
     std::unique_ptr<QObject> timerContext = std::make_unique<QObject>();
     std::unique_ptr<QTimer> watch;
     std::unique_ptr<QTimer> hopperWatch;
-    bool paced = true;
+    bool paced = !SimulatorAttachment::UnpacedRequested();
     size_t sheetsBeforeFault = 0;
     std::string deckName;
     std::string hopperDeck;

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "markhub/OMRFactory.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
+#include "models/ModelCatalogue.h"
 #include "testsupport/PlantedFifo.h"
 #include "testsupport/ScratchDirectory.h"
 
@@ -141,4 +143,31 @@ TEST(RS232PseudoTerminal, DriverReadsSheetsFromToolInAnotherProcess) {
         EXPECT_NE(driver->Close(), 0);
         PortTable::SetOverride(2, "");
     }
+}
+
+// Paced, the tool lets a sheet's reply out at the host's line rate after the transport's time: a
+// sheet of one row at 9600 baud, ten bits a character, takes at least the transport's quarter
+// second and its reply's characters' time.
+TEST(RS232PseudoTerminal, ThePacedToolTakesTheTransportTimeAndTheLinesTime) {
+    ToolProcess tool({"--model", "CorvanLucen4", "--sheets", "1", "--front-tms", "1", "--back-tms", "0", "--paced"});
+    ASSERT_GT(tool.pid, 0);
+    const std::string device = tool.FirstLine();
+    ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+    PortTable::SetOverride(2, device);
+    OMRFactory factory;
+    OMRScanner* driver = factory.Create(ModelCorvanLucen4);
+    driver->Open(2, PortSettings{3, 1, 0, 0});  // 9600, 8 data bits, no parity, 1 stop bit
+    driver->SetReady(true);
+    auto record = std::make_unique<SheetRecord>();
+    const auto start = std::chrono::steady_clock::now();
+    driver->ReadSheet(record.get(), 1, false);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const SimulatedSheet sheet = MakeDemoSheet(0, 1, 0);
+    EXPECT_EQ(*record, sheet.record);
+    const auto reply = static_cast<int64_t>(RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(sheet)).size());
+    EXPECT_EQ(reply, 1 + 48 + 2) << "'a', 48 digits, CR LF";
+    EXPECT_GE(took, std::chrono::milliseconds(ModelEntryOf(ModelCorvanLucen4).sheetTransportMs) +
+                        reply * std::chrono::nanoseconds(1000000000LL * 10 / 9600));
+    EXPECT_NE(driver->Close(), 0);
+    PortTable::SetOverride(2, "");
 }

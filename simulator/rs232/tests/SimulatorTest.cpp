@@ -11,6 +11,8 @@
 #include "simulator/common/DemoDeckBuilder.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
+#include "drivers/serial/VirtualLine.h"
+#include "models/ModelCatalogue.h"
 
 namespace {
 
@@ -23,13 +25,14 @@ std::vector<uint8_t> B(std::initializer_list<int> v) {
 
 // A host port on a fresh simulator.
 struct Host {
-    explicit Host(Model model) {
+    explicit Host(Model model, const SerialSettings& settings = {}) {
         static std::atomic<int> n{0};
         name = "rs232-sim-test-" + std::to_string(n++);
         sim = CreateRS232Simulator(model, name);
         PortTable::SetOverride(0, "virtual:" + name);
-        port.Open(0, SerialSettings{});
+        port.Open(0, settings);
     }
+    VirtualLine& Wire() const { return *VirtualLine::Find(name); }
     ~Host() {
         port.Close();
         PortTable::SetOverride(0, "");
@@ -337,6 +340,65 @@ TEST(RS232SimulatorTransport, FeedIntervalPacesEverySheet) {
     EXPECT_GE(took.count(), 3 * 120);
     EXPECT_LT(took.count(), 3 * 120 + 5000) << "paced, not stalled";
     EXPECT_EQ(host.sim->State().sheetsFed, 3u);
+}
+
+// Paced as a real scanner, a sheet takes the model's transport time from the proceed to its reply,
+// and the reply's bytes the host's line: each character its start, data, parity and stop bits at
+// the host's baud rate, so half the baud rate takes twice as long. Told on the line's own clock
+// (when each byte is due), not by the wall clock.
+TEST(RS232SimulatorPace, ASheetTakesTheTransportTimeAndItsReplyTheLinesTime) {
+    struct Case {
+        const char* name;
+        SerialSettings settings;  // baud rate, data bits, parity, stop bits indices
+        int bitsPerCharacter;
+        int baud;
+    };
+    SerialSettings fast, half, sevenOddTwo;
+    fast.baudRate = 8;  // 115200, 8 data bits, no parity, 1 stop bit
+    half.baudRate = 6;  // 57600
+    sevenOddTwo.baudRate = 6;
+    sevenOddTwo.dataBits = 0;
+    sevenOddTwo.parity = 1;
+    sevenOddTwo.stopBits = 1;
+    const Case cases[] = {
+        {"115200 8N1", fast, 10, 115200}, {"57600 8N1", half, 10, 57600}, {"57600 7O2", sevenOddTwo, 11, 57600}};
+    const int transportMs = ModelEntryOf(ModelCorvanLucen4).sheetTransportMs;
+    ASSERT_GT(transportMs, 0);
+    std::vector<std::chrono::nanoseconds> wire;
+    size_t replyBytes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host(ModelCorvanLucen4, c.settings);
+        host.sim->Deck().Set(MakeDemoDeck(1, 2, 2));
+        host.sim->SetPaced(true);
+        host.Send(B({'r', 0x11}));
+        const uint8_t first = host.port.ReadByte(3000);
+        const auto firstDue = host.Wire().HostEnd().LastArrival();
+        const auto proceedDue = host.Wire().DeviceEnd().LastArrival();
+        const std::vector<uint8_t> rest = host.Line(3000);
+        const auto lastDue = host.Wire().HostEnd().LastArrival();
+        EXPECT_EQ(first, 'a');
+        EXPECT_GE(firstDue - proceedDue, std::chrono::milliseconds(transportMs)) << "the transport's time";
+        // The reply leaves in one piece: its characters follow each other at the line's rate.
+        const auto character = std::chrono::nanoseconds(1000000000LL * c.bitsPerCharacter / c.baud);
+        EXPECT_EQ(lastDue - firstDue, static_cast<int64_t>(rest.size()) * character);
+        if (replyBytes == 0) replyBytes = rest.size() + 1;
+        EXPECT_EQ(rest.size() + 1, replyBytes) << "the same sheet";
+        EXPECT_EQ(replyBytes, 4u * 48 + 4) << "two rows a side of 48 digits, the side letters, CR LF";
+        wire.push_back(lastDue - firstDue);
+    }
+    EXPECT_NEAR(static_cast<double>(wire[1].count()) / static_cast<double>(wire[0].count()), 2.0, 0.01)
+        << "half the baud rate, twice the time";
+    EXPECT_NEAR(static_cast<double>(wire[2].count()) / static_cast<double>(wire[1].count()), 11.0 / 10.0, 0.01)
+        << "seven data bits, parity and two stop bits: eleven bits a character instead of ten";
+
+    // Unpaced again, the line answers at once (the switch tests and benchmarks run with).
+    Host host(ModelCorvanLucen4);
+    EXPECT_FALSE(host.Wire().Pacing()) << "unpaced from the start";
+    host.sim->SetPaced(true);
+    EXPECT_TRUE(host.Wire().Pacing());
+    host.sim->SetPaced(false);
+    EXPECT_FALSE(host.Wire().Pacing());
 }
 
 TEST(RS232SimulatorTransport, ScannerThicknessCheckOnlyInScannerMode) {

@@ -27,6 +27,7 @@ void Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s --model NAME|NUMBER [--sheets N] [--front-tms N] [--back-tms N]\n"
                  "          [--option-text] [--sheet-file FILE]... [--reader-bits N] [--manual-timeout MS]\n"
+                 "          [--paced]\n"
                  "models: Corvan2 (0), Corvan3 (1), Corvan4 (2), Corvan6 (3), Corvan8 (4),\n"
                  "        CorvanLucen2 (8), CorvanLucen4 (9), PellamScore (10)\n",
                  program);
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     Model model{};
     bool haveModel = false;
     int sheets = 10, frontTMs = 40, backTMs = 40, readerBits = 0, manualTimeout = 30000;
-    bool optionText = false;
+    bool optionText = false, paced = false;
     std::vector<std::string> sheetFiles;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
             backTMs = std::atoi(argv[++i]);
         } else if (arg == "--option-text") {
             optionText = true;
+        } else if (arg == "--paced") {
+            paced = true;
         } else if (arg == "--sheet-file" && hasValue) {
             sheetFiles.emplace_back(argv[++i]);
         } else if (arg == "--reader-bits" && hasValue) {
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
     RS232Simulator scanner(model, std::move(link));
     scanner.SetReaderBits(static_cast<uint8_t>(readerBits));
     scanner.SetManualFeedTimeout(manualTimeout);
+    scanner.SetPaced(paced);
     scanner.Deck().Set(std::move(deck));
 
     std::printf("%s\n", path.c_str());

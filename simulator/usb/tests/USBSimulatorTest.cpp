@@ -9,6 +9,7 @@
 
 #include "drivers/serial/SerialPort.h"
 #include "simulator/usb/USBSimulator.h"
+#include "models/ModelCatalogue.h"
 #include "drivers/serial/VirtualLine.h"
 
 namespace {
@@ -140,6 +141,39 @@ TEST(USBSimulatorWire, NZebHeadsStreamPackedLevelsThenTheMarker) {
     EXPECT_EQ(rig.Read(0, 1), Bytes{0xCD}) << "the bed ends after the heads";
     ASSERT_EQ(rig.Command(1, 0x20), 0xC6);
     EXPECT_EQ(rig.Read(1, 2), (Bytes{0x00, 0xCD}));
+}
+
+// Paced as a real scanner, a sheet takes the model's transport time from the feed command to the
+// bed's end, and the heads' bytes the line's time on top (at 153600 baud, ten bits a character):
+// the bed ends only after the heads' last byte is at the host. Told on the lines' own clock.
+TEST(USBSimulatorPace, TheTransportTimeThenTheHeadsBytesAtTheLinesRateThenTheBedsEnd) {
+    Rig rig(true);
+    rig.sim->SetPaced(true);
+    const SheetRecord sheet = Sheet(7);
+    rig.sim->Deck().Add(sheet);
+    ASSERT_EQ(rig.Command(0, 0x10), 0xC6);
+    rig.Read(0, 1);
+    ASSERT_EQ(rig.Command(1, 0x21), 0xC6);
+    ASSERT_EQ(rig.Command(2, 0x21), 0xC6);
+    ASSERT_EQ(rig.Command(0, 0x13), 0xC6);
+    VirtualLine& bed = *VirtualLine::Find(rig.lineNames[0]);
+    VirtualLineEnd& top = VirtualLine::Find(rig.lineNames[1])->HostEnd();
+    const Bytes stream = WithMarker(USBHeadStreamFor(sheet.Side(0), 1));
+    ASSERT_EQ(rig.Read(1, 1), Bytes{stream[0]});
+    const auto firstDue = top.LastArrival();
+    const auto feedDue = bed.DeviceEnd().LastArrival();  // the feed command, the bed's last byte in
+    EXPECT_EQ(rig.Read(1, stream.size() - 1), Bytes(stream.begin() + 1, stream.end()));
+    const auto lastDue = top.LastArrival();
+    EXPECT_EQ(rig.Read(2, stream.size()).size(), stream.size());
+    EXPECT_EQ(rig.Read(0, 1), Bytes{0xCD});
+    const auto bedEndDue = bed.HostEnd().LastArrival();
+
+    const auto wire = lastDue - firstDue;
+    EXPECT_EQ(wire, static_cast<int64_t>(stream.size() - 1) * std::chrono::nanoseconds(1000000000LL * 10 / 153600));
+    EXPECT_GT(firstDue, feedDue) << "the sheet reaches the heads first";
+    EXPECT_GE(bedEndDue - lastDue, std::chrono::milliseconds(10)) << "the sheet's way out to the stacker";
+    EXPECT_GE(bedEndDue - feedDue, std::chrono::milliseconds(ModelEntryOf(ModelCorvan21USB).sheetTransportMs) + wire)
+        << "the transport's whole time, and the heads' bytes on top";
 }
 
 TEST(USBSimulatorWire, EarlierBoardStreamsOneBytePerCellThenBreaks) {

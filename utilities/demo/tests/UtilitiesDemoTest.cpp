@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "drivers/usb/USBScannerDriver.h"
+#include "models/ModelCatalogue.h"
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/app/UtilitiesStartup.h"
@@ -48,6 +49,8 @@ protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         ::setenv("CORVAN_SIMULATOR", "1", 1);
+        // As fast as it is asked; the pace has a test of its own.
+        ::setenv("CORVAN_SIMULATOR_UNPACED", "1", 1);
         StoreContents::Valid(dir.Path()).Use(dir);
         seams.createDriver = [this](Model) {
             driver = std::make_unique<Corvan15USB>();
@@ -55,7 +58,10 @@ protected:
         };
         seams.pause = [](int) {};
     }
-    void TearDown() override { ::unsetenv("CORVAN_SIMULATOR"); }
+    void TearDown() override {
+        ::unsetenv("CORVAN_SIMULATOR");
+        ::unsetenv("CORVAN_SIMULATOR_UNPACED");
+    }
 
     // Starts the program; `drive` runs in its message loop with the main window, then it ends.
     int Run(std::function<void(UtilitiesMainWindow&)> drive) {
@@ -103,10 +109,13 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
     QStringList bar;
     std::vector<QString> last;
     std::vector<QString> captions;
+    bool pacedTicked = true;
     const int code = Run([&](UtilitiesMainWindow& window) {
         for (QAction* a : window.menuBar()->actions()) bar << a->text();
         QMenu* menu = window.findChild<QMenu*>("simulator");
         if (!menu) return;
+        QAction* paced = Item(menu, "&Paced Feeds");
+        pacedTicked = paced ? paced->isChecked() : true;  // a missing item fails too
         // The controls are pressed in the "Simulator" window, as during an operation.
         Item(menu, "Simulator &Window")->trigger();
         auto* panel = window.findChild<ActionPanel*>();
@@ -128,6 +137,7 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
     });
     EXPECT_EQ(0, code);
     EXPECT_EQ((QStringList{"&File", "&Download", "&Calibrate", "H&elper", "&Simulator", "&Help"}), bar);
+    EXPECT_FALSE(pacedTicked) << "CORVAN_SIMULATOR_UNPACED: \"Paced Feeds\" starts unticked";
     ASSERT_EQ(std::size(steps), last.size()) << op.Describe().toStdString();
     for (size_t i = 0; i < last.size(); ++i)
         EXPECT_EQ(steps[i].last, last[i].section('\n', 0, 0).toStdString()) << "step " << i << " " << steps[i].control;
@@ -308,11 +318,15 @@ TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoDownloadsItsOwnTablesWhichACalib
 // The simulated scanner takes its time over each sheet, so the "Scanning..." window of a head
 // calibration stays up long enough for a person to press "Stop", and "Stop" ends the reading.
 TEST_F(UtilitiesOnTheSimulator, TheScanningWindowStaysUpLongEnoughToStop) {
+    ::unsetenv("CORVAN_SIMULATOR_UNPACED");  // the program's own default
     ScriptedOperator op;
     op.OtherwiseAnswer(Button::Ok);
     qint64 shownMs = 0;
     QString stopped;
+    bool pacedTicked = false;
     const int code = Run([&](UtilitiesMainWindow& window) {
+        if (QMenu* menu = window.findChild<QMenu*>("simulator"))
+            if (QAction* paced = Item(menu, "&Paced Feeds")) pacedTicked = paced->isChecked();
         // Watches the window: how long it is seen up in a whole run, then presses "Stop" in the next.
         QElapsedTimer up;
         bool pressStop = false;
@@ -334,8 +348,10 @@ TEST_F(UtilitiesOnTheSimulator, TheScanningWindowStaysUpLongEnoughToStop) {
         stopped = op.Record().empty() ? QString() : op.Record().back().text;
     });
     EXPECT_EQ(0, code);
-    // Four sheets after the gain sheet, each fed at the scanner's pace (the window is looked at
-    // between sheets only; unpaced it was up for some 150 ms).
-    EXPECT_GE(shownMs, 2 * UtilitiesDemo::PacedSheetIntervalMs);
+    EXPECT_TRUE(pacedTicked) << "the program's simulated scanner starts paced";
+    // Four sheets after the gain sheet, each fed at the scanner's pace, the transport's time and
+    // the heads' bytes on the line (the window is looked at between sheets only; unpaced it was up
+    // for some 150 ms).
+    EXPECT_GE(shownMs, 2 * ModelEntryOf(ModelCorvan15USB).sheetTransportMs);
     EXPECT_EQ("Calibration aborted.", stopped.toStdString()) << op.Describe().toStdString();
 }

@@ -28,6 +28,7 @@
 
 #include "vetra/analyze/AnalyzeEngine.h"
 #include "vetra/demo/DemoSimulator.h"
+#include "models/ModelCatalogue.h"
 #include "vetra/transport/DisplayTestDialog.h"
 #include "vetra/readqa/ReadQARun.h"
 #include "vetra/core/Procedures.h"
@@ -50,6 +51,7 @@ protected:
         EnsureTestApplication();
         context.configuration = &config;
         context.factory = &factory;
+        demo.SetPaced(false);  // as fast as it is asked; the pace has a test of its own
     }
     // The configured model on its simulated scanner.
     void Attach(int model) {
@@ -356,10 +358,11 @@ TEST_F(DemoTest, SheetsComeAtTheScannersPaceUnlessUnpaced) {
             return std::chrono::steady_clock::now() - start;
         };
         timeOf(1);  // the first sheet comes at once
-        // Three more sheets: at least two whole intervals after the first one was taken in.
-        EXPECT_GE(timeOf(3), std::chrono::milliseconds(2 * DemoSimulator::PacedSheetIntervalMs));
+        // Three more sheets: at least two whole transport times after the first one was taken in.
+        const int transportMs = ModelEntryOf(model).sheetTransportMs;
+        EXPECT_GE(timeOf(3), std::chrono::milliseconds(2 * transportMs));
         demo.SetPaced(false);
-        EXPECT_LT(timeOf(8), std::chrono::milliseconds(8 * DemoSimulator::PacedSheetIntervalMs)) << "unpaced";
+        EXPECT_LT(timeOf(8), std::chrono::milliseconds(8 * transportMs)) << "unpaced";
         op.Verify();
     }
 }
@@ -379,6 +382,8 @@ TEST_F(DemoTest, OpenSetsUpTheUSBScannerAsConfigured) {
 }
 
 TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
+    EXPECT_TRUE(DemoSimulator(config).Paced()) << "the program's simulated scanner starts paced";
+    demo.SetPaced(true);
     Attach(9);
     {
         MainWindow plain(context);
@@ -422,13 +427,13 @@ TEST_F(DemoTest, SimulatorMenuOnlyInSimulatorMode) {
         scanner.IsDisplayButtonPressed(button);
         EXPECT_FALSE(scanner.IsDisplayButtonPressed(button)) << button;
     }
-    // Paced feeds: a sheet takes its quarter second.
+    // Paced feeds: a sheet takes at least the transport's time.
     ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
     auto record = std::make_unique<SheetRecord>();
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(scanner.ReadSheet(nullptr, *record, 1));
-    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_GE(clock.elapsed(), ModelEntryOf(9).sheetTransportMs);
     menu->actions()[10]->trigger();  // unpaced
     EXPECT_FALSE(demo.Paced());
 }
