@@ -26,6 +26,7 @@ struct ProgramSeams {
 
 struct StartMode {
     bool headless = false;         // no display chosen: offscreen platform, nothing waits for a click
+    bool offscreen = false;        // the offscreen platform, chosen so or because there is no display
     std::string unattendedFolder;  // empty: no unattended demo
     bool reportStartupTime = false;
 
@@ -43,8 +44,9 @@ inline constexpr StartVariables UtilitiesStartVariables = {"CORVAN_UTILITIES_UNA
 
 StartMode ReadStartMode(int argc, char** argv, const StartVariables& older);
 
-// Before the application exists: without a display the offscreen platform holds the invisible
-// windows, and the toolkit's notes about it stay off the terminal.
+// Before the application exists, in both programs: without a display the offscreen platform holds
+// the invisible windows; on the offscreen platform, however it was chosen, the toolkit's notes
+// about what that platform cannot do ("propagateSizeHints") stay off the terminal.
 void PrepareHeadless(const StartMode& mode);
 
 // The operator a start begins with: for the unattended demo one that ends the run at any box

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "winkit/ui/OperatorInteraction.h"
@@ -137,6 +138,21 @@ ScanningErrorChoice RunScanningErrorWindow(QWidget* owner, OMRScanner& driver, c
 
 // ---- Scanning... ----
 
+namespace {
+
+// A window whose Cancel or Stop is its way out: Escape and the title bar's close press it
+// rather than hide the window while the work it shows goes on.
+class StopOnEscapeDialog : public QDialog {
+public:
+    StopOnEscapeDialog(QWidget* owner, std::function<void()> stop) : QDialog(owner), stop(std::move(stop)) {}
+    void reject() override { stop(); }
+
+private:
+    std::function<void()> stop;
+};
+
+}  // namespace
+
 std::string ScanningProgressText(uint32_t index, uint32_t total) {
     uint32_t n = index + 1;
     if (n > total) n = total;
@@ -147,7 +163,7 @@ std::string ScanningProgressText(uint32_t index, uint32_t total) {
 }
 
 ScanningProgress::ScanningProgress(QWidget* owner, uint32_t total)
-    : dialog(std::make_unique<QDialog>(owner)), total(total) {
+    : dialog(std::make_unique<StopOnEscapeDialog>(owner, [this] { stop = true; })), total(total) {
     dialog->setObjectName("SCANNINGPROGRESS");
     dialog->setWindowTitle("Scanning...");
     // Up while a procedure reads sheet after sheet and processes events between them: nothing
@@ -219,7 +235,7 @@ bool WaitingForSheet::Callback(int32_t* state) {
     const int32_t s = state ? *state : WaitGoesOn;
     if (s == WaitBegins) {
         delete waitingDialog.data();
-        auto* d = new QDialog(waitingOwner.data());
+        auto* d = new StopOnEscapeDialog(waitingOwner.data(), [] { waitingCancel = true; });
         d->setObjectName("WAITINGFORSHEET");
         d->setWindowTitle(waitingTitle);
         // The driver waits inside a read: no other window may start anything meanwhile.

@@ -77,4 +77,40 @@ TEST(StartMode, OneNamingForBothProgramsWithTheOlderNamesKept) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// Both programs keep the offscreen platform's notes off the terminal whenever that platform is in
+// use: chosen by the variable or the argument (with or without its options), or for want of a display.
+TEST(StartMode, TheOffscreenPlatformIsKnownHoweverItWasChosen) {
+    const struct {
+        const char* what;
+        const char* platform;  // QT_QPA_PLATFORM; nullptr: unset
+        const char* display;
+        std::vector<const char*> args;
+        bool offscreen;
+    } cases[] = {
+        {"no display", nullptr, nullptr, {}, true},
+        {"the variable", "offscreen", ":0", {}, true},
+        {"the variable with options", "offscreen:configfile=/x.json", nullptr, {}, true},
+        {"the argument", nullptr, ":0", {"-platform", "offscreen"}, true},
+        {"the argument over the variable", "offscreen", nullptr, {"-platform", "xcb"}, false},
+        {"another platform", "xcb", ":0", {}, false},
+        {"a display", nullptr, ":0", {}, false},
+        {"a name that only begins alike", "offscreenish", ":0", {}, false},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : Touched) ::unsetenv(name);
+        if (c.platform) ::setenv("QT_QPA_PLATFORM", c.platform, 1);
+        if (c.display) ::setenv("DISPLAY", c.display, 1);
+        std::vector<std::string> storage = {"CorvanUtilities"};
+        for (const char* a : c.args) storage.emplace_back(a);
+        std::vector<char*> argv;
+        for (std::string& a : storage) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(ReadStartMode(static_cast<int>(storage.size()), argv.data(), UtilitiesStartVariables).offscreen,
+                  c.offscreen)
+            << c.what;
+    }
+    for (const char* name : Touched) ::unsetenv(name);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 }  // namespace

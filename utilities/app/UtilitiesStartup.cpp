@@ -194,17 +194,15 @@ int RunCorvanUtilities(int argc, char** argv, const UtilitiesSeams& seams) {
         mode.headless = false;  // the application in place has its platform
         return Run(argc, argv, seams, mode);
     }
-    if (mode.headless) {
-        if (argc < 2 && !mode.Unattended()) {
-            std::fprintf(stderr,
-                         "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the main window needs a "
-                         "desktop.\nWithout one, give an option, for example: %s /Help\n",
-                         ProgramName, ProgramName);
-            return 1;
-        }
-        // No window is ever seen, and nothing waits for a click.
-        PrepareHeadless(mode);
+    if (mode.headless && argc < 2 && !mode.Unattended()) {
+        std::fprintf(stderr,
+                     "%s: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the main window needs a "
+                     "desktop.\nWithout one, give an option, for example: %s /Help\n",
+                     ProgramName, ProgramName);
+        return 1;
     }
+    // No window is ever seen, and nothing waits for a click; the offscreen platform keeps quiet.
+    PrepareHeadless(mode);
     UtilitiesApplication app(argc, argv);  // removes the toolkit's own arguments
     InstallWindowFit();
     return Run(argc, argv, seams, mode);

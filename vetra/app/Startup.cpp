@@ -81,15 +81,13 @@ void RestoreWindowFrame(QWidget& window, const QRect& frame) {
 int RunVetra(int argc, char** argv, const VetraSeams& seams) {
     const auto started = std::chrono::steady_clock::now();
     const StartMode mode = ReadStartMode(argc, argv, VetraStartVariables);
-    if (mode.headless) {
-        if (!mode.Unattended()) {
-            std::fprintf(stderr,
-                         "Vetra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): Vetra needs a desktop.\n"
-                         "Without one, VETRA_UNATTENDED_DEMO=DIR CORVAN_SIMULATOR=1 runs its unattended demo.\n");
-            return 1;
-        }
-        PrepareHeadless(mode);
+    if (mode.headless && !mode.Unattended()) {
+        std::fprintf(stderr,
+                     "Vetra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): Vetra needs a desktop.\n"
+                     "Without one, VETRA_UNATTENDED_DEMO=DIR CORVAN_SIMULATOR=1 runs its unattended demo.\n");
+        return 1;
     }
+    PrepareHeadless(mode);
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon(ProgramIconKind::Vetra));
     InstallWindowFit();

@@ -10,12 +10,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "winkit/ui/DialogControls.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/PathBrowse.h"
+#include "winkit/ui/WindowTick.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/readers/BarCodeQAChart.h"
 #include "winkit/ui/TabStopList.h"
@@ -168,7 +168,7 @@ void ReaderSetupDialog::Accept() {
 // ---- Test progress -------------------------------------------------------------------------
 
 ReaderTestProgressDialog::ReaderTestProgressDialog(QWidget* owner, ReaderTestRun& run)
-    : QDialog(owner), run(run), timer(new QTimer(this)) {
+    : QDialog(owner), run(run), timer(new WindowTick(this, 1, true, [this] { OnTick(); })) {
     const bool barCode = run.Test() == ReaderTest::BarCode;
     setObjectName(barCode ? "BARCODEREADERTESTPROGRESS" : "OPTICALCHARACTERREADERTESTPROGRESS");
     setWindowTitle(barCode ? "Bar Code Reader Test Progress" : "Optical Character Reader Test Progress");
@@ -223,22 +223,19 @@ ReaderTestProgressDialog::ReaderTestProgressDialog(QWidget* owner, ReaderTestRun
 
     connect(scan, &QPushButton::clicked, this, &ReaderTestProgressDialog::Scan);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    timer->setSingleShot(true);
-    timer->setInterval(1);
-    connect(timer, &QTimer::timeout, this, &ReaderTestProgressDialog::OnTick);
     // The first scan starts by itself.
     Scan();
 }
 
 void ReaderTestProgressDialog::Scan() {
     run.StartScan();
-    timer->start();
+    timer->Start();
 }
 
 void ReaderTestProgressDialog::OnTick() {
     if (!run.ScanSheet()) return;  // the dialog waits for "&Scan" or "&Close"
     Refresh();
-    if (continuous->isChecked() && isVisible()) timer->start();
+    if (continuous->isChecked()) timer->Start();
 }
 
 void ReaderTestProgressDialog::Refresh() {
@@ -262,7 +259,7 @@ void ReaderTestProgressDialog::Refresh() {
 // ---- QA progress ---------------------------------------------------------------------------
 
 BarCodeQAProgressDialog::BarCodeQAProgressDialog(QWidget* owner, BarCodeQARun& run)
-    : QDialog(owner), run(run), timer(new QTimer(this)) {
+    : QDialog(owner), run(run), timer(new WindowTick(this, 1, true, [this] { OnTick(); })) {
     setObjectName("BARCODEREADERQAPROGRESS");
     setWindowTitle("Bar Code Reader QA Progress");
     auto* kind = MakeGroup(this, QString::fromStdString(run.ReaderKindText()), 4000);
@@ -326,11 +323,8 @@ BarCodeQAProgressDialog::BarCodeQAProgressDialog(QWidget* owner, BarCodeQARun& r
     connect(summary, &QPushButton::clicked, this, [this] { this->run.RequestSummary(); });
     connect(chart, &QPushButton::clicked, this, [this] { this->run.RequestChart(); });
     connect(stop, &QPushButton::clicked, this, [this] { this->run.RequestStop(); });
-    timer->setSingleShot(true);
-    timer->setInterval(1);
-    connect(timer, &QTimer::timeout, this, &BarCodeQAProgressDialog::OnTick);
     Refresh();
-    timer->start();
+    timer->Start();
 }
 
 void BarCodeQAProgressDialog::Refresh() {
@@ -351,7 +345,7 @@ void BarCodeQAProgressDialog::reject() { run.RequestStop(); }
 
 void BarCodeQAProgressDialog::OnTick() {
     if (run.Tick())
-        timer->start();
+        timer->Start();
     else
         done(QDialog::Accepted);
 }

@@ -19,7 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
+class WindowTick;
 class TextView;
 
 QString FromReader(const std::string& bytes);
@@ -77,7 +77,7 @@ private:
     void OnTick();
 
     ReaderTestRun& run;
-    QTimer* timer;
+    WindowTick* timer;
     QCheckBox* continuous;
     std::map<int, QLabel*> fields;
     std::map<int, QGroupBox*> groups;
@@ -99,7 +99,7 @@ private:
     void OnTick();
 
     BarCodeQARun& run;
-    QTimer* timer;
+    WindowTick* timer;
     std::map<int, QWidget*> controls;
     std::map<int, QLabel*> fields;
     std::map<int, QGroupBox*> groups;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "winkit/ui/OperatorInteraction.h"
+#include "winkit/ui/WindowTick.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/core/SheetSource.h"
 #include "vetra/core/ProcedureContext.h"
@@ -52,9 +53,7 @@ DisplayTestDialog::DisplayTestDialog(QWidget* owner, SheetSource& scanner) : QDi
     layout->addLayout(buttons->Row());
     connect(run, &QPushButton::clicked, this, &DisplayTestDialog::RunPressed);
     connect(close, &QPushButton::clicked, this, &DisplayTestDialog::reject);
-    timer = new QTimer(this);
-    timer->setInterval(100);
-    connect(timer, &QTimer::timeout, this, &DisplayTestDialog::Tick);
+    timer = new WindowTick(this, 100, false, [this] { Tick(); });
     UpdateRunEnabled();
 }
 
@@ -99,7 +98,7 @@ void DisplayTestDialog::Start() {
     buttons->ShowRunning(true);
     current = 0;
     ShowLine(current);
-    timer->start();
+    timer->Start();
 }
 
 void DisplayTestDialog::ShowLine(int line) {
@@ -119,7 +118,7 @@ void DisplayTestDialog::Tick() {
 }
 
 void DisplayTestDialog::Stop() {
-    timer->stop();
+    timer->Stop();
     running = false;
     for (int i = 0; i < DisplayLineCount; ++i) {
         labels[i]->setEnabled(true);

@@ -12,7 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
+class WindowTick;
 class RunStopButtons;
 class SheetSource;
 
@@ -48,7 +48,7 @@ private:
     std::unique_ptr<RunStopButtons> buttons;
     QPushButton* run;
     QPushButton* close;
-    QTimer* timer;
+    WindowTick* timer;
     bool running = false;
     int current = 0;
 };

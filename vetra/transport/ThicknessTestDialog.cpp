@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "winkit/ui/OperatorInteraction.h"
 #include "drivers/interface/SheetRecord.h"
 #include "winkit/ui/TabStopList.h"
+#include "winkit/ui/WindowTick.h"
 #include "vetra/core/ProcedureContext.h"
 
 namespace {
@@ -87,16 +87,13 @@ ThicknessTestDialog::ThicknessTestDialog(QWidget* owner, ThicknessTestRun& run) 
     connect(chart, &QPushButton::clicked, this, &ThicknessTestDialog::ShowChart);
     connect(scan, &QPushButton::clicked, this, &ThicknessTestDialog::ScanPressed);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setInterval(1);
-    connect(timer, &QTimer::timeout, this, &ThicknessTestDialog::ReadOne);
+    timer = new WindowTick(this, 1, true, [this] { ReadOne(); });
     scan->setFocus();
 }
 
 void ThicknessTestDialog::ScanPressed() {
     run.StartScan();
-    timer->start();
+    timer->Start();
 }
 
 void ThicknessTestDialog::ReadOne() {
@@ -105,7 +102,7 @@ void ThicknessTestDialog::ReadOne() {
     list->addItem(QString::fromStdString(*line));
     list->setCurrentRow(list->count() - 1);
     emit SheetListed();
-    if (continuous->isChecked()) timer->start();
+    if (continuous->isChecked()) timer->Start();
 }
 
 void ThicknessTestDialog::MinChosen(int index) {

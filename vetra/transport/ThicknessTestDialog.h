@@ -15,7 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
-class QTimer;
+class WindowTick;
 struct SheetRecord;
 class TabStopList;
 struct ProcedureContext;
@@ -54,5 +54,5 @@ private:
     QComboBox* minCombo;
     QComboBox* maxCombo;
     QCheckBox* continuous;
-    QTimer* timer;
+    WindowTick* timer;
 };

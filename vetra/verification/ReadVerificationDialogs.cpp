@@ -13,11 +13,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
 
+#include "winkit/ui/WindowTick.h"
 #include "winkit/ui/DialogControls.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/PathBrowse.h"
@@ -183,7 +183,7 @@ void ReadVerificationSetupDialog::Scan() {
 // ---- Progress ------------------------------------------------------------------------------
 
 ReadVerificationProgressDialog::ReadVerificationProgressDialog(QWidget* owner, ReadVerificationRun& run)
-    : QDialog(owner), run(run), timer(new QTimer(this)) {
+    : QDialog(owner), run(run), timer(new WindowTick(this, 1, true, [this] { OnTick(); })) {
     setObjectName("READVERIFICATIONPROGRESS");
     setWindowTitle("Read Verification Progress");
 
@@ -228,11 +228,8 @@ ReadVerificationProgressDialog::ReadVerificationProgressDialog(QWidget* owner, R
 
     connect(image, &QPushButton::clicked, this, [this] { this->run.RequestImage(); });
     connect(stop, &QPushButton::clicked, this, [this] { this->run.RequestStop(); });
-    timer->setSingleShot(true);
-    timer->setInterval(1);
-    connect(timer, &QTimer::timeout, this, &ReadVerificationProgressDialog::OnTick);
     Refresh(run);
-    timer->start();
+    timer->Start();
 }
 
 void ReadVerificationProgressDialog::Refresh(const ReadVerificationRun& r) {
@@ -246,7 +243,7 @@ void ReadVerificationProgressDialog::reject() { run.RequestStop(); }
 
 void ReadVerificationProgressDialog::OnTick() {
     if (run.Tick())
-        timer->start();
+        timer->Start();
     else
         done(QDialog::Accepted);
 }

@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTimer;
+class WindowTick;
 class ProcedureContext;
 
 inline const char* const ReadVerificationCaption = "Read Verification";
@@ -62,7 +62,7 @@ private:
     void OnTick();
 
     ReadVerificationRun& run;
-    QTimer* timer;
+    WindowTick* timer;
     std::map<int, QLabel*> fields;
 };
 

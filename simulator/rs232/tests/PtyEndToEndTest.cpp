@@ -15,6 +15,7 @@
 #include <string>
 
 #include "markhub/OMRFactory.h"
+#include "simulator/readers/ReaderSheets.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
 #include "models/ModelCatalogue.h"
@@ -142,6 +143,52 @@ TEST(RS232PseudoTerminal, DriverReadsSheetsFromToolInAnotherProcess) {
         EXPECT_THROW(driver->ReadSheet(nullptr, 1, false), OMRScanner::CommandInputHopperEmptyError);
         EXPECT_NE(driver->Close(), 0);
         PortTable::SetOverride(2, "");
+    }
+}
+
+// The tool fits the bar code reader kind the model's status can report and fills the hopper with
+// that reader's diagnostic sheets; a kind the model cannot report is refused.
+TEST(RS232PseudoTerminal, TheToolFitsABarCodeReaderOfAKindTheModelReports) {
+    struct Case {
+        Model model;
+        const char* name;
+        int kind;
+    };
+    for (const Case& c : {Case{ModelCorvan8, "Corvan8", SimBCR1}, Case{ModelCorvanLucen4, "CorvanLucen4", SimBCR2}}) {
+        SCOPED_TRACE(c.name);
+        ToolProcess tool(
+            {"--model", c.name, "--sheets", "2", "--back-tms", "0", "--bar-code-reader", std::to_string(c.kind)});
+        ASSERT_GT(tool.pid, 0);
+        const std::string device = tool.FirstLine();
+        ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+        PortTable::SetOverride(2, device);
+        OMRFactory factory;
+        OMRScanner* driver = factory.Create(c.model);
+        driver->Open(2, PortSettings{});
+        EXPECT_EQ(driver->GetReaderOption(), c.kind);
+        driver->SetReady(true);
+        auto record = std::make_unique<SheetRecord>();
+        driver->ReadSheet(record.get(), 1, false);
+        BarCodeSheetPlan plan;
+        plan.readerKind = c.kind;
+        plan.formPosition = SimulatedFormPositions(c.kind).front();
+        plan.markers = c.kind == SimBCR1;
+        EXPECT_EQ(record->OptionFields(), BarCodeReaderStrings(plan, 0));
+        driver->Close();
+        PortTable::SetOverride(2, "");
+    }
+    const struct {
+        const char* model;
+        const char* kind;
+        const char* said;
+    } refused[] = {
+        {"CorvanLucen4", "1", "CorvanLucen4 cannot report a bar code reader of kind 1 (it reports 2 BCR-II only)\n"},
+        {"Corvan8", "4", "Corvan8 cannot report a bar code reader of kind 4 (it reports 1 BCR-I or 2 BCR-II)\n"},
+    };
+    for (const auto& r : refused) {
+        const auto [status, said] = RunToEnd({"--model", r.model, "--bar-code-reader", r.kind});
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(said, r.said);
     }
 }
 

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "simulator/readers/ReaderSheets.h"
 #include "simulator/rs232/RS232PtyLink.h"
 #include "simulator/rs232/RS232Simulator.h"
 
@@ -26,8 +28,8 @@ const ModelName models[] = {
 void Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s --model NAME|NUMBER [--sheets N] [--front-tms N] [--back-tms N]\n"
-                 "          [--option-text] [--sheet-file FILE]... [--reader-bits N] [--manual-timeout MS]\n"
-                 "          [--paced]\n"
+                 "          [--option-text] [--sheet-file FILE]... [--reader-bits N] [--bar-code-reader KIND]\n"
+                 "          [--manual-timeout MS] [--paced]\n"
                  "models: Corvan2 (0), Corvan3 (1), Corvan4 (2), Corvan6 (3), Corvan8 (4),\n"
                  "        CorvanLucen2 (8), CorvanLucen4 (9), PellamScore (10)\n",
                  program);
@@ -48,7 +50,7 @@ bool ParseModel(const char* text, Model& model) {
 int main(int argc, char** argv) {
     Model model{};
     bool haveModel = false;
-    int sheets = 10, frontTMs = 40, backTMs = 40, readerBits = 0, manualTimeout = 30000;
+    int sheets = 10, frontTMs = 40, backTMs = 40, readerBits = 0, manualTimeout = 30000, barCodeReader = 0;
     bool optionText = false, paced = false;
     std::vector<std::string> sheetFiles;
     for (int i = 1; i < argc; ++i) {
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
             sheetFiles.emplace_back(argv[++i]);
         } else if (arg == "--reader-bits" && hasValue) {
             readerBits = std::atoi(argv[++i]);
+        } else if (arg == "--bar-code-reader" && hasValue) {
+            barCodeReader = std::atoi(argv[++i]);
         } else if (arg == "--manual-timeout" && hasValue) {
             manualTimeout = std::atoi(argv[++i]);
         } else {
@@ -84,6 +88,20 @@ int main(int argc, char** argv) {
     if (!haveModel) {
         Usage(argv[0]);
         return 2;
+    }
+    // The bar code reader is reported in the full status as the model's family can report it.
+    std::optional<uint8_t> barCodeBits;
+    if (barCodeReader != 0) {
+        barCodeBits = RS232Simulator::BarCodeReaderBits(model, barCodeReader);
+        if (!barCodeBits) {
+            const char* name = "";
+            for (const ModelName& m : models)
+                if (m.model == model) name = m.name;
+            const bool twoChannel = RS232Simulator::BarCodeReaderBits(model, SimBCR1).has_value();
+            std::fprintf(stderr, "%s cannot report a bar code reader of kind %d (it reports %s)\n", name, barCodeReader,
+                         twoChannel ? "1 BCR-I or 2 BCR-II" : "2 BCR-II only");
+            return 2;
+        }
     }
 
     // Signals are taken by sigwait below, not by a handler.
@@ -103,7 +121,17 @@ int main(int argc, char** argv) {
     const std::string path = link->DevicePath();
 
     std::vector<SimulatedSheet> deck;
-    if (sheetFiles.empty()) {
+    if (sheetFiles.empty() && barCodeBits) {
+        // The reader's diagnostic sheets at the first form position its kind prints.
+        BarCodeSheetPlan plan;
+        plan.readerKind = barCodeReader;
+        plan.formPosition = SimulatedFormPositions(barCodeReader).front();
+        plan.sheets = sheets;
+        plan.frontTMs = frontTMs;
+        plan.backTMs = backTMs;
+        plan.markers = barCodeReader == SimBCR1;
+        deck = MakeBarCodeSheets(plan);
+    } else if (sheetFiles.empty()) {
         deck = MakeDemoDeck(sheets, frontTMs, backTMs, optionText);
     } else {
         for (const std::string& file : sheetFiles) {
@@ -117,7 +145,7 @@ int main(int argc, char** argv) {
     }
 
     RS232Simulator scanner(model, std::move(link));
-    scanner.SetReaderBits(static_cast<uint8_t>(readerBits));
+    scanner.SetReaderBits(static_cast<uint8_t>(readerBits | barCodeBits.value_or(0)));
     scanner.SetManualFeedTimeout(manualTimeout);
     scanner.SetPaced(paced);
     scanner.Deck().Set(std::move(deck));

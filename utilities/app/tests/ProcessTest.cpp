@@ -213,8 +213,11 @@ TEST(UnattendedTour, TheBuiltProgramDrivesEveryHelperAndLoopbackTestWithoutADesk
     }
     const auto process = run(true);
     const std::string out = process->readAllStandardOutput().toStdString();
-    ASSERT_EQ(QProcess::NormalExit, process->exitStatus()) << process->readAllStandardError().toStdString();
+    const std::string err = process->readAllStandardError().toStdString();
+    ASSERT_EQ(QProcess::NormalExit, process->exitStatus()) << err;
     EXPECT_EQ(0, process->exitCode()) << out;
+    // Run on the offscreen platform as tools/run.sh runs it: none of the platform's notes.
+    EXPECT_EQ(std::string::npos, err.find("propagateSizeHints")) << err;
     // Every loopback test passed every pass it ran, with the fiber wiring for the first.
     for (const char* test : {"Fiber-optic Loopback Test: ", "Controller Loopback Test (Firmware): ",
                              "Controller Loopback Test (Bootloader): "}) {

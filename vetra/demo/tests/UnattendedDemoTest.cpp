@@ -143,8 +143,11 @@ TEST(UnattendedDemo, TheBuiltProgramRunsItWithoutADesktopAndSaysWhereItsFilesAre
 
     const auto process = run(true);
     const std::string out = process->readAllStandardOutput().toStdString();
-    ASSERT_EQ(QProcess::NormalExit, process->exitStatus()) << process->readAllStandardError().toStdString();
+    const std::string err = process->readAllStandardError().toStdString();
+    ASSERT_EQ(QProcess::NormalExit, process->exitStatus()) << err;
     EXPECT_EQ(0, process->exitCode()) << out;
+    // Run on the offscreen platform as tools/run.sh runs it: none of the platform's notes.
+    EXPECT_EQ(std::string::npos, err.find("propagateSizeHints")) << err;
     // Each path the program prints is one it wrote.
     std::map<std::string, std::string> said;
     std::istringstream lines(out);
