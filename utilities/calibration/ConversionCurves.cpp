@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "winkit/ui/OperatorInteraction.h"
 #include "utilities/calibration/TableFiles.h"
 
@@ -30,7 +32,7 @@ std::vector<Chart> ConversionCharts(const ConversionTable& table) {
         Chart chart;
         chart.title = QStringLiteral("Cell %1").arg(c + 1);
         chart.x = ChartAxis::Of("", "", -0.5, RawReadings - 0.5);
-        chart.x.named = {{0, ""}, {RawReadings - 1, ""}};  // 0 to 63, as the window's key says
+        chart.x.named = {{0, "0"}, {RawReadings - 1, QString::number(RawReadings - 1)}};
         chart.y = ChartAxis::Of("", "", -0.5, 15.5);
         chart.y.named = {{0, "0"}, {15, "F"}};
         // W, X and Y as upright dashes.
@@ -86,19 +88,40 @@ std::vector<Chart> ConversionCharts(const ConversionTable& table) {
     return charts;
 }
 
-std::vector<QRectF> ConversionAreas(QSize size) {
+namespace {
+
+// The grid of the cells' charts: under the level caption's row, over the raw caption's.
+QRectF CellGrid(QSize size, const QFont& font) {
+    const double line = std::ceil(QFontMetricsF(font).height());
+    return QRectF(QPointF(0, line + Gap), QPointF(size.width(), size.height() * PlotShare - line - Gap));
+}
+
+}  // namespace
+
+std::vector<QRectF> ConversionAreas(QSize size, const QFont& font) {
     std::vector<QRectF> areas;
-    const double w = size.width() / double(Columns), h = size.height() * PlotShare / Rows;
+    const QRectF grid = CellGrid(size, font);
+    const double w = grid.width() / Columns, h = grid.height() / Rows;
     for (int c = 0; c < CellCount; ++c)
-        areas.emplace_back((c % Columns) * w + Gap, (c / Columns) * h + Gap, w - 2 * Gap, h - 2 * Gap);
+        areas.emplace_back(grid.left() + (c % Columns) * w + Gap, grid.top() + (c / Columns) * h + Gap, w - 2 * Gap,
+                           h - 2 * Gap);
     const double top = size.height() * PlotShare + Gap;
     areas.emplace_back(Gap, top, size.width() - 2 * Gap, size.height() - top - Gap);
     return areas;
 }
 
+std::vector<ChartText> ConversionCaptions(QSize size, const QFont& font) {
+    const QFontMetricsF m(font);
+    const QRectF grid = CellGrid(size, font);
+    const double line = m.height();
+    return {{LevelCaption, QRectF(Gap, grid.top() - Gap - line, m.horizontalAdvance(LevelCaption), line)},
+            {RawCaption, QRectF(grid.center().x() - m.horizontalAdvance(RawCaption) / 2, grid.bottom() + Gap,
+                                m.horizontalAdvance(RawCaption), line)}};
+}
+
 CurveLayout::CurveLayout(QSize size, const QFont& font) {
     const std::vector<Chart> charts = ConversionCharts(ConversionTable{});
-    const std::vector<QRectF> areas = ConversionAreas(size);
+    const std::vector<QRectF> areas = ConversionAreas(size, font);
     const QFontMetricsF metrics(font);
     for (size_t i = 0; i < charts.size(); ++i) geometry.emplace_back(charts[i], areas[i], metrics);
 }
@@ -116,8 +139,15 @@ QRectF CurveLayout::MarginBar(int cell, bool high) const {
 }
 
 QImage RenderConversionCurves(const ConversionTable& table, QSize size, const QFont& font,
-                              std::vector<ChartRecord>* drawn) {
-    return RenderCharts(ConversionCharts(table), ConversionAreas(size), size, font, drawn);
+                              std::vector<ChartRecord>* drawn, std::vector<ChartText>* captions) {
+    QImage image = RenderCharts(ConversionCharts(table), ConversionAreas(size, font), size, font, drawn);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const std::vector<ChartText> written = ConversionCaptions(size, font);
+    for (const ChartText& t : written) p.drawText(t.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, t.text);
+    if (captions) *captions = written;
+    return image;
 }
 
 }  // namespace Calibration

@@ -14,10 +14,19 @@
 namespace Calibration {
 
 // The charts of a table: one per cell (its staircase with the W, X and Y readings as upright
-// dashes), then the cells' margins as numbered bars against the least the table needs.
+// dashes, its axes numbered 0 and 63 across, 0 and F up), then the cells' margins as numbered
+// bars against the least the table needs.
 std::vector<Chart> ConversionCharts(const ConversionTable& table);
-// Where each chart goes in a picture of the given size.
-std::vector<QRectF> ConversionAreas(QSize size);
+// Where each chart goes in a picture of the given size at a font: the cells' grid between its
+// two caption rows, the margins below.
+std::vector<QRectF> ConversionAreas(QSize size, const QFont& font = QFont());
+
+// The cells' charts are too small for captions of their own: the grid carries them once, the
+// level axis' above its top left corner (over the first column's level numbers), the raw
+// reading axis' centred under it.
+inline const QString LevelCaption = QStringLiteral("Level (0-F)");
+inline const QString RawCaption = QStringLiteral("Raw reading (counts, 0-63)");
+std::vector<ChartText> ConversionCaptions(QSize size, const QFont& font = QFont());
 
 // Where things are drawn in a picture of the given size at a font (tests look there).
 class CurveLayout {
@@ -35,8 +44,9 @@ inline const QColor CurveColour{20, 60, 160};
 inline const QColor MarginGood{40, 150, 60};
 inline const QColor MarginShort{200, 30, 30};
 
+// drawn: what each chart drew; captions: the grid's two axis captions as written.
 QImage RenderConversionCurves(const ConversionTable& table, QSize size, const QFont& font = QFont(),
-                              std::vector<ChartRecord>* drawn = nullptr);
+                              std::vector<ChartRecord>* drawn = nullptr, std::vector<ChartText>* captions = nullptr);
 
 }  // namespace Calibration
 

@@ -76,14 +76,46 @@ TEST(ConversionCurves, EveryCellAndEveryMarginBarIsNumbered) {
         font.setPointSizeF(font.pointSizeF() * scale);
         const QSize size(1000, 1100);
         std::vector<ChartRecord> drawn;
-        const QImage image = RenderConversionCurves(t, size, font, &drawn);
+        std::vector<ChartText> captions;
+        const QImage image = RenderConversionCurves(t, size, font, &drawn, &captions);
         KeepChartPicture(image, scale > 1 ? "conversion-curves-large" : "conversion-curves");
         ASSERT_EQ(drawn.size(), static_cast<size_t>(CellCount) + 1);
         for (int c = 0; c < CellCount; ++c) {
             EXPECT_EQ(drawn[c].title, QString("Cell %1").arg(c + 1));
-            EXPECT_TRUE(drawn[c].TickTexts(false).empty()) << "0 to 63, as the key above says";
+            EXPECT_EQ(drawn[c].TickTexts(false), (std::vector<QString>{"0", "63"})) << c;
             EXPECT_EQ(drawn[c].TickTexts(true), (std::vector<QString>{"0", "F"}));
             EXPECT_TRUE(drawn[c].TextsOnMarks().empty()) << c << ": " << drawn[c].TextsOnMarks().front().toStdString();
+            EXPECT_GE(drawn[c].plot.height(), 30) << c << ": room for the staircase";
+        }
+        // The grid's axis captions, once for all cells: the level axis' over the first column's
+        // level numbers, the raw reading axis' between the last row of cells and the margins.
+        ASSERT_EQ(captions.size(), 2u);
+        EXPECT_EQ(captions[0].text, "Level (0-F)");
+        EXPECT_EQ(captions[1].text, "Raw reading (counts, 0-63)");
+        double cellsTop = 1e9, cellsBottom = -1e9;
+        for (int c = 0; c < CellCount; ++c)
+            for (const QString& text : {drawn[c].title, QString("0"), QString("63")})
+                if (const ChartText* written = drawn[c].Find(text)) {
+                    cellsTop = std::min(cellsTop, written->rect.top());
+                    cellsBottom = std::max(cellsBottom, written->rect.bottom());
+                }
+        EXPECT_LE(captions[0].rect.bottom(), cellsTop);
+        EXPECT_LE(captions[0].rect.left(), drawn[0].y.ticks.front().rect.left());
+        EXPECT_GE(captions[1].rect.top(), cellsBottom);
+        EXPECT_LE(captions[1].rect.bottom(), drawn.back().Find(drawn.back().title)->rect.top());
+        for (const ChartText& caption : captions) {
+            bool inked = false;
+            for (int x = int(caption.rect.left()); x < int(caption.rect.right()) && !inked; ++x)
+                for (int y = int(caption.rect.top()); y < int(caption.rect.bottom()) && !inked; ++y)
+                    inked = image.pixelColor(x, y).lightness() < 128;
+            EXPECT_TRUE(inked) << caption.text.toStdString() << " is written";
+            for (ChartRecord with : drawn) {
+                with.texts.push_back(caption);
+                for (const QString& found : with.TextsOnMarks())
+                    EXPECT_NE(found, caption.text) << with.title.toStdString();
+                for (const QString& found : with.TextsInEachOthersWay(QRectF(QPointF(0, 0), size)))
+                    EXPECT_FALSE(found.contains(caption.text)) << found.toStdString();
+            }
         }
         const ChartRecord& margins = drawn.back();
         EXPECT_EQ(margins.x.caption, "Cell");
