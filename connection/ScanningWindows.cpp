@@ -21,6 +21,7 @@
 
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ThreadHandOff.h"
+#include "winkit/ui/WindowFit.h"
 #include "connection/WindowPlacement.h"
 
 // ---- ReadyWatcher ----
@@ -124,8 +125,14 @@ ScanningErrorChoice RunScanningErrorWindow(QWidget* owner, OMRScanner& driver, c
         });
     });
     if (frame.width() > 0 && frame.height() > 0) {
+        // The window may be larger than when it closed there (more lines, a larger font): it is
+        // kept on the work area at the size it has now, its title bar and borders included.
+        FitWindow(window);  // the size it will show at
+        const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+        const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+        const QRect now(frame.topLeft(), frame.size().expandedTo(window.size() + QSize(2 * border, titleBar + border)));
         QScreen* screen = PlacementScreen(&window);
-        window.move(screen ? ShiftIntoWorkArea(screen->availableGeometry(), frame) : frame.topLeft());
+        window.move(screen ? ShiftIntoWorkArea(screen->availableGeometry(), now) : frame.topLeft());
     }
     const int result = RunDialog(window);
     // The driver is free again only once the watcher has left IsReady for good.

@@ -85,6 +85,16 @@ public:
         std::copy(status, status + 12, s);
         return 0;
     }
+    int GetStatus10(uint8_t* s) override {
+        Record("GetStatus10");
+        std::copy(status, status + 12, s);
+        return 0;
+    }
+    int GetStatus21(uint8_t* s) override {
+        Record("GetStatus21");
+        std::copy(status, status + 12, s);
+        return 0;
+    }
     void SuppressHeadBreak(bool b) override { Record(std::string("SuppressHeadBreak(") + (b ? "1" : "0") + ")"); }
     void SetManualFeed(int m) override { Record("SetManualFeed(" + std::to_string(m) + ")"); }
     int SetOpticalCharacterReaderMode(int font, bool spaces, bool inverted) override {

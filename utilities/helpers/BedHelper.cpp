@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <thread>
@@ -339,6 +341,11 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     buttons->addWidget(feedButton);
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
+    // A large font makes the list and the grid side by side wider than the screen: the grid
+    // then stands under the list.
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen && layout->sizeHint().width() > screen->availableGeometry().width() * 95 / 100)
+        row->setDirection(QBoxLayout::TopToBottom);
 }
 
 void BedStatusDialog::showEvent(QShowEvent* e) {

@@ -1,5 +1,7 @@
 #include "utilities/helpers/ReadHeadHelper.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -41,8 +43,9 @@ ReadHeadHelperDialog::ReadHeadHelperDialog(QWidget* owner, OMRScanner& driver, c
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setBackgroundRole(QPalette::Window);
-    text->setMinimumSize(QFontMetrics(text->font()).horizontalAdvance(QString(58, QLatin1Char('0'))),
-                         QFontMetrics(text->font()).lineSpacing() * 20);
+    // Room for the larger of its two displays, both heads whole without scrolling.
+    text->setMinimumSize(PlainTextViewSize(*text, QString::fromStdString(GainText({})))
+                             .expandedTo(PlainTextViewSize(*text, QString::fromStdString(ScanText({})))));
     bars = new HeadBars(this);
 
     closeButton = PushButton("Cl&ose", "close", this);

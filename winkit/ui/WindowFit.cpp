@@ -12,12 +12,15 @@
 #include <QListWidget>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 int CaptionWidth(const QWidget& window) {
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
@@ -27,6 +30,17 @@ int CaptionWidth(const QWidget& window) {
     // a title bar high, and a margin either side.
     const int bar = std::max(24, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
     return text + 5 * bar;
+}
+
+QSize PlainTextViewSize(const QPlainTextEdit& view, const QString& text) {
+    const QFontMetrics fm(view.font());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+    const int margins = 2 * static_cast<int>(std::ceil(view.document()->documentMargin())) + 2 * view.frameWidth();
+    // The cursor's pixel after the last character, and a line's rounding.
+    return {widest + margins + fm.averageCharWidth(),
+            static_cast<int>(lines.size()) * fm.lineSpacing() + margins + fm.descent()};
 }
 
 void FitCaption(QWidget& window) { window.setMinimumWidth(std::max(window.minimumWidth(), CaptionWidth(window))); }

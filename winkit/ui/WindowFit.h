@@ -1,7 +1,10 @@
 #pragma once
 // Sizes that keep a window's caption and its fields' texts whole.
 
+#include <QSize>
+
 class QLineEdit;
+class QPlainTextEdit;
 class QString;
 class QWidget;
 
@@ -17,6 +20,11 @@ int FieldWidthFor(const QLineEdit& field, const QString& text, int minChars);
 // up to its validator's top, or as many digits as its length allows (up to 64; longer texts
 // scroll in their field).
 int FieldWidth(const QLineEdit& field);
+
+// The least size at which a plain text view that does not wrap shows every line of `text`
+// whole without scrolling: its widest line and all its lines, the document's margins and the
+// view's frame included.
+QSize PlainTextViewSize(const QPlainTextEdit& view, const QString& text);
 
 // Fits a window to its texts as it is shown: each edit field at least FieldWidth wide, the
 // window at least CaptionWidth wide, its centre kept where it was placed.

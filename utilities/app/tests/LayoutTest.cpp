@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "utilities/calibration/SheetProgress.h"
 #include "testsupport/ScratchDirectory.h"
 #include "utilities/calibration/TableDownload.h"
+#include "utilities/core/UtilitySettings.h"
 #include "utilities/core/UtilityStrings.h"
 #include "utilities/download/DownloadSoftware.h"
 #include "utilities/editor/EditController.h"
@@ -49,9 +52,9 @@ void Click(QWidget& w, const char* name) {
 // the states `drive` puts it in (drive ends it).
 void CheckOperationDialog(WindowCheck& check, const char* dialog, const std::function<bool(UtilityContext&)>& run,
                           const std::function<void(QDialog&, WindowCheck&)>& drive, Model model = ModelCorvan15USB,
-                          int readHeadType = 1) {
+                          int readHeadType = 1, USBSimulatorOptions options = {}) {
     static int serial = 0;
-    SimulatedUSBRig rig("layout-" + std::to_string(serial++), model);
+    SimulatedUSBRig rig("layout-" + std::to_string(serial++), model, options);
     rig.context.settings.readHeadType = readHeadType;
     ScriptedOperator op;
     op.OtherwiseAnswer(Button::Ok);
@@ -59,11 +62,78 @@ void CheckOperationDialog(WindowCheck& check, const char* dialog, const std::fun
     run(rig.context);
 }
 
+// The model axis: each USB model the program serves, with the settings and the interface board
+// that change its windows (the sub-model line, the thickness sensor, the printer, the head type,
+// the board's name). Corvan 10 has no simulator: its windows open on a recording driver.
+struct ServiceModel {
+    const char* name;
+    Model model;
+    int subModel;
+    int readHeadType;
+    bool printer;
+    bool nZeb;
+};
+const ServiceModel ServiceModels[] = {
+    {"Corvan 10, sub-model 60, .200 Offset heads, no printer, earlier board", ModelCorvan10, 3, 2, false, false},
+    {"Corvan 15/16, .166 heads, N-ZEB board", ModelCorvan15USB, -1, 0, true, true},
+    {"Corvan 21, .200 LR heads, earlier board", ModelCorvan21USB, -1, 4, true, false},
+};
+
+bool Simulated(const ServiceModel& m) { return m.model != ModelCorvan10; }
+
+// Runs the operation on a scanner of the model (simulated where a simulator exists) with the
+// model's settings; `dialog` is checked in the states `drive` puts it in.
+void CheckOnModel(WindowCheck& check, const ServiceModel& m, const char* dialog,
+                  const std::function<bool(UtilityContext&)>& run,
+                  const std::function<void(QDialog&, WindowCheck&)>& drive) {
+    auto configure = [&](UtilityContext& c) {
+        c.settings.model = m.model;
+        c.settings.subModel = m.subModel;
+        c.settings.readHeadType = m.readHeadType;
+        c.settings.transportPrinterInstalled = m.printer;
+        c.programTitle = ProgramTitleFor(m.model);
+    };
+    ScriptedOperator op;
+    op.OtherwiseAnswer(Button::Ok);
+    op.ExpectDialog(dialog).Within(60000).Do([&](QDialog& d) { drive(d, check); });
+    if (Simulated(m)) {
+        static int serial = 0;
+        USBSimulatorOptions options;
+        options.nZeb = m.nZeb;
+        SimulatedUSBRig rig("layout-model-" + std::to_string(serial++), m.model, options);
+        configure(rig.context);
+        run(rig.context);
+    } else {
+        ServiceRecordingDriver driver(m.model);
+        driver.SetNZeb(m.nZeb);
+        UtilityContext context;
+        configure(context);
+        context.settings.port = 2;
+        context.createDriver = [&](Model) { return &driver; };
+        context.pause = [](int) {};
+        run(context);
+    }
+    op.Verify();
+}
+
+QString Named(const ServiceModel& m, const QString& state = {}) {
+    return state.isEmpty() ? QString::fromUtf8(m.name) : QString::fromUtf8(m.name) + ", " + state;
+}
+
 void AddMainWindow(WindowCatalogue& catalogue) {
     catalogue.Add("CorvanUtilities main window", [](WindowCheck& check) {
         UtilityContext context;
         UtilitiesMainWindow window(context);
         check.Check(window);
+        // The title names the model; Corvan 10 has no thickness sensor to calibrate.
+        for (const ServiceModel& m : ServiceModels) {
+            UtilityContext c;
+            c.settings.model = m.model;
+            c.settings.subModel = m.subModel;
+            c.programTitle = ProgramTitleFor(m.model);
+            UtilitiesMainWindow w(c);
+            check.Check(w, Named(m));
+        }
     });
     catalogue.Add("About", [](WindowCheck& check) {
         CheckOperationDialog(
@@ -84,6 +154,14 @@ void AddMainWindow(WindowCatalogue& catalogue) {
             d.accept();
         });
         ShowAbout(context, 0, false);
+        // The configuration lines and the board's name of each model.
+        for (const ServiceModel& m : ServiceModels)
+            CheckOnModel(
+                check, m, "ABOUT", [](UtilityContext& c) { return ShowAbout(c, 0, false); },
+                [&m](QDialog& d, WindowCheck& check) {
+                    check.CheckShowing(d, Named(m, "scanner answering"));
+                    d.accept();
+                });
     });
 }
 
@@ -131,40 +209,71 @@ void AddDownloads(WindowCatalogue& catalogue) {
 
 void AddHelpers(WindowCatalogue& catalogue) {
     catalogue.Add(BedHelperTitle, [](WindowCheck& check) {
-        for (Model model : {ModelCorvan15USB, ModelCorvan21USB}) {
-            CheckOperationDialog(
-                check, "BEDHELPER", [](UtilityContext& c) { return BedHelper(c, 0, false); },
-                [model](QDialog& d, WindowCheck& check) {
-                    check.CheckShowing(d, model == ModelCorvan21USB ? "Corvan 21, idle" : "Corvan 15/16, idle");
-                    Click(d, "run");
-                    check.CheckShowing(d, "motor running");
-                    Click(d, "run");
-                    QTRY_VERIFY_WITH_TIMEOUT(d.findChild<QAbstractButton*>("close")->isEnabled(), 20000);
+        // Every model idle (Corvan 10 greys pre-pick and folded, no printer greys print); on the
+        // simulated ones also while the motor runs and while sheets feed continuously.
+        for (const ServiceModel& m : ServiceModels)
+            CheckOnModel(
+                check, m, "BEDHELPER", [](UtilityContext& c) { return BedHelper(c, 0, false); },
+                [&m](QDialog& d, WindowCheck& check) {
+                    check.CheckShowing(d, Named(m, "idle"));
+                    if (Simulated(m))
+                        for (const char* button : {"run", "feedContinuous"}) {
+                            Click(d, button);
+                            check.CheckShowing(d, Named(m, QStringLiteral("%1 running").arg(button)));
+                            Click(d, button);
+                            QTRY_VERIFY_WITH_TIMEOUT(d.findChild<QAbstractButton*>("close")->isEnabled(), 20000);
+                        }
+                    check.CheckShowing(d, Named(m, "after a run"));
                     d.reject();
-                },
-                model);
-        }
-    });
-    // The two displays of the bed helper, each while it polls.
-    catalogue.Add("Bed helper displays", [](WindowCheck& check) {
-        for (const auto& [button, name] : {std::pair{"adValues", "ADVALUES"}, std::pair{"bedStatus", "BEDSTATUS"}}) {
-            CheckOperationDialog(
-                check, "BEDHELPER", [](UtilityContext& c) { return BedHelper(c, 0, false); },
-                [button, name](QDialog& bed, WindowCheck& check) {
-                    ScriptedOperator inner;
-                    inner.OtherwiseAnswer(Button::Ok);
-                    inner.ExpectDialog(name).Within(30000).Do([&](QDialog& d) {
-                        QTest::qWait(300);  // a few readings
-                        check.CheckShowing(d, "polling");
-                        QTest::keyClick(&d, Qt::Key_Escape);
-                        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 20000);
-                    });
-                    Click(bed, button);
-                    bed.reject();
                 });
-        }
+    });
+    // The two displays of the bed helper, each while it polls: the bed status on one model,
+    // the A/D values on each (Corvan 10 has no thickness roller solenoid).
+    catalogue.Add("Bed helper displays", [](WindowCheck& check) {
+        auto poll = [](const char* button, const char* name, const QString& state) {
+            return [=](QDialog& bed, WindowCheck& check) {
+                ScriptedOperator inner;
+                inner.OtherwiseAnswer(Button::Ok);
+                inner.ExpectDialog(name).Within(30000).Do([&](QDialog& d) {
+                    QTest::qWait(150);  // a few readings
+                    check.CheckShowing(d, state);
+                    QTest::keyClick(&d, Qt::Key_Escape);
+                    QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 20000);
+                });
+                Click(bed, button);
+                bed.reject();
+            };
+        };
+        CheckOperationDialog(
+            check, "BEDHELPER", [](UtilityContext& c) { return BedHelper(c, 0, false); },
+            poll("bedStatus", "BEDSTATUS", "polling"));
+        for (const ServiceModel& m : ServiceModels)
+            CheckOnModel(
+                check, m, "BEDHELPER", [](UtilityContext& c) { return BedHelper(c, 0, false); },
+                poll("adValues", "ADVALUES", Named(m, "A/D values polling")));
     });
     catalogue.Add(ReadHeadHelperTitle, [](WindowCheck& check) {
+        // Each model's heads: after the gain is read, and while it scans continuously (the
+        // line read head of Corvan 21 offers the scan modes).
+        for (const ServiceModel& m : ServiceModels)
+            CheckOnModel(
+                check, m, "READHEADHELPER", [](UtilityContext& c) { return ReadHeadHelper(c, 0, false); },
+                [&m](QDialog& d, WindowCheck& check) {
+                    check.CheckShowing(d, Named(m, "idle"));
+                    if (!Simulated(m)) return d.reject();
+                    Click(d, "readGain");
+                    check.CheckShowing(d, Named(m, "gain read"));
+                    auto* text = d.findChild<QPlainTextEdit*>("text");
+                    ASSERT_NE(text, nullptr);
+                    const QString gain = text->toPlainText();
+                    Click(d, "scanContinuous");
+                    QTRY_VERIFY_WITH_TIMEOUT(text->toPlainText() != gain, 20000);
+                    check.CheckShowing(d, Named(m, "scanning continuously"));
+                    Click(d, "scanContinuous");
+                    QTRY_VERIFY_WITH_TIMEOUT(d.findChild<QAbstractButton*>("close")->isEnabled(), 20000);
+                    check.CheckShowing(d, Named(m, "after a scan"));
+                    d.reject();
+                });
         for (int headType : {1, 3}) {
             CheckOperationDialog(
                 check, "READHEADHELPER", [](UtilityContext& c) { return ReadHeadHelper(c, 0, false); },
@@ -182,6 +291,18 @@ void AddHelpers(WindowCatalogue& catalogue) {
                 check.CheckShowing(d);
                 d.accept();
             });
+        // Registers and memory of each model's controllers (no printer greys "&Printer").
+        for (const ServiceModel& m : ServiceModels)
+            CheckOnModel(
+                check, m, "EDITCONTROLLER", [](UtilityContext& c) { return EditController(c, 0, false); },
+                [&m](QDialog& d, WindowCheck& check) {
+                    Click(d, "top");
+                    Click(d, "memory");
+                    check.CheckShowing(d, Named(m, "top read head memory"));
+                    Click(d, "bed");
+                    Click(d, "registers");
+                    d.accept();
+                });
     });
     catalogue.Add("Loopback tests", [](WindowCheck& check) {
         for (int mode : {FiberOptic, ControllerFirmware, ControllerBootLoader}) {
@@ -192,6 +313,28 @@ void AddHelpers(WindowCatalogue& catalogue) {
                     d.reject();
                 });
         }
+        // While passes run and after them, on the fiber-optic wiring with a cable that spoils
+        // what the bed sends: every pass fails, the last error message names the channel.
+        USBSimulatorOptions fiber;
+        fiber.fiberLoopback = true;
+        static int serial = 0;
+        SimulatedUSBRig rig("layout-loopback-" + std::to_string(serial++), ModelCorvan15USB, fiber);
+        rig.Sim().SetFiberFault({USBFiberFault::FlipBits, USBSimulator::Bed, 1, 0x01, 1});
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ok);
+        op.ExpectDialog("LOOPBACKTEST").Within(60000).Do([&](QDialog& d) {
+            auto* passes = d.findChild<QListWidget*>("passes");
+            ASSERT_NE(passes, nullptr);
+            Click(d, "run");
+            QTRY_VERIFY_WITH_TIMEOUT(passes->count() >= 2, 20000);
+            check.CheckShowing(d, "fiber-optic, failing passes running");
+            Click(d, "run");
+            QTRY_VERIFY_WITH_TIMEOUT(d.findChild<QAbstractButton*>("close")->isEnabled(), 20000);
+            check.CheckShowing(d, "fiber-optic, after failing passes");
+            d.reject();
+        });
+        LoopbackTest(rig.context, FiberOptic, false);
+        op.Verify();
     });
 }
 

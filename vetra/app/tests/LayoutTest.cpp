@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +18,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,9 +37,12 @@
 #include "vetra/sheetimage/SheetImageDialogs.h"
 #include "vetra/templatecreation/TemplateCreationDialogs.h"
 #include "vetra/core/Procedures.h"
+#include "vetra/core/ProgramTitle.h"
+#include "vetra/core/ScanningDialogs.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/demo/VerificationDemoDeck.h"
 #include "vetra/alignment/AlignmentDialogs.h"
+#include "models/ModelCatalogue.h"
 #include "simulator/decks/AlignmentSheets.h"
 #include "simulator/decks/CalibrationDeck.h"
 #include "simulator/common/DemoDeckBuilder.h"
@@ -44,11 +50,13 @@
 #include "vetra/transport/ThroughputTestDialog.h"
 #include "simulator/readers/ReaderSheets.h"
 #include "vetra/sheetimage/TextView.h"
+#include "testsupport/RecordingDriver.h"
 #include "testsupport/ScratchDirectory.h"
 #include "vetra/transport/DisplayTestDialog.h"
 #include "vetra/transport/PrintStackerDialogs.h"
 #include "vetra/transport/tests/TransportRig.h"
 #include "vetra/verification/ReadVerificationDialogs.h"
+#include "winkit/ui/WaitDialog.h"
 #include "winkit/ui/testing/LayoutCheck.h"
 #include "winkit/ui/testing/ScreenPlacement.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
@@ -60,6 +68,42 @@ const bool desktopScreen = UseScreenConfiguration(CORVAN_DESKTOP_SCREEN);
 
 // Windows still known to fail; each is taken off as it is mended.
 const std::set<QString> KnownToFail = {};
+
+// The model axis: one model of each group whose windows differ (status family, set-up, options
+// offered), with the optional reader it is checked with. `simulated`: a simulated scanner of the
+// model exists, so the windows of whole runs can be checked on it too.
+struct ModelGroup {
+    const char* name;
+    Model model;
+    int32_t optionalReader = 0;
+    bool simulated = true;
+};
+const ModelGroup ModelGroups[] = {
+    {"Lucen", ModelCorvanLucen4},
+    {"series 2, hand-fed", ModelCorvan2},
+    {"series 8 with the optical character reader", ModelCorvan8, 2},
+    {"Corvan 10 USB", ModelCorvan10, 0, false},
+    {"Corvan 15/16 USB with the bar code reader", ModelCorvan15USB, 1},
+    {"Corvan 21 USB", ModelCorvan21USB},
+};
+
+// The configuration a technician has for the group's model: its defaults, its reader.
+Configuration ConfigurationOf(const ModelGroup& group) {
+    Configuration config;
+    config.Record().model = group.model;
+    config.CurrentModelSettings().optionalReader = group.optionalReader;
+    return config;
+}
+
+// Runs `each` once per model group (the simulated ones only when asked).
+void ForEachModel(const std::function<void(const ModelGroup&)>& each, bool simulatedOnly = false) {
+    for (const ModelGroup& group : ModelGroups)
+        if (group.simulated || !simulatedOnly) each(group);
+}
+
+QString InModel(const ModelGroup& group, const QString& state = {}) {
+    return state.isEmpty() ? QString::fromUtf8(group.name) : QString::fromUtf8(group.name) + ", " + state;
+}
 
 void AddMainWindow(WindowCatalogue& catalogue) {
     static const struct {
@@ -75,6 +119,17 @@ void AddMainWindow(WindowCatalogue& catalogue) {
             MainWindow window(context);
             check.Check(window, m.state);
         }
+        // The title names the model; the menu greys the commands of the options it lacks.
+        ForEachModel([&](const ModelGroup& group) {
+            Configuration config = ConfigurationOf(group);
+            ProcedureContext context;
+            context.configuration = &config;
+            context.modes = {false, true};
+            MainWindow window(context);
+            window.UpdateTitle();
+            window.UpdateMenuEnabling();
+            check.Check(window, InModel(group));
+        });
     });
     catalogue.Add("About", [](WindowCheck& check) {
         Configuration config;
@@ -92,14 +147,18 @@ void AddMainWindow(WindowCatalogue& catalogue) {
 }
 
 void AddConfigure(WindowCatalogue& catalogue) {
+    // Every page for every model group: the lists, the enabled controls, the optical character
+    // reader's controls and the port's line settings are the model's.
     catalogue.Add("Configure", [](WindowCheck& check) {
-        ConfigureSheet sheet(nullptr, Configuration::Default());
-        auto* tabs = sheet.findChild<QTabWidget*>();
-        ASSERT_TRUE(tabs);
-        for (int page = 0; page < tabs->count(); ++page) {
-            tabs->setCurrentIndex(page);
-            check.Check(sheet, tabs->tabText(page));
-        }
+        ForEachModel([&](const ModelGroup& group) {
+            ConfigureSheet sheet(nullptr, ConfigurationOf(group).Record());
+            auto* tabs = sheet.findChild<QTabWidget*>();
+            ASSERT_TRUE(tabs);
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                check.Check(sheet, InModel(group, tabs->tabText(page)));
+            }
+        });
     });
 }
 
@@ -161,15 +220,19 @@ void AddProcedureSetups(WindowCatalogue& catalogue) {
         check.Check(d);
     });
     catalogue.Add("Select Stacker Test Setup", [](WindowCheck& check) {
-        const struct {
-            const char* state;
-            StackerAvailability available;
-        } cases[] = {{"select stacker", {true, false, false}},
-                     {"both select stackers and printer", {true, true, true}}};
-        for (const auto& c : cases) {
-            SelectStackerSetupDialog d(nullptr, SelectStackerStartSettings(true, c.available.secondary), c.available);
-            check.Check(d, c.state);
-        }
+        SelectStackerSetupDialog plain(nullptr, SelectStackerStartSettings(true, false), {true, false, false});
+        check.Check(plain, "select stacker, no printer");
+        // The stackers and the printer each model group starts with (the command is greyed
+        // without a select stacker).
+        ForEachModel([&](const ModelGroup& group) {
+            Configuration config = ConfigurationOf(group);
+            config.CurrentModelSettings().selectStacker = 1;
+            const StackerAvailability available{config.HasSelectStacker(), config.HasSecondarySelectStacker(),
+                                                config.HasTransportPrinter()};
+            SelectStackerSetupDialog d(nullptr, SelectStackerStartSettings(available.select, available.secondary),
+                                       available);
+            check.Check(d, InModel(group));
+        });
     });
     catalogue.Add("Reader setups", [](WindowCheck& check) {
         const ReaderOutputSettings output{true, "/home/technician/.local/share/corvan-demo/Reader Output.txt"};
@@ -196,6 +259,28 @@ void AddSheetViews(WindowCatalogue& catalogue) {
             state.backCells = twoSided ? 47 : 0;
             SheetImageDialog d(nullptr, QStringLiteral("Composite Calibration Sheet"), state, {}, {});
             check.Check(d, twoSided ? "two-sided" : "one-sided");
+        }
+        // A read sheet on each cell pitch (47, 40 and 24 cells, and 40 front beside 47 back):
+        // the ruler's digits, the TM numbers and the levels, front and back.
+        for (int type : {5, 6, 9, 10}) {
+            const ReadHeadType& head = ReadHeadTypes[static_cast<size_t>(type)];
+            SheetRecord record{};
+            for (SheetSide& data : record.sides) {
+                data.tmCount = 120;
+                for (int tm = 0; tm < 120; ++tm)
+                    for (int cell = 0; cell < SheetSide::RowBytes; ++cell)
+                        data.rows[tm][cell] = static_cast<uint8_t>((tm + cell) % 16);
+            }
+            SheetViewState state;
+            state.record = &record;
+            state.frontCells = head.frontCells;
+            state.backCells = head.backCells;
+            state.showTMValue = true;
+            for (int side = 0; side < 2; ++side) {
+                state.side = side;
+                SheetImageDialog d(nullptr, QStringLiteral("Read Verification"), state, {}, {});
+                check.Check(d, QStringLiteral("%1, %2 side").arg(head.name, side == 0 ? "front" : "back"));
+            }
         }
     });
     catalogue.Add("Print Sheet Image", [](WindowCheck& check) {
@@ -276,7 +361,7 @@ void AddVerificationRun(WindowCatalogue& catalogue) {
         DemoDeckOptions options;
         options.sheetCount = 6;
         options.cellErrorRate = 0.05;
-        rig.sim->Deck().Set(BuildDemoDeck(tpl, options).sheets);
+        rig.Sim().Deck().Set(BuildDemoDeck(tpl, options).sheets);
         ScriptedOperator op;
         op.OtherwiseAnswer(Button::Ok);
         op.ExpectDialog("READVERIFICATIONSETUP").Do([&](QDialog& d) {
@@ -318,7 +403,7 @@ void AddReadQARun(WindowCatalogue& catalogue) {
                 // Rows 19 (read 13 to 15) and 21 (8 to 12) read as paper.
                 for (int row : {19, 21})
                     for (int cell = 1; cell <= 47; ++cell) deck.overrides.push_back({-1, 0, row, cell, 1});
-            rig.sim->Deck().Set(BuildCalibrationDeck(deck));
+            rig.Sim().Deck().Set(BuildCalibrationDeck(deck));
             ScriptedOperator op;
             op.OtherwiseAnswer(Button::Cancel);
             op.ExpectMessage().Caption("Read QA Setup").OnShow(CheckTheBox(check)).Answer(Button::Ok);
@@ -341,31 +426,35 @@ void AddReadQARun(WindowCatalogue& catalogue) {
 // Line read head alignment on the simulated scanner: a head turned so the advice lines are the
 // longest ones, with and without the details.
 void AddAlignmentRun(WindowCatalogue& catalogue) {
+    // The advice is the mirror image on the USB models.
     catalogue.Add("Line Read Head Alignment Results", [](WindowCheck& check) {
-        TransportRig rig(static_cast<Model>(9));
-        rig.configuration.CurrentModelSettings().readHeadType = 2;  // "Single Line .166"
-        AlignmentSheetOptions o;
-        o.sideCount = 2;
-        o.cells = {rig.configuration.CellsOnSide(0), rig.configuration.CellsOnSide(1)};
-        o.thickness = static_cast<uint32_t>(rig.configuration.CurrentModelSettings().sheetThickness);
-        for (AlignmentReading& r : o.reading) {
-            r.topInboard = 9.0;
-            r.topOutboard = 6.0;
+        for (Model model : {ModelCorvanLucen4, ModelCorvan15USB}) {
+            TransportRig rig(model);
+            rig.configuration.CurrentModelSettings().readHeadType = 2;  // "Single Line .166"
+            AlignmentSheetOptions o;
+            o.sideCount = 2;
+            o.cells = {rig.configuration.CellsOnSide(0), rig.configuration.CellsOnSide(1)};
+            o.thickness = static_cast<uint32_t>(rig.configuration.CurrentModelSettings().sheetThickness);
+            for (AlignmentReading& r : o.reading) {
+                r.topInboard = 9.0;
+                r.topOutboard = 6.0;
+            }
+            rig.Sim().Deck().Set(BuildAlignmentSheets(o));
+            ScriptedOperator op;
+            op.OtherwiseAnswer(Button::Ok);
+            op.ExpectDialog("LINEREADHEADALIGNMENTRESULTS").Do([&](QDialog& d) {
+                auto& dialog = static_cast<AlignmentResultsDialog&>(d);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.FirstScanDone(); }, 20000));
+                const QString group = IsUSBModel(model) ? "USB model" : "RS-232 model";
+                check.CheckShowing(d, group + ", advice");
+                d.findChild<QPushButton*>("3403")->click();
+                check.CheckShowing(d, group + ", details");
+                d.reject();
+            });
+            op.ExpectMessage().OnShow(CheckTheBox(check)).Answer(Button::Ok);  // the placement question
+            RunLineReadHeadAlignment(rig.context);
+            op.Verify();
         }
-        rig.sim->Deck().Set(BuildAlignmentSheets(o));
-        ScriptedOperator op;
-        op.OtherwiseAnswer(Button::Ok);
-        op.ExpectDialog("LINEREADHEADALIGNMENTRESULTS").Do([&](QDialog& d) {
-            auto& dialog = static_cast<AlignmentResultsDialog&>(d);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.FirstScanDone(); }, 20000));
-            check.CheckShowing(d, "advice");
-            d.findChild<QPushButton*>("3403")->click();
-            check.CheckShowing(d, "details");
-            d.reject();
-        });
-        op.ExpectMessage().OnShow(CheckTheBox(check)).Answer(Button::Ok);  // the placement question
-        RunLineReadHeadAlignment(rig.context);
-        op.Verify();
     });
 }
 
@@ -382,7 +471,7 @@ void AddSheetAverageRun(WindowCatalogue& catalogue) {
             o.seed = seed;
             if (differ)
                 for (int cell = 1; cell <= 47; ++cell) o.overrides.push_back({-1, 1, 4, cell, 12});
-            for (const SimulatedSheet& s : BuildCalibrationDeck(o)) rig.sim->Deck().Add(s);
+            for (const SimulatedSheet& s : BuildCalibrationDeck(o)) rig.Sim().Deck().Add(s);
         };
         feed(false, 1, false);
         feed(true, 2, false);
@@ -411,19 +500,45 @@ void AddSheetAverageRun(WindowCatalogue& catalogue) {
     });
 }
 
+// The reader kinds, each on a scanner that carries it: the RS-232 scanners report BCR-I and
+// BCR-II in their status; BCR-III is a reader beside a USB scanner (the USB scanners' other
+// readers show the windows of BCR-I and BCR-II). `qa`: its QA progress window differs from the
+// others' (two channels with their rates; labels with positions).
+struct BarCodeCase {
+    const char* state;
+    Model model;
+    int kind;              // the reader's, and its sheets' labels
+    const char* position;  // the form position the sheets carry
+    bool positions;        // BCR-II labels with their positions
+    bool qa;
+};
+const BarCodeCase BarCodeCases[] = {
+    {"BCR-I, two channels", ModelCorvan6, SimBCR1, "30", false, true},
+    {"BCR-II, labels with positions", ModelCorvanLucen4, SimBCR2, "25", true, true},
+    {"Corvan 15/16 USB, BCR-III", ModelCorvan15USB, SimBCR3, "25", false, false},
+};
+
+std::vector<SimulatedSheet> BarCodeSheets(const BarCodeCase& c, int sheets) {
+    BarCodeSheetPlan plan;
+    plan.readerKind = c.kind;
+    plan.formPosition = c.position;
+    plan.sheets = sheets;
+    plan.markers = c.kind == SimBCR1;
+    if (c.positions) {
+        plan.positionLow = 100;
+        plan.positionHigh = 200;
+    }
+    plan.misreads = {{1, 0, 0, Misread::Star}};
+    return MakeBarCodeSheets(plan);
+}
+
 // The reader tests' progress windows on the simulated scanner, after the first sheet.
 void AddReaderRuns(WindowCatalogue& catalogue) {
     catalogue.Add("Reader test progress", [](WindowCheck& check) {
-        {
-            TransportRig rig(ModelCorvan6);
+        for (const BarCodeCase& c : BarCodeCases) {
+            TransportRig rig(c.model, SimulatedReaders{c.kind});
             rig.configuration.CurrentModelSettings().optionalReader = 1;
-            rig.sim->SetReaderBits(0x01);
-            BarCodeSheetPlan plan;
-            plan.readerKind = SimBCR1;
-            plan.formPosition = "30";
-            plan.sheets = 1;
-            plan.markers = true;
-            rig.sim->Deck().Set(MakeBarCodeSheets(plan));
+            rig.Sim().Deck().Set(BarCodeSheets(c, 1));
             ScriptedOperator op;
             op.OtherwiseAnswer(Button::Ok);
             op.ExpectDialog("BARCODEREADERTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
@@ -432,7 +547,7 @@ void AddReaderRuns(WindowCatalogue& catalogue) {
                     auto* data = d.findChild<QLabel*>("3602");
                     ASSERT_TRUE(data);
                     ASSERT_TRUE(QTest::qWaitFor([&] { return !data->text().isEmpty(); }, 20000));
-                    check.CheckShowing(d, "two channels read");
+                    check.CheckShowing(d, QStringLiteral("%1, a sheet read").arg(c.state));
                     d.findChild<QPushButton*>("2")->click();
                 })
                 .Within(60000);
@@ -444,7 +559,7 @@ void AddReaderRuns(WindowCatalogue& catalogue) {
             TransportRig rig(ModelCorvan8);
             rig.configuration.CurrentModelSettings().optionalReader = 2;
             rig.sim->SetReaderBits(0x04);
-            rig.sim->Deck().Set(MakeOpticalCharacterSheets({"HELLO 123"}));
+            rig.Sim().Deck().Set(MakeOpticalCharacterSheets({"HELLO 123"}));
             ScriptedOperator op;
             op.OtherwiseAnswer(Button::Ok);
             op.ExpectDialog("OPTICALCHARACTERREADERTESTSETUP").Do([](QDialog& d) {
@@ -465,37 +580,33 @@ void AddReaderRuns(WindowCatalogue& catalogue) {
         }
     });
     catalogue.Add("Bar Code Reader QA Progress", [](WindowCheck& check) {
-        TransportRig rig(ModelCorvanLucen4);
-        rig.configuration.CurrentModelSettings().optionalReader = 1;
-        rig.sim->SetReaderBits(0x02);
-        BarCodeSheetPlan plan;
-        plan.readerKind = SimBCR2;
-        plan.formPosition = "25";
-        plan.sheets = 3;
-        plan.positionLow = 100;
-        plan.positionHigh = 200;
-        plan.misreads = {{1, 0, 0, Misread::Star}};
-        rig.sim->Deck().Set(MakeBarCodeSheets(plan));
-        ScriptedOperator op;
-        op.OtherwiseAnswer(Button::Ok);
-        op.ExpectDialog("BARCODEREADERQASETUP").Do([](QDialog& d) {
-            auto* positions = d.findChild<QComboBox*>("3901");
-            positions->setCurrentIndex(positions->findText("25"));
-            d.findChild<QPushButton*>("1")->click();
-        });
-        op.ExpectDialog("BARCODEREADERQAPROGRESS")
-            .Do([&](QDialog& d) {
-                check.CheckShowing(d, "scanning");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
-            })
-            .Within(60000);
-        op.ExpectDialog("BARCODEREADERQALABELPOSITIONSUMMARY").Do([&](QDialog& d) {
-            check.CheckShowing(d, "after a run");
-            d.reject();
-        });
-        op.ExpectDialog("BARCODEREADERQASETUP").Result(QDialog::Rejected);
-        RunBarCodeReaderQA(rig.context);
-        op.Verify();
+        for (const BarCodeCase& c : BarCodeCases) {
+            if (!c.qa) continue;
+            TransportRig rig(c.model, SimulatedReaders{c.kind});
+            rig.configuration.CurrentModelSettings().optionalReader = 1;
+            rig.Sim().Deck().Set(BarCodeSheets(c, 3));
+            ScriptedOperator op;
+            op.OtherwiseAnswer(Button::Ok);
+            op.ExpectDialog("BARCODEREADERQASETUP").Do([&](QDialog& d) {
+                auto* positions = d.findChild<QComboBox*>("3901");
+                positions->setCurrentIndex(positions->findText(c.position));
+                d.findChild<QPushButton*>("1")->click();
+            });
+            op.ExpectDialog("BARCODEREADERQAPROGRESS")
+                .Do([&](QDialog& d) {
+                    check.CheckShowing(d, QStringLiteral("%1, scanning").arg(c.state));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 60000));
+                })
+                .Within(60000);
+            if (c.positions)
+                op.ExpectDialog("BARCODEREADERQALABELPOSITIONSUMMARY").Do([&](QDialog& d) {
+                    check.CheckShowing(d, "after a run");
+                    d.reject();
+                });
+            op.ExpectDialog("BARCODEREADERQASETUP").Result(QDialog::Rejected);
+            RunBarCodeReaderQA(rig.context);
+            op.Verify();
+        }
     });
 }
 
@@ -505,7 +616,7 @@ void AddTransportRuns(WindowCatalogue& catalogue) {
     catalogue.Add("Thickness Test run", [](WindowCheck& check) {
         TransportRig rig;
         rig.configuration.CurrentModelSettings().sheetThickness = 4;
-        rig.sim->Deck().Set(MakeVariedThicknessDeck(12, 2));
+        rig.Sim().Deck().Set(MakeVariedThicknessDeck(12, 2));
         ScriptedOperator op;
         op.OtherwiseAnswer(Button::Ok);
         op.ExpectDialog("THICKNESSTESTSETUP").Do([&](QDialog& d) {
@@ -523,8 +634,8 @@ void AddTransportRuns(WindowCatalogue& catalogue) {
     });
     catalogue.Add("Throughput Test run", [](WindowCheck& check) {
         TransportRig rig;
-        rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
-        rig.sim->SetFeedInterval(5);
+        rig.Sim().Deck().Set(MakeDemoDeck(400, 2, 2));
+        rig.Sim().SetFeedInterval(5);
         Scanner scanner(rig.context);
         ASSERT_TRUE(scanner.Open(nullptr));
         {
@@ -545,7 +656,7 @@ void AddTransportRuns(WindowCatalogue& catalogue) {
     catalogue.Add("Print and Select Stacker Test runs", [](WindowCheck& check) {
         {
             TransportRig rig;
-            rig.sim->Deck().Set(MakeDemoDeck(2, 2, 2));
+            rig.Sim().Deck().Set(MakeDemoDeck(2, 2, 2));
             ScriptedOperator op;
             op.OtherwiseAnswer(Button::Ok);
             op.ExpectDialog("PRINTTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
@@ -560,7 +671,7 @@ void AddTransportRuns(WindowCatalogue& catalogue) {
             TransportRig rig;
             rig.configuration.CurrentModelSettings().selectStacker = 1;
             rig.configuration.CurrentModelSettings().transportPrinter = 1;
-            rig.sim->Deck().Set(MakeDemoDeck(2, 2, 2));
+            rig.Sim().Deck().Set(MakeDemoDeck(2, 2, 2));
             ScriptedOperator op;
             op.OtherwiseAnswer(Button::Ok);
             op.ExpectDialog("SELECTSTACKERTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
@@ -579,6 +690,54 @@ void AddConnectionWindows(WindowCatalogue& catalogue) {
         ScanningProgress progress(nullptr, 9999);
         progress.Update(9998);
         check.Check(*progress.Dialog());
+    });
+    // The status every bit of the model group's family sets, with data lost on both sides: the
+    // longest lines the list shows.
+    catalogue.Add("Scanning Error", [](WindowCheck& check) {
+        ForEachModel([&](const ModelGroup& group) {
+            RecordingDriver driver;
+            std::fill(std::begin(driver.status), std::end(driver.status), uint8_t{0xFF});
+            SheetRecord record{};
+            record.Side(SheetRecord::Front).dataLost = 4294967295u;
+            record.Side(SheetRecord::Back).dataLost = 4294967295u;
+            Configuration config = ConfigurationOf(group);
+            ScriptedOperator op;
+            op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) {
+                check.CheckShowing(d, InModel(group, "every status bit set"));
+                d.reject();
+            });
+            RunScanningErrorDialog(nullptr, driver, record, config);
+            op.Verify();
+        });
+        // Last closed in the work area's bottom right corner when it was smaller: it comes back
+        // whole, at the size it has now.
+        RecordingDriver driver;
+        SheetRecord record{};
+        Configuration config;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        config.Record().scanningErrorDialog = {area.right() - 200, area.bottom() - 120, area.right() + 1,
+                                               area.bottom() + 1};
+        ScriptedOperator op;
+        op.ExpectDialog("SCANNINGERROR").Do([&](QDialog& d) {
+            check.CheckShowing(d, "closed smaller in the corner last time");
+            d.reject();
+        });
+        RunScanningErrorDialog(nullptr, driver, record, config);
+        op.Verify();
+    });
+    // The hand-fed models' wait for a sheet, and the notice while a scanner opens.
+    catalogue.Add("Waiting for sheet...", [](WindowCheck& check) {
+        WaitingForSheet::SetOwner(nullptr, QString::fromUtf8(ProgramTitle));
+        int32_t state = WaitBegins;
+        WaitingForSheet::Callback(&state);
+        ASSERT_NE(WaitingForSheet::Dialog(), nullptr);
+        check.CheckShowing(*WaitingForSheet::Dialog());
+        state = WaitEnds;
+        WaitingForSheet::Callback(&state);
+    });
+    catalogue.Add("Initializing scanner...", [](WindowCheck& check) {
+        WaitDialog notice(nullptr, QStringLiteral("Initializing scanner..."));
+        check.CheckShowing(*notice.dialog());
     });
     catalogue.Add("Message boxes",
                   [](WindowCheck& check) { CheckMessageBoxKinds(check, "Calibration Sheet Average Errors", "Done."); });

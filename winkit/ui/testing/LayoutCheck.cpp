@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFocusFrame>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -30,6 +31,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRubberBand>
+#include <QScrollBar>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QSpinBox>
 #include <QStyle>
@@ -229,6 +232,7 @@ public:
 
     std::vector<LayoutFailure> Run() {
         CheckCaption();
+        CheckOnScreen();
         const QList<QWidget*> all = window.findChildren<QWidget*>();
         for (QWidget* w : all)
             if (Counts(w)) widgets.push_back(w);
@@ -255,6 +259,22 @@ private:
 
     void Fail(const QWidget* w, const QString& problem, int need = 0, int have = 0) {
         failures.push_back({name, w ? Describe(w) : QStringLiteral("window"), problem, need, have});
+    }
+
+    // A window that runs off its screen's work area is cut by the screen's edge.
+    void CheckOnScreen() {
+        const QScreen* screen = window.screen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = window.frameGeometry();
+        if (!area.contains(frame))
+            Fail(nullptr,
+                 QStringLiteral("window beyond the screen's work area (%1,%2 %3x%4)")
+                     .arg(frame.x())
+                     .arg(frame.y())
+                     .arg(frame.width())
+                     .arg(frame.height()),
+                 std::max(frame.right(), frame.bottom()) + 1, std::max(area.right(), area.bottom()) + 1);
     }
 
     void CheckCaption() {
@@ -446,6 +466,11 @@ private:
         if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
             if (plain->lineWrapMode() != QPlainTextEdit::NoWrap) return;
             CheckDocumentLines(w, *plain->document(), plain->font(), plain->viewport()->width());
+            // A display of fixed lines (read-only) shows them all: nothing to scroll to.
+            if (plain->isReadOnly() && plain->verticalScrollBar()->maximum() > plain->verticalScrollBar()->minimum())
+                Fail(w, QStringLiteral("%1 of its %2 lines scrolled out of the text view")
+                            .arg(plain->verticalScrollBar()->maximum() - plain->verticalScrollBar()->minimum())
+                            .arg(plain->document()->blockCount()));
             return;
         }
         if (auto* rich = qobject_cast<QTextEdit*>(w)) {
@@ -855,7 +880,12 @@ LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QSt
         for (const auto& entry : catalogue.Entries()) {
             const bool known = knownToFail.count(entry.name) > 0;
             WindowCheck check;
+            QElapsedTimer clock;
+            clock.start();
             LayoutRunner::RunEntry(entry, fontName, check);
+            if (qEnvironmentVariableIsSet("CORVAN_LAYOUT_TRACE"))
+                out << entry.name.toStdString() << " at " << fontName.toStdString() << ": " << check.Windows()
+                    << " windows, " << clock.elapsed() << " ms\n";
             if (pass == 0) report.windows += check.Windows();
             std::vector<LayoutFailure> found = check.Failures();
             if (check.Windows() == 0)
