@@ -87,3 +87,15 @@ macro(corvan_add_areas)
     endif()
   endforeach()
 endmacro()
+
+# Writes generated/<path>, a header that includes each of the headers given (paths from the
+# repository root), sorted; rewritten only when the list changes.
+function(corvan_include_list path)
+  set(headers ${ARGN})
+  list(SORT headers)
+  set(text "// Written by the build (corvan_include_list): one include for each folder's header.\n#pragma once\n\n")
+  foreach(header ${headers})
+    string(APPEND text "#include \"${header}\"\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/${path} CONTENT "${text}" @ONLY)
+endfunction()

@@ -1,14 +1,5 @@
 #include "utilities/app/ServiceCommandTable.h"
 
-#include "utilities/about/AboutBox.h"
-#include "utilities/helpers/BedHelper.h"
-#include "utilities/calibration/Calibration.h"
-#include "utilities/download/DownloadSoftware.h"
-#include "utilities/editor/EditController.h"
-#include "utilities/about/FoldedSheet.h"
-#include "utilities/loopback/LoopbackDialog.h"
-#include "utilities/helpers/ReadHeadHelper.h"
-#include "utilities/calibration/TableDownload.h"
 #include "utilities/core/UtilityStrings.h"
 
 // clang-format off

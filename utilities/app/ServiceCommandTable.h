@@ -1,29 +1,18 @@
 // The program's operations, one record each, read by the main menu and the command line. An
-// operation joins the program with its record here (the operation itself lives in its own folder).
+// operation joins the program with its record here; the operation itself, its title, failure
+// table and menu command number live in its own folder.
 #pragma once
 
 #include <vector>
 
+#include "utilities/app/FolderOperations.h"
 #include "utilities/core/Commands.h"
 
+// The program's own command; each folder's commands header (FolderOperations.h, written by the
+// build) numbers its own.
 namespace Command {
-enum : int {
-    Exit = 40001,
-    DownloadSoftware = 40101,
-    DownloadCalibrationTables = 40102,
-    DownloadAll = 40103,
-    CalibrateThicknessSensor = 40201,
-    CalibrateTopReadHead = 40202,
-    CalibrateBottomReadHead = 40203,
-    BedHelper = 40301,
-    ReadHeadHelper = 40302,
-    EditController = 40303,
-    About = 40901,
-    FiberOpticLoopback = 41001,
-    ControllerLoopback = 41002,
-    BootLoaderLoopback = 41003,
-};
-}
+inline constexpr int Exit = 40001;
+}  // namespace Command
 
 // Every record, in menu order.
 const std::vector<ServiceOperation>& ServiceOperations();

@@ -5,7 +5,7 @@
 #include "vetra/core/Scanner.h"
 #include "vetra/core/ScanningDialogs.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/alignment/AlignmentCommands.h"
 
 void RunLineReadHeadAlignment(ProcedureContext& context) {
     Scanner scanner(context);

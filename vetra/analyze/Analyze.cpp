@@ -3,7 +3,7 @@
 #include "vetra/analyze/AnalyzeDialogs.h"
 #include "vetra/core/Configuration.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/analyze/AnalyzeCommands.h"
 #include "vetra/core/Scanner.h"
 
 void RunAnalyze(ProcedureContext& context) {

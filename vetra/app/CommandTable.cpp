@@ -4,7 +4,6 @@
 
 #include "vetra/core/Configuration.h"
 #include "vetra/app/MainWindow.h"
-#include "vetra/core/Procedures.h"
 
 namespace {
 

@@ -1,36 +1,24 @@
 // Vetra's commands, listed once: the main window builds its menu, status-bar help, enabling
-// and dispatch from this table. A new procedure adds its own library and one entry here.
+// and dispatch from this table. A new procedure brings its own folder (its library and commands
+// header) and adds one entry here.
 #pragma once
 
 #include <span>
+
+#include "vetra/app/FolderCommands.h"
 
 class Configuration;
 class MainWindow;
 class ProcedureContext;
 
+// The frame's own commands; each procedure folder's commands header (FolderCommands.h, written
+// by the build) gives the numbers and entry points of its own.
 namespace Command {
-enum : int {
-    Configure = 40000,
-    Exit = 40001,
-    SheetImage = 41000,
-    ThicknessTest = 41001,
-    PrintTest = 41002,
-    SelectStackerTest = 41003,
-    DisplayTest = 41004,
-    Analyze = 41005,
-    ReadQA = 41006,
-    ReadVerification = 41007,
-    LineReadHeadAlignment = 41008,
-    BarCodeReaderTest = 41009,
-    OpticalCharacterReaderTest = 41010,
-    BarCodeReaderQA = 41100,
-    CalibrationSheetAverage = 41101,
-    CreateTemplate = 41102,
-    ThroughputTest = 41103,
-    About = 42000,
-    SaveDiagnosticReport = 42001,
-};
-}
+inline constexpr int Configure = 40000;
+inline constexpr int Exit = 40001;
+inline constexpr int About = 42000;
+inline constexpr int SaveDiagnosticReport = 42001;
+}  // namespace Command
 
 // The popup a command sits in. "Advanced" is a submenu of "&Diagnostic", enabled only in
 // maintenance mode (which manufacturing mode implies).

@@ -4,7 +4,7 @@
 #include "vetra/readers/ReaderDialogs.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/readers/ReadersCommands.h"
 
 void RunBarCodeReaderTest(ProcedureContext& context) {
     Scanner scanner(context);

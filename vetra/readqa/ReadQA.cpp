@@ -1,7 +1,7 @@
 // "Read &QA...": the procedure on a real scanner connection.
 #include "vetra/core/Configuration.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/readqa/ReadQACommands.h"
 #include "vetra/readqa/ReadQADialogs.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/core/ScanningDialogs.h"

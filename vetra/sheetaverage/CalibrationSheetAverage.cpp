@@ -7,7 +7,7 @@
 #include "vetra/core/ScanningDialogs.h"
 #include "vetra/sheetaverage/SheetAverageDialogs.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/sheetaverage/SheetAverageCommands.h"
 
 void RunCalibrationSheetAverage(ProcedureContext& context) {
     QWidget* owner = context.parent;

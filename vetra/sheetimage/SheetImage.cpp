@@ -16,7 +16,7 @@
 #include "vetra/sheetimage/SheetImagePrint.h"
 #include "vetra/sheetimage/SheetImageText.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/sheetimage/SheetImageCommands.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "vetra/core/Scanner.h"
 #include "vetra/templatecreation/TemplateCreationDialogs.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/templatecreation/TemplateCreationCommands.h"
 
 void RunCreateTemplate(ProcedureContext& context) {
     Scanner scanner(context);

@@ -2,7 +2,7 @@
 // Test...", "&Display Test..." and "&Throughput Test...", each on a connection of its own.
 #include "vetra/core/Configuration.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/transport/TransportCommands.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/core/ScanningDialogs.h"
 #include "vetra/transport/DisplayTestDialog.h"

@@ -1,7 +1,7 @@
 // "Read &Verification...": the procedure on a real scanner connection.
 #include "vetra/core/Configuration.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/verification/VerificationCommands.h"
 #include "vetra/verification/ReadVerificationDialogs.h"
 #include "vetra/core/Scanner.h"
 

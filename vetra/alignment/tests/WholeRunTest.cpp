@@ -18,7 +18,7 @@
 #include "drivers/serial/SerialPort.h"
 #include "simulator/usb/USBSimulator.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/alignment/AlignmentCommands.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {

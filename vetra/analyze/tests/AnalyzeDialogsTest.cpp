@@ -18,7 +18,7 @@
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/analyze/AnalyzeCommands.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {

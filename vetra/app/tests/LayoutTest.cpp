@@ -36,7 +36,7 @@
 #include "vetra/sheetaverage/SheetAverageDialogs.h"
 #include "vetra/sheetimage/SheetImageDialogs.h"
 #include "vetra/templatecreation/TemplateCreationDialogs.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/app/CommandTable.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/core/ScanningDialogs.h"
 #include "vetra/core/Scanner.h"

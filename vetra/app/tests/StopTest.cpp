@@ -12,7 +12,7 @@
 
 #include "simulator/common/DemoDeckBuilder.h"
 #include "simulator/readers/ReaderSheets.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/app/CommandTable.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/readers/ReaderTestRun.h"
 #include "vetra/transport/DisplayTestDialog.h"

@@ -20,7 +20,6 @@
 #include "simulator/readers/ReaderSheets.h"
 #include "vetra/app/CommandTable.h"
 #include "vetra/app/MainWindow.h"
-#include "vetra/core/Procedures.h"
 #include "vetra/core/Scanner.h"
 #include "vetra/demo/DemoSimulator.h"
 #include "winkit/ui/testing/ScriptedOperator.h"

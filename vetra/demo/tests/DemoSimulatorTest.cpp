@@ -31,7 +31,7 @@
 #include "models/ModelCatalogue.h"
 #include "vetra/transport/DisplayTestDialog.h"
 #include "vetra/readqa/ReadQARun.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/app/CommandTable.h"
 #include "winkit/ui/ActionPanel.h"
 #include "vetra/app/MainWindow.h"
 #include "markhub/OMRFactory.h"

@@ -20,7 +20,7 @@
 #include "vetra/core/Configuration.h"
 #include "markhub/OMRFactory.h"
 #include "simulator/rs232/RS232Simulator.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/readers/ReadersCommands.h"
 #include "simulator/readers/ReaderSheets.h"
 #include "vetra/readers/BarCodeQARun.h"
 #include "vetra/readers/ReaderTestRun.h"

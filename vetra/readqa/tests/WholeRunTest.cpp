@@ -13,7 +13,7 @@
 #include "vetra/core/Configuration.h"
 #include "markhub/OMRFactory.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/readqa/ReadQACommands.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "vetra/readqa/ReadQARun.h"
 #include "drivers/serial/SerialPort.h"

@@ -16,7 +16,7 @@
 #include "drivers/serial/SerialPort.h"
 #include "vetra/sheetaverage/SheetAverageRun.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/sheetaverage/SheetAverageCommands.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "vetra/sheetimage/SheetImage.h"
 #include "vetra/sheetimage/SheetImageDialogs.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/sheetimage/SheetImageCommands.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "vetra/sheetimage/SheetImageDialogs.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/sheetimage/SheetImageCommands.h"
 
 namespace {
 

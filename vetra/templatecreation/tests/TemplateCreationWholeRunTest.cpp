@@ -15,7 +15,7 @@
 #include "markhub/OMRFactory.h"
 #include "simulator/rs232/RS232Simulator.h"
 #include "drivers/serial/SerialPort.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/templatecreation/TemplateCreationCommands.h"
 #include "vetra/templatecreation/TemplateCreationDialogs.h"
 #include "testsupport/ScratchDirectory.h"
 #include "vetra/verification/VerificationEngine.h"

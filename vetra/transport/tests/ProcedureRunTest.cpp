@@ -18,7 +18,7 @@
 #include "vetra/transport/tests/TransportRig.h"
 #include "simulator/usb/USBSimulator.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/transport/TransportCommands.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "vetra/transport/tests/TransportRig.h"
 #include "winkit/ui/testing/ChartPictures.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/transport/TransportCommands.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "drivers/serial/SerialPort.h"
 #include "testsupport/ScratchDirectory.h"
 #include "vetra/core/ProcedureContext.h"
-#include "vetra/core/Procedures.h"
+#include "vetra/verification/VerificationCommands.h"
 #include "winkit/ui/WindowFit.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 

@@ -1,0 +1,11 @@
+// This folder's operations as the program's table (utilities/app/ServiceCommandTable.cpp) names
+// them: the headers of their run functions, titles and failure tables, and the menu command
+// numbers of their items. The table reaches this header through the list of every folder's
+// commands header that the build writes (utilities_commands, utilities/CMakeLists.txt).
+#pragma once
+
+#include "utilities/download/DownloadSoftware.h"
+
+namespace Command {
+inline constexpr int DownloadSoftware = 40101;
+}  // namespace Command

@@ -1,0 +1,14 @@
+// This folder's menu commands: each one's number and entry point, as Vetra's command table
+// (vetra/app/CommandTable.cpp) names them; the table reaches this header through the list of
+// every folder's commands header that the build writes (vetra_commands, vetra/CMakeLists.txt).
+// The main window calls an entry point with the program's directory as the current directory;
+// each reports its own failures.
+#pragma once
+
+class ProcedureContext;
+
+namespace Command {
+inline constexpr int CreateTemplate = 41102;
+}  // namespace Command
+
+void RunCreateTemplate(ProcedureContext& context);  // "Create T&emplate..."
