@@ -10,11 +10,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <thread>
 
-#include "winkit/ui/ColumnHeadings.h"
+#include "winkit/ui/ColumnHeads.h"
 #include "winkit/ui/FormatMessageBox.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
@@ -43,6 +42,23 @@ QFont DisplayFont() {
     f.setFixedPitch(true);
     f.setPixelSize(30);
     return f;
+}
+
+// The titles over the displays' values, "%02X" each with a blank between them; the values'
+// font grows until each title fits over its column.
+ColumnHeads* HeadsOver(QWidget* values, std::initializer_list<const char*> titles, QWidget* parent) {
+    QList<ColumnHeads::Column> columns;
+    QStringList texts;
+    int start = 0;
+    for (const char* title : titles) {
+        columns.push_back({QString::fromUtf8(title), start, 2});
+        texts << QString::fromUtf8(title);
+        start += 3;
+    }
+    values->setFont(ColumnHeads::FontForTitles(values->font(), texts, parent->font(), 3));
+    auto* heads = new ColumnHeads(columns, values, parent);
+    heads->setObjectName(QStringLiteral("heads"));
+    return heads;
 }
 
 QPushButton* PushButton(const char* text, const char* name, QWidget* parent) {
@@ -254,9 +270,8 @@ AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model mod
     values = new QLabel(this);
     values->setObjectName(QStringLiteral("values"));
     values->setFont(DisplayFont());
+    left->addWidget(HeadsOver(values, {"Input", "Output", "Thick"}, this));
     values->setMinimumWidth(QFontMetrics(values->font()).horizontalAdvance(QStringLiteral("00 00 00 ")));
-    // Each name over its value, in the values' own columns.
-    left->addWidget(MakeColumnHeadings({"Input", "Output", "Thick"}, values->font(), {2, 1, 0}, this));
     left->addWidget(values);
     left->addStretch(1);
     row->addLayout(left);
@@ -313,12 +328,9 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("list"));
     list->setFont(DisplayFont());
+    left->addWidget(
+        HeadsOver(list, {"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"}, this));
     list->setMinimumWidth(QFontMetrics(list->font()).horizontalAdvance(QString(31, QLatin1Char('0'))));
-    // Each byte's name over its column of the lines: the list's frame and a line's margin lie
-    // between the list's edge and the text.
-    const int inset = list->frameWidth() + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-    left->addWidget(MakeColumnHeadings({"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"},
-                                       list->font(), {2, 1, inset}, this));
     left->addWidget(list);
     row->addLayout(left);
     grid = new BedStatusGrid(this);

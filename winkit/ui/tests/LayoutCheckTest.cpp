@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -23,9 +26,9 @@
 #include <memory>
 #include <sstream>
 
-#include "winkit/ui/ColumnHeadings.h"
 #include "winkit/ui/NumberField.h"
 #include "winkit/ui/TabStopList.h"
+#include "winkit/ui/ColumnHeads.h"
 #include "winkit/ui/testing/LayoutCheck.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
@@ -90,9 +93,9 @@ QString All(const std::vector<LayoutFailure>& failures) {
     return out;
 }
 
-// Ten status bytes in a large fixed-pitch font under their names: one label of names (each runs
-// ahead of its column) or the names set over their columns.
-std::unique_ptr<QWidget> HeadedValues(bool overColumns) {
+// Ten status bytes in a large fixed-pitch font under one label of their names: each name runs
+// ahead of its column.
+std::unique_ptr<QWidget> HeadedValues() {
     auto d = std::make_unique<QDialog>();
     d->setWindowTitle("Bed Status");
     auto* layout = new QVBoxLayout(d.get());
@@ -103,12 +106,7 @@ std::unique_ptr<QWidget> HeadedValues(bool overColumns) {
     list->setFont(fixed);
     list->addItem("08 03 00 00 00 10 00 00 00 04");
     list->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(31, '0')));
-    const QStringList names = {"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"};
-    const int inset = list->frameWidth() + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-    if (overColumns)
-        layout->addWidget(MakeColumnHeadings(names, fixed, {2, 1, inset}, d.get()));
-    else
-        layout->addWidget(new QLabel(names.join(' '), d.get()));
+    layout->addWidget(new QLabel("Cmd Bed Hop Pick Ds12 Ds34 Ds56 Print Sel Thick", d.get()));
     layout->setSpacing(0);
     layout->addWidget(list);
     return d;
@@ -129,35 +127,27 @@ TEST(LayoutCheck, PassesADialogLaidOutFromItsTexts) {
     EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
 }
 
-// Headings set over their columns: each name centred over its value, at both fonts.
-TEST(LayoutCheck, ColumnHeadingsStandOverTheirValues) {
+// Titles over the columns of fixed-pitch values, at the font the values have and at a font of
+// the titles large enough that the values must grow for them.
+TEST(LayoutCheck, PassesColumnTitlesOverTheirValues) {
     EnsureTestApplication();
-    const QFont normal = QApplication::font();
-    for (double scale : {1.0, 1.5}) {
-        QFont font = normal;
-        font.setPointSizeF(normal.pointSizeF() * scale);
-        QApplication::setFont(font);
-        auto d = HeadedValues(true);
-        d->show();
-        QCoreApplication::sendPostedEvents();
-        auto* list = d->findChild<QListWidget*>();
-        QFont fixed = list->font();
-        const int inset =
-            list->frameWidth() + list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-        int n = 0;
-        for (QLabel* label : d->findChildren<QLabel*>()) {
-            const auto [from, to] = ValueSpan(fixed, {2, 1, inset}, n++);
-            const int centre = label->mapTo(d.get(), QPoint(label->width() / 2, 0)).x();
-            const int valueLeft = list->mapTo(d.get(), QPoint(from, 0)).x();
-            const int valueRight = list->mapTo(d.get(), QPoint(to, 0)).x();
-            EXPECT_GE(centre, valueLeft - 2) << label->text().toStdString() << " at " << scale;
-            EXPECT_LE(centre, valueRight + 2) << label->text().toStdString() << " at " << scale;
-        }
-        EXPECT_EQ(n, 10);
-        const auto failures = CheckWindowLayout(*d, "headed values");
+    for (qreal scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QDialog d;
+        QFont titles = d.font();
+        titles.setPointSizeF(titles.pointSizeF() * scale);
+        d.setFont(titles);
+        auto* l = new QVBoxLayout(&d);
+        auto* values = new QLabel("80 40 08", &d);
+        QFont fixed(QStringLiteral("Courier"));
+        fixed.setStyleHint(QFont::TypeWriter);
+        fixed.setPixelSize(30);
+        values->setFont(ColumnHeads::FontForTitles(fixed, {"Input", "Output", "Thick"}, titles, 3));
+        l->addWidget(new ColumnHeads({{"Input", 0, 2}, {"Output", 3, 2}, {"Thick", 6, 2}}, values, &d));
+        l->addWidget(values);
+        const auto failures = Check(d);
         EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
     }
-    QApplication::setFont(normal);
 }
 
 TEST(LayoutCheck, FindsEachKindOfFault) {
@@ -291,12 +281,47 @@ TEST(LayoutCheck, FindsEachKindOfFault) {
              return d;
          }},
         {"headings in one label over columns of a fixed-pitch font", "heading \"Bed\" not over its value \"03\"",
-         [] { return HeadedValues(false); }},
+         [] { return HeadedValues(); }},
         {"painted texts over each other", "painted texts \"Sample\" and \"Delta\" overlap",
          [] {
              auto d = std::make_unique<QDialog>();
              (new PaintedLabels(d.get(), true))->setGeometry(4, 4, 100, 30);
              d->resize(200, 60);
+             return d;
+         }},
+        {"window off the screen's edge", "beyond the screen's work area",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             (new QVBoxLayout(d.get()))->addWidget(new QPushButton("&Retry", d.get()));
+             const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+             d->setGeometry(area.right() - 100, area.top() + 10, 300, 100);
+             return d;
+         }},
+        {"fixed display that scrolls", "scrolled out of the text view",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* text = new QPlainTextEdit(d.get());
+             text->setReadOnly(true);
+             text->setLineWrapMode(QPlainTextEdit::NoWrap);
+             text->setPlainText("Top\n1\n2\n3\n4\n5\n6\n7\n8\n9\nBottom\n1\n2\n3\n4\n5\n6\n7\n8\n9");
+             text->setGeometry(4, 4, 200, 80);
+             d->resize(220, 100);
+             return d;
+         }},
+        {"column title away from its values", "column title not over its values",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QVBoxLayout(d.get());
+             auto* values = new QLabel("80 40 08", d.get());
+             QFont fixed(QStringLiteral("Courier"));
+             fixed.setStyleHint(QFont::TypeWriter);
+             fixed.setPixelSize(30);
+             values->setFont(fixed);
+             // The row of titles held narrower than the values: the last ones are pushed off.
+             auto* heads = new ColumnHeads({{"Input", 0, 2}, {"Output", 3, 2}, {"Thick", 6, 2}}, values, d.get());
+             heads->setFixedWidth(60);
+             l->addWidget(heads);
+             l->addWidget(values);
              return d;
          }},
     };
