@@ -27,6 +27,7 @@
 #include "utilities/app/UtilitiesStartup.h"
 #include "utilities/demo/UtilitiesDemo.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 #include "winkit/ui/ActionPanel.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
@@ -47,7 +48,7 @@ QAction* Item(QMenu* menu, const QString& text) {
 class UtilitiesOnTheSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        sandbox.Enter();
         ::setenv("CORVAN_SIMULATOR", "1", 1);
         // As fast as it is asked; the pace has a test of its own.
         ::setenv("CORVAN_SIMULATOR_UNPACED", "1", 1);
@@ -77,6 +78,7 @@ protected:
     }
 
     Scratch dir;
+    ProgramSandbox sandbox{dir.Path()};
     std::unique_ptr<OMRScanner> driver;
     UtilitiesSeams seams;
 };
