@@ -444,6 +444,11 @@ private:
     // ---- lists: their lines at the window's initial size ----
 
     void CheckList(QWidget* w) {
+        if (auto* list = qobject_cast<QAbstractItemView*>(w);
+            list && list->horizontalScrollBar()->maximum() > list->horizontalScrollBar()->minimum() &&
+            list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+            Fail(w, QStringLiteral("list scrolls sideways at its initial size"),
+                 list->viewport()->width() + list->horizontalScrollBar()->maximum(), list->viewport()->width());
         if (auto* tabbed = qobject_cast<TabStopList*>(w)) return CheckTabStopList(tabbed);
         if (auto* list = qobject_cast<QListView*>(w)) {
             const QAbstractItemModel* model = list->model();
