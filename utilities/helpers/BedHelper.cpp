@@ -89,6 +89,25 @@ BedCompletion CompletionOf(const std::function<void()>& routine) {
     return c;
 }
 
+// A display's "&Feed": the feed runs on the poll's own thread, which takes the request at the top of
+// its next cycle; the button is back once the display has seen the feed end.
+QPushButton* FeedButton(QDialog* dialog, std::atomic<bool>& request) {
+    auto* b = PushButton("&Feed", "feed", dialog);
+    b->setEnabled(false);  // until the poll runs
+    QObject::connect(b, &QPushButton::clicked, dialog, [b, &request] {
+        b->setEnabled(false);
+        request.store(true);
+    });
+    return b;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* b : buttons) row->addWidget(b);
+    return row;
+}
+
 // Runs a display to its end, then shows the failure its poll ended with (caption "%s - %s" of
 // title and error text).
 template <typename Display, typename... Args>
@@ -253,14 +272,17 @@ void BedHelperDialog::closeEvent(QCloseEvent* e) {
 
 void BedHelperDialog::OnDisplay(bool ad) {
     if (ad)
-        RunAdValuesDisplay(this, *driver.GetController(0), settings.model);
+        RunAdValuesDisplay(this, driver, settings.model, &options);
     else
         RunBedStatusDisplay(this, driver, settings.model, &options);
 }
 
 // ---- Display A/D Values ----
-AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model model, AdStripChart::Clock clock)
-    : QDialog(owner), bed(bed), model(model), poll(this, [this](const AdValues& v) { Shown(v); }) {
+AdValuesDialog::AdValuesDialog(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options,
+                               AdStripChart::Clock clock)
+    : QDialog(owner), driver(driver), model(model), options(options), poll(this, [this](const AdReport& r) {
+          Shown(r);
+      }) {
     setObjectName(QStringLiteral("ADVALUES"));
     setWindowTitle(QString::fromUtf8(AdValuesTitle));
     auto* layout = new QVBoxLayout(this);
@@ -284,21 +306,27 @@ AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model mod
     connect(solenoidBox, &QCheckBox::toggled, this, [this](bool on) { solenoid.store(on); });
     layout->addWidget(alert);
     layout->addWidget(solenoidBox);
+    feedButton = FeedButton(this, feedRequest);
     auto* closeButton = PushButton("&Close", "close", this);
     connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
-    layout->addWidget(closeButton, 0, Qt::AlignRight);
+    layout->addLayout(ButtonRow({feedButton, closeButton}));
 }
 
 void AdValuesDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    poll.Start([this]() -> DisplayPoll<AdValues>::Cycle {
-        return [poller = std::make_shared<AdPoller>(bed, model), this] { return poller->Cycle(solenoid.load()); };
+    poll.Start([this]() -> DisplayPoll<AdReport>::Cycle {
+        return [poller = std::make_shared<AdFeedPoller>(driver, model, options), this] {
+            return poller->Cycle(solenoid.load(), feedRequest.exchange(false));
+        };
     });
 }
 
-void AdValuesDialog::Shown(const AdValues& v) {
-    values->setText(QString::fromStdString(AdText(v)));
-    chart->Add(v);
+void AdValuesDialog::Shown(const AdReport& r) {
+    feedButton->setEnabled(!r.feeding);
+    if (lastShown == r.values) return;  // only the feed's state changed
+    lastShown = r.values;
+    values->setText(QString::fromStdString(AdText(r.values)));
+    chart->Add(r.values);
     if (alert->isChecked()) QApplication::beep();
 }
 
@@ -310,9 +338,9 @@ void AdValuesDialog::closeEvent(QCloseEvent* e) {
     if (!poll.StopInsteadOfClose(e)) QDialog::closeEvent(e);
 }
 
-void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model) {
-    RunDisplay<AdValuesDialog>(owner, AdValuesTitle, bed, model);
-    AdPoller(bed, model).SolenoidOff();
+void RunAdValuesDisplay(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options) {
+    RunDisplay<AdValuesDialog>(owner, AdValuesTitle, driver, model, options);
+    AdPoller(*driver.GetController(0), model).SolenoidOff();
 }
 
 // ---- Display Bed Status ----
@@ -339,20 +367,10 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     alert = Check("Sound &Alert When Status Changes", "alert", this);
     alert->setChecked(true);
     layout->addWidget(alert);
-    // The feed runs on the poll's own thread; the button is back once the sheet has arrived.
-    feedButton = PushButton("&Feed", "feed", this);
-    feedButton->setEnabled(false);  // until the poll runs
-    connect(feedButton, &QPushButton::clicked, this, [this] {
-        feedButton->setEnabled(false);
-        feedRequest.store(true);
-    });
+    feedButton = FeedButton(this, feedRequest);
     auto* closeButton = PushButton("&Close", "close", this);
     connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(feedButton);
-    buttons->addWidget(closeButton);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({feedButton, closeButton}));
     // A large font makes the list and the grid side by side wider than the screen: the grid
     // then stands under the list.
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
