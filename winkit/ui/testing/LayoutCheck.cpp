@@ -603,6 +603,19 @@ private:
                 return;
             }
         }
+        // A child of the view (its scroll bar) covers what the view paints under it.
+        for (QObject* o : canvas->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (!child || !child->isVisible()) continue;
+            for (const auto& t : texts) {
+                const QRectF under = t.rect.intersected(QRectF(child->geometry()));
+                if (under.width() > slack && under.height() > t.rect.height() / 3) {
+                    Fail(w, QStringLiteral("painted text \"%1\" under %2").arg(Shown(t.text), Describe(child)),
+                         static_cast<int>(std::ceil(t.rect.right())), child->x());
+                    return;
+                }
+            }
+        }
         for (std::size_t i = 0; i < texts.size(); ++i)
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
                 if (texts[i].text == texts[j].text) continue;  // embossed: the same text twice, a pixel apart
