@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -210,4 +211,35 @@ TEST(WaitingForSheet, DialogLivesFromBeginToEndAndCancelStopsWaiting) {
     EXPECT_TRUE(WaitingForSheet::Callback(&state));
     state = WaitEnds;
     WaitingForSheet::Callback(&state);
+}
+
+// Escape and the title bar's close are the windows' Stop and Cancel: the run or the wait they
+// show ends, rather than the window going while the work goes on unseen.
+TEST(ScanningWindows, EscapeAndTheCloseBoxPressStopAndCancel) {
+    EnsureTestApplication();
+    for (const bool escape : {true, false}) {
+        ScanningProgress progress(nullptr, 5);
+        progress.Dialog()->show();
+        if (escape)
+            QTest::keyClick(progress.Dialog(), Qt::Key_Escape);
+        else
+            progress.Dialog()->close();
+        EXPECT_TRUE(progress.Dialog()->isVisible()) << escape << ": shown until the run has ended";
+        EXPECT_TRUE(progress.Poll()) << escape;
+        EXPECT_FALSE(progress.Dialog()->isVisible()) << escape;
+
+        int32_t state = WaitBegins;
+        ASSERT_TRUE(WaitingForSheet::Callback(&state));
+        QDialog* waiting = WaitingForSheet::Dialog();
+        ASSERT_NE(nullptr, waiting);
+        if (escape)
+            QTest::keyClick(waiting, Qt::Key_Escape);
+        else
+            waiting->close();
+        state = WaitGoesOn;
+        EXPECT_FALSE(WaitingForSheet::Callback(&state)) << escape << ": the driver gives up waiting";
+        state = WaitEnds;
+        EXPECT_TRUE(WaitingForSheet::Callback(&state));
+        EXPECT_EQ(nullptr, WaitingForSheet::Dialog());
+    }
 }

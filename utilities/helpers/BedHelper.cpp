@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
+#include "winkit/ui/ColumnHeads.h"
 #include "winkit/ui/FormatMessageBox.h"
 #include "markhub/OMRFactory.h"
 #include "winkit/ui/OperatorInteraction.h"
@@ -43,6 +44,23 @@ QFont DisplayFont() {
     return f;
 }
 
+// The titles over the displays' values, "%02X" each with a blank between them; the values'
+// font grows until each title fits over its column.
+ColumnHeads* HeadsOver(QWidget* values, std::initializer_list<const char*> titles, QWidget* parent) {
+    QList<ColumnHeads::Column> columns;
+    QStringList texts;
+    int start = 0;
+    for (const char* title : titles) {
+        columns.push_back({QString::fromUtf8(title), start, 2});
+        texts << QString::fromUtf8(title);
+        start += 3;
+    }
+    values->setFont(ColumnHeads::FontForTitles(values->font(), texts, parent->font(), 3));
+    auto* heads = new ColumnHeads(columns, values, parent);
+    heads->setObjectName(QStringLiteral("heads"));
+    return heads;
+}
+
 QPushButton* PushButton(const char* text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QString::fromUtf8(name));
@@ -69,6 +87,25 @@ BedCompletion CompletionOf(const std::function<void()>& routine) {
         c.message = MapWorkerFailure(std::current_exception()).id;
     }
     return c;
+}
+
+// A display's "&Feed": the feed runs on the poll's own thread, which takes the request at the top of
+// its next cycle; the button is back once the display has seen the feed end.
+QPushButton* FeedButton(QDialog* dialog, std::atomic<bool>& request) {
+    auto* b = PushButton("&Feed", "feed", dialog);
+    b->setEnabled(false);  // until the poll runs
+    QObject::connect(b, &QPushButton::clicked, dialog, [b, &request] {
+        b->setEnabled(false);
+        request.store(true);
+    });
+    return b;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* b : buttons) row->addWidget(b);
+    return row;
 }
 
 // Runs a display to its end, then shows the failure its poll ended with (caption "%s - %s" of
@@ -235,25 +272,27 @@ void BedHelperDialog::closeEvent(QCloseEvent* e) {
 
 void BedHelperDialog::OnDisplay(bool ad) {
     if (ad)
-        RunAdValuesDisplay(this, *driver.GetController(0), settings.model);
+        RunAdValuesDisplay(this, driver, settings.model, &options);
     else
         RunBedStatusDisplay(this, driver, settings.model, &options);
 }
 
 // ---- Display A/D Values ----
-AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model model, AdStripChart::Clock clock)
-    : QDialog(owner), bed(bed), model(model), poll(this, [this](const AdValues& v) { Shown(v); }) {
+AdValuesDialog::AdValuesDialog(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options,
+                               AdStripChart::Clock clock)
+    : QDialog(owner), driver(driver), model(model), options(options), poll(this, [this](const AdReport& r) {
+          Shown(r);
+      }) {
     setObjectName(QStringLiteral("ADVALUES"));
     setWindowTitle(QString::fromUtf8(AdValuesTitle));
     auto* layout = new QVBoxLayout(this);
     // The values at the left, the chart of the last minute beside them.
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    auto* heads = new QLabel(QStringLiteral("Input Output Thick"), this);
-    left->addWidget(heads);
     values = new QLabel(this);
     values->setObjectName(QStringLiteral("values"));
     values->setFont(DisplayFont());
+    left->addWidget(HeadsOver(values, {"Input", "Output", "Thick"}, this));
     values->setMinimumWidth(QFontMetrics(values->font()).horizontalAdvance(QStringLiteral("00 00 00 ")));
     left->addWidget(values);
     left->addStretch(1);
@@ -267,21 +306,27 @@ AdValuesDialog::AdValuesDialog(QWidget* owner, ScannerController& bed, Model mod
     connect(solenoidBox, &QCheckBox::toggled, this, [this](bool on) { solenoid.store(on); });
     layout->addWidget(alert);
     layout->addWidget(solenoidBox);
+    feedButton = FeedButton(this, feedRequest);
     auto* closeButton = PushButton("&Close", "close", this);
     connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
-    layout->addWidget(closeButton, 0, Qt::AlignRight);
+    layout->addLayout(ButtonRow({feedButton, closeButton}));
 }
 
 void AdValuesDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    poll.Start([this]() -> DisplayPoll<AdValues>::Cycle {
-        return [poller = std::make_shared<AdPoller>(bed, model), this] { return poller->Cycle(solenoid.load()); };
+    poll.Start([this]() -> DisplayPoll<AdReport>::Cycle {
+        return [poller = std::make_shared<AdFeedPoller>(driver, model, options), this] {
+            return poller->Cycle(solenoid.load(), feedRequest.exchange(false));
+        };
     });
 }
 
-void AdValuesDialog::Shown(const AdValues& v) {
-    values->setText(QString::fromStdString(AdText(v)));
-    chart->Add(v);
+void AdValuesDialog::Shown(const AdReport& r) {
+    feedButton->setEnabled(!r.feeding);
+    if (lastShown == r.values) return;  // only the feed's state changed
+    lastShown = r.values;
+    values->setText(QString::fromStdString(AdText(r.values)));
+    chart->Add(r.values);
     if (alert->isChecked()) QApplication::beep();
 }
 
@@ -293,9 +338,9 @@ void AdValuesDialog::closeEvent(QCloseEvent* e) {
     if (!poll.StopInsteadOfClose(e)) QDialog::closeEvent(e);
 }
 
-void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model) {
-    RunDisplay<AdValuesDialog>(owner, AdValuesTitle, bed, model);
-    AdPoller(bed, model).SolenoidOff();
+void RunAdValuesDisplay(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options) {
+    RunDisplay<AdValuesDialog>(owner, AdValuesTitle, driver, model, options);
+    AdPoller(*driver.GetController(0), model).SolenoidOff();
 }
 
 // ---- Display Bed Status ----
@@ -308,11 +353,11 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    auto* heads = new QLabel(QStringLiteral("Cmd Bed Hop Pick Ds12 Ds34 Ds56 Print Sel Thick"), this);
-    left->addWidget(heads);
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("list"));
     list->setFont(DisplayFont());
+    left->addWidget(
+        HeadsOver(list, {"Cmd", "Bed", "Hop", "Pick", "Ds12", "Ds34", "Ds56", "Print", "Sel", "Thick"}, this));
     list->setMinimumWidth(QFontMetrics(list->font()).horizontalAdvance(QString(31, QLatin1Char('0'))));
     left->addWidget(list);
     row->addLayout(left);
@@ -322,20 +367,10 @@ BedStatusDialog::BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model
     alert = Check("Sound &Alert When Status Changes", "alert", this);
     alert->setChecked(true);
     layout->addWidget(alert);
-    // The feed runs on the poll's own thread; the button is back once the sheet has arrived.
-    feedButton = PushButton("&Feed", "feed", this);
-    feedButton->setEnabled(false);  // until the poll runs
-    connect(feedButton, &QPushButton::clicked, this, [this] {
-        feedButton->setEnabled(false);
-        feedRequest.store(true);
-    });
+    feedButton = FeedButton(this, feedRequest);
     auto* closeButton = PushButton("&Close", "close", this);
     connect(closeButton, &QPushButton::clicked, this, [this] { reject(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(feedButton);
-    buttons->addWidget(closeButton);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({feedButton, closeButton}));
     // A large font makes the list and the grid side by side wider than the screen: the grid
     // then stands under the list.
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();

@@ -136,9 +136,12 @@ private:
     DialogWorker<Report> worker;  // last: joined before the rest goes
 };
 
+// Both displays: besides the readings, "&Feed" feeds one sheet with the Bed Helper's choices
+// (pre-pick, print, folded) while the poll goes on showing every change the sheet makes on its way.
 class AdValuesDialog : public QDialog {
 public:
-    AdValuesDialog(QWidget* owner, ScannerController& bed, Model model, AdStripChart::Clock clock = {});
+    AdValuesDialog(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options = nullptr,
+                   AdStripChart::Clock clock = {});
 
     // After the dialog has ended: the failure its poll ended with (id 0: none).
     const WorkerFailure& Failure() const { return poll.Failure(); }
@@ -149,19 +152,21 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void Shown(const AdValues& values);
+    void Shown(const AdReport& report);
 
-    ScannerController& bed;
+    OMRScanner& driver;
     Model model;
+    const FeedOptions* options;
     std::atomic<bool> solenoid{false};
+    std::atomic<bool> feedRequest{false};  // read by the poll at the top of its next cycle
+    std::optional<AdValues> lastShown;
     QLabel* values;
     QCheckBox *alert, *solenoidBox;
+    QPushButton* feedButton;
     AdStripChart* chart;
-    DisplayPoll<AdValues> poll;
+    DisplayPoll<AdReport> poll;
 };
 
-// Besides the list of changes, "&Feed" feeds one sheet with the Bed Helper's choices (pre-pick,
-// print, folded) while the list goes on showing every change the sheet makes on its way.
 class BedStatusDialog : public QDialog {
 public:
     BedStatusDialog(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options = nullptr);
@@ -189,7 +194,7 @@ private:
 
 // Runs a display to its end and shows its failure (caption "%s - %s" of title and error text);
 // the A/D display then turns the solenoid off on models that have one.
-void RunAdValuesDisplay(QWidget* owner, ScannerController& bed, Model model);
+void RunAdValuesDisplay(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options = nullptr);
 void RunBedStatusDisplay(QWidget* owner, OMRScanner& driver, Model model, const FeedOptions* options = nullptr);
 
 // The menu operation.

@@ -124,23 +124,15 @@ bool SheetToStack(const BedStatus& s) { return (s[7] & StackWaitingBit) != 0; }
 
 }  // namespace
 
-std::optional<BedStatusReport> BedStatusPoller::Cycle(bool feed) {
-    if (feed && !feeding) StartFeed();
-    BedStatusReport now;
-    ReadBedStatus(driver, model, now.status.data());
-    // The cycle that ends a feed still reports it: the next status, after the stacking, comes with
-    // its end, so the list has settled when the display hears of it.
-    now.feeding = feeding;
-    if (feeding) WatchFeed(now.status);
-    if (now == previous && !feed) return std::nullopt;  // a feed asked for is always answered
-    previous = now;
+BedStatus DisplayFeed::ReadStatus() {
+    BedStatus now{};
+    ReadBedStatus(driver, model, now.data());
     return now;
 }
 
-void BedStatusPoller::StartFeed() {
+void DisplayFeed::Start(const BedStatus& last) {
     ScannerController& bed = *driver.GetController(0);
-    // A sheet left at the stacking position goes first, so the one that arrives there is this one.
-    if (previous.status[0] != 0xFF && SheetToStack(previous.status)) driver.StackSheet(MainStacker);
+    if (SheetToStack(last)) driver.StackSheet(MainStacker);
     const bool folded = options && options->folded.load();
     const bool prePick = options && options->prePick.load();
     if (HasThicknessSensor(model)) {
@@ -149,14 +141,14 @@ void BedStatusPoller::StartFeed() {
     }
     driver.SetReady(true);
     bed.SendCommand(prePick ? CommandFeedPrePick : CommandFeed, false);
-    feedStart = std::chrono::steady_clock::now();
-    feeding = true;
+    start = std::chrono::steady_clock::now();
+    running = true;
 }
 
-void BedStatusPoller::WatchFeed(const BedStatus& now) {
-    const auto over = [this] { feeding = false; };
+void DisplayFeed::Watch(const BedStatus& now) {
+    if (!running) return;
     if (SheetToStack(now) && !SheetInPath(now)) {
-        over();
+        running = false;
         if (options && options->print.load()) {
             const std::string line = FeedTestLine();
             driver.Print(line.data(), static_cast<int>(line.size()), 0);
@@ -165,8 +157,37 @@ void BedStatusPoller::WatchFeed(const BedStatus& now) {
         return;
     }
     if ((now[0] & FeedStoppedBits) != 0 ||
-        std::chrono::steady_clock::now() - feedStart >= std::chrono::milliseconds(FeedEndWaitMs))
-        over();
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(FeedEndWaitMs))
+        running = false;
+}
+
+std::optional<BedStatusReport> BedStatusPoller::Cycle(bool startFeed) {
+    if (startFeed && !feed.Running()) {
+        BedStatus last = previous.status;
+        if (last[0] == 0xFF) last = feed.ReadStatus();  // nothing read yet
+        feed.Start(last);
+    }
+    BedStatusReport now;
+    now.status = feed.ReadStatus();
+    // The cycle that ends a feed still reports it: the next status, after the stacking, comes with
+    // its end, so the list has settled when the display hears of it.
+    now.feeding = feed.Running();
+    feed.Watch(now.status);
+    if (now == previous && !startFeed) return std::nullopt;  // a feed asked for is always answered
+    previous = now;
+    return now;
+}
+
+std::optional<AdReport> AdFeedPoller::Cycle(bool solenoid, bool startFeed) {
+    if (startFeed && !feed.Running()) feed.Start(feed.ReadStatus());
+    AdReport now = previous;
+    if (auto values = poller.Cycle(solenoid)) now.values = *values;
+    // As with the bed status display: the cycle that ends the feed still reports it running.
+    now.feeding = feed.Running();
+    if (feed.Running()) feed.Watch(feed.ReadStatus());
+    if (now == previous && !startFeed) return std::nullopt;
+    previous = now;
+    return now;
 }
 
 const char* BedStatusBitName(int byte, int bit) {

@@ -89,6 +89,32 @@ private:
 using BedStatus = std::array<uint8_t, 10>;
 std::string BedStatusText(const BedStatus& s);  // ten "%02X" separated by spaces
 
+// A feed started from one of the displays while its poll goes on (their "&Feed"): one sheet with
+// the Bed Helper's choices. Each status report or register read is an operation of its own on the
+// bed's link and takes the place of the feed's end signal there, so the feed's end is read from
+// the bed status: the sheet waits at the stacking position with the path clear (it is then printed
+// on when asked and stacked in the main stacker, as the Bed Helper's feed does), or byte 0 tells
+// not ready, hopper empty or jam (the sheet stays where it is), or FeedEndWaitMs passed.
+class DisplayFeed {
+public:
+    DisplayFeed(OMRScanner& driver, Model model, const FeedOptions* options)
+        : driver(driver), model(model), options(options) {}
+    // last: the status last read; a sheet it shows waiting at the stacking position is stacked
+    // first, so the sheet that arrives there is this feed's.
+    void Start(const BedStatus& last);
+    bool Running() const { return running; }
+    // With each status read while running: ends the feed when the status says it is over.
+    void Watch(const BedStatus& now);
+    BedStatus ReadStatus();  // with the model's status operation
+
+private:
+    OMRScanner& driver;
+    Model model;
+    const FeedOptions* options;
+    bool running = false;
+    std::chrono::steady_clock::time_point start{};
+};
+
 // What the bed status display shows: the ten bytes, and whether a feed it started is under way.
 struct BedStatusReport {
     BedStatus status{};
@@ -96,32 +122,42 @@ struct BedStatusReport {
     bool operator==(const BedStatusReport&) const = default;
 };
 
-// One bed status cycle with the model's status operation; the report when it changed.
-//
-// The display can feed a sheet while it watches (Feed): the feed command goes out at the top of a
-// cycle and the poll goes on while the sheet moves. Each status report is an operation of its
-// own on the bed's link and takes the place of the feed's end signal there, so the feed's end is
-// read from the status: the sheet waits at the stacking position with the path clear (it is then
-// printed on when asked and stacked in the main stacker, as the Bed Helper's feed does), or byte
-// 0 tells not ready, hopper empty or jam (the sheet stays where it is), or FeedEndWaitMs passed.
+// One bed status cycle with the model's status operation; the report when it changed. With feed
+// set, a DisplayFeed starts at the top of the cycle.
 class BedStatusPoller {
 public:
     BedStatusPoller(OMRScanner& driver, Model model, const FeedOptions* options = nullptr)
-        : driver(driver), model(model), options(options) {
+        : driver(driver), model(model), feed(driver, model, options) {
         previous.status.fill(0xFF);
     }
-    std::optional<BedStatusReport> Cycle(bool feed = false);
+    std::optional<BedStatusReport> Cycle(bool startFeed = false);
 
 private:
-    void StartFeed();
-    void WatchFeed(const BedStatus& now);
-
     OMRScanner& driver;
     Model model;
-    const FeedOptions* options;
+    DisplayFeed feed;
     BedStatusReport previous;
+};
+
+// What the A/D display shows: the three readings, and whether a feed it started is under way.
+struct AdReport {
+    AdValues values;
     bool feeding = false;
-    std::chrono::steady_clock::time_point feedStart{};
+    bool operator==(const AdReport&) const = default;
+};
+
+// The A/D cycle of AdPoller, and while a DisplayFeed it started runs, the bed status that tells
+// the feed's end.
+class AdFeedPoller {
+public:
+    AdFeedPoller(OMRScanner& driver, Model model, const FeedOptions* options)
+        : poller(*driver.GetController(0), model), feed(driver, model, options) {}
+    std::optional<AdReport> Cycle(bool solenoid, bool startFeed);
+
+private:
+    AdPoller poller;
+    DisplayFeed feed;
+    AdReport previous;
 };
 
 // Names of the bed status bits the scanner defines (empty where a bit has no meaning of its own).

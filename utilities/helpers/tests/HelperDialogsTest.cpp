@@ -225,14 +225,14 @@ TEST_F(Helpers, AdDisplayOn21USBWritesTheSolenoidOnlyOnChangeAndShowsNewValues) 
         Click(d, "close");
         EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
     });
-    RunAdValuesDisplay(nullptr, *scanner.driver->GetController(0), ModelCorvan21USB);
+    RunAdValuesDisplay(nullptr, *scanner.driver, ModelCorvan21USB);
     EXPECT_EQ(Values(scanner.RegisterWrites(0, RegSolenoid)), (std::vector<uint8_t>{0, 2, 0}));
     EXPECT_EQ(op.Count(DialogKind::Message), 0) << op.Describe().toStdString();
 }
 
 TEST_F(Helpers, AdDisplayOn15USBWritesTheSolenoidEveryCycle) {
     SimulatedScanner4 scanner(ModelCorvan15USB);
-    AdValuesDialog d(nullptr, *scanner.driver->GetController(0), ModelCorvan15USB);
+    AdValuesDialog d(nullptr, *scanner.driver, ModelCorvan15USB);
     d.show();
     EXPECT_TRUE(WaitFor([&] { return scanner.RegisterWrites(0, RegSolenoid).size() >= 5; }));
     QTest::keyClick(&d, Qt::Key_Escape);
@@ -261,7 +261,7 @@ TEST_F(Helpers, AdValuesFollowTheSolenoidAndASheetInThePath) {
         scanner.sim->Deck().Set({sheet});
         std::array<int, 3> rest{};
         {
-            AdValuesDialog d(nullptr, *scanner.driver->GetController(0), model);
+            AdValuesDialog d(nullptr, *scanner.driver, model);
             d.show();
             auto* values = Find<QLabel>(d, "values");
             ASSERT_TRUE(WaitFor([&] { return !values->text().isEmpty(); }));
@@ -275,7 +275,7 @@ TEST_F(Helpers, AdValuesFollowTheSolenoidAndASheetInThePath) {
         scanner.driver->SetReady(true);
         EXPECT_THROW(scanner.driver->ReadSheet(nullptr, 1, true), OMRScanner::CommandJamError);
         {
-            AdValuesDialog d(nullptr, *scanner.driver->GetController(0), model);
+            AdValuesDialog d(nullptr, *scanner.driver, model);
             d.show();
             auto* values = Find<QLabel>(d, "values");
             EXPECT_TRUE(WaitFor([&] {
@@ -287,7 +287,7 @@ TEST_F(Helpers, AdValuesFollowTheSolenoidAndASheetInThePath) {
         }
         scanner.driver->FlushTransport(1);
         {
-            AdValuesDialog d(nullptr, *scanner.driver->GetController(0), model);
+            AdValuesDialog d(nullptr, *scanner.driver, model);
             d.show();
             auto* values = Find<QLabel>(d, "values");
             EXPECT_TRUE(WaitFor([&] { return AdReadings(values->text()) == rest; })) << values->text().toStdString();
@@ -295,6 +295,36 @@ TEST_F(Helpers, AdValuesFollowTheSolenoidAndASheetInThePath) {
             ASSERT_TRUE(WaitFor([&] { return !d.isVisible(); }));
         }
     }
+}
+
+// "&Feed" in the A/D display: the readings are answered while the sheet moves, so the values
+// shade and lift as it passes and are those of the empty bed again once it is stacked.
+TEST_F(Helpers, AdDisplayFeedShowsTheReadingsMoveAsTheSheetPasses) {
+    SimulatedScanner4 scanner(ModelCorvan21USB);
+    SimulatedSheet sheet;
+    sheet.record.thickness = 5;
+    scanner.sim->Deck().Set({sheet});
+    scanner.sim->SetFeedInterval(300);
+    AdValuesDialog d(nullptr, *scanner.driver, ModelCorvan21USB);
+    d.show();
+    auto* values = Find<QLabel>(d, "values");
+    auto* feed = Find(d, "feed");
+    ASSERT_TRUE(WaitFor([&] { return !values->text().isEmpty() && feed->isEnabled(); }));
+    const std::array<int, 3> rest = AdReadings(values->text());
+    Click(d, "feed");
+    std::array<int, 3> passing{};
+    EXPECT_TRUE(WaitFor([&] {
+        const auto now = AdReadings(values->text());
+        if (now[0] < rest[0]) passing = now;
+        return passing[0] != 0 && feed->isEnabled();
+    }));
+    EXPECT_LT(passing[1], rest[1]) << "the output sensor shaded";
+    EXPECT_EQ(passing[2], rest[2] + 4 * 5) << "the roller lifted by the sheet's mils";
+    EXPECT_EQ(AdReadings(values->text()), rest) << "the empty bed again";
+    EXPECT_EQ(scanner.sim->Log().stacked, std::vector<int>{1});
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
+    EXPECT_EQ(d.Failure().id, 0u);
 }
 
 // A bed that goes away: the display ends with one message, captioned with the error's text.

@@ -343,6 +343,7 @@ TEST_F(DemoTest, AnEmptyHopperAsksForSheetsAndTheDemoOperatorLoadsThem) {
 }
 
 TEST_F(DemoTest, SheetsComeAtTheScannersPaceUnlessUnpaced) {
+    config.Record().models[9].baudRate = 8;  // 115200: the reply's bytes take a third of the default's time
     for (int model : {9, 6}) {
         SCOPED_TRACE(model);
         demo.SetPaced(true);

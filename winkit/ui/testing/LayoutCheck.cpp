@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QFocusFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -54,6 +55,7 @@
 #include <memory>
 #include <ostream>
 
+#include "winkit/ui/ColumnHeads.h"
 #include "winkit/ui/NumberField.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/TabStopList.h"
@@ -241,6 +243,7 @@ public:
             CheckList(w);
             CheckAccessible(w);
             CheckPaintedTexts(w);
+            if (auto* heads = qobject_cast<ColumnHeads*>(w)) CheckColumnHeads(heads);
         }
         CheckPlacement(&window);
         for (QWidget* w : widgets) CheckPlacement(w);
@@ -607,6 +610,35 @@ private:
                     return;
                 }
             }
+    }
+
+    // ---- column titles over fixed-pitch values: each over its column, where the values paint ----
+
+    void CheckColumnHeads(ColumnHeads* heads) {
+        QWidget* values = heads->Values();
+        QWidget* canvas = values;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(values)) canvas = area->viewport();
+        if (!values->isVisible() || canvas->width() <= 0 || canvas->height() <= 0) return;
+        TextDevice device(*canvas);
+        canvas->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+        if (device.engine.texts.empty()) return;  // nothing shown yet to stand over
+        qreal textLeft = device.engine.texts.front().rect.left();
+        for (const auto& t : device.engine.texts) textLeft = std::min(textLeft, t.rect.left());
+        const qreal left = canvas->mapTo(&window, QPoint(0, 0)).x() + textLeft;
+        const qreal pitch = QFontMetricsF(values->font()).horizontalAdvance(QLatin1Char('0'));
+        for (int i = 0; i < heads->Columns().size(); ++i) {
+            const ColumnHeads::Column& c = heads->Columns()[i];
+            const QLabel* title = heads->Title(i);
+            const qreal from = left + c.start * pitch, to = left + (c.start + c.width) * pitch;
+            const QRect g(title->mapTo(&window, QPoint(0, 0)), title->size());
+            const qreal centre = g.left() + g.width() / 2.0;
+            if (centre < from || centre > to)
+                Fail(title,
+                     QStringLiteral("column title not over its values (%1..%2 px)")
+                         .arg(static_cast<int>(from))
+                         .arg(static_cast<int>(to)),
+                     static_cast<int>(from), static_cast<int>(centre));
+        }
     }
 
     // ---- placement: overlaps, touching texts, controls cut by their parent ----

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <ostream>
 
 const char* ToString(StopWay way) { return way == StopWay::Escape ? "Escape" : "stop button"; }
@@ -80,10 +81,10 @@ void StopProbe::Tick() {
                          .arg(w.inHand));
             state = State::Settling;
             clock.restart();
-        } else if (clock.elapsed() > EndBoundMs) {
+        } else if (clock.elapsed() > (w.endBoundMs > 0 ? w.endBoundMs : EndBoundMs)) {
             Fail(QString::fromUtf8(end == StopEnd::Closes ? "the window was still open after %1 ms (Escape went to %2)"
                                                           : "the run still went on after %1 ms (Escape went to %2)")
-                     .arg(EndBoundMs)
+                     .arg(w.endBoundMs > 0 ? w.endBoundMs : EndBoundMs)
                      .arg(way == StopWay::Escape ? escapeTarget : QStringLiteral("-")));
             state = State::Done;
         }
@@ -106,7 +107,7 @@ void StopProbe::Tick() {
 
 void StopProbe::WaitDone() {
     if (!watched) return;
-    const int bound = StartBoundMs + EndBoundMs + SettleMs + 2000;
+    const int bound = StartBoundMs + std::max(EndBoundMs, w.endBoundMs) + SettleMs + 2000;
     if (!QTest::qWaitFor([this] { return Done(); }, bound)) {
         Fail(QStringLiteral("the check did not finish"));
         timer->stop();

@@ -36,6 +36,7 @@ struct RunningWindow {
     // Work that may still be done after the stop: a worker's sheet in hand, the stop's own
     // commands. A window that reads on its own thread between events has none in hand.
     size_t inHand = 0;
+    int endBoundMs = 0;  // how long the work in hand may take to end; 0: EndBoundMs
 };
 
 // Drives one window through one way of stopping, from a timer in whatever event loop turns (a

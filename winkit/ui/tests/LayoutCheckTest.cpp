@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -24,6 +27,7 @@
 
 #include "winkit/ui/NumberField.h"
 #include "winkit/ui/TabStopList.h"
+#include "winkit/ui/ColumnHeads.h"
 #include "winkit/ui/testing/LayoutCheck.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
@@ -101,6 +105,29 @@ TEST(LayoutCheck, PassesADialogLaidOutFromItsTexts) {
     auto d = SoundDialog();
     const auto failures = Check(*d);
     EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
+}
+
+// Titles over the columns of fixed-pitch values, at the font the values have and at a font of
+// the titles large enough that the values must grow for them.
+TEST(LayoutCheck, PassesColumnTitlesOverTheirValues) {
+    EnsureTestApplication();
+    for (qreal scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QDialog d;
+        QFont titles = d.font();
+        titles.setPointSizeF(titles.pointSizeF() * scale);
+        d.setFont(titles);
+        auto* l = new QVBoxLayout(&d);
+        auto* values = new QLabel("80 40 08", &d);
+        QFont fixed(QStringLiteral("Courier"));
+        fixed.setStyleHint(QFont::TypeWriter);
+        fixed.setPixelSize(30);
+        values->setFont(ColumnHeads::FontForTitles(fixed, {"Input", "Output", "Thick"}, titles, 3));
+        l->addWidget(new ColumnHeads({{"Input", 0, 2}, {"Output", 3, 2}, {"Thick", 6, 2}}, values, &d));
+        l->addWidget(values);
+        const auto failures = Check(d);
+        EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
+    }
 }
 
 TEST(LayoutCheck, FindsEachKindOfFault) {
@@ -238,6 +265,41 @@ TEST(LayoutCheck, FindsEachKindOfFault) {
              auto d = std::make_unique<QDialog>();
              (new PaintedLabels(d.get(), true))->setGeometry(4, 4, 100, 30);
              d->resize(200, 60);
+             return d;
+         }},
+        {"window off the screen's edge", "beyond the screen's work area",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             (new QVBoxLayout(d.get()))->addWidget(new QPushButton("&Retry", d.get()));
+             const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+             d->setGeometry(area.right() - 100, area.top() + 10, 300, 100);
+             return d;
+         }},
+        {"fixed display that scrolls", "scrolled out of the text view",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* text = new QPlainTextEdit(d.get());
+             text->setReadOnly(true);
+             text->setLineWrapMode(QPlainTextEdit::NoWrap);
+             text->setPlainText("Top\n1\n2\n3\n4\n5\n6\n7\n8\n9\nBottom\n1\n2\n3\n4\n5\n6\n7\n8\n9");
+             text->setGeometry(4, 4, 200, 80);
+             d->resize(220, 100);
+             return d;
+         }},
+        {"column title away from its values", "column title not over its values",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QVBoxLayout(d.get());
+             auto* values = new QLabel("80 40 08", d.get());
+             QFont fixed(QStringLiteral("Courier"));
+             fixed.setStyleHint(QFont::TypeWriter);
+             fixed.setPixelSize(30);
+             values->setFont(fixed);
+             // The row of titles held narrower than the values: the last ones are pushed off.
+             auto* heads = new ColumnHeads({{"Input", 0, 2}, {"Output", 3, 2}, {"Thick", 6, 2}}, values, d.get());
+             heads->setFixedWidth(60);
+             l->addWidget(heads);
+             l->addWidget(values);
              return d;
          }},
     };
