@@ -54,8 +54,10 @@ Chart AdStripChart::Minute() const {
     Chart c;
     c.x = ChartAxis::Of("Seconds ago", "", -SpanMs / 1000.0, 0, 10);
     c.x.named = {{-60, "60"}, {-50, "50"}, {-40, "40"}, {-30, "30"}, {-20, "20"}, {-10, "10"}, {0, "0"}};
-    c.y = ChartAxis::Of("A/D value", "", 0, 255);
-    c.y.named = {{0, "0"}, {64, "64"}, {128, "128"}, {192, "192"}, {255, "255"}};
+    // In hexadecimal, as the values beside the chart are written.
+    c.y = ChartAxis::Of("A/D value (hex)", "", 0, 255);
+    c.y.digits = 2;
+    c.y.named = {{0, "00"}, {64, "40"}, {128, "80"}, {192, "C0"}, {255, "FF"}};
     c.y.grid = true;
     static const char* const names[3] = {"Input", "Output", "Thick"};
     const int64_t now = Now();

@@ -68,7 +68,9 @@ std::vector<SimulatedSheet> AnalyzeDeck(const DeckSetting& s) {
         shape.optionText = DemoOptionText({"DEMO"});
         shape.thickness = s.thickness;
         return BuildDemoSheet(shape, [n](int, int t, int c) {
-            if (c % 4 == (t + n) % 4) return static_cast<uint8_t>((t * 3 + c + n) % 16);
+            // A mark in every fourth cell, its level stepping along the row and down the sheet,
+            // so every level 0..F is read (a level from t and c alone would be even only).
+            if (c % 4 == (t + n) % 4) return static_cast<uint8_t>((t + c / 4 + n) % 16);
             return static_cast<uint8_t>((t + c + n) % 2);
         });
     });

@@ -121,6 +121,10 @@ QString ChartAxis::Caption() const {
 }
 
 QString ChartAxis::Text(double value) const {
+    if (digits > 0)
+        return QStringLiteral("%1")
+            .arg(static_cast<qlonglong>(std::llround(value)), digits, 16, QLatin1Char('0'))
+            .toUpper();
     const QString number = QString::number(std::abs(value) < 1e-12 ? 0.0 : value, 'f', decimals);
     return unit == QLatin1String("%") ? number + unit : number;
 }
@@ -458,12 +462,19 @@ void DrawChart(QPainter& p, const Chart& chart, const QRectF& area, ChartRecord*
     for (const ChartSeries* s : LatestSeries(chart))
         latest.emplace_back(std::clamp(g.Y(s->points.back().y()), plot.top(), plot.bottom()), s);
     std::sort(latest.begin(), latest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Stacked downwards, then lifted as one so the lowest stays above the running axis' texts
+    // under the plot's right end.
+    std::vector<double> centres;
     double below = -1e9;
-    for (const auto& [at, s] : latest) {
-        const double centre = std::max(at, below + line / 2);
-        const QRectF t = w.Write(chart.y.Value(s->points.back().y()), QPointF(plot.right() + Pad, centre),
-                                 Qt::AlignLeft | Qt::AlignVCenter, s->colour, &r.latest);
-        below = t.bottom();
+    for (const auto& entry : latest) {
+        centres.push_back(std::max(entry.first, below + line / 2));
+        below = centres.back() + line / 2;
+    }
+    const double lift = centres.empty() ? 0 : std::max(0.0, centres.back() + line / 2 - plot.bottom());
+    for (std::size_t i = 0; i < latest.size(); ++i) {
+        const ChartSeries* s = latest[i].second;
+        w.Write(chart.y.Value(s->points.back().y()), QPointF(plot.right() + Pad, centres[i] - lift),
+                Qt::AlignLeft | Qt::AlignVCenter, s->colour, &r.latest);
     }
     const bool none =
         std::all_of(chart.series.begin(), chart.series.end(), [](const ChartSeries& s) { return s.points.empty(); });

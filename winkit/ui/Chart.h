@@ -26,6 +26,7 @@ struct ChartAxis {
     double low = 0, high = 1;
     double step = 0;  // between ticks; 0: a round step giving about five ticks
     int decimals = 0;
+    int digits = 0;                // hexadecimal, zero-padded to this many digits ("08", "FF"); 0: decimal
     std::vector<ChartTick> named;  // ticks with their own texts ("0".."F", cell numbers)
     bool grid = false;             // dotted lines across the plot at the ticks
 

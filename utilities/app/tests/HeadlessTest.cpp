@@ -102,6 +102,7 @@ struct Case {
     int code;
     std::function<std::string(const Bench&)> err;
     std::function<void(Bench&)> prepare = {};
+    std::function<void(QProcessEnvironment&)> environment = {};
 };
 
 const std::string ThinSheet = "Place a 4-mil sheet in the input hopper.";
@@ -216,6 +217,19 @@ std::vector<Case> Cases() {
                     "Configuration information is missing or invalid.\nPlease re-run Setup.\n";
          },
          [](Bench& b) { b.store.keys[""]["Port"] = StoreContents::Text("COM6"); }},
+        // A silent controller chosen without a desktop; a name that is no controller is said and skipped.
+        {"CalibrateWithASilentTopHead",
+         {"/CalibrateTopReadHead"},
+         "OK\n",
+         1,
+         [](const Bench&) {
+             return "CORVAN_SIMULATOR_SILENT: no controller \"valve\" (bed, top, bottom or printer)\n" +
+                    Prompt("Calibrate Top Read Head", "Place the calibration deck face up in the input hopper.", "OK") +
+                    "error: Calibrate Top Read Head\nAn unexpected error has occurred.\nIf the problem persists, "
+                    "please contact Pellam Customer Support for assistance.\n";
+         },
+         {},
+         [](QProcessEnvironment& env) { env.insert("CORVAN_SIMULATOR_SILENT", "valve,top"); }},
         {"NoOptionNeedsADesktop",
          {},
          std::nullopt,
@@ -237,7 +251,7 @@ TEST_P(HeadlessRuns, ExitCodeAndTheExactTextsOnStandardError) {
     // A line the store cannot read, after the key line and one good value.
     if (std::string(c.name) == "StoreWithABadLine") body += "Model=15USB\r\n";
     bench.WriteStore(body);
-    const Outcome run = RunProgram(bench, c.arguments, c.input);
+    const Outcome run = RunProgram(bench, c.arguments, c.input, c.environment);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_EQ(WithoutRunningLines(run.err), c.err(bench)) << run.err;
 }

@@ -221,7 +221,7 @@ TEST_F(Helpers, AdDisplayOn21USBWritesTheSolenoidOnlyOnChangeAndShowsNewValues) 
         std::vector<QString> latest;
         for (const ChartText& t : chart->Drawn().at(0).latest) latest.push_back(t.text);
         std::sort(latest.begin(), latest.end());
-        EXPECT_EQ(latest, (std::vector<QString>{"129", "64", "8"})) << "81 40 08 in decimal";
+        EXPECT_EQ(latest, (std::vector<QString>{"08", "40", "81"})) << "written as the display writes them";
         Click(d, "close");
         EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
     });

@@ -126,7 +126,8 @@ TEST(AdStripChart, StepLinesOverTheLastMinute) {
 }
 
 // From a fixed minute: the three lines named as the display's columns, seconds ago across,
-// 0..255 up, the newest values written, nothing on a line.
+// 00..FF up, the newest values written in hexadecimal as the display beside the chart writes them
+// ("80 40 08" beside "128 64 8" named one value twice), nothing on a line.
 TEST(AdStripChart, NamesTheColumnsAndWritesTheNewestValues) {
     HelperApp();
     for (const double scale : {1.0, 1.5}) {
@@ -145,13 +146,13 @@ TEST(AdStripChart, NamesTheColumnsAndWritesTheNewestValues) {
         const ChartRecord& r = chart.Drawn().at(0);
         EXPECT_EQ(r.LegendNames(), (std::vector<QString>{"Input", "Output", "Thick"}));
         EXPECT_EQ(r.x.caption, "Seconds ago");
-        EXPECT_EQ(r.y.caption, "A/D value");
+        EXPECT_EQ(r.y.caption, "A/D value (hex)");
         EXPECT_EQ(r.TickTexts(false).front(), "60");
         EXPECT_EQ(r.TickTexts(false).back(), "0");
-        EXPECT_EQ(r.TickTexts(true).back(), "255");
+        EXPECT_EQ(r.TickTexts(true).back(), "FF");
         std::vector<QString> latest;
         for (const ChartText& t : r.latest) latest.push_back(t.text);
-        EXPECT_EQ(latest, (std::vector<QString>{"128", "64", "8"}));
+        EXPECT_EQ(latest, (std::vector<QString>{"80", "40", "08"}));
         EXPECT_TRUE(r.TextsOnMarks().empty()) << r.TextsOnMarks().front().toStdString();
         const auto inTheWay = r.TextsInEachOthersWay(QRectF(chart.rect()));
         EXPECT_TRUE(inTheWay.empty()) << inTheWay.front().toStdString();

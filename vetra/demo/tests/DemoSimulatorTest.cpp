@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "vetra/analyze/AnalyzeEngine.h"
 #include "vetra/demo/DemoSimulator.h"
 #include "models/ModelCatalogue.h"
 #include "vetra/transport/DisplayTestDialog.h"
@@ -646,6 +647,10 @@ TEST_F(DemoTest, DecksFitTheProceduresFirstSettings) {
     op.ExpectDialog("ANALYZESETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
     op.ExpectDialog("ANALYZERESULTS").Do([&](QDialog& d) {
         EXPECT_EQ("10 sheets scanned", label(d, 2700));
+        // "marks of every level": each level 0..F is tallied on both sides.
+        for (int side = 0; side < 2; ++side)
+            for (int level = 0; level < 16; ++level)
+                EXPECT_NE("0", label(d, AnalyzeControl::ResultTally[side] + level)) << side << " " << level;
         d.reject();
     });
     op.ExpectDialog("ANALYZESETUP").Result(QDialog::Rejected);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QFocusFrame>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -245,6 +246,7 @@ public:
             CheckPaintedTexts(w);
             if (auto* heads = qobject_cast<ColumnHeads*>(w)) CheckColumnHeads(heads);
         }
+        for (QWidget* w : widgets) CheckHeadingsOverValues(w);
         CheckPlacement(&window);
         for (QWidget* w : widgets) CheckPlacement(w);
         CheckAccelerators();
@@ -539,6 +541,79 @@ private:
                     return;
                 }
                 if (c < stops.size()) start = stops[c];
+            }
+        }
+    }
+
+    // ---- a label of headings over a line of values: each heading over its value ----
+
+    struct Word {
+        int from, to;  // in the window's coordinates
+    };
+
+    // The words of a line and where each lies when drawn from `left` in `font`.
+    static std::vector<Word> Words(const QString& line, const QFont& font, int left) {
+        const QFontMetricsF fm(font);
+        std::vector<Word> words;
+        static const QRegularExpression word(QStringLiteral("\\S+"));
+        for (auto it = word.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const qreal from = left + fm.horizontalAdvance(line.left(m.capturedStart()));
+            words.push_back({static_cast<int>(from), static_cast<int>(from + fm.horizontalAdvance(m.captured()))});
+        }
+        return words;
+    }
+
+    // The first line a label or a list shows, with where its text starts in the window.
+    bool FirstLine(QWidget* w, QString& line, QFont& font, int& left) const {
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap() || label->textFormat() == Qt::RichText) return false;
+            line = label->text().section(QLatin1Char('\n'), 0, 0);
+            font = label->font();
+            left = label->mapTo(&window, label->contentsRect().topLeft()).x() + label->margin();
+            return !line.isEmpty();
+        }
+        auto* list = qobject_cast<QListView*>(w);
+        if (!list || !list->model() || list->model()->rowCount(list->rootIndex()) == 0) return false;
+        line = list->model()->data(list->model()->index(0, list->modelColumn(), list->rootIndex())).toString();
+        font = list->font();
+        left = list->viewport()->mapTo(&window, QPoint(0, 0)).x() +
+               list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        return !line.isEmpty();
+    }
+
+    // A label of three or more words right above a line of as many values in a fixed-pitch font
+    // heads their columns: a heading that does not stand over its value names the wrong one.
+    void CheckHeadingsOverValues(QWidget* w) {
+        auto* heading = qobject_cast<QLabel*>(w);
+        QString headLine, valueLine;
+        QFont headFont, valueFont;
+        int headLeft = 0, valueLeft = 0;
+        if (!heading || heading->buddy() || !FirstLine(heading, headLine, headFont, headLeft)) return;
+        const std::vector<Word> heads = Words(headLine, headFont, headLeft);
+        if (heads.size() < 3) return;
+        const QRect above(heading->mapTo(&window, QPoint(0, 0)), heading->size());
+        for (QWidget* below : widgets) {
+            if (below == w) continue;
+            const QRect r(below->mapTo(&window, QPoint(0, 0)), below->size());
+            if (r.top() < above.bottom() - 2 || r.top() > above.bottom() + above.height()) continue;
+            if (r.right() < above.left() || r.left() > above.right()) continue;
+            if (!FirstLine(below, valueLine, valueFont, valueLeft)) continue;
+            if (!QFontInfo(valueFont).fixedPitch()) continue;  // text, not columns of values
+            const std::vector<Word> values = Words(valueLine, valueFont, valueLeft);
+            if (values.size() != heads.size()) continue;
+            const int slack = QFontMetrics(valueFont).averageCharWidth() / 2;
+            for (std::size_t i = 0; i < heads.size(); ++i) {
+                const int centre = (heads[i].from + heads[i].to) / 2;
+                if (centre < values[i].from - slack || centre > values[i].to + slack) {
+                    const QRegularExpression space(QStringLiteral("\\s+"));
+                    Fail(w,
+                         QStringLiteral("heading \"%1\" not over its value \"%2\" in %3")
+                             .arg(headLine.split(space, Qt::SkipEmptyParts).value(int(i)),
+                                  valueLine.split(space, Qt::SkipEmptyParts).value(int(i)), Describe(below)),
+                         values[i].from, centre);
+                    return;
+                }
             }
         }
     }

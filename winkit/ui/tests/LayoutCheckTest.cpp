@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -90,6 +91,25 @@ QString All(const std::vector<LayoutFailure>& failures) {
     QString out;
     for (const auto& f : failures) out += f.Describe() + "\n";
     return out;
+}
+
+// Ten status bytes in a large fixed-pitch font under one label of their names: each name runs
+// ahead of its column.
+std::unique_ptr<QWidget> HeadedValues() {
+    auto d = std::make_unique<QDialog>();
+    d->setWindowTitle("Bed Status");
+    auto* layout = new QVBoxLayout(d.get());
+    auto* list = new QListWidget(d.get());
+    QFont fixed("Courier");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPixelSize(30);
+    list->setFont(fixed);
+    list->addItem("08 03 00 00 00 10 00 00 00 04");
+    list->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(31, '0')));
+    layout->addWidget(new QLabel("Cmd Bed Hop Pick Ds12 Ds34 Ds56 Print Sel Thick", d.get()));
+    layout->setSpacing(0);
+    layout->addWidget(list);
+    return d;
 }
 
 struct Fault {
@@ -260,6 +280,8 @@ TEST(LayoutCheck, FindsEachKindOfFault) {
              d->resize(200, 60);
              return d;
          }},
+        {"headings in one label over columns of a fixed-pitch font", "heading \"Bed\" not over its value \"03\"",
+         [] { return HeadedValues(); }},
         {"painted texts over each other", "painted texts \"Sample\" and \"Delta\" overlap",
          [] {
              auto d = std::make_unique<QDialog>();
