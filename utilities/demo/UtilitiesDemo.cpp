@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 
 #include "drivers/serial/SerialPort.h"
 #include "simulator/attachment/SimulatorAttachment.h"
@@ -21,6 +23,20 @@ bool Set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value && std::strcmp(value, "0") != 0;
 }
+
+// The controllers in the order of their ports, as CORVAN_SIMULATOR_SILENT names them, and their
+// items in the "Simulator" menu.
+struct ControllerName {
+    int controller;
+    const char* name;
+    const char* item;
+};
+constexpr ControllerName Controllers[] = {
+    {USBSimulator::Bed, "bed", "Silent &Bed Controller"},
+    {USBSimulator::TopHead, "top", "Silent &Top Read Head"},
+    {USBSimulator::BottomHead, "bottom", "Silent B&ottom Read Head"},
+    {USBSimulator::Printer, "printer", "Silent Pri&nter Controller"},
+};
 
 }  // namespace
 
@@ -43,6 +59,22 @@ UtilitiesDemo::UtilitiesDemo(const UtilitySettings& settings) : firstPort(settin
     scanner = CreateUSBSimulator(settings.model, names, "", options);
     if (Set("CORVAN_SIMULATOR_BOOTLOADER"))
         for (int i = 0; i < 4; ++i) scanner->SetBootLoader(i, true);
+    // CORVAN_SIMULATOR_SILENT: controllers that never answer, for an option run without a desktop.
+    if (const char* names = std::getenv("CORVAN_SIMULATOR_SILENT")) {
+        std::istringstream list(names);
+        for (std::string name; std::getline(list, name, ',');) {
+            if (name.empty()) continue;
+            bool known = false;
+            for (const ControllerName& c : Controllers)
+                if (name == c.name) {
+                    SetSilent(c.controller, true);
+                    known = true;
+                }
+            if (!known)
+                std::cerr << "CORVAN_SIMULATOR_SILENT: no controller \"" << name
+                          << "\" (bed, top, bottom or printer)\n";
+        }
+    }
     for (int i = 0; i < 4; ++i) PortTable::SetOverride(firstPort + i, "virtual:" + names[i]);
     // A real scanner's pace, as Vetra's simulated scanner has, so an operation's "Scanning..."
     // window stays up long enough for "Stop".
@@ -70,6 +102,11 @@ void UtilitiesDemo::RefillWithSheet() {
     // A calibration deck sheet serves: its thickness is what the sensor is calibrated with.
     SimulatedSheet sheet = CalibrationDeck(true, 1).front();
     scanner->Deck().Set({sheet});
+}
+
+void UtilitiesDemo::SetSilent(int controller, bool on) {
+    silent[controller] = on;
+    scanner->SetSilent(controller, on);
 }
 
 std::string UtilitiesDemo::HopperText() const {
@@ -104,12 +141,19 @@ void UtilitiesDemo::AddMenu(QMenuBar* bar, QWidget* owner) {
     QObject::connect(pacedFeeds, &QAction::toggled, owner, [this](bool on) { SetPaced(on); });
     QObject::connect(menu->addAction("&Jam Next Sheet"), &QAction::triggered, owner,
                      [this] { scanner->Deck().FaultNext(SheetFault::Jam); });
+    QObject::connect(menu->addAction("&Lose Data on Next Sheet"), &QAction::triggered, owner,
+                     [this] { scanner->Deck().FaultNext(SheetFault::DataLost); });
     QObject::connect(menu->addAction("&Empty the Input Hopper"), &QAction::triggered, owner,
                      [this] { scanner->Deck().Set({}); });
-    // The bed controller takes its commands and never answers, until unticked.
-    QAction* silent = menu->addAction("&Silent Bed Controller");
-    silent->setCheckable(true);
-    QObject::connect(silent, &QAction::toggled, owner, [this](bool on) { scanner->SetSilent(USBSimulator::Bed, on); });
+    menu->addSeparator();
+    // Each controller, ticked, takes its commands and never answers, until unticked.
+    for (const ControllerName& c : Controllers) {
+        QAction* item = menu->addAction(c.item);
+        item->setCheckable(true);
+        item->setChecked(silent[c.controller]);
+        const int controller = c.controller;
+        QObject::connect(item, &QAction::toggled, owner, [this, controller](bool on) { SetSilent(controller, on); });
+    }
     // The same controls in a small window of their own, which stays usable while an operation's
     // window is open ("Stop" in a calibration's "Scanning..." window, a jam during it).
     menu->addSeparator();

@@ -39,6 +39,11 @@ public:
     // one 4-mil sheet, for the thickness calibration.
     void RefillWithCalibrationDeck();
     void RefillWithSheet();
+    // A silent controller (USBSimulator::Bed .. Printer) takes its commands and never answers, as
+    // one without power or firmware; CORVAN_SIMULATOR_SILENT ("bed,top,bottom,printer", any of
+    // them) starts the named ones silent.
+    void SetSilent(int controller, bool on);
+    bool Silent(int controller) const { return silent[controller]; }
     // Paced (the default), the simulated scanner takes a real one's time: each byte the time the
     // line settings give it, each sheet the model's transport time on top, so a calibration's
     // "Scanning..." window stays up long enough for "Stop"; unpaced it answers at once.
@@ -54,5 +59,6 @@ private:
     int firstPort = 0;
     std::string description;
     bool paced = true;
+    bool silent[4] = {};
     QPointer<ActionPanel> panel;
 };

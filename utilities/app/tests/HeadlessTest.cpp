@@ -17,6 +17,7 @@
 
 #include "utilities/app/SingleInstance.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ struct Bench {
         auto& tables = store.keys["Files\\Calibration Tables"];
         tables["ThicknessSensorConversion"] = StoreContents::Text(dir.File("Tables/Thickness.cnv"));
     }
-    std::string StoreFile() const { return dir.File("settings.reg"); }
+    std::string StoreFile() const { return ProgramSandbox(dir.Path()).StoreFile(); }
     void WriteStore(const std::string& text) const { dir.Write("settings.reg", text); }
 };
 
@@ -49,10 +50,8 @@ struct Outcome {
 
 Outcome RunProgram(const Bench& bench, const QStringList& arguments, const std::optional<std::string>& input,
                    const std::function<void(QProcessEnvironment&)>& adjust = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ProgramSandbox(bench.dir.Path()).Environment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(bench.dir.Path()));
-    env.insert("CORVAN_SETTINGS_STORE", QString::fromStdString(bench.StoreFile()));
     env.insert("CORVAN_SIMULATOR", "1");
     if (adjust) adjust(env);
     QProcess process;
@@ -102,6 +101,7 @@ struct Case {
     int code;
     std::function<std::string(const Bench&)> err;
     std::function<void(Bench&)> prepare = {};
+    std::function<void(QProcessEnvironment&)> environment = {};
 };
 
 const std::string ThinSheet = "Place a 4-mil sheet in the input hopper.";
@@ -216,6 +216,19 @@ std::vector<Case> Cases() {
                     "Configuration information is missing or invalid.\nPlease re-run Setup.\n";
          },
          [](Bench& b) { b.store.keys[""]["Port"] = StoreContents::Text("COM6"); }},
+        // A silent controller chosen without a desktop; a name that is no controller is said and skipped.
+        {"CalibrateWithASilentTopHead",
+         {"/CalibrateTopReadHead"},
+         "OK\n",
+         1,
+         [](const Bench&) {
+             return "CORVAN_SIMULATOR_SILENT: no controller \"valve\" (bed, top, bottom or printer)\n" +
+                    Prompt("Calibrate Top Read Head", "Place the calibration deck face up in the input hopper.", "OK") +
+                    "error: Calibrate Top Read Head\nAn unexpected error has occurred.\nIf the problem persists, "
+                    "please contact Pellam Customer Support for assistance.\n";
+         },
+         {},
+         [](QProcessEnvironment& env) { env.insert("CORVAN_SIMULATOR_SILENT", "valve,top"); }},
         {"NoOptionNeedsADesktop",
          {},
          std::nullopt,
@@ -237,7 +250,7 @@ TEST_P(HeadlessRuns, ExitCodeAndTheExactTextsOnStandardError) {
     // A line the store cannot read, after the key line and one good value.
     if (std::string(c.name) == "StoreWithABadLine") body += "Model=15USB\r\n";
     bench.WriteStore(body);
-    const Outcome run = RunProgram(bench, c.arguments, c.input);
+    const Outcome run = RunProgram(bench, c.arguments, c.input, c.environment);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_EQ(WithoutRunningLines(run.err), c.err(bench)) << run.err;
 }
@@ -251,10 +264,13 @@ TEST(HeadlessInstances, ASecondExitsOneNamingTheFirstAndAPlantedFolderIsNotObeye
     Bench bench;
     bench.WriteStore(bench.store.Body());
     {
-        ::setenv("XDG_RUNTIME_DIR", bench.dir.Path().c_str(), 1);
-        SingleInstance first(QStringLiteral("corvan-utilities"));
-        ASSERT_TRUE(first.Acquire());
-        ::unsetenv("XDG_RUNTIME_DIR");
+        std::optional<SingleInstance> first;
+        {
+            ProgramSandbox sandbox(bench.dir.Path());
+            sandbox.Enter();
+            first.emplace(QStringLiteral("corvan-utilities"));
+        }
+        ASSERT_TRUE(first->Acquire());
         const Outcome run = RunProgram(bench, {"/Help"}, std::nullopt);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, "CorvanUtilities: another instance (process " + std::to_string(::getpid()) + ") holds " +

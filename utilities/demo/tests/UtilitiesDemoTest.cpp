@@ -8,11 +8,14 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include "utilities/app/UtilitiesStartup.h"
 #include "utilities/demo/UtilitiesDemo.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 #include "winkit/ui/ActionPanel.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
@@ -47,7 +51,7 @@ QAction* Item(QMenu* menu, const QString& text) {
 class UtilitiesOnTheSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        sandbox.Enter();
         ::setenv("CORVAN_SIMULATOR", "1", 1);
         // As fast as it is asked; the pace has a test of its own.
         ::setenv("CORVAN_SIMULATOR_UNPACED", "1", 1);
@@ -77,6 +81,7 @@ protected:
     }
 
     Scratch dir;
+    ProgramSandbox sandbox{dir.Path()};
     std::unique_ptr<OMRScanner> driver;
     UtilitiesSeams seams;
 };
@@ -99,8 +104,8 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
         {"", CalibrateTopReadHead, "Error reading sheet.", 0},  // the fifteen sheets are used up
         {"&Refill with the Calibration Deck", CalibrateTopReadHead, "Calibration complete.", 10},
         {"&Jam Next Sheet", CalibrateTopReadHead, "Error reading sheet.", 9},
-        {"&Silent Bed Controller", CalibrateThicknessSensor, "An unexpected error has occurred.", 9},  // ticked
-        {"&Silent Bed Controller", CalibrateThicknessSensor, "Calibration complete.", 8},              // unticked
+        {"Silent &Bed Controller", CalibrateThicknessSensor, "An unexpected error has occurred.", 9},  // ticked
+        {"Silent &Bed Controller", CalibrateThicknessSensor, "Calibration complete.", 8},              // unticked
         {"&Empty the Input Hopper", CalibrateThicknessSensor, "Error reading sheet.", 0},
         {"Refill with a &4-Mil Sheet", CalibrateThicknessSensor, "Calibration complete.", 0},
     };
@@ -354,4 +359,267 @@ TEST_F(UtilitiesOnTheSimulator, TheScanningWindowStaysUpLongEnoughToStop) {
     // for some 150 ms).
     EXPECT_GE(shownMs, 2 * ModelEntryOf(ModelCorvan15USB).sheetTransportMs);
     EXPECT_EQ("Calibration aborted.", stopped.toStdString()) << op.Describe().toStdString();
+}
+
+namespace {
+
+constexpr int DownloadSoftware = 40101;
+constexpr int ReadHeadHelper = 40302;
+
+const char* const CommunicationError =
+    "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to the scanner.";
+const char* const UnexpectedError =
+    "An unexpected error has occurred.\nIf the problem persists, please contact Pellam Customer Support for "
+    "assistance.";
+
+// The mnemonic letter of a menu text ('\0' for none).
+QChar Mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') return text[i + 1].toUpper();
+        ++i;
+    }
+    return QChar();
+}
+
+// The item of the main window's menu, as a technician chooses it.
+QAction* MenuItem(UtilitiesMainWindow& window, const QString& menu, const QString& text) {
+    for (QAction* top : window.menuBar()->actions())
+        if (top->menu() && top->text() == menu) return Item(top->menu(), text);
+    return nullptr;
+}
+
+// A click as the window system delivers it: a window that a modal dialog blocks never sees it.
+void ClickThroughWindow(QWidget* widget) {
+    QWidget* top = widget->window();
+    ASSERT_NE(nullptr, top->windowHandle());
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// The service program's store naming the demo firmware, copied into the test's folder.
+void UseDemoFirmware(const Scratch& dir) {
+    std::filesystem::copy(CORVAN_DEMO_FIRMWARE, dir.File("Firmware"), std::filesystem::copy_options::recursive);
+    StoreContents store = StoreContents::Valid(dir.Path());
+    for (const char* name : {"Bed", "TopReadHead", "BottomReadHead", "Printer"})
+        store.keys["Files\\Software"][name] = StoreContents::Text(dir.File(std::string("Firmware/") + name + ".hex"));
+    store.Use(dir);
+}
+
+}  // namespace
+
+// Alt and one letter reach one item of the "Simulator" menu, and its window shows every item.
+TEST_F(UtilitiesOnTheSimulator, TheSimulatorMenuHasOneAcceleratorPerItem) {
+    std::map<QChar, QString> taken;
+    QStringList clashes, without, missingButtons;
+    const int code = Run([&](UtilitiesMainWindow& window) {
+        QMenu* menu = window.findChild<QMenu*>("simulator");
+        if (!menu) return;
+        Item(menu, "Simulator &Window")->trigger();
+        auto* panel = window.findChild<ActionPanel*>();
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isEnabled()) continue;
+            const QChar letter = Mnemonic(a->text());
+            if (letter.isNull()) without << a->text();
+            const auto [at, added] = taken.emplace(letter, a->text());
+            if (!added) clashes << a->text() + " and " + at->second;
+            if (a->text() != "Simulator &Window" && (!panel || !panel->ButtonFor(a->text())))
+                missingButtons << a->text();
+        }
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_GE(taken.size(), 11u) << "refills, pace, three faults, four silent controllers, the window";
+    EXPECT_TRUE(without.isEmpty()) << without.join(", ").toStdString();
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join("; ").toStdString();
+    EXPECT_TRUE(missingButtons.isEmpty()) << missingButtons.join(", ").toStdString();
+}
+
+// A read head made silent in the "Simulator" window, and what the operations chosen from the menu
+// then meet: the download's check of the heads names the silent head's line in the caption, a
+// calibration ends in its own message (a link failure outside the device errors: message 1);
+// unticked, the same run succeeds.
+TEST_F(UtilitiesOnTheSimulator, ASilentControllerIsChosenInTheSimulatorWindowAndMetByTheOperations) {
+    UseDemoFirmware(dir);
+    struct Step {
+        const char* control;  // pressed first ("": none)
+        const char* menu;
+        const char* item;
+        const char* text;     // the last message
+        const char* caption;  // its caption
+        bool ticked;          // the control's state afterwards
+    };
+    const Step steps[] = {
+        {"Silent &Top Read Head", "&Download", "&Software...", CommunicationError,
+         "Download Software - Wait for ACK Timeout Error on virtual:utilities-demo-top", true},
+        {"", "&Calibrate", "&Top Read Head...", UnexpectedError, "Calibrate Top Read Head", true},
+        {"Silent &Top Read Head", "&Download", "&Software...", "Download complete.", "Download Software", false},
+        {"Silent B&ottom Read Head", "&Calibrate", "&Bottom Read Head...", UnexpectedError,
+         "Calibrate Bottom Read Head", true},
+        {"Silent B&ottom Read Head", "&Calibrate", "&Bottom Read Head...", "Calibration complete.",
+         "Calibrate Bottom Read Head", false},
+    };
+    // "OK" in the download's dialog and at the calibration's prompt; then the step's message.
+    ScriptedOperator op;
+    for (const Step& step : steps) {
+        if (!*step.item) continue;
+        if (std::string(step.item) == "&Software...")
+            op.ExpectDialog("DOWNLOADSOFTWARE").Do([](QDialog& d) { d.accept(); });
+        else
+            op.ExpectMessage().Answer(Button::Ok);
+        op.ExpectMessage(step.text).Caption(step.caption);
+    }
+    std::vector<Interaction> last;
+    std::vector<int> ticked;  // 1 ticked in menu and window, 0 in neither, -1 they differ
+    const int code = Run([&](UtilitiesMainWindow& window) {
+        QMenu* menu = window.findChild<QMenu*>("simulator");
+        if (!menu) return;
+        Item(menu, "Simulator &Window")->trigger();
+        auto* panel = window.findChild<ActionPanel*>();
+        if (!panel) return;
+        const char* pressed = "";
+        for (const Step& step : steps) {
+            if (*step.control) pressed = step.control;
+            QAbstractButton* button = panel->ButtonFor(pressed);
+            if (*step.control && button) button->click();
+            if (QAction* item = MenuItem(window, step.menu, step.item)) item->trigger();
+            last.push_back(op.Record().empty() || !*step.item ? Interaction{} : op.Record().back());
+            const QAction* control = Item(menu, pressed);
+            ticked.push_back(!button || !control                           ? -1
+                             : button->isChecked() != control->isChecked() ? -1
+                                                                           : control->isChecked());
+        }
+    });
+    EXPECT_EQ(0, code);
+    ASSERT_EQ(std::size(steps), last.size()) << op.Describe().toStdString();
+    for (size_t i = 0; i < last.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i << " " << steps[i].control << " " << steps[i].item);
+        EXPECT_EQ(steps[i].text, last[i].text.toStdString());
+        EXPECT_EQ(steps[i].caption, last[i].caption.toStdString());
+        EXPECT_EQ(steps[i].ticked ? 1 : 0, ticked[i]);
+    }
+    op.Verify();
+}
+
+// "Lose Data on Next Sheet" pressed in the "Simulator" window while a head calibration's
+// "Scanning..." window is up: the next deck sheet arrives with a partial row, which the calibration
+// finds ("Error reading sheet."); the gain sheet before it is read without its data.
+TEST_F(UtilitiesOnTheSimulator, DataLostDuringAHeadCalibrationEndsInErrorReadingSheet) {
+    ScriptedOperator op;
+    op.OtherwiseAnswer(Button::Ok);
+    bool pressed = false;
+    QString last;
+    const int code = Run([&](UtilitiesMainWindow& window) {
+        Item(window.findChild<QMenu*>("simulator"), "Simulator &Window")->trigger();
+        auto* panel = window.findChild<ActionPanel*>();
+        if (!panel) return;
+        QAbstractButton* loseData = panel->ButtonFor("&Lose Data on Next Sheet");
+        if (!loseData) return;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!pressed && w->objectName() == "SCANNINGPROGRESS" && w->isVisible()) {
+                    ClickThroughWindow(loseData);
+                    pressed = true;
+                }
+        });
+        watch.start(0);
+        window.RunCommand(CalibrateTopReadHead);
+        last = op.Record().empty() ? QString() : op.Record().back().text;
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ("Error reading sheet.", last.toStdString()) << op.Describe().toStdString();
+}
+
+// Each silent controller in turn, as "Help" > "About..." finds it: that one alone is not responding.
+TEST_F(UtilitiesOnTheSimulator, EachSilentControllerIsTheOneTheAboutBoxFindsNotResponding) {
+    const char* const controls[] = {"Silent &Bed Controller", "Silent &Top Read Head", "Silent B&ottom Read Head",
+                                    "Silent Pri&nter Controller"};
+    const char* const lines[4][2] = {
+        {"Bed firmware is responding.", "Bed firmware is *not* responding."},
+        {"Top head firmware is responding.", "Top head firmware is *not* responding."},
+        {"Bottom head firmware is responding.", "Bottom head firmware is *not* responding."},
+        {"Printer is responding.", "Printer is *not* responding."},
+    };
+    ScriptedOperator op;
+    std::vector<QStringList> seen;
+    for (int i = 0; i < 4; ++i)
+        op.ExpectDialog("ABOUT").Do([&seen](QDialog& d) {
+            QStringList status;
+            if (auto* list = d.findChild<QListWidget*>("status"))
+                for (int row = 0; row < list->count(); ++row) status << list->item(row)->text();
+            seen.push_back(status);
+            d.accept();
+        });
+    const int code = Run([&](UtilitiesMainWindow& window) {
+        Item(window.findChild<QMenu*>("simulator"), "Simulator &Window")->trigger();
+        auto* panel = window.findChild<ActionPanel*>();
+        QAction* about = MenuItem(window, "&Help", "&About...");
+        if (!panel || !about) return;
+        for (const char* control : controls) {
+            QAbstractButton* button = panel->ButtonFor(control);
+            if (!button) continue;
+            button->click();
+            about->trigger();
+            button->click();
+        }
+    });
+    EXPECT_EQ(0, code);
+    op.Verify();
+    ASSERT_EQ(4u, seen.size());
+    for (int silent = 0; silent < 4; ++silent) {
+        SCOPED_TRACE(controls[silent]);
+        QStringList expected;
+        for (int i = 0; i < 4; ++i) expected << lines[i][i == silent ? 1 : 0];
+        const QStringList& status = seen[static_cast<size_t>(silent)];
+        EXPECT_EQ(expected.join('\n').toStdString(), status.mid(status.size() - 4).join('\n').toStdString());
+    }
+}
+
+// During the Read Head Helper, a modal window: the "Simulator" window silences the top head, a
+// scan ends in the helper's own message, and once the head answers again the scan shows levels.
+TEST_F(UtilitiesOnTheSimulator, TheSimulatorWindowSilencesAHeadWhileTheReadHeadHelperIsOpen) {
+    ScriptedOperator op;
+    struct Seen {
+        bool modal = false;
+        QString silentMessage;  // the scan's message with the head silent
+        bool silentTicked = false;
+        int messagesAfterUntick = -1;
+        QString levels;
+    } seen;
+    op.ExpectDialog("READHEADHELPER").Do([&](QDialog& d) {
+        seen.modal = d.isModal();
+        auto* panel = d.parentWidget()->findChild<ActionPanel*>();
+        auto* scan = d.findChild<QPushButton*>("scan");
+        auto* text = d.findChild<QPlainTextEdit*>("text");
+        if (!panel || !scan || !text) return;
+        QAbstractButton* silent = panel->ButtonFor("Silent &Top Read Head");
+        if (!silent) return;
+        ClickThroughWindow(silent);
+        seen.silentTicked = silent->isChecked();
+        const size_t before = op.Record().size();
+        QTest::mouseClick(scan, Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return op.Record().size() > before && scan->isEnabled(); }, 10000))
+            seen.silentMessage = op.Record().back().caption + ": " + op.Record().back().text;
+        ClickThroughWindow(silent);
+        const size_t after = op.Record().size();
+        text->clear();
+        QTest::mouseClick(scan, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !text->toPlainText().isEmpty() && scan->isEnabled(); }, 10000)) return;
+        seen.messagesAfterUntick = static_cast<int>(op.Record().size() - after);
+        seen.levels = text->toPlainText();
+        d.reject();
+    });
+    op.OtherwiseAnswer(Button::Ok);
+    const int code = Run([&](UtilitiesMainWindow& window) {
+        Item(window.findChild<QMenu*>("simulator"), "Simulator &Window")->trigger();
+        if (QAction* item = MenuItem(window, "H&elper", "Read &Head...")) item->trigger();
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.silentTicked) << "the click reached the Simulator window past the modal helper";
+    EXPECT_EQ(std::string("Read Head Helper: ") + UnexpectedError, seen.silentMessage.toStdString())
+        << op.Describe().toStdString();
+    EXPECT_EQ(0, seen.messagesAfterUntick) << op.Describe().toStdString();
+    EXPECT_FALSE(seen.levels.isEmpty());
 }
