@@ -1,11 +1,19 @@
 # Helpers shared by every folder.
 
+# A program a test starts takes its one-instance lock in the runtime folder and reads its
+# settings store: unless the test gives it folders of its own (testsupport/ProgramSandbox.h),
+# both are places that never exist, so it never meets another test's instance or the user's.
+set(CORVAN_TEST_NO_RUNTIME_DIR ${CMAKE_BINARY_DIR}/tests-have-no-runtime-folder)
+set(CORVAN_TEST_NO_SETTINGS_STORE ${CMAKE_BINARY_DIR}/tests-have-no-settings-store/settings.reg)
+
 # corvan_test_environment(VAR): the environment every test runs in, GoogleTest program or plain
-# command alike: offscreen, the build's driver modules and, in the race detector's build, its
-# options and suppressions (Qt's libraries are not built with the race detector: reports from
-# inside them are dropped).
+# command alike: offscreen, the build's driver modules, the runtime folder and store above and,
+# in the race detector's build, its options and suppressions (Qt's libraries are not built with
+# the race detector: reports from inside them are dropped).
 function(corvan_test_environment var)
   set(environment "QT_QPA_PLATFORM=offscreen;CORVAN_MODULE_DIR=${CORVAN_MODULE_OUTPUT_DIR}")
+  list(APPEND environment "XDG_RUNTIME_DIR=${CORVAN_TEST_NO_RUNTIME_DIR}"
+    "CORVAN_SETTINGS_STORE=${CORVAN_TEST_NO_SETTINGS_STORE}")
   if(CORVAN_TSAN)
     list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp")
   endif()

@@ -108,6 +108,11 @@ public:
         std::lock_guard lock(mutex);
         return settings;
     }
+    std::optional<Settings> HostSettingsOfConfigure(uint32_t number) const override {
+        std::lock_guard lock(mutex);
+        if (number == 0 || number > configures || configures - number >= configured.size()) return std::nullopt;
+        return configured[configured.size() - 1 - (configures - number)];
+    }
     void LoopHostDsrToDtr(bool on) override {
         std::lock_guard lock(mutex);
         loop = on;
@@ -372,6 +377,8 @@ public:
         settings = {p.baudRate, p.dataBits, p.parity, p.stopBits};
         dtr[HostSide] = true;
         ++configures;
+        configured.push_back(settings);
+        if (configured.size() > KeptConfigures) configured.pop_front();
         ModemChanged();  // an event at both ends
     }
     size_t HostReadSome(uint8_t* buffer, size_t max) {
@@ -590,6 +597,8 @@ private:
     bool unplugged = false;
     bool hostOpen = false;
     uint32_t configures = 0;
+    static constexpr size_t KeptConfigures = 64;
+    std::deque<Settings> configured;  // the settings of the last configures, the newest last
     uint32_t purges = 0;
     Settings settings;
     Settings savedSettings;

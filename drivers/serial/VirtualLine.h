@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class VirtualLine;
@@ -110,6 +111,9 @@ public:
         int stopBits = 1;
     };
     virtual Settings HostSettings() const = 0;
+    // The settings the host's configure number `number` (1 for the first) applied, while it is
+    // one of the last few: a replay that falls behind a quick close and reopen still checks each.
+    virtual std::optional<Settings> HostSettingsOfConfigure(uint32_t number) const = 0;
     // The time one character takes on a paced line of these settings: start, data, parity and
     // stop bits at the baud rate (0 for a line not yet set).
     static std::chrono::nanoseconds CharacterTime(const Settings& settings);

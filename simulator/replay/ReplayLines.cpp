@@ -53,6 +53,12 @@ std::string VirtualReplayLine::HostSettingsText() {
     return SettingsText(s.baudRate, s.dataBits, s.parity, s.stopBits);
 }
 
+std::string VirtualReplayLine::HostSettingsTextOf(uint32_t configure) {
+    const std::optional<VirtualLine::Settings> s = line->HostSettingsOfConfigure(configure);
+    if (!s) return HostSettingsText();
+    return SettingsText(s->baudRate, s->dataBits, s->parity, s->stopBits);
+}
+
 void VirtualReplayLine::Send(const uint8_t* data, size_t count) { line->DeviceEnd().Write(data, count); }
 void VirtualReplayLine::SendLineErrors(uint8_t bits) { line->DeviceEnd().InjectLineErrors(bits); }
 

@@ -18,6 +18,7 @@ public:
     std::optional<uint32_t> HostConfigures() override;
     std::optional<uint32_t> HostPurges() override;
     std::string HostSettingsText() override;
+    std::string HostSettingsTextOf(uint32_t configure) override;
     void Send(const uint8_t* data, size_t count) override;
     void SendLineErrors(uint8_t bits) override;
     void SetDsr(bool on, bool looped) override;

@@ -324,8 +324,11 @@ bool ReplayPort::Step(const SessionRecord& r) {
                 if (!pending.empty()) break;
                 if (!WaitHost()) return false;
             }
-            configuresSeen = *line.HostConfigures();
-            const std::string now = line.HostSettingsText();
+            // One reopen at a time: a host that closed and reopened again before this thread
+            // looked has its later reopen checked by the next open record.
+            const bool reopened = *line.HostConfigures() != configuresSeen;
+            if (reopened) ++configuresSeen;
+            const std::string now = reopened ? line.HostSettingsTextOf(configuresSeen) : line.HostSettingsText();
             if (now != r.SettingsText()) {
                 Diverge(r, "line settings", r.SettingsText(), now);
                 return false;
@@ -419,7 +422,8 @@ bool ReplayPort::Step(const SessionRecord& r) {
                 if (!pending.empty() || line.HostConfigures().value_or(0) != configuresSeen) break;
                 if (!WaitHost()) return false;
             }
-            purgesSeen = *line.HostPurges();
+            // One purge at a time, as each open: the host may have purged again since.
+            if (*line.HostPurges() != purgesSeen) ++purgesSeen;
         } else {
             // The purge cannot be seen: what follows it waits as long after the host's last act
             // as it did then, or until the host sends again.

@@ -32,6 +32,12 @@ public:
     virtual std::optional<uint32_t> HostPurges() = 0;
     // The host's line settings as last applied, as "153600 8N1".
     virtual std::string HostSettingsText() = 0;
+    // The settings the host's configure number `configure` applied (the line's count of them); a
+    // line that keeps no history tells the latest.
+    virtual std::string HostSettingsTextOf(uint32_t configure) {
+        (void)configure;
+        return HostSettingsText();
+    }
 
     virtual void Send(const uint8_t* data, size_t count) = 0;
     virtual void SendLineErrors(uint8_t bits) = 0;

@@ -28,6 +28,9 @@ TEST(TestEnvironment, CtestHandsEveryEntryToEachTest) {
     const Entry entries[] = {
         {"QT_QPA_PLATFORM", "offscreen", true},
         {"CORVAN_MODULE_DIR", CORVAN_EXPECTED_MODULE_DIR, true},
+        // A program a test starts without its own folders takes no lock and reads no store.
+        {"XDG_RUNTIME_DIR", CORVAN_EXPECTED_RUNTIME_DIR, true},
+        {"CORVAN_SETTINGS_STORE", CORVAN_EXPECTED_SETTINGS_STORE, true},
 #ifdef CORVAN_EXPECTED_TSAN_SUPPRESSIONS
         {"TSAN_OPTIONS", "suppressions=" CORVAN_EXPECTED_TSAN_SUPPRESSIONS, false},
 #endif

@@ -1,4 +1,5 @@
 #include "utilities/editor/EditController.h"
+#include "winkit/ui/WindowFit.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>
@@ -33,7 +34,7 @@ EditControllerDialog::EditControllerDialog(QWidget* owner, ControllerByteCache::
 
     editor = new DataEdit(this);
     editor->setObjectName(QStringLiteral("data"));
-    editor->SetEditFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor->SetEditFont(ViewFixedFont());
     editor->SetOwner(this);
 
     auto* controllerBox = new QGroupBox(QStringLiteral("Controller"), this);

@@ -1,4 +1,5 @@
 #include "utilities/helpers/BedHelper.h"
+#include "winkit/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +42,7 @@ QFont DisplayFont() {
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
     f.setPixelSize(30);
-    return f;
+    return FollowingProgramFont(f);
 }
 
 // The titles over the displays' values, "%02X" each with a blank between them; the values'

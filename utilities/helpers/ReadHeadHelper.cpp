@@ -40,7 +40,7 @@ ReadHeadHelperDialog::ReadHeadHelperDialog(QWidget* owner, OMRScanner& driver, c
     text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("text"));
     text->setReadOnly(true);
-    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setFont(ViewFixedFont());
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setBackgroundRole(QPalette::Window);
     // Room for the larger of its two displays, both heads whole without scrolling.

@@ -1,5 +1,7 @@
 #include "vetra/analyze/AnalyzeDialogs.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -128,7 +130,7 @@ AnalyzeResultsDialog::AnalyzeResultsDialog(QWidget* owner, const AnalyzeSettings
     auto* scanned = new QLabel(QString::fromStdString(SheetsScannedText(settings.sheets)), this);
     scanned->setObjectName(QString::number(AnalyzeControl::ResultSheets));
     layout->addWidget(scanned);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = ViewFixedFont();
     auto* sidesRow = new QHBoxLayout;
     static const char* const title[2] = {"Front Side", "Back Side"};
     for (int side = 0; side < 2; ++side) {

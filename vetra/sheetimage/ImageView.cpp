@@ -1,5 +1,6 @@
 #include "vetra/sheetimage/ImageView.h"
 
+#include "winkit/ui/WindowFit.h"
 #include "vetra/sheetimage/SheetImageText.h"
 #include "winkit/ui/AccessibleView.h"
 
@@ -58,7 +59,7 @@ ImageViewSheet::ImageViewSheet(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::OpenHandCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    levelFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    levelFont = ViewFixedFont();
     labelFont = font();
     painter.SetPalette(palette());
     painter.SetFonts(levelFont, labelFont, devicePixelRatioF());

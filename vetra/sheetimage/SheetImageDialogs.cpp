@@ -1,5 +1,7 @@
 #include "vetra/sheetimage/SheetImageDialogs.h"
 
+#include "winkit/ui/WindowFit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -77,7 +79,7 @@ SheetImageDialog::SheetImageDialog(QWidget* owner, const QString& titleSuffix, S
     setSizeGripEnabled(true);
 
     view = new ImageView(this);
-    QFont level = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont level = ViewFixedFont();
     view->SetLevelFont(level);
     view->SetLabelFont(font());
     view->setMinimumSize(view->Sheet()->Layout().ContentWidth() + 24, 200);

@@ -1,5 +1,6 @@
 #include "vetra/sheetimage/TextView.h"
 
+#include "winkit/ui/WindowFit.h"
 #include "winkit/ui/AccessibleView.h"
 
 #include <QFontDatabase>
@@ -27,7 +28,7 @@ TextView::TextView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ClassTextView"));
     ExposeView(
         this, QStringLiteral("Text"), [this] { return text; }, QAccessible::StaticText);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(ViewFixedFont());
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
 }

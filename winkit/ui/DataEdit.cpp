@@ -1,4 +1,5 @@
 #include "winkit/ui/DataEdit.h"
+#include "winkit/ui/WindowFit.h"
 
 #include "winkit/ui/Drawing.h"
 #include "winkit/ui/PopUpTip.h"
@@ -27,7 +28,7 @@ constexpr int kScrollPage = 256;
 DataEdit::DataEdit(QWidget* parent, unsigned style)
     : QWidget(parent),
       style_(style),
-      font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
+      font_(ViewFixedFont()),
       scroll_(new QScrollBar(Qt::Vertical, this)),
       tip_(std::make_unique<PopUpTip>()) {
     setObjectName(QStringLiteral("ClassDataEdit"));
@@ -66,6 +67,7 @@ void DataEdit::SetStyle(unsigned style) {
 void DataEdit::SetEditFont(const QFont& font) {
     font_ = font;
     Measure();
+    updateGeometry();  // the size it asks for is in the new font's characters
     update();
 }
 

@@ -41,6 +41,15 @@ public:
         painter->restore();
     }
 
+    // As wide as the line is drawn at the stops, so the list does not scroll sideways for the
+    // width its tabs would take at the style's own tab width.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(static_cast<int>(std::ceil(list->LineWidth(index.data(Qt::DisplayRole).toString()))) +
+                      2 * TabStopList::TextMargin);
+        return size;
+    }
+
 private:
     const TabStopList* list;
 };

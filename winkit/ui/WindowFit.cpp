@@ -10,7 +10,9 @@
 #include <QIntValidator>
 #include <QLayout>
 #include <QListWidget>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -32,15 +34,32 @@ int CaptionWidth(const QWidget& window) {
     return text + 5 * bar;
 }
 
+QFont FollowingProgramFont(QFont font) {
+    const QFont program = QApplication::font();
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const qreal programSize = program.pointSizeF() > 0 ? program.pointSizeF() : program.pixelSize();
+    const qreal systemSize = system.pointSizeF() > 0 ? system.pointSizeF() : system.pixelSize();
+    if (programSize <= 0 || systemSize <= 0 || std::abs(programSize - systemSize) < 0.01) return font;
+    const qreal scale = programSize / systemSize;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(static_cast<int>(std::lround(font.pixelSize() * scale)));
+    return font;
+}
+
+QFont ViewFixedFont() { return FollowingProgramFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)); }
+
 QSize PlainTextViewSize(const QPlainTextEdit& view, const QString& text) {
-    const QFontMetrics fm(view.font());
+    const QFontMetricsF fm(view.font());
     const QStringList lines = text.split(QLatin1Char('\n'));
-    int widest = 0;
+    qreal widest = 0;
     for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
     const int margins = 2 * static_cast<int>(std::ceil(view.document()->documentMargin())) + 2 * view.frameWidth();
-    // The cursor's pixel after the last character, and a line's rounding.
-    return {widest + margins + fm.averageCharWidth(),
-            static_cast<int>(lines.size()) * fm.lineSpacing() + margins + fm.descent()};
+    // The cursor's pixel after the last character; each line laid out at a whole pixel height.
+    return {static_cast<int>(std::ceil(widest + fm.averageCharWidth())) + margins,
+            static_cast<int>(lines.size()) * static_cast<int>(std::ceil(fm.lineSpacing())) + margins +
+                static_cast<int>(std::ceil(fm.descent()))};
 }
 
 void FitCaption(QWidget& window) { window.setMinimumWidth(std::max(window.minimumWidth(), CaptionWidth(window))); }

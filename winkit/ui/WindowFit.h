@@ -3,6 +3,7 @@
 
 #include <QSize>
 
+class QFont;
 class QLineEdit;
 class QPlainTextEdit;
 class QString;
@@ -25,6 +26,13 @@ int FieldWidth(const QLineEdit& field);
 // whole without scrolling: its widest line and all its lines, the document's margins and the
 // view's frame included.
 QSize PlainTextViewSize(const QPlainTextEdit& view, const QString& text);
+
+// The fixed-pitch font of the programs' views (dumps, digits, sheet levels): the system's fixed
+// font, grown or shrunk as the program's font is against the system's, so a larger font makes
+// the views' characters larger too.
+QFont ViewFixedFont();
+// Any font of a view, scaled the same way.
+QFont FollowingProgramFont(QFont font);
 
 // Fits a window to its texts as it is shown: each edit field at least FieldWidth wide, the
 // window at least CaptionWidth wide, its centre kept where it was placed.

@@ -13,11 +13,14 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "drivers/serial/SerialPort.h"
 #include "drivers/serial/SerialTrace.h"
+#include "drivers/serial/VirtualLine.h"
 #include "markhub/OMRFactory.h"
 #include "simulator/replay/ReplayAttachment.h"
+#include "simulator/replay/ReplayLines.h"
 #include "simulator/replay/SessionRecording.h"
 #include "simulator/replay/tests/SessionCase.h"
 #include "simulator/replay/tests/SessionScript.h"
@@ -284,6 +287,43 @@ TEST(ReplayPolls, AHostMayPollMoreOrFewerTimesThanRecordedAndNothingElse) {
             EXPECT_NE(err.find(c.diverges), std::string::npos) << err;
         }
     }
+}
+
+// A loaded host may open, close and reopen the line before the replay's thread looks at it:
+// each open record is checked against the settings of its own open, not the latest.
+TEST(ReplayBehindTheHost, EachReopenIsCheckedAgainstItsOwnSettings) {
+    const std::string text =
+        "# Corvan serial session 1\n# port COM3\n"
+        "2027-01-02 13:50:32.666519 COM3 *  open virtual:behind 76800 8N1 link 0\n"
+        "2027-01-02 13:50:32.671085 COM3 *  close\n"
+        "2027-01-02 13:50:32.671567 COM3 *  open virtual:behind 153600 8N1 link 1\n"
+        "2027-01-02 13:50:32.672261 COM3 >     2  0000  1E 12  |..|\n"
+        "2027-01-02 13:50:32.672607 COM3 <     1  0000  C6  |.|\n";
+    std::string error;
+    const std::optional<PortRecording> recording = ParsePortRecording(text, "COM3.trace", error);
+    ASSERT_TRUE(recording) << error;
+    constexpr int index = 2;
+    auto virtualLine = VirtualLine::Create("replay-behind");
+    PortTable::SetOverride(index, "virtual:replay-behind");
+    VirtualReplayLine line(virtualLine);
+    DivergenceReport report("");
+    ReplayPort port(*recording, line, report, false);
+    SerialSettings first, second;
+    first.baudRate = 7;   // 76800
+    second.baudRate = 9;  // 153600
+    SerialPort host;
+    host.Open(index, first);
+    host.Close();
+    host.Open(index, second);
+    host.Write("\x1E\x12", 2);
+    std::thread serving([&] { port.Run(); });
+    EXPECT_TRUE(port.WaitComplete(std::chrono::seconds(5))) << port.DivergenceText();
+    EXPECT_FALSE(port.Diverged()) << port.DivergenceText();
+    EXPECT_EQ(host.ReadByte(1000), 0xC6);
+    line.Stop();
+    serving.join();
+    host.Close();
+    PortTable::SetOverride(index, "");
 }
 
 // A host that opens the port once and stops the line at the first wait for a due time.

@@ -14,6 +14,7 @@
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/app/UtilitiesStartup.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 
 using namespace Calibration;
 
@@ -26,7 +27,8 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 
 TEST(CalibrationChain, DownloadCalibrateAndDownloadTheTables) {
     Scratch dir;
-    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    ProgramSandbox sandbox(dir.Path());
+    sandbox.Enter();
     ::unsetenv("CORVAN_SIMULATOR");
     constexpr int FirstPort = 2;
     const std::string names[4] = {"chain-sim-bed", "chain-sim-top", "chain-sim-bottom", "chain-sim-printer"};

@@ -17,6 +17,7 @@
 
 #include "utilities/app/SingleInstance.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ struct Bench {
         auto& tables = store.keys["Files\\Calibration Tables"];
         tables["ThicknessSensorConversion"] = StoreContents::Text(dir.File("Tables/Thickness.cnv"));
     }
-    std::string StoreFile() const { return dir.File("settings.reg"); }
+    std::string StoreFile() const { return ProgramSandbox(dir.Path()).StoreFile(); }
     void WriteStore(const std::string& text) const { dir.Write("settings.reg", text); }
 };
 
@@ -49,10 +50,8 @@ struct Outcome {
 
 Outcome RunProgram(const Bench& bench, const QStringList& arguments, const std::optional<std::string>& input,
                    const std::function<void(QProcessEnvironment&)>& adjust = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ProgramSandbox(bench.dir.Path()).Environment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(bench.dir.Path()));
-    env.insert("CORVAN_SETTINGS_STORE", QString::fromStdString(bench.StoreFile()));
     env.insert("CORVAN_SIMULATOR", "1");
     if (adjust) adjust(env);
     QProcess process;
@@ -265,10 +264,13 @@ TEST(HeadlessInstances, ASecondExitsOneNamingTheFirstAndAPlantedFolderIsNotObeye
     Bench bench;
     bench.WriteStore(bench.store.Body());
     {
-        ::setenv("XDG_RUNTIME_DIR", bench.dir.Path().c_str(), 1);
-        SingleInstance first(QStringLiteral("corvan-utilities"));
-        ASSERT_TRUE(first.Acquire());
-        ::unsetenv("XDG_RUNTIME_DIR");
+        std::optional<SingleInstance> first;
+        {
+            ProgramSandbox sandbox(bench.dir.Path());
+            sandbox.Enter();
+            first.emplace(QStringLiteral("corvan-utilities"));
+        }
+        ASSERT_TRUE(first->Acquire());
         const Outcome run = RunProgram(bench, {"/Help"}, std::nullopt);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, "CorvanUtilities: another instance (process " + std::to_string(::getpid()) + ") holds " +

@@ -21,13 +21,12 @@
 #include "utilities/app/SingleInstance.h"
 #include "utilities/core/UtilityStrings.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 
 namespace {
 
 QProcessEnvironment ProgramEnvironment(const Scratch& dir) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.Path()));
-    env.insert("CORVAN_SETTINGS_STORE", QString::fromStdString(dir.File("settings.reg")));
+    QProcessEnvironment env = ProgramSandbox(dir.Path()).Environment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("CORVAN_SIMULATOR");
     return env;

@@ -17,6 +17,7 @@
 #include "simulator/usb/USBSimulator.h"
 #include "testsupport/HexTestFiles.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 #include "utilities/app/UtilitiesStartup.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
@@ -128,7 +129,7 @@ void Record(const ProgramCase& c, const Scratch& dir) {
 class ReplayedProgram : public ::testing::TestWithParam<ProgramCase> {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        sandbox.Enter();
         ::unsetenv("CORVAN_SIMULATOR");
     }
     // The divergence report would go into the session folder: the replay serves a copy.
@@ -142,6 +143,7 @@ protected:
     void TearDown() override { ::unsetenv("CORVAN_REPLAY"); }
 
     Scratch dir;
+    ProgramSandbox sandbox{dir.Path()};
     fs::path copy = fs::path(dir.Path()) / "session";
 };
 

@@ -12,6 +12,7 @@
 #include "simulator/usb/USBSimulator.h"
 #include "utilities/app/UtilitiesStartup.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void PrintTo(const Board& b, std::ostream* os) { *os << b.name; }
 class SimulatedDownload : public ::testing::TestWithParam<Board> {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        sandbox.Enter();
         ::unsetenv("CORVAN_SIMULATOR");
     }
     void TearDown() override {
@@ -55,6 +56,7 @@ protected:
 
     static constexpr int FirstPort = 2;  // "COM3"
     Scratch dir;
+    ProgramSandbox sandbox{dir.Path()};
 };
 
 TEST_P(SimulatedDownload, EveryControllerHoldsItsImageAndRunsIt) {
@@ -140,7 +142,7 @@ struct SilentHeadCase {
 class SilentHeadDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        sandbox.Enter();
         ::unsetenv("CORVAN_SIMULATOR");
     }
     void TearDown() override {
@@ -149,6 +151,7 @@ protected:
 
     static constexpr int FirstPort = 2;  // "COM3"
     Scratch dir;
+    ProgramSandbox sandbox{dir.Path()};
 };
 
 TEST_F(SilentHeadDownload, AHeadThatTookNoFirmwareFailsTheDownloadAfterTheBedsCheck) {

@@ -9,6 +9,7 @@
 #include "utilities/app/UtilitiesMainWindow.h"
 #include "utilities/app/UtilitiesStartup.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const char* const Invalid = "Invalid command-line option '%1'.";
 class InProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        sandbox.Enter();
         ::unsetenv("CORVAN_SIMULATOR");
         seams.createDriver = [this](Model m) {
             asked = m;
@@ -42,6 +43,7 @@ protected:
     }
 
     Scratch dir;
+    ProgramSandbox sandbox{dir.Path()};
     StoreContents store = StoreContents::Valid();
     ServiceRecordingDriver driver;
     UtilitiesSeams seams;

@@ -30,6 +30,7 @@
 #include "utilities/app/UtilitiesStartup.h"
 #include "utilities/demo/UtilitiesDemo.h"
 #include "testsupport/ServiceSettingsStore.h"
+#include "testsupport/ProgramSandbox.h"
 #include "winkit/ui/ActionPanel.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
@@ -50,7 +51,7 @@ QAction* Item(QMenu* menu, const QString& text) {
 class UtilitiesOnTheSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        sandbox.Enter();
         ::setenv("CORVAN_SIMULATOR", "1", 1);
         // As fast as it is asked; the pace has a test of its own.
         ::setenv("CORVAN_SIMULATOR_UNPACED", "1", 1);
@@ -80,6 +81,7 @@ protected:
     }
 
     Scratch dir;
+    ProgramSandbox sandbox{dir.Path()};
     std::unique_ptr<OMRScanner> driver;
     UtilitiesSeams seams;
 };

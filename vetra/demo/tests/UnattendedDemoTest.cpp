@@ -22,6 +22,7 @@
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "vetra/demo/UnattendedDemo.h"
 #include "vetra/core/Configuration.h"
+#include "testsupport/ProgramSandbox.h"
 
 namespace {
 
@@ -110,17 +111,15 @@ TEST(UnattendedDemo, TheBuiltProgramRunsItWithoutADesktopAndSaysWhereItsFilesAre
     fs::create_directories(root / "Vetra Templates");
     for (const char* name : {"Desktst.tpl", "Mfg.tpl"})
         fs::copy_file(fs::path(VETRA_SAMPLE_TEMPLATES) / name, root / "Vetra Templates" / name);
-    const std::string store = (root / "settings.reg").string();
+    const std::string store = ProgramSandbox(root.string()).StoreFile();
     {
         std::ofstream out(store, std::ios::binary);
         out << "[HKEY_LOCAL_MACHINE\\Software\\Pellam]\r\n\"RootDirectory\"=\"" << root.string() << "/\"\r\n";
     }
     const auto run = [&](bool simulator) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramSandbox(root.string()).Environment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("CORVAN_SETTINGS_STORE", QString::fromStdString(store));
         env.insert("VETRA_UNATTENDED_DEMO", QString::fromStdString(root.string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(root.string()));
         if (simulator)
             env.insert("CORVAN_SIMULATOR", "1");
         else
@@ -178,7 +177,7 @@ TEST(UnattendedDemo, WithoutAnAnswerTheBuiltProgramEndsWithOneAndSaysWhy) {
         fs::path(QDir::tempPath().toStdString()) / ("vetra-unanswered-program-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
-    const std::string store = (root / "settings.reg").string();
+    const std::string store = ProgramSandbox(root.string()).StoreFile();
     std::ofstream(store, std::ios::binary) << "[HKEY_LOCAL_MACHINE\\Software\\Pellam]\r\nRootDirectory=/srv\r\n";
     struct Case {
         const char* what;
@@ -194,10 +193,8 @@ TEST(UnattendedDemo, WithoutAnAnswerTheBuiltProgramEndsWithOneAndSaysWhy) {
              "\nThe unattended run ends: nobody can answer this message.\n"},
     };
     for (const Case& c : cases) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramSandbox(root.string()).Environment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-        env.insert("CORVAN_SETTINGS_STORE", QString::fromStdString(store));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(root.string()));
         env.insert("CORVAN_SIMULATOR", "1");
         if (c.demo) env.insert("VETRA_UNATTENDED_DEMO", QString::fromStdString(root.string()));
         QProcess process;

@@ -446,6 +446,11 @@ private:
     // ---- lists: their lines at the window's initial size ----
 
     void CheckList(QWidget* w) {
+        if (auto* list = qobject_cast<QAbstractItemView*>(w);
+            list && list->horizontalScrollBar()->maximum() > list->horizontalScrollBar()->minimum() &&
+            list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+            Fail(w, QStringLiteral("list scrolls sideways at its initial size"),
+                 list->viewport()->width() + list->horizontalScrollBar()->maximum(), list->viewport()->width());
         if (auto* tabbed = qobject_cast<TabStopList*>(w)) return CheckTabStopList(tabbed);
         if (auto* list = qobject_cast<QListView*>(w)) {
             const QAbstractItemModel* model = list->model();
@@ -671,6 +676,19 @@ private:
                 Fail(w, QStringLiteral("painted text \"%1\" cut").arg(Shown(t.text)),
                      static_cast<int>(std::ceil(t.rect.width())), shown);
                 return;
+            }
+        }
+        // A child of the view (its scroll bar) covers what the view paints under it.
+        for (QObject* o : canvas->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (!child || !child->isVisible()) continue;
+            for (const auto& t : texts) {
+                const QRectF under = t.rect.intersected(QRectF(child->geometry()));
+                if (under.width() > slack && under.height() > t.rect.height() / 3) {
+                    Fail(w, QStringLiteral("painted text \"%1\" under %2").arg(Shown(t.text), Describe(child)),
+                         static_cast<int>(std::ceil(t.rect.right())), child->x());
+                    return;
+                }
             }
         }
         for (std::size_t i = 0; i < texts.size(); ++i)

@@ -289,6 +289,15 @@ TEST(LayoutCheck, FindsEachKindOfFault) {
              d->resize(200, 60);
              return d;
          }},
+        {"list that scrolls sideways", "list scrolls sideways",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* list = new QListWidget(d.get());
+             // Longer than the screen: the window fit cannot widen the list for it.
+             list->addItem(QString(400, QLatin1Char('W')));
+             (new QVBoxLayout(d.get()))->addWidget(list);
+             return d;
+         }},
         {"window off the screen's edge", "beyond the screen's work area",
          [] {
              auto d = std::make_unique<QDialog>();
