@@ -96,6 +96,19 @@ macro(corvan_add_areas)
   endforeach()
 endmacro()
 
+# A folder's commands header, which gives its program's command table what it names of the
+# folder's commands: beside the folder's CMakeLists, named for the folder's library without the
+# program's prefix (VetraReadQA: ReadQACommands.h); configuring stops when it is missing. Its path
+# joins the global property `list`, which the program writes out with corvan_include_list.
+function(corvan_commands_header library prefix list)
+  string(REGEX REPLACE "^${prefix}" "" stem ${library})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${stem}Commands.h)
+    message(FATAL_ERROR "${folder}: ${library} has no ${stem}Commands.h")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ${list} ${folder}/${stem}Commands.h)
+endfunction()
+
 # Writes generated/<path>, a header that includes each of the headers given (paths from the
 # repository root), sorted; rewritten only when the list changes.
 function(corvan_include_list path)

@@ -76,6 +76,10 @@ public:
     bool Print(const char* text, int length, int position) override { return source.Print(text, length, position); }
     bool Display(const char* text, int length) override { return source.Display(text, length); }
     bool IsDisplayButtonPressed(int button) override { return source.IsDisplayButtonPressed(button); }
+    QWidget* SetMessageOwner(QWidget* owner) override { return source.SetMessageOwner(owner); }
+    void RunWindowsThrough(WindowRunner runner, std::function<bool()> stop) override {
+        source.RunWindowsThrough(std::move(runner), std::move(stop));
+    }
 
 private:
     SheetSource& source;

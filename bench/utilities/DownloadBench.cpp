@@ -6,7 +6,6 @@
 #include <time.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "utilities/download/FirmwareDownload.h"
 #include "bench/utilities/PacedNZebRig.h"
+#include "testsupport/HexTestFiles.h"
 
 namespace {
 
@@ -25,31 +25,12 @@ double ThreadCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-std::string Record(unsigned type, unsigned address, const uint8_t* data, size_t n) {
-    unsigned sum = static_cast<unsigned>(n) + (address >> 8) + (address & 0xFF) + type;
-    char text[600];
-    int at = std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(n), address & 0xFFFF, type);
-    for (size_t i = 0; i < n; ++i) {
-        at += std::snprintf(text + at, sizeof text - at, "%02X", data[i]);
-        sum += data[i];
-    }
-    std::snprintf(text + at, sizeof text - at, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    return text;
-}
-
 // 64 KiB from 0000h in records of 16 bytes (the usual layout), a start record and the end.
 std::string ImageFile() {
     static std::string path;
     if (!path.empty()) return path;
     path = (std::filesystem::temp_directory_path() / "corvan-bench-64k.hex").string();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    uint8_t data[16];
-    for (size_t offset = 0; offset < ImageSize; offset += 16) {
-        for (size_t i = 0; i < 16; ++i) data[i] = static_cast<uint8_t>(offset * 3 + i * 7);
-        out << Record(0, static_cast<unsigned>(offset), data, 16);
-    }
-    const uint8_t start[4] = {0, 0, 0, 0};
-    out << Record(3, 0x0100, start, 4) << Record(1, 0, nullptr, 0);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << HexImageText(0, ImageSize, 0);
     return path;
 }
 

@@ -18,44 +18,24 @@
 #include <memory>
 #include <string>
 
-#include "drivers/serial/SerialPort.h"
-#include "markhub/OMRFactory.h"
-#include "simulator/usb/USBSimulator.h"
+#include "bench/utilities/PacedNZebRig.h"
 #include "utilities/app/ServiceCommandTable.h"
 #include "utilities/core/ProgressLines.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityStrings.h"
 #include "utilities/download/DownloadSoftware.h"
+#include "testsupport/HexTestFiles.h"
 #include "winkit/ui/TerminalOperator.h"
 
 namespace {
 
 constexpr size_t ImageSize = 8 * 1024;
-constexpr int FirstPort = 2;  // COM3
 constexpr double Baud = 153600;
 
-std::string Record(unsigned type, unsigned address, const uint8_t* data, size_t n) {
-    unsigned sum = static_cast<unsigned>(n) + (address >> 8) + (address & 0xFF) + type;
-    char text[600];
-    int at = std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(n), address & 0xFFFF, type);
-    for (size_t i = 0; i < n; ++i) {
-        at += std::snprintf(text + at, sizeof text - at, "%02X", data[i]);
-        sum += data[i];
-    }
-    std::snprintf(text + at, sizeof text - at, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    return text;
-}
-
 // The file the N-ZEB board takes for <stem>.hex: 8 KiB from 0000h in 16-byte records.
-std::string WriteImage(const std::filesystem::path& folder, const std::string& stem, int seed) {
-    std::ofstream out(folder / (stem + ".NZEB_HEX"), std::ios::binary | std::ios::trunc);
-    uint8_t data[16];
-    for (size_t offset = 0; offset < ImageSize; offset += 16) {
-        for (size_t i = 0; i < 16; ++i) data[i] = static_cast<uint8_t>(offset * 3 + i * 7 + seed);
-        out << Record(0, static_cast<unsigned>(offset), data, 16);
-    }
-    const uint8_t start[4] = {0, 0, 0, 0};
-    out << Record(3, 0x0100, start, 4) << Record(1, 0, nullptr, 0);
+std::string WriteImage(const std::filesystem::path& folder, const std::string& stem, uint8_t seed) {
+    std::ofstream(folder / (stem + ".NZEB_HEX"), std::ios::binary | std::ios::trunc)
+        << HexImageText(0, ImageSize, seed);
     return (folder / (stem + ".hex")).string();
 }
 
@@ -87,19 +67,15 @@ void BM_HeadlessDownloadSoftwarePacedNZeb(benchmark::State& state) {
     RegisterUtilityStrings();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvan-bench-headless";
     std::filesystem::create_directories(folder);
-    const std::string names[4] = {"bench-hl-bed", "bench-hl-top", "bench-hl-bottom", "bench-hl-printer"};
-    USBSimulatorOptions options;
-    options.nZeb = true;
-    options.paced = true;
-    const auto simulator = CreateUSBSimulator(ModelCorvan15USB, names, "", options);
-    for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "virtual:" + names[i]);
+    PacedNZebLines lines("bench-hl");
+    USBSimulator& simulator = lines.Simulator();
 
     OMRFactory factory;
     UtilityContext context;
     context.factory = &factory;
     context.settings.model = ModelCorvan15USB;
     context.settings.readHeadType = 1;
-    context.settings.port = FirstPort;
+    context.settings.port = PacedNZebLines::FirstPort;
     context.settings.transportPrinterInstalled = true;
     context.settings.bedSoftware = WriteImage(folder, "Bed", 1);
     context.settings.topReadHeadSoftware = WriteImage(folder, "Top", 2);
@@ -117,16 +93,16 @@ void BM_HeadlessDownloadSoftwarePacedNZeb(benchmark::State& state) {
     USBLineTally counted;
     size_t countedBreaks = 0;
     for (auto _ : state) {
-        const USBLineTally before = Sum(*simulator);
+        const USBLineTally before = Sum(simulator);
         size_t breaksBefore = 0;
-        for (int i = 0; i < 4; ++i) breaksBefore += simulator->HostBreaks(i);
+        for (int i = 0; i < 4; ++i) breaksBefore += simulator.HostBreaks(i);
         const auto start = std::chrono::steady_clock::now();
         const int code = RunCommandLine(context, CommandLineOptions(), "/DownloadSoftware");
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (code != 0) state.SkipWithError("the download failed");
-        const USBLineTally after = Sum(*simulator);
+        const USBLineTally after = Sum(simulator);
         size_t breaksAfter = 0;
-        for (int i = 0; i < 4; ++i) breaksAfter += simulator->HostBreaks(i);
+        for (int i = 0; i < 4; ++i) breaksAfter += simulator.HostBreaks(i);
         // Before a bare command to a head the link waits 3 ms and holds a 1 ms break.
         const size_t breaks = breaksAfter - breaksBefore;
         USBLineTally run;
@@ -145,7 +121,6 @@ void BM_HeadlessDownloadSoftwarePacedNZeb(benchmark::State& state) {
     }
     SetOperator(previous);
     std::fclose(sink);
-    for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
 
     const double n = static_cast<double>(state.iterations());
     state.counters["wall_s"] = wall / n;

@@ -16,42 +16,19 @@
 #include "utilities/editor/ControllerByteCache.h"
 #include "utilities/worker/DialogWorker.h"
 #include "utilities/loopback/LoopbackTest.h"
-#include "markhub/OMRFactory.h"
-#include "drivers/serial/SerialPort.h"
-#include "simulator/usb/USBSimulator.h"
+#include "bench/utilities/PacedNZebRig.h"
 
 namespace {
 
-constexpr int FirstPort = 2;
 constexpr double ByteSeconds = 10.0 / 153600;
 
-struct PacedScanner {
-    explicit PacedScanner(const std::string& prefix, bool fiber) {
-        ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-        const std::string names[4] = {prefix + "-bed", prefix + "-top", prefix + "-bottom", prefix + "-printer"};
-        USBSimulatorOptions options;
-        options.nZeb = true;
-        options.paced = true;
-        options.fiberLoopback = fiber;
-        sim = CreateUSBSimulator(ModelCorvan15USB, names, "", options);
-        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "virtual:" + names[i]);
-        driver = factory.Create(ModelCorvan15USB);
-        driver->OpenUSB(FirstPort, false);
-    }
-    ~PacedScanner() {
-        driver->Close();
-        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
-    }
-    ScannerController& Link(int i) { return *driver->GetController(i); }
-
-    std::unique_ptr<USBSimulator> sim;
-    OMRFactory factory;
-    OMRScanner* driver = nullptr;
-};
+// A slack of 1 us (see above), set before the rig so the simulator's threads inherit it.
+void FineTimerSlack() { ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0); }
 
 void BM_EditorScreenOf16LinesPacedNZeb(benchmark::State& state) {
-    PacedScanner scanner("bench-editor", false);
-    ControllerByteCache cache([&](int i) -> ScannerController& { return scanner.Link(i); }, 0,
+    FineTimerSlack();
+    PacedNZebRig rig("bench-editor");
+    ControllerByteCache cache([&](int i) -> ScannerController& { return rig.Controller(i); }, 0,
                               ControllerByteCache::Memory);
     double wall = 0;
     for (auto _ : state) {
@@ -72,8 +49,9 @@ void BM_EditorScreenOf16LinesPacedNZeb(benchmark::State& state) {
 BENCHMARK(BM_EditorScreenOf16LinesPacedNZeb)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_FiberLoopbackPassMode1PacedNZeb(benchmark::State& state) {
-    PacedScanner scanner("bench-fiber", true);
-    LoopbackRunner runner([&](int i) -> ScannerController& { return scanner.Link(i); }, FiberOptic);
+    FineTimerSlack();
+    PacedNZebRig rig("bench-fiber", true);
+    LoopbackRunner runner([&](int i) -> ScannerController& { return rig.Controller(i); }, FiberOptic);
     uint32_t failCount = 0;
     double wall = 0;
     uint32_t pass = 0;

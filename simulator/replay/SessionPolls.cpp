@@ -1,6 +1,7 @@
 #include "simulator/replay/SessionPolls.h"
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -39,7 +40,9 @@ SessionPolls::SessionPolls(const std::vector<SessionRecord>& r)
     }
     // Runs of equal exchanges with nothing checked between them; a request asked twice in a row
     // and answered the same is a poll.
-    std::set<std::vector<uint8_t>> polls;
+    // Kept as text: the ordered set of byte vectors trips a false bound warning of GCC 12's
+    // optimiser (-Wstringop-overread), which the Release build treats as an error.
+    std::set<std::string> polls;
     for (size_t k = 0; k < exchanges.size();) {
         size_t last = k;
         while (last + 1 < exchanges.size() && SameExchange(exchanges[k], exchanges[last + 1])) {
@@ -52,10 +55,10 @@ SessionPolls::SessionPolls(const std::vector<SessionRecord>& r)
             exchanges[m].runStart = m == k;
             exchanges[m].runEnd = exchanges[last].end;
         }
-        if (last > k) polls.insert(exchanges[k].request);
+        if (last > k) polls.emplace(exchanges[k].request.begin(), exchanges[k].request.end());
         k = last + 1;
     }
-    for (SessionExchange& e : exchanges) e.poll = polls.count(e.request) > 0;
+    for (SessionExchange& e : exchanges) e.poll = polls.count(std::string(e.request.begin(), e.request.end())) > 0;
 }
 
 size_t SessionPolls::NextActed(size_t index) const {

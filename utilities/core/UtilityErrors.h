@@ -42,7 +42,8 @@ class CalibrationError : public Error {};
 class HeadNotConfirmed : public Error {
 public:
     HeadNotConfirmed(int controller, const char* linkError) : controller(controller) {
-        std::snprintf(message, sizeof message, "%s", linkError);
+        // Cut to this message's room (the link's text may be longer).
+        std::snprintf(message, sizeof message, "%.*s", static_cast<int>(sizeof message - 1), linkError);
     }
     int controller;
     char message[1024];

@@ -30,16 +30,12 @@ public:
     void Close();
     bool IsOpen() const { return opened; }
 
-    // Where the windows ReadSheet raises run (its error messages, "Scanning Error", the manual
-    // feed's "Waiting for sheet..."): in place by default. A procedure that reads on a worker
-    // thread installs a runner that runs each on the user-interface thread and returns when it
-    // has ended; once stopRequested() is true a manual-feed wait gives up.
-    using WindowRunner = std::function<void(const std::function<void()>& window)>;
-    void RunWindowsThrough(WindowRunner runner, std::function<bool()> stopRequested = {});
+    // Where the windows ReadSheet raises run: in place until a runner is installed (SheetSource).
+    void RunWindowsThrough(WindowRunner runner, std::function<bool()> stopRequested) override;
 
-    // The window the SheetSource calls' messages and questions belong to; the previous one is
-    // returned, so a dialog can hand it back when it closes.
-    QWidget* SetMessageOwner(QWidget* owner);
+    // The window the SheetSource calls' messages and questions belong to (SheetSource); the
+    // procedure's parent window at first.
+    QWidget* SetMessageOwner(QWidget* owner) override;
     QWidget* MessageOwner() const { return messageOwner; }
 
     // SheetSource, with the message owner's windows.

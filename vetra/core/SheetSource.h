@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "drivers/interface/SheetRecord.h"
+
+class QWidget;
 
 class SheetSource {
 public:
@@ -32,4 +35,15 @@ public:
     virtual bool Print(const char* text, int length, int position) = 0;
     virtual bool Display(const char* text, int length) = 0;  // null text clears the panel
     virtual bool IsDisplayButtonPressed(int button) = 0;
+
+    // Where the windows of the calls above belong and run (their messages and questions, the
+    // "Scanning Error" window, a manual feed's "Waiting for sheet..."), for a dialog that drives
+    // the calls. SetMessageOwner names the window they belong to and returns the one before, for
+    // the dialog to hand back when it goes. RunWindowsThrough is for calls made on a worker
+    // thread: each window runs through runner (on the user-interface thread, returning when it
+    // has ended), and once stopRequested() is true a manual-feed wait gives up; an empty runner
+    // runs them in place again. A source without windows (a list of sheets) keeps neither.
+    using WindowRunner = std::function<void(const std::function<void()>& window)>;
+    virtual QWidget* SetMessageOwner(QWidget* /*owner*/) { return nullptr; }
+    virtual void RunWindowsThrough(WindowRunner /*runner*/, std::function<bool()> /*stopRequested*/) {}
 };

@@ -61,8 +61,14 @@ void ShowPrintSheetImage(ProcedureContext& context, QWidget* owner, const QStrin
     RunDialog(dialog);
 }
 
+void ScanSheetImage(SheetSource& source, SheetRecord& record) {
+    source.SetReady(true);
+    source.ReadSheet(record, 0);
+    source.StackSheet(1);
+}
+
 void ShowSheetImage(ProcedureContext& context, QWidget* owner, const QString& titleSuffix, SheetViewState& state,
-                    Scanner* scanner) {
+                    SheetSource* source) {
     // A missing record shows as a zeroed one.
     std::unique_ptr<SheetRecord> empty;
     if (!state.record) {
@@ -71,12 +77,11 @@ void ShowSheetImage(ProcedureContext& context, QWidget* owner, const QString& ti
         state.record = empty.get();
     }
     SheetImageDialog::ScanAction scan;
-    if (scanner) {
-        // The read's result is not looked at: after an abort the record is zero and shows so.
-        scan = [scanner](QWidget* dialogOwner, SheetRecord& record) {
-            scanner->SetReady(true);
-            scanner->ReadSheet(dialogOwner, record, 0);
-            scanner->StackSheet(1);
+    if (source) {
+        scan = [source](QWidget* dialog, SheetRecord& record) {
+            QWidget* previous = source->SetMessageOwner(dialog);
+            ScanSheetImage(*source, record);
+            source->SetMessageOwner(previous);
         };
     }
     SheetImageDialog dialog(owner, titleSuffix, state, std::move(scan),

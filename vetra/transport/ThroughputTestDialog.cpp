@@ -13,7 +13,7 @@
 
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/ThreadHandOff.h"
-#include "vetra/core/Scanner.h"
+#include "vetra/core/SheetSource.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/transport/RunStopButtons.h"
 #include "drivers/interface/SheetRecord.h"
@@ -24,8 +24,8 @@ constexpr int ElapsedField = 4700, CountField = 4701, RateField = 4702;
 
 }  // namespace
 
-ThroughputTestDialog::ThroughputTestDialog(QWidget* owner, Scanner& scanner, MonotonicClock clock)
-    : QDialog(owner), scanner(scanner), meter(clock), clock(clock) {
+ThroughputTestDialog::ThroughputTestDialog(QWidget* owner, SheetSource& source, MonotonicClock clock)
+    : QDialog(owner), source(source), meter(clock), clock(clock) {
     setObjectName("THROUGHPUTTEST");
     setWindowTitle("Throughput Test");
     auto* layout = new QVBoxLayout(this);
@@ -61,9 +61,9 @@ ThroughputTestDialog::ThroughputTestDialog(QWidget* owner, Scanner& scanner, Mon
     connect(timer, &QTimer::timeout, this, &ThroughputTestDialog::OnTimer);
 
     // The reads' messages belong to this window and run on its thread.
-    previousMessageOwner = scanner.SetMessageOwner(this);
-    scanner.RunWindowsThrough([this](const std::function<void()>& window) { RunOnThreadOf(this, window); },
-                              [this] { return state.load(std::memory_order_acquire) != ThroughputState::Running; });
+    previousMessageOwner = source.SetMessageOwner(this);
+    source.RunWindowsThrough([this](const std::function<void()>& window) { RunOnThreadOf(this, window); },
+                             [this] { return state.load(std::memory_order_acquire) != ThroughputState::Running; });
 }
 
 ThroughputTestDialog::~ThroughputTestDialog() {
@@ -80,8 +80,8 @@ ThroughputTestDialog::~ThroughputTestDialog() {
         }
         worker.join();
     }
-    scanner.RunWindowsThrough({});
-    scanner.SetMessageOwner(previousMessageOwner);
+    source.RunWindowsThrough({}, {});
+    source.SetMessageOwner(previousMessageOwner);
 }
 
 QString ThroughputTestDialog::Field(int id) const {
@@ -122,7 +122,7 @@ void ThroughputTestDialog::RunPressed() {
 void ThroughputTestDialog::Worker() {
     RunOnThreadOf(this, [this] { OnStarted(); });
     RunThroughputSheets(
-        scanner, [this] { return state.load(std::memory_order_acquire) == ThroughputState::Running; },
+        source, [this] { return state.load(std::memory_order_acquire) == ThroughputState::Running; },
         [this] { RunOnThreadOf(this, [this] { OnSheet(); }); });
     PostToThreadOf(this, [this] { OnFinished(); });
     {

@@ -23,15 +23,16 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class RunStopButtons;
-class Scanner;
+class SheetSource;
 
 enum class ThroughputState : int { Idle, Starting, Running, Stopping };
 
 class ThroughputTestDialog : public QDialog {
     Q_OBJECT
 public:
-    // The scanner must be open and outlive the dialog; clock gives milliseconds.
-    ThroughputTestDialog(QWidget* owner, Scanner& scanner, MonotonicClock clock = SteadyClockMilliseconds());
+    // The source (an open scanner) must outlive the dialog; while the dialog lasts the windows
+    // of its reads belong to it and run on its thread. clock gives milliseconds.
+    ThroughputTestDialog(QWidget* owner, SheetSource& source, MonotonicClock clock = SteadyClockMilliseconds());
     ~ThroughputTestDialog() override;
 
     ThroughputState State() const { return state.load(std::memory_order_acquire); }
@@ -58,7 +59,7 @@ private:
     void JoinWorker();
     void ShowChart();
 
-    Scanner& scanner;
+    SheetSource& source;
     QWidget* previousMessageOwner = nullptr;
     ThroughputMeter meter;
     MonotonicClock clock;

@@ -1,13 +1,12 @@
 // Serves one port of a recorded session on a pseudo-terminal and prints the device path, so any
 // program can talk to a recorded RS-232 scanner (see docs/session-format.md).
-#include <signal.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "simulator/common/PtyTool.h"
 #include "simulator/replay/ReplayLines.h"
 #include "simulator/replay/ReplayPort.h"
 #include "simulator/replay/SessionRecording.h"
@@ -62,27 +61,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    std::unique_ptr<PtyReplayLine> line;
-    try {
-        line = std::make_unique<PtyReplayLine>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    PtyToolStop stop;
+    const std::unique_ptr<PtyReplayLine> line = OpenPtyToolLine<PtyReplayLine>();
+    if (!line) return 1;
     DivergenceReport report(session->folder);
     ReplayPort replay(*recording, *line, report, paced);
     std::thread serving([&] { replay.Run(); });
-    std::printf("%s\n", line->DevicePath().c_str());
-    std::fflush(stdout);
+    PrintDevicePath(line->DevicePath());
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    stop.Wait();
     line->Stop();
     serving.join();
     std::fprintf(stderr, "%s: %zu of %zu records%s\n", recording->port.c_str(), replay.RecordsDone(),

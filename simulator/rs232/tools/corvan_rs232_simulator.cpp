@@ -1,7 +1,5 @@
 // Serves a simulated RS-232 scanner on a pseudo-terminal and prints the device path, so the
 // drivers (and the programs) can be run against it through the real tty code.
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/common/PtyTool.h"
 #include "simulator/readers/ReaderSheets.h"
 #include "simulator/rs232/RS232PtyLink.h"
 #include "simulator/rs232/RS232Simulator.h"
@@ -104,20 +103,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Signals are taken by sigwait below, not by a handler.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    std::unique_ptr<RS232PtyLink> link;
-    try {
-        link = std::make_unique<RS232PtyLink>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    PtyToolStop stop;
+    std::unique_ptr<RS232PtyLink> link = OpenPtyToolLine<RS232PtyLink>();
+    if (!link) return 1;
     const std::string path = link->DevicePath();
 
     std::vector<SimulatedSheet> deck;
@@ -150,11 +138,8 @@ int main(int argc, char** argv) {
     scanner.SetPaced(paced);
     scanner.Deck().Set(std::move(deck));
 
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
-
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    PrintDevicePath(path);
+    stop.Wait();
 
     const SimulatorLog log = scanner.Log();
     std::fprintf(stderr, "sheets fed %u, stacked %zu, displayed %zu, printed %zu, downloads %zu\n",

@@ -32,6 +32,7 @@ public:
     std::vector<int> stacked;
     uint32_t tms = 30;
     int readStacker = -1;
+    enum Failure { None, Document, Driver } fail = None;  // of every read
 
     int Open(int, const PortSettings&) override { return 0; }
     int Close() override { return 0; }
@@ -48,6 +49,8 @@ public:
     int ReadSheet(SheetRecord* record, int stacker, bool) override {
         ++reads;
         readStacker = stacker;
+        if (fail == Document) throw OMRScanner::DocumentReadError();
+        if (fail == Driver) throw OMRScanner::UnexpectedError();
         record->Clear();
         record->Side(0).tmCount = tms;
         record->Side(1).tmCount = tms;
@@ -97,6 +100,48 @@ TEST_F(CommandFixture, SheetImageCommandScansAtOnceWithTheConfiguredSides) {
             d.accept();
         });
         RunSheetImage(context);
+    }
+}
+
+// A scan's windows belong to the sheet image window: the "Scanning Error" window of a sheet
+// that could not be read (Abort shows the record empty and leaves "&Scan" usable), and the
+// message of a driver failure.
+TEST_F(CommandFixture, AScansWindowsBelongToTheSheetImageWindow) {
+    for (SheetDriver::Failure failure : {SheetDriver::Document, SheetDriver::Driver}) {
+        SCOPED_TRACE(failure);
+        driver.reads = 0;
+        driver.stacked.clear();
+        driver.fail = failure;
+        const QWidget* errorOwner = nullptr;
+        int errors = 0;
+        context.scanningError = [&](QWidget* owner, OMRScanner*, const SheetRecord&) {
+            ++errors;
+            errorOwner = owner;
+            return ScanningErrorAbort;
+        };
+        const QWidget* dialogSeen = nullptr;
+        ScriptedOperator op;
+        op.ExpectDialog("DISPLAYSHEETIMAGE").Do([&](QDialog& d) {
+            auto& dialog = static_cast<SheetImageDialog&>(d);
+            dialogSeen = &d;
+            QTRY_COMPARE_WITH_TIMEOUT(driver.reads, 1, 3000);
+            EXPECT_EQ(0, dialog.View()->Sheet()->Layout().TMs()) << "the failed scan shows as an empty record";
+            EXPECT_TRUE(dialog.ScanButton()->isEnabled());
+            d.accept();
+        });
+        const QWidget* messageOwner = nullptr;
+        if (failure == SheetDriver::Driver)
+            op.ExpectMessage().OnShow([&](const Interaction& i) { messageOwner = i.owner; }).Answer(Button::Ok);
+        RunSheetImage(context);
+        EXPECT_TRUE(op.Done());
+        ASSERT_NE(dialogSeen, nullptr);
+        if (failure == SheetDriver::Document) {
+            EXPECT_EQ(1, errors);
+            EXPECT_EQ(dialogSeen, errorOwner);
+        } else {
+            EXPECT_EQ(0, errors);
+            EXPECT_EQ(dialogSeen, messageOwner);
+        }
     }
 }
 

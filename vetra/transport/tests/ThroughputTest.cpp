@@ -88,6 +88,21 @@ TEST(ThroughputRun, JamInTheMiddleShowsScanningErrorOnTheGuiThreadThenStop) {
     EXPECT_GE(fed, 12 + 1);
 }
 
+// While the dialog lasts the connection's messages belong to it; when it goes they belong to
+// the window they belonged to before.
+TEST(ThroughputRun, TheReadsWindowsBelongToTheDialogWhileItLasts) {
+    TransportRig rig;
+    Scanner scanner(rig.context);
+    ASSERT_TRUE(scanner.Open(nullptr));
+    QWidget before;
+    scanner.SetMessageOwner(&before);
+    {
+        ThroughputTestDialog dialog(nullptr, scanner);
+        EXPECT_EQ(scanner.MessageOwner(), &dialog);
+    }
+    EXPECT_EQ(scanner.MessageOwner(), &before);
+}
+
 TEST(ThroughputRun, FailedReadEndsTheRunAndTheDialogReturnsToIdle) {
     ScriptedOperator op;
     TransportRig rig;
