@@ -79,6 +79,7 @@ void DataEdit::Measure() {
 }
 
 QSize DataEdit::sizeHint() const { return QSize(charWidth_ * 55 + scroll_->sizeHint().width(), lineHeight_ * 16); }
+QSize DataEdit::minimumSizeHint() const { return QSize(sizeHint().width(), lineHeight_ * 4); }
 
 void DataEdit::resizeEvent(QResizeEvent*) {
     const int w = scroll_->sizeHint().width();

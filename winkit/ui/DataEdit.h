@@ -67,6 +67,8 @@ public:
     PopUpTip* Tip() const { return tip_.get(); }
 
     QSize sizeHint() const override;
+    // Never narrower than its sixteen columns beside the scroll bar.
+    QSize minimumSizeHint() const override;
 
 signals:
     void byteCommitted(unsigned address, quint8 value);

@@ -8,6 +8,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QFileDialog>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QListView>
+#include <QStyle>
+#include <QScreen>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -233,26 +240,66 @@ std::optional<QString> QtOperator::Prompt(const PromptRequest& request) {
     return dialog.textValue();
 }
 
-std::optional<QString> QtOperator::OpenFile(const FileRequest& request) {
-    QFileDialog dialog(request.owner, request.caption, request.directory, request.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+namespace {
+
+// Each column of the file list at least as wide as its widest entry and heading, the dialog wider
+// by what they need beyond the list (up to the screen); never narrower than it was.
+void FitFileColumns(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree || !tree->model()) return;
+    QHeaderView* header = tree->header();
+    int need = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (tree->isColumnHidden(c)) continue;
+        const int width =
+            std::max(static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(c), header->sectionSizeHint(c));
+        if (tree->columnWidth(c) < width) tree->setColumnWidth(c, width);
+        need += tree->columnWidth(c);
+    }
+    // The places at the left as wide as their names.
+    if (auto* side = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
+        side->setMinimumWidth(static_cast<const QAbstractItemView*>(side)->sizeHintForColumn(0) +
+                              2 * side->frameWidth() + side->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const int grow = need - tree->viewport()->width();
+    if (grow <= 0) return;
+    int width = dialog.width() + grow;
+    if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
+    if (width > dialog.width()) dialog.resize(width, dialog.height());
 }
 
-std::optional<QString> QtOperator::SaveFile(const FileRequest& request) {
-    QFileDialog dialog(request.owner, request.caption, request.directory, request.filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front();
+std::optional<QString> RunFileDialog(const FileRequest& request, bool save) {
+    const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(request, save);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    return dialog->selectedFiles().front();
 }
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileRequest& request, bool save) {
+    auto dialog = std::make_unique<QFileDialog>(request.owner, request.caption, request.directory, request.filter);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!request.defaultSuffix.isEmpty()) dialog->setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
+    // Its tool buttons as large as their icons and frames ask.
+    for (QToolButton* button : dialog->findChildren<QToolButton*>()) button->setMinimumSize(button->sizeHint());
+    // The folder's entries and their types come in after the dialog is up.
+    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView")); tree && tree->model()) {
+        QFileDialog* d = dialog.get();
+        const auto fit = [d] { FitFileColumns(*d); };
+        QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, d, fit, Qt::QueuedConnection);
+        QObject::connect(tree->model(), &QAbstractItemModel::dataChanged, d, fit, Qt::QueuedConnection);
+        QObject::connect(tree->model(), &QAbstractItemModel::layoutChanged, d, fit, Qt::QueuedConnection);
+        // Entries the file system had at hand came in before these connections.
+        QTimer::singleShot(0, d, fit);
+    }
+    return dialog;
+}
+
+std::optional<QString> QtOperator::OpenFile(const FileRequest& request) { return RunFileDialog(request, false); }
+
+std::optional<QString> QtOperator::SaveFile(const FileRequest& request) { return RunFileDialog(request, true); }
 
 bool QtOperator::Print(QPrinter& printer, const PrintRequest& request) {
     QPrintDialog dialog(&printer, request.owner);

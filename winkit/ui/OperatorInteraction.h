@@ -79,6 +79,11 @@ struct FileRequest {
     bool confirmOverwrite = true;  // save dialogs only
 };
 
+class QFileDialog;
+// The file dialog the real operator shows for a request (`save`: a save dialog): it widens to its
+// file list's columns as the folder's entries come in, so no size, type or date is cut.
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileRequest& request, bool save);
+
 struct PrintRequest {
     QWidget* owner = nullptr;
     QString caption;

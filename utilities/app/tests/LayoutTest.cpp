@@ -340,6 +340,29 @@ void AddHelpers(WindowCatalogue& catalogue) {
 
 // The calibrations' windows: the prompt of each, the "Scanning..." window while sheets go
 // through, and the conversion curves of a downloaded table beside one whose file is missing.
+// The file dialogs of the table and software fields, over folders holding the demo's files.
+void AddFileDialogs(WindowCatalogue& catalogue) {
+    catalogue.Add("Browse For Calibration Table File", [](WindowCheck& check) {
+        ScratchDirectory dir;
+        for (const char* name :
+             {"Thickness.c", "TopReadHead.g", "TopReadHead.c", "BottomReadHead.g", "BottomReadHead.c"})
+            std::ofstream(dir.Dir() / name, std::ios::binary) << std::string(3010, '\x20');
+        const QString folder = QString::fromStdString(dir.Dir().string());
+        CheckFileDialog(check,
+                        {nullptr, "Browse For Calibration Table File", folder, "Thickness.c",
+                         "Conversion Table Files (*.c *.C);;Gain Table Files (*.g *.G);;All Files (*)", "", true},
+                        false);
+    });
+    catalogue.Add("Browse For Software File", [](WindowCheck& check) {
+        ScratchDirectory dir;
+        for (const char* name : {"Bed.hex", "TopReadHead.hex", "BottomReadHead.hex", "Printer.hex", "Damaged.hex"})
+            std::ofstream(dir.Dir() / name, std::ios::binary) << ":00000001FF\n";
+        const QString folder = QString::fromStdString(dir.Dir().string());
+        CheckFileDialog(check, {nullptr, "Browse For Software File", folder, "Bed.hex", "All Files (*)", "", true},
+                        false);
+    });
+}
+
 void AddCalibrations(WindowCatalogue& catalogue) {
     catalogue.Add("Calibration prompts", [](WindowCheck& check) {
         const std::function<bool(UtilityContext&)> calibrations[] = {
@@ -402,6 +425,7 @@ WindowCatalogue UtilitiesWindows() {
     AddDownloads(catalogue);
     AddHelpers(catalogue);
     AddCalibrations(catalogue);
+    AddFileDialogs(catalogue);
     return catalogue;
 }
 

@@ -57,6 +57,7 @@
 #include "vetra/transport/tests/TransportRig.h"
 #include "vetra/verification/ReadVerificationDialogs.h"
 #include "winkit/ui/WaitDialog.h"
+#include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/testing/LayoutCheck.h"
 #include "winkit/ui/testing/ScreenPlacement.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
@@ -685,6 +686,23 @@ void AddTransportRuns(WindowCatalogue& catalogue) {
     });
 }
 
+// The file dialogs of the template and report fields, over a folder holding the demo's files.
+void AddFileDialogs(WindowCatalogue& catalogue) {
+    catalogue.Add("Browse For Template File / Report File", [](WindowCheck& check) {
+        ScratchDirectory dir;
+        for (const char* name : {"Desktst.tpl", "Mfg.tpl", "Desktst.sts", "Read Verification Report.txt"})
+            std::ofstream(dir.Dir() / name, std::ios::binary) << std::string(4100, 'x');
+        const QString folder = QString::fromStdString(dir.Dir().string());
+        CheckFileDialog(
+            check, {nullptr, "Browse For Template File", folder, "Desktst.tpl", "Template Files (*.tpl)", "tpl", true},
+            false);
+        CheckFileDialog(check,
+                        {nullptr, "Browse For Report File", folder, "Read Verification Report.txt",
+                         "Text Files (*.txt);;All Files (*)", "txt", true},
+                        true);
+    });
+}
+
 void AddConnectionWindows(WindowCatalogue& catalogue) {
     catalogue.Add("Scanning...", [](WindowCheck& check) {
         ScanningProgress progress(nullptr, 9999);
@@ -757,6 +775,7 @@ WindowCatalogue VetraWindows() {
     AddReaderRuns(catalogue);
     AddTransportRuns(catalogue);
     AddConnectionWindows(catalogue);
+    AddFileDialogs(catalogue);
     return catalogue;
 }
 

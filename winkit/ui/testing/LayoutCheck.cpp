@@ -1,5 +1,7 @@
 #include "winkit/ui/testing/LayoutCheck.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -11,6 +13,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QFileDialog>
 #include <QFocusFrame>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -43,6 +46,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <cxxabi.h>
@@ -883,6 +887,31 @@ void WindowCheck::CheckShowing(QWidget& window, const QString& state) {
 void CheckMessageBox(WindowCheck& check, const MessageRequest& request) {
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(request);
     check.Check(*box, QStringLiteral("\"%1\"").arg(Shown(request.text)));
+}
+
+void CheckFileDialog(WindowCheck& check, const FileRequest& request, bool save) {
+    const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(request, save);
+    dialog->show();
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    const auto listed = [&] {
+        const QAbstractItemModel* model = tree ? tree->model() : nullptr;
+        if (!model || model->rowCount(tree->rootIndex()) == 0) return false;
+        for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row)
+            for (int column = 1; column < model->columnCount(tree->rootIndex()); ++column)
+                if (model->data(model->index(row, column, tree->rootIndex())).toString().isEmpty()) return false;
+        return true;
+    };
+    // The entries and their details come from the file system's own thread.
+    if (!QTest::qWaitFor(listed, 10000)) ADD_FAILURE() << "the file dialog did not list its folder's entries";
+    // The dialog's fitting is queued behind the entries: let it settle (the same size for a
+    // fifth of a second).
+    for (int still = 0; still < 4;) {
+        const QSize before = dialog->size();
+        QTest::qWait(50);
+        still = dialog->size() == before ? still + 1 : 0;
+    }
+    check.CheckShowing(*dialog, save ? QStringLiteral("save") : QStringLiteral("open"));
+    dialog->hide();
 }
 
 void CheckMessageBoxKinds(WindowCheck& check, const QString& caption, const QString& text) {

@@ -79,6 +79,11 @@ void CheckMessageBox(WindowCheck& check, const MessageRequest& request);
 // with the caption and a short text, so the caption is the widest text of the box.
 void CheckMessageBoxKinds(WindowCheck& check, const QString& caption, const QString& text);
 
+struct FileRequest;
+// The file dialog the program would show for the request (`save`: a save dialog), checked once
+// its folder's entries are all listed with their sizes, types and dates.
+void CheckFileDialog(WindowCheck& check, const FileRequest& request, bool save);
+
 struct LayoutReport {
     int windows = 0;                      // windows checked at both fonts, counted once
     std::vector<LayoutFailure> failures;  // in catalogue entries not listed as known to fail
