@@ -42,6 +42,11 @@ ActionPanel::ActionPanel(QMenu* menu, QWidget* owner, const QString& title) : QW
         first = false;
     }
     layout->addStretch();
+    // A ticked item's button stands out as a ticked menu item does (a pressed-in look alone is
+    // hard to tell from the others).
+    setStyleSheet(
+        QStringLiteral("QToolButton:checked { background-color: palette(highlight); "
+                       "color: palette(highlighted-text); border: 1px solid palette(dark); }"));
     // Its caption reads the same as the menu's when that is opened.
     QMetaObject::invokeMethod(menu, "aboutToShow");
 }

@@ -1,7 +1,7 @@
 // A small window of buttons for a menu's actions that no modal dialog blocks: while a dialog runs
 // its own message loop, the panel's buttons still reach the actions (the demo's simulated scanner
 // is worked this way during a procedure). The buttons are the menu's own actions, so texts,
-// ticks and enabling follow the menu.
+// ticks and enabling follow the menu; a ticked item's button is shown highlighted.
 #pragma once
 
 #include <QPointer>
