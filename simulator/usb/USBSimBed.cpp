@@ -157,7 +157,7 @@ void USBSimulatorImpl::QueueFeed(uint8_t command) {
         std::lock_guard lock(mutex);
         feedQueue.push_back(command);
     }
-    feedWake.notify_one();
+    feedWake.notify_all();
 }
 
 void USBSimulatorImpl::RunTransport() {
@@ -174,6 +174,43 @@ void USBSimulatorImpl::RunTransport() {
         FeedSheet(controllers[Bed], command);
         lock.lock();
     }
+}
+
+// The sheet stands at a place on its path: until its time there is up, or, moved by hand,
+// until it is moved on.
+void USBSimulatorImpl::PathStep(Clock::time_point due) {
+    std::unique_lock lock(mutex);
+    if (!feedStepped) {
+        lock.unlock();
+        std::this_thread::sleep_until(due);
+        return;
+    }
+    const int park = ++feedParks;
+    feedWake.notify_all();
+    feedWake.wait(lock, [&] { return stopping || !feedStepped || feedReleases >= park; });
+}
+
+void USBSimulatorImpl::SetFeedStepped(bool on) {
+    {
+        std::lock_guard lock(mutex);
+        feedStepped = on;
+        feedReleases = feedParks;
+    }
+    feedWake.notify_all();
+}
+
+bool USBSimulatorImpl::AwaitFeedStep(int timeoutMs) {
+    std::unique_lock lock(mutex);
+    return feedWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return feedParks > feedReleases; });
+}
+
+bool USBSimulatorImpl::StepFeed(int timeoutMs) {
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock lock(mutex);
+    if (!feedWake.wait_until(lock, until, [&] { return feedParks > feedReleases; })) return false;
+    const int next = ++feedReleases;
+    feedWake.notify_all();
+    return feedWake.wait_until(lock, until, [&] { return feedParks > next || (!feeding && feedParks == next); });
 }
 
 void USBSimulatorImpl::SetPathSensors(int place) {
@@ -253,17 +290,17 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     const auto exit = std::min(pace / 4, LongestExit);
     const auto approach = pace - exit;
     const auto movedOn = Clock::now();
-    std::this_thread::sleep_until(movedOn + approach / 3);
+    PathStep(movedOn + approach / 3);
     {
         std::lock_guard lock(mutex);
         SetPathSensors(ReachingHeads);
     }
-    std::this_thread::sleep_until(movedOn + approach * 2 / 3);
+    PathStep(movedOn + approach * 2 / 3);
     {
         std::lock_guard lock(mutex);
         SetPathSensors(UnderHeads);
     }
-    std::this_thread::sleep_until(movedOn + approach);
+    PathStep(movedOn + approach);
     DeliverReaderText(sheet->record);
 
     // Both heads stream while the sheet passes, each on its own line.
@@ -279,7 +316,7 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
         std::lock_guard lock(mutex);
         SetPathSensors(AtExit);
     }
-    std::this_thread::sleep_until(done + std::chrono::milliseconds(options.sheetExitMs) + exit);
+    PathStep(done + std::chrono::milliseconds(options.sheetExitMs) + exit);
 
     FinishFeed(bed, true, [&] {
         const SheetRecord& rec = sheet->record;
@@ -314,6 +351,7 @@ void USBSimulatorImpl::FinishFeed(ControllerState& bed, bool signal, const std::
         feeding = false;
         if (signal) EndOperation(bed, out);
     }
+    feedWake.notify_all();  // a hand that moved the sheet waits for its arrival
     try {
         for (auto& a : out) {
             if (a.kind == Action::Write) {

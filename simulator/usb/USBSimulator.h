@@ -85,6 +85,14 @@ public:
     enum Controller : int { Bed = 0, TopHead = 1, BottomHead = 2, Printer = 3, Reader = 4 };
 
     virtual void InjectLinkFault(int controller, USBLinkFault fault, int command = -1) = 0;
+    // A transport moved by hand: each sheet waits at every place on its path (entry, reaching
+    // the heads, under the heads, exit) until StepFeed moves it on, so a host can look at each
+    // place however slowly it runs. AwaitFeedStep waits until the sheet stands at its next place;
+    // StepFeed moves it on and waits until it stands at the next one or has arrived. Both say
+    // false when that does not happen within timeoutMs.
+    virtual void SetFeedStepped(bool on) = 0;
+    virtual bool AwaitFeedStep(int timeoutMs) = 0;
+    virtual bool StepFeed(int timeoutMs) = 0;
     // A controller that takes bytes and never answers, until told otherwise.
     virtual void SetSilent(int controller, bool silent) = 0;
     // The next reply of the controller to one of its own commands (a status, a gain reply) is

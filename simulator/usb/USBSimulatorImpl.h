@@ -135,6 +135,9 @@ public:
 
     // ---- USB specifics ----
     void InjectLinkFault(int controller, USBLinkFault fault, int command) override;
+    void SetFeedStepped(bool on) override;
+    bool AwaitFeedStep(int timeoutMs) override;
+    bool StepFeed(int timeoutMs) override;
     void SetSilent(int controller, bool silent) override;
     void CutNextReply(int controller, size_t bytes) override;
     void SetDataLostHead(int controller) override;
@@ -193,6 +196,7 @@ private:
     // The transport: feeds run one after the other on a thread of their own, so the bed's line
     // stays answered while the sheet moves.
     void QueueFeed(uint8_t command);
+    void PathStep(Clock::time_point due);
     void RunTransport();
     void FeedSheet(ControllerState& bed, uint8_t command);
     // The sheet's place in the path: sets the path sensors for it (mutex held).
@@ -250,7 +254,9 @@ private:
     std::optional<SheetRecord> pathSheet;  // the sheet in the paper path
     bool feeding = false;                  // from the feed command until the sheet has arrived
     std::deque<uint8_t> feedQueue;         // feed commands taken, not yet started
-    std::condition_variable feedWake;
+    std::condition_variable feedWake;  // the transport's queue, and its steps when moved by hand
+    bool feedStepped = false;
+    int feedParks = 0, feedReleases = 0;  // places the sheet stood at, and was moved on from
     std::thread transport;
     bool solenoidOn = false;
     bool swingPending = false;            // the solenoid changed; no reading since

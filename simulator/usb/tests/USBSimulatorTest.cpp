@@ -411,25 +411,27 @@ std::string Sensors(const Bytes& s) {
 // While a sheet moves the bed keeps answering: its status shows the sheet cover the entry, reach
 // the heads, pass under them, leave over the exit and wait at the stacking position, where it
 // stays; a register read is answered too, the feed ends once, and the stack command empties the
-// stacking position.
+// stacking position. The transport is moved by hand, so every place is seen however slowly the
+// host runs.
 TEST(USBSimulatorFeed, StatusFollowsTheSheetThroughThePathAndSettles) {
     Rig rig(true);
     rig.sim->SetFeedInterval(300);
+    rig.sim->SetFeedStepped(true);
     rig.sim->Deck().Add(Sheet(7));
     rig.sim->Deck().Add(Sheet(7));
     ASSERT_EQ(rig.Command(0, 0x10), 0xC6);
     ASSERT_EQ(rig.Read(0, 1), Bytes{0xCD});
+    std::vector<std::string> seen{Sensors(ReadStatus(rig).status)};
     ASSERT_EQ(rig.Command(0, 0x13), 0xC6);
-    std::vector<std::string> seen;
+    ASSERT_TRUE(rig.sim->AwaitFeedStep(5000));
     int ends = 0;
     bool registerRead = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    for (int place = 0; place < 5; ++place) {
         const StatusRead r = ReadStatus(rig);
         ASSERT_EQ(r.status.size(), 10u);
         ends += r.earlierEnds;
         const std::string now = Sensors(r.status);
-        if (seen.empty() || seen.back() != now) seen.push_back(now);
+        if (seen.back() != now) seen.push_back(now);
         if (now == "E" && !registerRead) {
             // The input sensor's reading, shaded by the sheet over it.
             const uint8_t address[4] = {0x1E, 0x01, 0x00, 136};
@@ -439,7 +441,9 @@ TEST(USBSimulatorFeed, StatusFollowsTheSheetThroughThePathAndSettles) {
             EXPECT_EQ(rig.Read(0, 2), (Bytes{0x80 - 0x58, 0xCD}));
             registerRead = true;
         }
-        if (now == "S" && seen.size() > 1 && ends > 0) break;
+        if (place < 4) {
+            ASSERT_TRUE(rig.sim->StepFeed(5000)) << "at place " << place;
+        }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"-", "E", "EH", "H", "X", "S"}));
     EXPECT_TRUE(registerRead);

@@ -305,6 +305,7 @@ TEST_F(Helpers, AdDisplayFeedShowsTheReadingsMoveAsTheSheetPasses) {
     sheet.record.thickness = 5;
     scanner.sim->Deck().Set({sheet});
     scanner.sim->SetFeedInterval(300);
+    scanner.sim->SetFeedStepped(true);  // the sheet stays at the entry until the display showed it
     AdValuesDialog d(nullptr, *scanner.driver, ModelCorvan21USB);
     d.show();
     auto* values = Find<QLabel>(d, "values");
@@ -316,6 +317,7 @@ TEST_F(Helpers, AdDisplayFeedShowsTheReadingsMoveAsTheSheetPasses) {
     EXPECT_TRUE(WaitFor([&] {
         const auto now = AdReadings(values->text());
         if (now[0] < rest[0]) passing = now;
+        if (passing[0] != 0 && scanner.sim->AwaitFeedStep(0)) scanner.sim->StepFeed(5000);
         return passing[0] != 0 && feed->isEnabled();
     }));
     EXPECT_LT(passing[1], rest[1]) << "the output sensor shaded";
@@ -389,7 +391,8 @@ TEST_P(BedStatusFeed, ListsTheSheetOnItsWayThroughThePathThenSettles) {
     SimulatedSheet sheet;
     sheet.record.thickness = 6;
     scanner.sim->Deck().Set({sheet});
-    scanner.sim->SetFeedInterval(300);  // 75 ms at each place in the path
+    scanner.sim->SetFeedInterval(300);
+    scanner.sim->SetFeedStepped(true);  // each place holds until the list has shown it
     BedHelperDialog helper(nullptr, *scanner.driver, SettingsFor(ModelCorvan15USB));
     helper.show();
     Click(helper, "prePick");
@@ -401,9 +404,14 @@ TEST_P(BedStatusFeed, ListsTheSheetOnItsWayThroughThePathThenSettles) {
         auto* feed = Find(d, "feed");
         ASSERT_TRUE(WaitFor([&] { return list->count() == 1 && feed->isEnabled(); }));
         Click(d, "feed");
+        std::string shown = SensorsOf(list->item(list->count() - 1)->text());
         ASSERT_TRUE(WaitFor([&] {
-            if (list->count() > 0 && SensorsOf(list->item(list->count() - 1)->text()) == "E")
-                disabledWhileMoving = !feed->isEnabled();
+            const std::string now = SensorsOf(list->item(list->count() - 1)->text());
+            if (now == "E") disabledWhileMoving = !feed->isEnabled();
+            if (now != shown && scanner.sim->AwaitFeedStep(0)) {
+                shown = now;
+                scanner.sim->StepFeed(5000);
+            }
             return feed->isEnabled();
         }));
         const int settled = list->count();
