@@ -254,7 +254,7 @@ private:
     std::optional<SheetRecord> pathSheet;  // the sheet in the paper path
     bool feeding = false;                  // from the feed command until the sheet has arrived
     std::deque<uint8_t> feedQueue;         // feed commands taken, not yet started
-    std::condition_variable feedWake;  // the transport's queue, and its steps when moved by hand
+    std::condition_variable feedWake;      // the transport's queue, and its steps when moved by hand
     bool feedStepped = false;
     int feedParks = 0, feedReleases = 0;  // places the sheet stood at, and was moved on from
     std::thread transport;
