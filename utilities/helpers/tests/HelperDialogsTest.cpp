@@ -314,10 +314,14 @@ TEST_F(Helpers, AdDisplayFeedShowsTheReadingsMoveAsTheSheetPasses) {
     const std::array<int, 3> rest = AdReadings(values->text());
     Click(d, "feed");
     std::array<int, 3> passing{};
+    bool movedOn = false;  // a reading taken as the sheet leaves may be partly of the empty bed
     EXPECT_TRUE(WaitFor([&] {
         const auto now = AdReadings(values->text());
-        if (now[0] < rest[0]) passing = now;
-        if (passing[0] != 0 && scanner.sim->AwaitFeedStep(0)) scanner.sim->StepFeed(5000);
+        if (!movedOn && now[0] < rest[0]) passing = now;
+        if (passing[0] != 0 && scanner.sim->AwaitFeedStep(0)) {
+            movedOn = true;
+            scanner.sim->StepFeed(5000);
+        }
         return passing[0] != 0 && feed->isEnabled();
     }));
     EXPECT_LT(passing[1], rest[1]) << "the output sensor shaded";
