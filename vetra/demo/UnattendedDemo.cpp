@@ -13,13 +13,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 
 #include "vetra/core/Configuration.h"
 #include "vetra/demo/DemoSimulator.h"
 #include "vetra/app/MainWindow.h"
+#include "winkit/core/InputFile.h"
 #include "winkit/ui/OperatorInteraction.h"
 #include "winkit/ui/UnattendedOperator.h"
 
@@ -124,7 +125,12 @@ private:
 
 // "  Sheets scanned:      N" of the report.
 unsigned SheetsScanned(const std::string& reportPath) {
-    std::ifstream in(reportPath, std::ios::binary);
+    InputFile file(reportPath);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; file.IsOpen() && (n = file.Read(chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
+    std::istringstream in(text);
     const std::string label = "  Sheets scanned:";
     for (std::string line; std::getline(in, line);)
         if (line.rfind(label, 0) == 0)
