@@ -23,6 +23,11 @@ constexpr double Gap = 4;
 constexpr int MarginScale = 40;  // readings at the full bar height
 const QColor WhiteMark(0, 150, 170), Level7Mark(230, 140, 0), LevelFMark(150, 0, 150);
 constexpr double BarOffset = 0.22, BarWidth = 0.42;  // the two bars of a cell, in cells
+constexpr double KeyDash = 24;                       // a legend entry's sample dash, in pixels
+// What each cell's upright dashes mark; the margins' bars are named by them.
+const std::pair<const char*, QColor> MarkKeys[] = {{"W: last reading of level 0", WhiteMark},
+                                                   {"X: first of level 7", Level7Mark},
+                                                   {"Y: first of level F", LevelFMark}};
 }  // namespace
 
 std::vector<Chart> ConversionCharts(const ConversionTable& table) {
@@ -58,7 +63,7 @@ std::vector<Chart> ConversionCharts(const ConversionTable& table) {
     margins.title = QStringLiteral("Separation margins of each cell");
     margins.x = ChartAxis::Of("Cell", "", 0.5, CellCount + 0.5);
     for (int c = 1; c <= CellCount; ++c) margins.x.named.push_back({double(c), QString::number(c)});
-    margins.y = ChartAxis::Of("Readings apart", "", 0, MarginScale, 10);
+    margins.y = ChartAxis::Of("Readings apart", "counts", 0, MarginScale, 10);
     for (const bool high : {false, true}) {
         ChartSeries bars = ChartSeries::Of(high ? "Y - X, at least 8 (right bar)" : "X - W, at least 7 (left bar)",
                                            MarginGood, ChartShape::Bars);
@@ -80,10 +85,8 @@ std::vector<Chart> ConversionCharts(const ConversionTable& table) {
         line.points = {QPointF(0.5, least), QPointF(CellCount + 0.5, least)};
         margins.series.push_back(std::move(line));
     }
-    margins.keys = {{"Too small", MarginShort},
-                    {"W: last reading of level 0", WhiteMark},
-                    {"X: first of level 7", Level7Mark},
-                    {"Y: first of level F", LevelFMark}};
+    // W, X and Y are named once for the whole picture, in the grid's legend.
+    margins.keys = {{"Too small", MarginShort}};
     charts.push_back(std::move(margins));
     return charts;
 }
@@ -119,6 +122,24 @@ std::vector<ChartText> ConversionCaptions(QSize size, const QFont& font) {
                                 m.horizontalAdvance(RawCaption), line)}};
 }
 
+std::vector<GridKey> ConversionLegend(QSize size, const QFont& font) {
+    const QFontMetricsF m(font);
+    const QRectF grid = CellGrid(size, font);
+    const double line = m.height(), top = grid.top() - Gap - line;
+    double width = 0;
+    for (const auto& [name, colour] : MarkKeys) width += KeyDash + Gap + m.horizontalAdvance(name) + 4 * Gap;
+    double x = size.width() - Gap - width + 4 * Gap;
+    std::vector<GridKey> keys;
+    for (const auto& [name, colour] : MarkKeys) {
+        const QRectF dash(x, top + line / 2 - 1, KeyDash, 2);
+        x += KeyDash + Gap;
+        const double w = m.horizontalAdvance(name);
+        keys.push_back({{name, QRectF(x, top, w, line)}, dash, colour});
+        x += w + 4 * Gap;
+    }
+    return keys;
+}
+
 CurveLayout::CurveLayout(QSize size, const QFont& font) {
     const std::vector<Chart> charts = ConversionCharts(ConversionTable{});
     const std::vector<QRectF> areas = ConversionAreas(size, font);
@@ -139,7 +160,8 @@ QRectF CurveLayout::MarginBar(int cell, bool high) const {
 }
 
 QImage RenderConversionCurves(const ConversionTable& table, QSize size, const QFont& font,
-                              std::vector<ChartRecord>* drawn, std::vector<ChartText>* captions) {
+                              std::vector<ChartRecord>* drawn, std::vector<ChartText>* captions,
+                              std::vector<GridKey>* legend) {
     QImage image = RenderCharts(ConversionCharts(table), ConversionAreas(size, font), size, font, drawn);
     QPainter p(&image);
     p.setFont(font);
@@ -147,6 +169,16 @@ QImage RenderConversionCurves(const ConversionTable& table, QSize size, const QF
     const std::vector<ChartText> written = ConversionCaptions(size, font);
     for (const ChartText& t : written) p.drawText(t.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, t.text);
     if (captions) *captions = written;
+    const std::vector<GridKey> keys = ConversionLegend(size, font);
+    for (const GridKey& key : keys) {
+        // The marks' own dashes, crisp so the colour reads exactly.
+        p.setPen(QPen(key.colour, 2, Qt::DashLine, Qt::FlatCap));
+        const double y = key.dash.center().y();
+        p.drawLine(QPointF(key.dash.left(), y), QPointF(key.dash.right(), y));
+        p.setPen(Qt::black);
+        p.drawText(key.text.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, key.text.text);
+    }
+    if (legend) *legend = keys;
     return image;
 }
 

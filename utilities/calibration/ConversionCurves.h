@@ -28,6 +28,16 @@ inline const QString LevelCaption = QStringLiteral("Level (0-F)");
 inline const QString RawCaption = QStringLiteral("Raw reading (counts, 0-63)");
 std::vector<ChartText> ConversionCaptions(QSize size, const QFont& font = QFont());
 
+// The grid's legend, once for all cells like its captions: what each cell's upright dashes mark,
+// each entry a short dash of the mark's colour before its text, at the right of the level
+// caption's row.
+struct GridKey {
+    ChartText text;
+    QRectF dash;
+    QColor colour;
+};
+std::vector<GridKey> ConversionLegend(QSize size, const QFont& font = QFont());
+
 // Where things are drawn in a picture of the given size at a font (tests look there).
 class CurveLayout {
 public:
@@ -44,9 +54,11 @@ inline const QColor CurveColour{20, 60, 160};
 inline const QColor MarginGood{40, 150, 60};
 inline const QColor MarginShort{200, 30, 30};
 
-// drawn: what each chart drew; captions: the grid's two axis captions as written.
+// drawn: what each chart drew; captions: the grid's two axis captions as written; legend: the
+// grid's legend as written.
 QImage RenderConversionCurves(const ConversionTable& table, QSize size, const QFont& font = QFont(),
-                              std::vector<ChartRecord>* drawn = nullptr, std::vector<ChartText>* captions = nullptr);
+                              std::vector<ChartRecord>* drawn = nullptr, std::vector<ChartText>* captions = nullptr,
+                              std::vector<GridKey>* legend = nullptr);
 
 }  // namespace Calibration
 

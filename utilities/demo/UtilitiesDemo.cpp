@@ -157,8 +157,9 @@ void UtilitiesDemo::AddMenu(QMenuBar* bar, QWidget* owner) {
     // The same controls in a small window of their own, which stays usable while an operation's
     // window is open ("Stop" in a calibration's "Scanning..." window, a jam during it).
     menu->addSeparator();
-    QObject::connect(menu->addAction("Simulator &Window"), &QAction::triggered, owner, [this, menu, owner] {
-        if (!panel) panel = new ActionPanel(menu, owner, QStringLiteral("Simulator"));
+    QAction* opener = menu->addAction("Simulator &Window");
+    QObject::connect(opener, &QAction::triggered, owner, [this, menu, owner, opener] {
+        if (!panel) panel = new ActionPanel(menu, owner, QStringLiteral("Simulator"), opener);
         panel->show();
         panel->raise();
     });

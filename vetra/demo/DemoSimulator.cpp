@@ -271,8 +271,9 @@ void DemoSimulator::AddMenu(QMenuBar* bar, QWidget* owner) {
     // The same controls in a small window of their own, which stays usable while a procedure's
     // window is open (the display test's panel buttons are pressed during the test).
     menu->addSeparator();
-    QObject::connect(menu->addAction("Simulator &Window"), &QAction::triggered, owner, [this, menu, owner] {
-        if (!panel) panel = new ActionPanel(menu, owner, QStringLiteral("Simulator"));
+    QAction* opener = menu->addAction("Simulator &Window");
+    QObject::connect(opener, &QAction::triggered, owner, [this, menu, owner, opener] {
+        if (!panel) panel = new ActionPanel(menu, owner, QStringLiteral("Simulator"), opener);
         panel->show();
         panel->raise();
     });

@@ -10,12 +10,17 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-ActionPanel::ActionPanel(QMenu* menu, QWidget* owner, const QString& title) : QWidget(owner, Qt::Tool) {
+ActionPanel::ActionPanel(QMenu* menu, QWidget* owner, const QString& title, const QAction* opener)
+    : QWidget(owner, Qt::Tool) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(2);
     bool first = true;
-    for (QAction* action : menu->actions()) {
+    QList<QAction*> actions = menu->actions();
+    actions.removeAll(const_cast<QAction*>(opener));
+    // A separator that only set the opener apart would end the window with a bare line.
+    while (!actions.isEmpty() && actions.back()->isSeparator()) actions.removeLast();
+    for (QAction* action : actions) {
         if (action->isSeparator()) {
             auto* line = new QFrame(this);
             line->setFrameShape(QFrame::HLine);
@@ -31,7 +36,8 @@ ActionPanel::ActionPanel(QMenu* menu, QWidget* owner, const QString& title) : QW
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             if (QMenu* sub = action->menu()) {
-                button->setText(action->text() + QStringLiteral(" \u25B8"));
+                // The style draws the menu arrow; one in the text too would show two.
+                button->setText(action->text());
                 button->setMenu(sub);
                 button->setPopupMode(QToolButton::InstantPopup);
             } else {
@@ -54,7 +60,7 @@ ActionPanel::ActionPanel(QMenu* menu, QWidget* owner, const QString& title) : QW
 QAbstractButton* ActionPanel::ButtonFor(const QString& text) const {
     for (QToolButton* button : findChildren<QToolButton*>()) {
         const QAction* action = button->defaultAction();
-        if (action ? action->text() == text : button->text() == text + QStringLiteral(" \u25B8")) return button;
+        if ((action ? action->text() : button->text()) == text) return button;
     }
     return nullptr;
 }

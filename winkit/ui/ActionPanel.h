@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QAction;
 class QMenu;
 class QWindow;
 
@@ -16,8 +17,10 @@ class ActionPanel : public QWidget {
 
 public:
     // A tool window of the owner, titled `title`, with a button per action of the menu (a
-    // sub-menu: a button that pops it up; the disabled first item: a caption).
-    ActionPanel(QMenu* menu, QWidget* owner, const QString& title);
+    // sub-menu: a button that pops it up, marked by the style's own menu arrow; the disabled first
+    // item: a caption). `opener`, the menu's item that shows this window, gets no button: in the
+    // window it would only open the window itself.
+    ActionPanel(QMenu* menu, QWidget* owner, const QString& title, const QAction* opener);
 
     // The button of the action with that text (mnemonic '&' included), or null.
     QAbstractButton* ButtonFor(const QString& text) const;

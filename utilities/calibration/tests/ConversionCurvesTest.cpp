@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <set>
+
 #include "utilities/calibration/ConversionCurves.h"
 #include "winkit/ui/testing/ChartPictures.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
@@ -77,7 +79,8 @@ TEST(ConversionCurves, EveryCellAndEveryMarginBarIsNumbered) {
         const QSize size(1000, 1100);
         std::vector<ChartRecord> drawn;
         std::vector<ChartText> captions;
-        const QImage image = RenderConversionCurves(t, size, font, &drawn, &captions);
+        std::vector<GridKey> legend;
+        const QImage image = RenderConversionCurves(t, size, font, &drawn, &captions, &legend);
         KeepChartPicture(image, scale > 1 ? "conversion-curves-large" : "conversion-curves");
         ASSERT_EQ(drawn.size(), static_cast<size_t>(CellCount) + 1);
         for (int c = 0; c < CellCount; ++c) {
@@ -103,7 +106,31 @@ TEST(ConversionCurves, EveryCellAndEveryMarginBarIsNumbered) {
         EXPECT_LE(captions[0].rect.left(), drawn[0].y.ticks.front().rect.left());
         EXPECT_GE(captions[1].rect.top(), cellsBottom);
         EXPECT_LE(captions[1].rect.bottom(), drawn.back().Find(drawn.back().title)->rect.top());
-        for (const ChartText& caption : captions) {
+        // The grid's legend says what the cells' three upright dashes mark, once, in the level
+        // caption's row, each entry after a dash of its mark's colour.
+        std::vector<QString> keyNames;
+        std::vector<ChartText> gridTexts = captions;
+        for (const GridKey& key : legend) {
+            keyNames.push_back(key.text.text);
+            gridTexts.push_back(key.text);
+            EXPECT_LE(key.text.rect.bottom(), cellsTop) << key.text.text.toStdString();
+            EXPECT_LE(key.dash.right(), key.text.rect.left());
+            EXPECT_TRUE(NearColour(image, QPointF(key.dash.left() + 1, key.dash.center().y()), key.colour))
+                << key.text.text.toStdString() << ": its dash is drawn";
+            EXPECT_FALSE(key.text.rect.intersects(captions[0].rect)) << key.text.text.toStdString();
+            EXPECT_LE(key.text.rect.right(), size.width()) << key.text.text.toStdString();
+        }
+        EXPECT_EQ(keyNames,
+                  (std::vector<QString>{"W: last reading of level 0", "X: first of level 7", "Y: first of level F"}));
+        std::set<QRgb> markColours, keyColours;
+        const std::vector<Chart> charts = ConversionCharts(t);
+        for (const ChartSeries& s : charts.front().series)
+            if (s.pen == Qt::DashLine) markColours.insert(s.colour.rgb());
+        for (const GridKey& key : legend) keyColours.insert(key.colour.rgb());
+        EXPECT_EQ(keyColours, markColours) << "one entry for each kind of dash a cell shows";
+        for (size_t i = 1; i < legend.size(); ++i)
+            EXPECT_FALSE(legend[i].text.rect.united(legend[i].dash).intersects(legend[i - 1].text.rect));
+        for (const ChartText& caption : gridTexts) {
             bool inked = false;
             for (int x = int(caption.rect.left()); x < int(caption.rect.right()) && !inked; ++x)
                 for (int y = int(caption.rect.top()); y < int(caption.rect.bottom()) && !inked; ++y)
@@ -119,10 +146,11 @@ TEST(ConversionCurves, EveryCellAndEveryMarginBarIsNumbered) {
         }
         const ChartRecord& margins = drawn.back();
         EXPECT_EQ(margins.x.caption, "Cell");
+        EXPECT_EQ(margins.y.caption, "Readings apart (counts)") << "the margins' unit";
         EXPECT_EQ(margins.LegendNames(),
                   (std::vector<QString>{"X - W, at least 7 (left bar)", "Y - X, at least 8 (right bar)",
-                                        "7: least X - W", "8: least Y - X", "Too small", "W: last reading of level 0",
-                                        "X: first of level 7", "Y: first of level F"}));
+                                        "7: least X - W", "8: least Y - X", "Too small"}))
+            << "W, X and Y are named in the grid's legend";
         EXPECT_EQ(margins.TickTexts(false).front(), "1");
         EXPECT_EQ(margins.TickTexts(false).back(), "47");
         // Cell 5's short bar lies between the labelled ticks around cell 5.

@@ -32,6 +32,7 @@
 #include "testsupport/ServiceSettingsStore.h"
 #include "testsupport/ProgramSandbox.h"
 #include "winkit/ui/ActionPanel.h"
+#include "winkit/ui/testing/PanelCheck.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 
 namespace {
@@ -408,15 +409,17 @@ void UseDemoFirmware(const Scratch& dir) {
 
 }  // namespace
 
-// Alt and one letter reach one item of the "Simulator" menu, and its window shows every item.
+// Alt and one letter reach one item of the "Simulator" menu, and its window shows every item but
+// the one that opens the window itself.
 TEST_F(UtilitiesOnTheSimulator, TheSimulatorMenuHasOneAcceleratorPerItem) {
     std::map<QChar, QString> taken;
-    QStringList clashes, without, missingButtons;
+    QStringList clashes, without, missingButtons, panelFaults{"no window"};
     const int code = Run([&](UtilitiesMainWindow& window) {
         QMenu* menu = window.findChild<QMenu*>("simulator");
         if (!menu) return;
         Item(menu, "Simulator &Window")->trigger();
         auto* panel = window.findChild<ActionPanel*>();
+        if (panel) panelFaults = ActionPanelFaults(*panel, *menu, "Simulator &Window");
         for (QAction* a : menu->actions()) {
             if (a->isSeparator() || !a->isEnabled()) continue;
             const QChar letter = Mnemonic(a->text());
@@ -432,6 +435,7 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorMenuHasOneAcceleratorPerItem) {
     EXPECT_TRUE(without.isEmpty()) << without.join(", ").toStdString();
     EXPECT_TRUE(clashes.isEmpty()) << clashes.join("; ").toStdString();
     EXPECT_TRUE(missingButtons.isEmpty()) << missingButtons.join(", ").toStdString();
+    EXPECT_TRUE(panelFaults.isEmpty()) << panelFaults.join("; ").toStdString();
 }
 
 // A read head made silent in the "Simulator" window, and what the operations chosen from the menu

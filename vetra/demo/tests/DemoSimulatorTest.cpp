@@ -37,6 +37,7 @@
 #include "markhub/OMRFactory.h"
 #include "vetra/core/ProgramTitle.h"
 #include "vetra/core/Scanner.h"
+#include "winkit/ui/testing/PanelCheck.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "drivers/serial/SerialPort.h"
 
@@ -540,6 +541,8 @@ TEST_F(DemoTest, TheSimulatorWindowWorksWhileAProcedureWindowIsOpen) {
     ASSERT_NE(nullptr, left);
     ASSERT_NE(nullptr, right);
     EXPECT_NE(nullptr, panel->ButtonFor("Load &Deck")) << "the sub-menus pop up from the panel too";
+    // Neither a button that opens the window itself nor a sub-menu button with two arrows.
+    EXPECT_EQ(QStringList{}, ActionPanelFaults(*panel, *menu, "Simulator &Window"));
 
     QWidget other(&window, Qt::Tool);
     auto* plain = new QPushButton("plain", &other);
