@@ -120,3 +120,17 @@ function(corvan_include_list path)
   endforeach()
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/${path} CONTENT "${text}" @ONLY)
 endfunction()
+
+# A program's folders in order: core/ first, then every other area with a CMakeLists.txt (sorted),
+# app/ last, so the program finds every area's library.
+function(corvan_program_areas)
+  add_subdirectory(core)
+  file(GLOB areas LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT areas)
+  foreach(area ${areas})
+    if(NOT area STREQUAL "core" AND NOT area STREQUAL "app" AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/CMakeLists.txt)
+      add_subdirectory(${area})
+    endif()
+  endforeach()
+  add_subdirectory(app)
+endfunction()
