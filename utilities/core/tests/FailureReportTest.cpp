@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
 // names no controller.
 TEST(FailureReport, TheLineUnderTheMessageNamesTheControllerTheErrorMet) {
     RegisterUtilityStrings();
-    const std::string bed = PortTable::DevicePath(2), top = PortTable::DevicePath(3),
-                      bottom = PortTable::DevicePath(4), printer = PortTable::DevicePath(5);
+    const std::string bed = PortTable::DevicePath(2), top = PortTable::DevicePath(3), bottom = PortTable::DevicePath(4),
+                      printer = PortTable::DevicePath(5);
     ControllerLinks::Remember(2);  // COM3 on
     struct Case {
         const char* name;
@@ -130,8 +130,8 @@ TEST(FailureReport, TheLineUnderTheMessageNamesTheControllerTheErrorMet) {
         .Caption("Folded Sheet Operation")
         .Detail("The bed controller (COM3) does not answer: command 1Ah not acknowledged within 200 ms.")
         .Icon(MessageIcon::Error);
-    ReportFailure(nullptr, StandardFailureTable(),
-                  Make<OMRScanner::ProtocolACKTimeoutError>(bed.c_str(), 0x1Au, 200), "Folded Sheet Operation");
+    ReportFailure(nullptr, StandardFailureTable(), Make<OMRScanner::ProtocolACKTimeoutError>(bed.c_str(), 0x1Au, 200),
+                  "Folded Sheet Operation");
     op.Verify();
 }
 
