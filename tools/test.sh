@@ -9,7 +9,16 @@ bash tools/install-deps.sh
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/.cache/ccache}"
 werror="-DCMAKE_COMPILE_WARNING_AS_ERROR=${CORVAN_WERROR:-ON}"
-step() { echo "== $1 ($(date +%H:%M:%S), ${SECONDS}s)"; }
+free_mb() { df -Pk . | awk 'NR==2 {print int($4/1024)}'; }
+step() { echo "== $1 ($(date +%H:%M:%S), ${SECONDS}s, $(free_mb) MB free)"; }
+# Each build tree takes a few GB; on a machine whose disk runs low, one that no later step reads
+# is removed once its step is done (CORVAN_MIN_FREE_MB sets the mark).
+drop_if_low() {
+  if [ "$(free_mb)" -lt "${CORVAN_MIN_FREE_MB:-12000}" ]; then
+    echo "  $(free_mb) MB free: removing $1"
+    rm -rf "$1"
+  fi
+}
 
 step "format"
 bash tools/check-format.sh
@@ -26,6 +35,7 @@ step "tests"
   export QT_QPA_PLATFORM=offscreen
   cd build/asan && ctest --output-on-failure -j "$jobs" --timeout 300
 )
+drop_if_low build/asan
 
 # The threaded tests (label `tsan`) again under ThreadSanitizer: only those programs and what
 # they link.
@@ -48,6 +58,7 @@ while read -r program; do
   echo "  $(basename "$program"): $((SECONDS-start))s"
   rm -f "$log"
 done < build/tsan/tsan-programs.txt
+drop_if_low build/tsan
 
 # The Release build of the package also builds the benchmarks: each runs once, briefly, so a
 # benchmark that no longer builds or crashes is seen.
@@ -70,6 +81,7 @@ done
 echo "bench: $benches ran"
 step "package check"
 bash tools/check-package.sh "$deb"
+drop_if_low build/package
 
 # Fuzzers: clang with libFuzzer, each for a fixed short time on its seed corpus.
 step "fuzzers"

@@ -153,6 +153,23 @@ public:
     // `since`: when the bytes may start at the earliest (a reply's cause); now for a plain write.
     void Send(int side, const uint8_t* data, size_t count, std::optional<Clock::time_point> since = std::nullopt) {
         std::lock_guard lock(mutex);
+        SendLocked(side, data, count, since);
+    }
+    // The device's bytes or line errors, only while the host has made `purges` purges: a purge
+    // made since would have discarded them, so they are dropped (false).
+    bool DeviceSendBeforePurge(uint32_t purgesBefore, const uint8_t* data, size_t count) override {
+        std::lock_guard lock(mutex);
+        if (purges != purgesBefore) return false;
+        SendLocked(DeviceSide, data, count, std::nullopt);
+        return true;
+    }
+    bool DeviceLineErrorsBeforePurge(uint32_t purgesBefore, uint8_t bits) override {
+        std::lock_guard lock(mutex);
+        if (purges != purgesBefore) return false;
+        if (bits) SendEvent(DeviceSide, Item::Errors, bits);
+        return true;
+    }
+    void SendLocked(int side, const uint8_t* data, size_t count, std::optional<Clock::time_point> since) {
         if (unplugged) return;
         const int to = 1 - side;
         if (to == HostSide && !hostOpen) return;  // nobody listening: lost, as on a wire

@@ -122,4 +122,9 @@ public:
     // is an event at both ends. A replay at the device end tells a reopen and a purge by them.
     virtual uint32_t HostConfigureCount() const = 0;
     virtual uint32_t HostPurgeCount() const = 0;
+    // What the device end sends before the host's next purge, sent only while the host has made
+    // `purges` of them: once it has made one more, that purge would have discarded it, so it is
+    // dropped (false). A replay that falls behind the host keeps a stale answer off the line so.
+    virtual bool DeviceSendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) = 0;
+    virtual bool DeviceLineErrorsBeforePurge(uint32_t purges, uint8_t bits) = 0;
 };

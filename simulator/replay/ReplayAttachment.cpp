@@ -104,7 +104,9 @@ std::string ReplayAttachment::Summary() const {
     for (const auto& port : ports) {
         const ReplayPort& r = *port->replay;
         text += r.Recording().port + ": " + std::to_string(r.RecordsDone()) + " of " +
-                std::to_string(r.Recording().records.size()) + " records" + (r.Diverged() ? ", diverged" : "") + "\n";
+                std::to_string(r.Recording().records.size()) + " records" +
+                (r.PurgedPast() ? ", " + std::to_string(r.PurgedPast()) + " purged before sent" : "") +
+                (r.Diverged() ? ", diverged" : "") + "\n";
     }
     return text;
 }

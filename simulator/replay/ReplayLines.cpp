@@ -61,6 +61,12 @@ std::string VirtualReplayLine::HostSettingsTextOf(uint32_t configure) {
 
 void VirtualReplayLine::Send(const uint8_t* data, size_t count) { line->DeviceEnd().Write(data, count); }
 void VirtualReplayLine::SendLineErrors(uint8_t bits) { line->DeviceEnd().InjectLineErrors(bits); }
+bool VirtualReplayLine::SendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) {
+    return line->DeviceSendBeforePurge(purges, data, count);
+}
+bool VirtualReplayLine::SendLineErrorsBeforePurge(uint32_t purges, uint8_t bits) {
+    return line->DeviceLineErrorsBeforePurge(purges, bits);
+}
 
 void VirtualReplayLine::SetDsr(bool on, bool looped) {
     line->LoopHostDsrToDtr(looped);

@@ -21,6 +21,8 @@ public:
     std::string HostSettingsTextOf(uint32_t configure) override;
     void Send(const uint8_t* data, size_t count) override;
     void SendLineErrors(uint8_t bits) override;
+    bool SendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) override;
+    bool SendLineErrorsBeforePurge(uint32_t purges, uint8_t bits) override;
     void SetDsr(bool on, bool looped) override;
     bool WaitHost(std::optional<Clock::time_point> deadline) override;
     void Stop() override;

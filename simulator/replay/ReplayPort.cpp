@@ -299,14 +299,16 @@ bool ReplayPort::Step(const SessionRecord& r) {
     using K = SessionRecord::Kind;
     switch (r.kind) {
     case K::Received:
+        // A replay that fell behind may find the host already past its next purge: what the
+        // scanner sent before that purge was discarded by it, and is not sent late.
         WaitUntilDue(r);
         if (stopped) return false;
-        line.Send(r.bytes.data(), r.bytes.size());
+        if (!line.SendBeforePurge(purgesSeen, r.bytes.data(), r.bytes.size())) ++purgedPast;
         break;
     case K::LineErrors:
         WaitUntilDue(r);
         if (stopped) return false;
-        line.SendLineErrors(r.errors);
+        if (!line.SendLineErrorsBeforePurge(purgesSeen, r.errors)) ++purgedPast;
         break;
     case K::Dsr: line.SetDsr(r.on, r.looped); break;
     case K::Open: {

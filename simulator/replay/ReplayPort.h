@@ -41,6 +41,18 @@ public:
 
     virtual void Send(const uint8_t* data, size_t count) = 0;
     virtual void SendLineErrors(uint8_t bits) = 0;
+    // What the scanner sent before the host's purge number `purges` + 1, dropped (false) once the
+    // host has made that purge: it would have discarded it. A line that cannot see purges sends.
+    virtual bool SendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) {
+        (void)purges;
+        Send(data, count);
+        return true;
+    }
+    virtual bool SendLineErrorsBeforePurge(uint32_t purges, uint8_t bits) {
+        (void)purges;
+        SendLineErrors(bits);
+        return true;
+    }
     // The DSR the host sees: on or off, or following its own DTR.
     virtual void SetDsr(bool on, bool looped) = 0;
 
@@ -76,6 +88,8 @@ public:
     size_t RecordsDone() const { return position; }
     bool Complete() const { return position >= recording.records.size() && !diverged; }
     const PortRecording& Recording() const { return recording; }
+    // Records of the scanner not sent because the host had already purged past them.
+    size_t PurgedPast() const { return purgedPast; }
     // Waits until the recording is used up, the port diverged or stopped; Complete() then.
     bool WaitComplete(std::chrono::milliseconds timeout);
     // The text of the divergence (empty when none).
@@ -107,6 +121,7 @@ private:
     std::atomic<size_t> position{0};
     std::atomic<bool> diverged{false};
     std::atomic<bool> stopped{false};
+    std::atomic<size_t> purgedPast{0};
     mutable std::mutex textMutex;
     std::condition_variable progressed;  // with textMutex; at each record done and at the end
     bool ended = false;

@@ -326,6 +326,84 @@ TEST(ReplayBehindTheHost, EachReopenIsCheckedAgainstItsOwnSettings) {
     PortTable::SetOverride(index, "");
 }
 
+// A replay thread that wakes late: the line errors it sends go out only once the host has made
+// its first purge (a loaded machine, and a host that did not wait for them).
+class LateLine final : public ReplayLine {
+public:
+    explicit LateLine(std::shared_ptr<VirtualLine> l) : line(l), inner(std::move(l)) {}
+    size_t TakeHostBytes(uint8_t* buffer, size_t max, uint32_t& breaksBefore) override {
+        return inner.TakeHostBytes(buffer, max, breaksBefore);
+    }
+    bool HostBreakHeld() override { return inner.HostBreakHeld(); }
+    std::optional<uint32_t> HostConfigures() override { return inner.HostConfigures(); }
+    std::optional<uint32_t> HostPurges() override { return inner.HostPurges(); }
+    std::string HostSettingsText() override { return inner.HostSettingsText(); }
+    void Send(const uint8_t* data, size_t count) override { inner.Send(data, count); }
+    void SendLineErrors(uint8_t bits) override {
+        if (WakeLate()) inner.SendLineErrors(bits);
+    }
+    bool SendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) override {
+        return inner.SendBeforePurge(purges, data, count);
+    }
+    bool SendLineErrorsBeforePurge(uint32_t purges, uint8_t bits) override {
+        return WakeLate() && inner.SendLineErrorsBeforePurge(purges, bits);
+    }
+    void SetDsr(bool on, bool looped) override { inner.SetDsr(on, looped); }
+    bool WaitHost(std::optional<Clock::time_point> deadline) override { return inner.WaitHost(deadline); }
+    void Stop() override { inner.Stop(); }
+
+private:
+    bool WakeLate() {
+        while (line->HostPurgeCount() == 0)
+            if (!inner.WaitHost(std::nullopt)) return false;
+        return true;
+    }
+    std::shared_ptr<VirtualLine> line;
+    VirtualReplayLine inner;
+};
+
+// A head's end-of-operation break, recorded before the host's next purge, reaches a host that did
+// not wait for it only if the replay is in time: once the host has purged past it, it is not sent
+// (sent late, it would end the next command's read at once).
+TEST(ReplayBehindTheHost, WhatTheScannerSentBeforeAPurgeTheHostMadeIsNotSentLate) {
+    const std::string text =
+        "# Corvan serial session 1\n# port COM3\n"
+        "2027-01-02 13:50:32.748884 COM3 *  open virtual:late 76800 8N1 link 0\n"
+        "2027-01-02 13:50:32.761731 COM3 >     1  0000  20  | |\n"
+        "2027-01-02 13:50:32.763016 COM3 <     1  0000  00  |.|\n"
+        "2027-01-02 13:50:32.763059 COM3 *  line errors 0x10 break\n"
+        "2027-01-02 13:50:32.765799 COM3 *  purge input\n"
+        "2027-01-02 13:50:32.765866 COM3 >     1  0000  21  |!|\n"
+        "2027-01-02 13:50:32.771459 COM3 <     1  0000  7C  ||||\n";
+    std::string error;
+    const std::optional<PortRecording> recording = ParsePortRecording(text, "COM3.trace", error);
+    ASSERT_TRUE(recording) << error;
+    constexpr int index = 2;
+    auto virtualLine = VirtualLine::Create("replay-late");
+    PortTable::SetOverride(index, "virtual:replay-late");
+    LateLine line(virtualLine);
+    DivergenceReport report("");
+    ReplayPort port(*recording, line, report, false);
+    std::thread serving([&] { port.Run(); });
+    SerialSettings settings;
+    settings.baudRate = 7;  // 76800
+    SerialPort host;
+    host.Open(index, settings);
+    host.WriteByte(0x20);
+    EXPECT_EQ(host.ReadByte(1000), 0x00);
+    host.PurgeInput();
+    host.WriteByte(0x21);
+    EXPECT_EQ(host.ReadByte(1000), 0x7C);
+    EXPECT_EQ(host.GetLineErrors() & LineBreak, 0) << "the stale break came after the purge";
+    EXPECT_TRUE(port.WaitComplete(std::chrono::seconds(5))) << port.DivergenceText();
+    EXPECT_FALSE(port.Diverged()) << port.DivergenceText();
+    EXPECT_EQ(port.PurgedPast(), 1u);
+    line.Stop();
+    serving.join();
+    host.Close();
+    PortTable::SetOverride(index, "");
+}
+
 // A host that opens the port once and stops the line at the first wait for a due time.
 class StopAtDueLine final : public ReplayLine {
 public:

@@ -28,6 +28,7 @@
 #include "vetra/analyze/AnalyzeDialogs.h"
 #include "vetra/app/ConfigureSheet.h"
 #include "vetra/app/MainWindow.h"
+#include "vetra/app/tests/VerificationRunRig.h"
 #include "vetra/core/Configuration.h"
 #include "vetra/core/ProcedureContext.h"
 #include "vetra/readers/BarCodeQAChart.h"
@@ -325,44 +326,16 @@ void AddTransportTests(WindowCatalogue& catalogue) {
     });
 }
 
-// A template of two sheets with the longest names a sheet has, for the windows of runs.
-std::string RunTemplateText() {
-    std::string text = "Template {\n";
-    for (const char* name : {"Desk Test Sheet 1 Face Down", "Desk Test Sheet 2 Face Down"}) {
-        text += std::string("  Sheet \"") + name + "\" {\n";
-        for (const char* side : {"Front", "Back"}) {
-            text += std::string("    ") + side + " {\n";
-            for (int t = 0; t < 8; ++t) {
-                std::string line(47, 'L');
-                for (int c = 0; c < 47; ++c)
-                    if ((c + t) % 4 == 0) line[c] = 'H';
-                if (t == 0) line.replace(0, 3, name[15] == '1' ? "BWW" : "WBW");
-                text += "      " + line + "\n";
-            }
-            text += "    }\n";
-        }
-        text += "  }\n";
-    }
-    return text + "}\n";
-}
-
 // The windows of a read verification run on the simulated scanner: progress while it scans,
 // the errors of a sheet once it stops on them.
 void AddVerificationRun(WindowCatalogue& catalogue) {
     catalogue.Add("Read Verification run", [](WindowCheck& check) {
-        ScratchDirectory folder;
-        const std::string root = folder.Dir().string() + "/";
-        std::filesystem::create_directories(root + "Vetra Templates");
-        const std::string templatePath = root + "Vetra Templates/Desktst.tpl";
-        std::ofstream(templatePath, std::ios::binary) << RunTemplateText();
-        ReadVerificationTemplate tpl;
-        ASSERT_NO_THROW(tpl.Load(templatePath));
-        TransportRig rig;
-        rig.context.rootDirectory = root;
         DemoDeckOptions options;
         options.sheetCount = 6;
         options.cellErrorRate = 0.05;
-        rig.Sim().Deck().Set(BuildDemoDeck(tpl, options).sheets);
+        VerificationRunRig run(options);
+        TransportRig& rig = run.rig;
+        const std::string& templatePath = run.templatePath;
         ScriptedOperator op;
         op.OtherwiseAnswer(Button::Ok);
         op.ExpectDialog("READVERIFICATIONSETUP").Do([&](QDialog& d) {

@@ -22,33 +22,13 @@
 #include "vetra/core/Scanner.h"
 #include "vetra/readers/ReaderTestRun.h"
 #include "vetra/transport/DisplayTestDialog.h"
+#include "vetra/app/tests/VerificationRunRig.h"
 #include "vetra/transport/ThroughputTestDialog.h"
 #include "vetra/transport/tests/TransportRig.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
 #include "winkit/ui/testing/StopCheck.h"
 
 namespace {
-
-// Two sheets of a small template: its demo deck is what a read verification run reads.
-std::string TwoSheetTemplate() {
-    std::string text = "Template {\n";
-    for (const char* name : {"Desk Test Sheet 1 Face Down", "Desk Test Sheet 2 Face Down"}) {
-        text += std::string("  Sheet \"") + name + "\" {\n";
-        for (const char* side : {"Front", "Back"}) {
-            text += std::string("    ") + side + " {\n";
-            for (int t = 0; t < 8; ++t) {
-                std::string line(47, 'L');
-                for (int c = 0; c < 47; ++c)
-                    if ((c + t) % 4 == 0) line[c] = 'H';
-                if (t == 0) line.replace(0, 3, name[15] == '1' ? "BWW" : "WBW");
-                text += "      " + line + "\n";
-            }
-            text += "    }\n";
-        }
-        text += "  }\n";
-    }
-    return text + "}\n";
-}
 
 constexpr int FeedMs = 15;  // a sheet every 15 ms: a run that goes on shows within the settle time
 
@@ -145,52 +125,41 @@ std::vector<StopCase> VetraRunningWindows() {
                          }});
     }
     // "Scanning..." of a run of sheets: Stop (and Escape) end the run after the sheet in hand.
-    cases.push_back(
-        {"Print Test, Scanning...", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
-             TransportRig rig;
-             rig.configuration.CurrentModelSettings().transportPrinter = 1;
-             rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
-             rig.sim->SetFeedInterval(FeedMs);
-             ScriptedOperator op;
-             op.OtherwiseAnswer(Button::Ok);
-             op.WhenShown("SCANNINGPROGRESS", [&](QWidget& w) { probe.Watch({&w, SheetsFed(rig), {}, "stop"}); });
-             op.ExpectDialog("PRINTTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
-             op.ExpectDialog("PRINTTESTSETUP").Do([&](QDialog& d) {
-                 probe.WaitDone();
-                 d.findChild<QPushButton*>("2")->click();
-             });
-             RunPrintTest(rig.context);
-         }});
-    cases.push_back(
-        {"Select Stacker Test, Scanning...", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
-             TransportRig rig;
-             rig.configuration.CurrentModelSettings().selectStacker = 1;
-             rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
-             rig.sim->SetFeedInterval(FeedMs);
-             ScriptedOperator op;
-             op.OtherwiseAnswer(Button::Ok);
-             op.WhenShown("SCANNINGPROGRESS", [&](QWidget& w) { probe.Watch({&w, SheetsFed(rig), {}, "stop"}); });
-             op.ExpectDialog("SELECTSTACKERTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
-             op.ExpectDialog("SELECTSTACKERTESTSETUP").Do([&](QDialog& d) {
-                 probe.WaitDone();
-                 d.findChild<QPushButton*>("2")->click();
-             });
-             RunSelectStackerTest(rig.context);
-         }});
+    const struct {
+        const char* name;
+        const char* setup;
+        void (*fit)(ModelSettings&);
+        void (*run)(ProcedureContext&);
+    } scanning[] = {
+        {"Print Test, Scanning...", "PRINTTESTSETUP", [](ModelSettings& m) { m.transportPrinter = 1; }, RunPrintTest},
+        {"Select Stacker Test, Scanning...", "SELECTSTACKERTESTSETUP", [](ModelSettings& m) { m.selectStacker = 1; },
+         RunSelectStackerTest},
+    };
+    for (const auto& c : scanning) {
+        cases.push_back(
+            {c.name, StopEnd::Closes, StopEnd::Closes, [c](StopWay, StopProbe& probe) {
+                 TransportRig rig;
+                 c.fit(rig.configuration.CurrentModelSettings());
+                 rig.sim->Deck().Set(MakeDemoDeck(400, 2, 2));
+                 rig.sim->SetFeedInterval(FeedMs);
+                 ScriptedOperator op;
+                 op.OtherwiseAnswer(Button::Ok);
+                 op.WhenShown("SCANNINGPROGRESS", [&](QWidget& w) { probe.Watch({&w, SheetsFed(rig), {}, "stop"}); });
+                 op.ExpectDialog(c.setup).Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+                 op.ExpectDialog(c.setup).Do([&](QDialog& d) {
+                     probe.WaitDone();
+                     d.findChild<QPushButton*>("2")->click();
+                 });
+                 c.run(rig.context);
+             }});
+    }
     // Read verification: "&Stop" and closing the window end the run after the sheet in hand.
     cases.push_back({"Read Verification Progress", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
-                         ScratchDirectory folder;
-                         const std::string root = folder.Dir().string() + "/";
-                         std::filesystem::create_directories(root + "Vetra Templates");
-                         const std::string templatePath = root + "Vetra Templates/Desktst.tpl";
-                         std::ofstream(templatePath, std::ios::binary) << TwoSheetTemplate();
-                         ReadVerificationTemplate tpl;
-                         ASSERT_NO_THROW(tpl.Load(templatePath));
-                         TransportRig rig;
-                         rig.context.rootDirectory = root;
                          DemoDeckOptions options;
                          options.sheetCount = 90;
-                         rig.sim->Deck().Set(BuildDemoDeck(tpl, options).sheets);
+                         VerificationRunRig run(options);
+                         TransportRig& rig = run.rig;
+                         const std::string& templatePath = run.templatePath;
                          rig.sim->SetFeedInterval(FeedMs);
                          ScriptedOperator op;
                          op.OtherwiseAnswer(Button::Ok);
