@@ -195,8 +195,15 @@ void HeadBars::Show(const CellValues& top, const CellValues& bottom) {
     update();
 }
 
+// Sizes from the font: a bar a character wide and a row four lines tall by choice, a bar two
+// pixels wide and a row a line tall (its name) at the least.
 QSize HeadBars::sizeHint() const {
-    return {HeadLabelWidth(*this) + 48 * 8 + 4, std::max(2 * 70 + 10, 2 * (fontMetrics().height() + 4) + 6)};
+    const QFontMetrics fm = fontMetrics();
+    return {HeadLabelWidth(*this) + CellPositions * (fm.averageCharWidth() + 1) + 4, 2 * (4 * fm.height() + 2) + 6};
+}
+
+QSize HeadBars::minimumSizeHint() const {
+    return {HeadLabelWidth(*this) + CellPositions * 2 + 4, 2 * (fontMetrics().height() + 2) + 6};
 }
 
 QRect HeadBars::SlotRect(int head, int position) const {

@@ -66,6 +66,7 @@ public:
     QRect SlotRect(int head, int position) const;
     static QColor BarColour() { return QColor(0x20, 0x60, 0xC0); }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -13,6 +13,7 @@
 #include "utilities/loopback/LoopbackTimeline.h"
 #include "utilities/core/ScannerConnection.h"
 #include "winkit/ui/TabStopList.h"
+#include "winkit/ui/WindowFit.h"
 #include "utilities/core/UtilityContext.h"
 #include "utilities/core/UtilityStrings.h"
 
@@ -33,12 +34,14 @@ LoopbackDialog::LoopbackDialog(QWidget* owner, LoopbackRunner::LinkFor links, in
     elapsed = new QLabel(this);
     elapsed->setObjectName(QStringLiteral("elapsed"));
     elapsed->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    elapsed->setMinimumWidth(100);
+    // Room for the longest time shown, "99:59:59.9".
+    elapsed->setMinimumWidth(elapsed->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.0 ")) +
+                             2 * elapsed->frameWidth() + elapsed->fontMetrics().averageCharWidth());
 
     list = new TabStopList(this);
     list->setObjectName(QStringLiteral("passes"));
     list->SetTabStops({40, 70, 100, 130, 160});
-    list->setMinimumHeight(160);
+    list->setMinimumHeight(ListHeightFor(*list, 8));
     QWidget* titles =
         list->MakeColumnTitles({QStringLiteral("Pass#"), QStringLiteral("Bed"), QStringLiteral("Top"),
                                 QStringLiteral("Bottom"), QStringLiteral("Printer"), QStringLiteral("#Fails")},

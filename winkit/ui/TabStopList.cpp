@@ -93,7 +93,8 @@ void TabStopList::FitLines(int first, int last) {
         widest_ = std::max(widest_, LineWidth(item(row)->text()));
     if (minimumWidth() != fitted_) ownerMinimum_ = minimumWidth();  // the owner set one since
     const int scrollBar = verticalScrollBar()->sizeHint().width();
-    int need = static_cast<int>(std::ceil(widest_)) + TextMargin + 2 * frameWidth() + scrollBar + 1;
+    // A line is as wide as its delegate makes it: the text and a margin either side.
+    int need = static_cast<int>(std::ceil(widest_)) + 2 * TextMargin + 2 * frameWidth() + scrollBar;
     if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width() * 9 / 10);
     fitted_ = std::max(ownerMinimum_, need);
     setMinimumWidth(fitted_);

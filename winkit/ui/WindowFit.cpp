@@ -2,13 +2,17 @@
 
 #include "winkit/ui/TabStopList.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QIntValidator>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -19,6 +23,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -95,6 +101,64 @@ int FieldWidth(const QLineEdit& field) {
     return FieldWidthFor(field, widest, 0);
 }
 
+int ListLineHeight(const QAbstractItemView& list) {
+    const QAbstractItemModel* model = list.model();
+    if (model && model->rowCount(list.rootIndex()) > 0) return std::max(list.sizeHintForRow(0), 1);
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.font = list.font();
+    option.fontMetrics = QFontMetrics(list.font());
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0");
+    const int item = list.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &list).height();
+    return std::max(item, option.fontMetrics.height());
+}
+
+int ListHeightFor(const QAbstractItemView& list, int lines) {
+    int height = lines * ListLineHeight(list) + 2 * list.frameWidth();
+    if (auto* tree = qobject_cast<const QTreeView*>(&list); tree && !tree->isHeaderHidden())
+        height += tree->header()->sizeHint().height();
+    return height;
+}
+
+namespace {
+
+// Lists of lines (not icon views) at least LeastListLines tall.
+void FitListLines(QWidget& window) {
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        if (view->window() != &window) continue;
+        auto* list = qobject_cast<QListView*>(view);
+        if (!(list && list->viewMode() == QListView::ListMode) && !qobject_cast<QTreeView*>(view)) continue;
+        const int need = ListHeightFor(*view, LeastListLines);
+        // A list its owner holds lower keeps that height (the check then names it).
+        if (view->maximumHeight() < need) continue;
+        if (view->minimumHeight() < need && view->minimumSizeHint().height() < need) view->setMinimumHeight(need);
+    }
+}
+
+// A wrapped text breaks into more lines as its window narrows: it keeps the height it needs at
+// the window's least width.
+void FitWrappedTexts(QWidget& window) {
+    QLayout* layout = window.layout();
+    if (!layout || window.minimumSize() == window.maximumSize()) return;
+    layout->activate();
+    if (!layout->hasHeightForWidth()) return;
+    QList<QLabel*> wrapped;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->wordWrap() && label->window() == &window && label->isVisibleTo(&window)) wrapped << label;
+    if (wrapped.isEmpty()) return;
+    const int least = window.minimumWidth();
+    layout->setGeometry(QRect(0, 0, least, layout->totalMinimumHeightForWidth(least)));
+    for (QLabel* label : wrapped) {
+        const int need = label->heightForWidth(label->width());
+        if (label->minimumHeight() < need) label->setMinimumHeight(need);
+    }
+    layout->setGeometry(window.rect());
+    layout->activate();
+}
+
+}  // namespace
+
 void FitWindow(QWidget& window) {
     for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
         // The fields of spin boxes and drop-down lists are sized by their owners.
@@ -119,6 +183,7 @@ void FitWindow(QWidget& window) {
         const int need = std::min(widest + margins, most);
         if (list->minimumWidth() < need) list->setMinimumWidth(need);
     }
+    FitListLines(window);
     QLayout* layout = window.layout();
     if (layout) layout->activate();
     const int caption = CaptionWidth(window);
@@ -140,6 +205,7 @@ void FitWindow(QWidget& window) {
         window.resize(need, window.height());
         if (window.testAttribute(Qt::WA_Moved)) window.move(centre.x() - need / 2, window.y());
     }
+    FitWrappedTexts(window);
 }
 
 void FitHeightToContent(QWidget& window) {

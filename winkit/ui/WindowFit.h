@@ -3,6 +3,7 @@
 
 #include <QSize>
 
+class QAbstractItemView;
 class QFont;
 class QLineEdit;
 class QPlainTextEdit;
@@ -34,8 +35,17 @@ QFont ViewFixedFont();
 // Any font of a view, scaled the same way.
 QFont FollowingProgramFont(QFont font);
 
+// The least lines a list shows: fewer cannot be read as a list.
+constexpr int LeastListLines = 4;
+// The height of a line of the list: its first line, or a line of its font while it is empty.
+int ListLineHeight(const QAbstractItemView& list);
+// The height at which the list shows `lines` lines whole, its frame and column headings included.
+int ListHeightFor(const QAbstractItemView& list, int lines);
+
 // Fits a window to its texts as it is shown: each edit field at least FieldWidth wide, the
-// window at least CaptionWidth wide, its centre kept where it was placed.
+// window at least CaptionWidth wide, its centre kept where it was placed; each list at least
+// LeastListLines tall, and each wrapped text as tall as it is at the window's least width (the
+// window's least height counts it at one line), so the window's least size holds its parts.
 void FitWindow(QWidget& window);
 // After a part of the window was hidden: back to the height its content needs (the width the
 // operator gave it stays).

@@ -72,6 +72,8 @@ namespace {
 constexpr int LongestWholeField = 64;
 // Texts closer than this read as one.
 constexpr int LeastTextGap = 2;
+// A list that shows fewer lines than this cannot be read as a list.
+constexpr int LeastListLines = 4;
 
 QString Shown(QString text) {
     text.replace(QStringLiteral("\n"), QStringLiteral("\\n"));
@@ -246,6 +248,7 @@ public:
             CheckText(w);
             CheckField(w);
             CheckList(w);
+            CheckListLines(w);
             CheckAccessible(w);
             CheckPaintedTexts(w);
             if (auto* heads = qobject_cast<ColumnHeads*>(w)) CheckColumnHeads(heads);
@@ -255,6 +258,20 @@ public:
         for (QWidget* w : widgets) CheckPlacement(w);
         CheckAccelerators();
         CheckMenus();
+        return std::move(failures);
+    }
+
+    // At the window's least size: its parts apart and inside their parents, the texts its views
+    // paint whole and apart, its lists tall enough to read.
+    std::vector<LayoutFailure> RunAtLeastSize() {
+        for (QWidget* w : window.findChildren<QWidget*>())
+            if (Counts(w)) widgets.push_back(w);
+        for (QWidget* w : widgets) {
+            CheckListLines(w);
+            CheckPaintedTexts(w);
+        }
+        CheckPlacement(&window);
+        for (QWidget* w : widgets) CheckPlacement(w);
         return std::move(failures);
     }
 
@@ -489,6 +506,21 @@ private:
             if (rich->lineWrapMode() != QTextEdit::NoWrap) return;
             CheckDocumentLines(w, *rich->document(), rich->font(), rich->viewport()->width());
         }
+    }
+
+    // A list of lines shows at least LeastListLines of them, also before its lines come.
+    void CheckListLines(QWidget* w) {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        if (!view || !view->isEnabled()) return;
+        if (auto* list = qobject_cast<QListView*>(view); list && list->viewMode() != QListView::ListMode) return;
+        if (!qobject_cast<QListView*>(view) && !qobject_cast<QTreeView*>(view)) return;
+        const QAbstractItemModel* model = view->model();
+        int line = view->fontMetrics().height();
+        if (model && model->rowCount(view->rootIndex()) > 0) line = std::max(line, view->sizeHintForRow(0));
+        const int height = view->viewport()->height();
+        if (line <= 0 || height >= LeastListLines * line) return;
+        Fail(w, QStringLiteral("list shows %1 of the %2 lines it needs").arg(height / line).arg(LeastListLines),
+             LeastListLines * line, height);
     }
 
     void CheckDocumentLines(QWidget* w, const QTextDocument& document, const QFont& font, int viewport) {
@@ -864,7 +896,22 @@ QString LayoutFailure::Describe() const {
 }
 
 std::vector<LayoutFailure> CheckWindowLayout(QWidget& window, const QString& name) {
-    return Checker(window, name).Run();
+    std::vector<LayoutFailure> failures = Checker(window, name).Run();
+    // Qt opens a window no larger than two thirds of its screen, so on a small or high-DPI
+    // screen (144 DPI gives 1280 pixels 853) a window opens at its least size; the operator
+    // may drag it there too. Its layout's minimum must hold its parts.
+    const QSize least = window.minimumSize().expandedTo(window.minimumSizeHint()).boundedTo(window.maximumSize());
+    const QSize was = window.size();
+    if (!window.layout() || least.isEmpty() || least == was) return failures;
+    window.resize(least);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.layout()->activate();
+    for (LayoutFailure& f : Checker(window, name + QStringLiteral(", at its least size")).RunAtLeastSize())
+        failures.push_back(std::move(f));
+    window.resize(was);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window.layout()->activate();
+    return failures;
 }
 
 void WindowCheck::Check(QWidget& window, const QString& state) {

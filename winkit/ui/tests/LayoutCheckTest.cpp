@@ -59,6 +59,49 @@ private:
     bool overlap;
 };
 
+// A view of two named rows, each half its height: whole at its preferred size, the names over
+// each other at the least size it claims.
+class PaintedRows : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaintedRows(QWidget* parent) : QWidget(parent) {
+        setAccessibleName("rows");
+        setAccessibleDescription("Top, Bottom");
+    }
+    QSize sizeHint() const override { return {200, 8 * fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {100, fontMetrics().height() / 2}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const int row = height() / 2;
+        p.drawText(QRect(0, 0, width(), row), Qt::AlignLeft | Qt::AlignVCenter, "Top");
+        p.drawText(QRect(0, row, width(), row), Qt::AlignLeft | Qt::AlignVCenter, "Bottom");
+    }
+};
+
+// Notes that wrap above a list of passes held at eight lines and a button: the window's least
+// height counts the notes at one line, so at its least size its parts run over each other,
+// unless the window fit (for windows and dialogs) gives the notes their wrapped height.
+std::unique_ptr<QDialog> WrappedNotes(Qt::WindowType type) {
+    auto d = std::make_unique<QDialog>(nullptr, type);
+    d->setWindowTitle("Loopback");
+    auto* layout = new QVBoxLayout(d.get());
+    auto* notes = new QGroupBox("Test Notes:", d.get());
+    auto* note = new QLabel(
+        QString("Connect the loopback cable to each port in turn before the test starts. ").repeated(4), notes);
+    note->setWordWrap(true);
+    (new QVBoxLayout(notes))->addWidget(note);
+    layout->addWidget(notes);
+    auto* passes = new QListWidget(d.get());
+    passes->setMinimumHeight(8 * passes->fontMetrics().height());
+    layout->addWidget(passes);
+    auto* wide = new QPushButton("Run the loopback test on every channel", d.get());
+    wide->setMinimumHeight(3 * wide->fontMetrics().height());
+    layout->addWidget(wide);
+    return d;
+}
+
 // A dialog laid out from its texts: a labelled number field, a check box and two buttons.
 std::unique_ptr<QDialog> SoundDialog() {
     auto d = std::make_unique<QDialog>();
@@ -129,6 +172,16 @@ TEST(LayoutCheck, PassesADialogLaidOutFromItsTexts) {
 
 // Titles over the columns of fixed-pitch values, at the font the values have and at a font of
 // the titles large enough that the values must grow for them.
+// The window fit gives wrapped notes their height at the window's least width and a list its
+// least lines: the window holds its parts at its least size too.
+TEST(LayoutCheck, PassesAWindowFittedToItsWrappedTextsAndLists) {
+    EnsureTestApplication();
+    auto d = WrappedNotes(Qt::Dialog);
+    d->layout()->addWidget(new QListWidget(d.get()));  // empty yet: its lines come later
+    const auto failures = Check(*d);
+    EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
+}
+
 TEST(LayoutCheck, PassesColumnTitlesOverTheirValues) {
     EnsureTestApplication();
     for (qreal scale : {1.0, 1.5}) {
@@ -317,6 +370,36 @@ TEST(LayoutCheck, FindsEachKindOfFault) {
              d->resize(220, 100);
              return d;
          }},
+        {"list two lines high", "list shows 2 of the 4 lines it needs",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QVBoxLayout(d.get());
+             auto* list = new QListWidget(d.get());
+             list->addItem("08 03 00 00 00 10 00 00 00 04");
+             l->addWidget(list);
+             list->setFixedHeight(2 * list->sizeHintForRow(0) + 2 * list->frameWidth());
+             return d;
+         }},
+        {"file list one line high", "list shows 1 of the 4 lines it needs",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             auto* l = new QVBoxLayout(d.get());
+             auto* tree = new QTreeWidget(d.get());
+             tree->setHeaderLabels({"Name"});
+             l->addWidget(tree);
+             tree->setFixedHeight(tree->header()->sizeHint().height() + tree->fontMetrics().height() * 3 / 2 +
+                                  2 * tree->frameWidth());
+             return d;
+         }},
+        {"painted rows over each other at the least size", "painted texts \"Top\" and \"Bottom\" overlap",
+         [] {
+             auto d = std::make_unique<QDialog>();
+             (new QVBoxLayout(d.get()))->addWidget(new PaintedRows(d.get()));
+             return d;
+         }},
+        // A tool window escapes the window fit: its least height counts the notes at one line.
+        {"wrapped notes over the list at the least size", "at its least size: QListWidget: overlaps",
+         [] { return WrappedNotes(Qt::Tool); }},
         {"column title away from its values", "column title not over its values",
          [] {
              auto d = std::make_unique<QDialog>();
