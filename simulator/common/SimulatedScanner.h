@@ -62,6 +62,13 @@ public:
         sheets.assign(deck.begin(), deck.end());
         changed.notify_all();
     }
+    // Lays a sheet the scanner had taken back on top of the hopper, to be fed next (a sheet the
+    // scanner could not feed, or one the operator took out of a jam).
+    void PutOnTop(const SimulatedSheet& sheet) {
+        std::lock_guard lock(mutex);
+        sheets.push_front(sheet);
+        changed.notify_all();
+    }
     std::optional<SimulatedSheet> Take() {
         std::lock_guard lock(mutex);
         if (sheets.empty()) return std::nullopt;

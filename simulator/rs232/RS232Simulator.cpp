@@ -76,6 +76,7 @@ void RS232Simulator::SetOperatorReady(bool ready) {
     if (ready && !operatorReady) {
         // The operator has cleared the path and pressed ready: a jam no longer stands and the
         // scanner is on line again, as after the host's ready command.
+        ClearJam();
         commandErrors &= static_cast<uint8_t>(~0x08);
         state.ready = true;
     }
@@ -281,7 +282,12 @@ void RS232Simulator::Feed(uint8_t byte) {
     case 0x1E: collecting = Collect::SetUp; break;
     case 's': collecting = Collect::Status; break;
     case 0x1B: collecting = Collect::Escape; break;
-    case 'r': state.ready = true; break;
+    case 'r':
+        // The host readies the scanner after a jam only once the operator has cleared it (the
+        // "Scanning Error" dialog's Retry).
+        ClearJam();
+        state.ready = true;
+        break;
     case 0x0E:
         state.ready = false;
         readPending = false;  // a hand-fed read that waits is called off
@@ -452,12 +458,9 @@ void RS232Simulator::ApplyFault(SheetFault fault) {
 void RS232Simulator::FeedSheet(SimulatedSheet sheet) {
     if (sheet.fault == SheetFault::NotReady) {
         // The scanner drops out of ready before it picks the sheet: it stays in the hopper.
-        std::vector<SimulatedSheet> hopper;
         SimulatedSheet again = sheet;
         again.fault = SheetFault::None;
-        hopper.push_back(again);
-        while (auto s = deck.Take()) hopper.push_back(*s);
-        deck.Set(std::move(hopper));
+        deck.PutOnTop(again);
         commandErrors |= 0x01;
         state.ready = false;
         Reply({});
@@ -475,6 +478,11 @@ void RS232Simulator::FeedSheet(SimulatedSheet sheet) {
     if (state.config[2] == 's' && thicknessCheckLow >= 0 &&
         (thickness < static_cast<uint32_t>(thicknessCheckLow) || thickness > static_cast<uint32_t>(thicknessCheckHigh)))
         readErrors |= 0x01;
+    if (sheet.fault == SheetFault::Jam || standing == SheetFault::Jam) {
+        // The sheet has passed the heads and stops short of the stackers, where it stays.
+        state.sheetInTransport = false;
+        jammedSheet = SimulatedSheet{sheet.record, SheetFault::None};
+    }
     if (standing == SheetFault::DataLost) sheet.fault = SheetFault::DataLost;
     Reply(SheetReplyText(sheet), sheet.fault == SheetFault::DamagedReply);
 }
@@ -557,7 +565,7 @@ bool RS232Simulator::HopperEmpty() const {
 uint8_t RS232Simulator::BedStatus() const {
     uint8_t bed = IsReady() ? 0x00 : 0x01;
     if (HopperEmpty()) bed |= 0x02;
-    if (commandErrors & 0x08) bed |= 0x08;  // the jam stands until the operator clears it
+    if ((commandErrors & 0x08) || jammedSheet) bed |= 0x08;  // the jam stands until the operator clears it
     return bed;
 }
 
@@ -566,6 +574,13 @@ bool RS232Simulator::HandFed() const { return AlwaysHandFed(model) || (IsSeries8
 bool RS232Simulator::ModeLetterKnown(char letter) const {
     if (letter == 'o') return model == ModelCorvan8;
     return letter != '\0' && std::strchr("adehintwx", letter) != nullptr;
+}
+
+void RS232Simulator::ClearJam() {
+    if (!jammedSheet) return;
+    deck.PutOnTop(*jammedSheet);
+    jammedSheet.reset();
+    commandErrors &= static_cast<uint8_t>(~0x08);
 }
 
 void RS232Simulator::ResetScanner() {

@@ -141,6 +141,8 @@ private:
     uint8_t BedStatus() const;
     bool HopperEmpty() const;
     void ResetScanner();
+    // The operator has cleared a jam: the sheet is out of the path and back on top of the hopper.
+    void ClearJam();
 
     const Model model;
     std::unique_ptr<RS232SimLink> link;
@@ -181,6 +183,8 @@ private:
     bool readPending = false;
     std::chrono::steady_clock::time_point readDeadline{};
     std::vector<uint8_t> lastLine;
+    // The sheet that jammed, stuck in the path (no stacker takes it), as it lies in the hopper.
+    std::optional<SimulatedSheet> jammedSheet;
 
     std::atomic<bool> stopping{false};
     std::thread server;

@@ -51,7 +51,7 @@ void USBSimulatorImpl::ResetBed() {
 std::array<uint8_t, 10> USBSimulatorImpl::BedStatusBytes() const {
     std::array<uint8_t, 10> s = bedStatus;
     // An empty hopper keeps the scanner from going ready; a jammed sheet stays in the path until
-    // it is fed out.
+    // it is fed out or the operator clears the jam.
     const bool empty = deck.Size() == 0;
     const bool jammed = (bedStatus[StCommand] & CmdJam) && (bedStatus[StPath] & PathSheet);
     uint8_t bed = static_cast<uint8_t>(s[StBed] & ~(BedNotReady | BedHopperEmpty | BedJam));
@@ -65,7 +65,12 @@ std::array<uint8_t, 10> USBSimulatorImpl::BedStatusBytes() const {
 
 void USBSimulatorImpl::BedCommand(ControllerState& c, uint8_t command, std::vector<Action>& out) {
     switch (command) {
-    case 0x10: bedReady = true; break;
+    case 0x10:
+        // The host readies the scanner after a jam only once the operator has cleared it (the
+        // "Scanning Error" dialog's Retry).
+        ClearJam();
+        bedReady = true;
+        break;
     case 0x11: bedReady = false; break;
     case 0x12: {
         const auto s = BedStatusBytes();
@@ -222,6 +227,15 @@ void USBSimulatorImpl::SetPathSensors(int place) {
     set(StExit, place == AtExit);
 }
 
+void USBSimulatorImpl::ClearJam() {
+    if (!jammedSheet) return;
+    deck.PutOnTop(*jammedSheet);
+    jammedSheet.reset();
+    pathSheet.reset();
+    SetPathSensors(Clear);
+    bedStatus[StCommand] &= static_cast<uint8_t>(~CmdJam);
+}
+
 void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     // The host starts the heads before it feeds; without acknowledgements (the earlier
     // board) their commands may still wait on their lines: the heads take them first.
@@ -242,10 +256,16 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
     {
         std::lock_guard lock(mutex);
         bedStatus[StCommand] = 0;
-        if ((bedStatus[StEntry] | bedStatus[StPath] | bedStatus[StExit]) & PathSheet) {
-            // A sheet left in the path: feed it out to the stacking position, ready or not.
+        if (jammedSheet && BedReady()) {
+            // The jam stands until the operator clears it: no sheet moves.
+            bedStatus[StCommand] |= CmdJam;
+            start = Ended;
+        } else if ((bedStatus[StEntry] | bedStatus[StPath] | bedStatus[StExit]) & PathSheet) {
+            // A sheet left in the path, the scanner made not ready to flush it: feed it out to
+            // the stacking position.
             SetPathSensors(Clear);
             pathSheet.reset();
+            jammedSheet.reset();
             bedStatus[StStack] |= StackWaiting;
             start = Ended;
         } else if (!BedReady()) {
@@ -257,9 +277,7 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
         } else if ((fault = sheet->fault) == SheetFault::NotReady) {
             // The scanner drops out of ready before this sheet; it stays in the hopper.
             sheet->fault = SheetFault::None;
-            std::vector<SimulatedSheet> hopper{*sheet};
-            while (auto more = deck.Take()) hopper.push_back(*more);
-            deck.Set(std::move(hopper));
+            deck.PutOnTop(*sheet);
             operatorReady = false;
             bedStatus[StCommand] |= CmdNotReady;
             start = Ended;
@@ -332,6 +350,7 @@ void USBSimulatorImpl::FeedSheet(ControllerState& bed, uint8_t /*command*/) {
             bedStatus[StCommand] |= CmdStackerFull;
         if (fault == SheetFault::Jam) {
             bedStatus[StCommand] |= CmdJam;  // the sheet stays under the heads
+            jammedSheet = SimulatedSheet{rec, SheetFault::None};
         } else {
             SetPathSensors(Clear);
             pathSheet.reset();

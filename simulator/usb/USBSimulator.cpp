@@ -47,6 +47,7 @@ USBSimulatorImpl::~USBSimulatorImpl() {
 // ---- SimulatedScanner ----
 void USBSimulatorImpl::SetOperatorReady(bool ready) {
     std::lock_guard lock(mutex);
+    if (ready && !operatorReady) ClearJam();  // the operator readies the scanner once the path is clear
     operatorReady = ready;
 }
 void USBSimulatorImpl::SetStandingFault(SheetFault fault) {

@@ -201,6 +201,9 @@ private:
     void FeedSheet(ControllerState& bed, uint8_t command);
     // The sheet's place in the path: sets the path sensors for it (mutex held).
     void SetPathSensors(int place);
+    // The operator has cleared a jam (mutex held): the sheet is out of the path and back on top of
+    // the hopper, and the jam no longer stands.
+    void ClearJam();
     // The feed is over: the end signal (unless `signal` is false), then the commands held meanwhile.
     void FinishFeed(ControllerState& bed, bool signal, const std::function<void()>& arrive = {});
     void ReleaseHeld(ControllerState& bed);
@@ -252,9 +255,12 @@ private:
     int feedIntervalMs = 0;  // each feed takes at least this long
     int sheetsFed = 0;
     std::optional<SheetRecord> pathSheet;  // the sheet in the paper path
-    bool feeding = false;                  // from the feed command until the sheet has arrived
-    std::deque<uint8_t> feedQueue;         // feed commands taken, not yet started
-    std::condition_variable feedWake;      // the transport's queue, and its steps when moved by hand
+    // The sheet that jammed there, as it lies in the hopper: the operator who clears the jam lays
+    // it back on top (ClearJam).
+    std::optional<SimulatedSheet> jammedSheet;
+    bool feeding = false;              // from the feed command until the sheet has arrived
+    std::deque<uint8_t> feedQueue;     // feed commands taken, not yet started
+    std::condition_variable feedWake;  // the transport's queue, and its steps when moved by hand
     bool feedStepped = false;
     int feedParks = 0, feedReleases = 0;  // places the sheet stood at, and was moved on from
     std::thread transport;

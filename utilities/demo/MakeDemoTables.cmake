@@ -36,11 +36,17 @@ string(CONCAT store ${store})
 file(WRITE "${WORK}/settings.reg" "${store}")
 file(WRITE "${WORK}/answer" "OK\n")
 
-# The program's own terminal mode: no desktop, nothing of the caller's demo or replay settings.
-foreach(var DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM CORVAN_REPLAY CORVAN_UNATTENDED_DEMO CORVAN_STARTUP_TIME
-            CORVAN_SIMULATOR_FIBER CORVAN_SIMULATOR_BOOTLOADER CORVAN_UTILITIES_UNATTENDED_DEMO
-            CORVAN_UTILITIES_STARTUP_TIME VETRA_UNATTENDED_DEMO VETRA_STARTUP_TIME)
+# The program's own terminal mode: no desktop, and nothing of the caller's settings for the
+# programs (a trace, a replay, a simulator fault, the demo's): every CORVAN_ and VETRA_ variable of
+# the build's environment is cleared before the run's own are set.
+foreach(var DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM)
   unset(ENV{${var}})
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E environment OUTPUT_VARIABLE environment)
+string(REGEX MATCHALL "(^|\n)(CORVAN|VETRA)_[A-Za-z0-9_]*=" names "${environment}")
+foreach(name IN LISTS names)
+  string(REGEX REPLACE "^\n?([^=]*)=$" "\\1" name "${name}")
+  unset(ENV{${name}})
 endforeach()
 set(ENV{CORVAN_SETTINGS_STORE} "${WORK}/settings.reg")
 set(ENV{CORVAN_MODULE_DIR} "${MODULES}")

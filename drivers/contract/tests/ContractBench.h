@@ -29,6 +29,8 @@ public:
     virtual void Open() = 0;
     virtual void OpenAt(int port) = 0;
     virtual void AddSheet(const SimulatedSheet& sheet) = 0;
+    // The simulated scanner itself, for what an operator does at it.
+    virtual SimulatedScanner& Sim() = 0;
     // How much of the host's traffic the scanner has taken; unchanged when nothing was sent.
     virtual size_t Taken() = 0;
     // The family's operations that need an open driver (each with an argument it would refuse,
@@ -56,6 +58,7 @@ public:
     void Open() override { driver->Open(0, PortSettings{}); }
     void OpenAt(int port) override { driver->Open(port, PortSettings{}); }
     void AddSheet(const SimulatedSheet& sheet) override { bench.sim->Deck().Add(sheet); }
+    SimulatedScanner& Sim() override { return *bench.sim; }
     size_t Taken() override {
         bench.driver = driver;
         // Each count is taken after a status round trip ("s3"), which is not counted.
@@ -96,6 +99,7 @@ public:
     void Open() override { driver->OpenUSB(FirstPort, false); }
     void OpenAt(int port) override { driver->OpenUSB(port, false); }
     void AddSheet(const SimulatedSheet& sheet) override { sim->Deck().Add(sheet); }
+    SimulatedScanner& Sim() override { return *sim; }
     size_t Taken() override {
         size_t n = 0;
         for (int c = 0; c < 4; ++c) n += sim->Commands(c).size();

@@ -181,33 +181,93 @@ TEST_P(DriverContract, TheOtherLinksOperationsAreNotImplemented) {
     }
 }
 
-TEST_P(DriverContract, ReadsASheetIntoTheRecord) {
-    bench->Open();
+// A sheet of `tms` front TMs (one more on the back) whose levels step with `seed`.
+SimulatedSheet PatternSheet(uint32_t tms, uint32_t seed, SheetFault fault = SheetFault::None) {
     SimulatedSheet sheet;
     sheet.record.Clear();
     for (int side = 0; side < 2; ++side) {
         SheetSide& s = sheet.record.Side(side);
-        s.tmCount = static_cast<uint32_t>(12 + side);
+        s.tmCount = tms + static_cast<uint32_t>(side);
         for (uint32_t t = 0; t < s.tmCount; ++t)
             for (int c = 0; c < 47; ++c)
-                s.rows[t][c] = static_cast<uint8_t>((t + static_cast<uint32_t>(c) + side) % 16);
+                s.rows[t][c] = static_cast<uint8_t>((t + static_cast<uint32_t>(c) + side + seed) % 16);
     }
     sheet.record.thickness = 4;
-    bench->AddSheet(sheet);
-    OMRScanner* d = bench->Driver();
-    d->SetReady(true);
+    sheet.fault = fault;
+    return sheet;
+}
+
+// Reads one sheet and checks that the record holds `want`'s TMs and levels on both sides.
+void ExpectReadAs(OMRScanner& d, const SimulatedSheet& want) {
     auto record = std::make_unique<SheetRecord>();
     std::memset(record.get(), 0xFF, sizeof *record);
-    d->ReadSheet(record.get(), 1, false);
+    d.ReadSheet(record.get(), 1, false);
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(side);
         const SheetSide& got = record->Side(side);
-        const SheetSide& want = sheet.record.Side(side);
-        ASSERT_EQ(got.tmCount, want.tmCount);
-        for (uint32_t t = 0; t < want.tmCount; ++t)
-            for (int c = 0; c < 47; ++c) ASSERT_EQ(got.rows[t][c], want.rows[t][c]) << "TM " << t << " cell " << c;
+        const SheetSide& expected = want.record.Side(side);
+        ASSERT_EQ(got.tmCount, expected.tmCount);
+        for (uint32_t t = 0; t < expected.tmCount; ++t)
+            for (int c = 0; c < 47; ++c) ASSERT_EQ(got.rows[t][c], expected.rows[t][c]) << "TM " << t << " cell " << c;
     }
-    EXPECT_EQ(record->thickness, 4u);
+    EXPECT_EQ(record->thickness, want.record.thickness);
+}
+
+TEST_P(DriverContract, ReadsASheetIntoTheRecord) {
+    bench->Open();
+    const SimulatedSheet sheet = PatternSheet(12, 0);
+    bench->AddSheet(sheet);
+    OMRScanner* d = bench->Driver();
+    d->SetReady(true);
+    ExpectReadAs(*d, sheet);
+}
+
+// A sheet that jams stays in the scanner's path until the operator clears the jam: he takes it
+// out, lays it back on the hopper and readies the scanner, by its own ready switch or by
+// answering Retry in the "Scanning Error" dialog, which readies it from the host. The read that
+// follows reads that sheet whole, then the next; a read asked for while the jam stands is refused
+// and brings no sheet.
+TEST_P(DriverContract, AJammedSheetIsReadWholeOnceTheOperatorClearsTheJam) {
+    const struct {
+        const char* name;
+        bool readBeforeClearing;  // as after Ignore
+        bool operatorSwitch;      // off and on again at the scanner, before the host's Retry
+    } cases[] = {
+        {"Retry", false, false},
+        {"Ignore, then Retry", true, false},
+        {"the scanner's ready switch, then Retry", false, true},
+    };
+    bench->Open();
+    for (const auto& c : cases) {  // one after the other on the same scanner
+        SCOPED_TRACE(c.name);
+        const SimulatedSheet jammed = PatternSheet(12, 0, SheetFault::Jam);
+        const SimulatedSheet next = PatternSheet(9, 5);
+        bench->AddSheet(jammed);
+        bench->AddSheet(next);
+        OMRScanner* d = bench->Driver();
+        d->SetReady(true);
+        auto record = std::make_unique<SheetRecord>();
+        EXPECT_THROW(d->ReadSheet(record.get(), 1, false), OMRScanner::CommandJamError);
+        if (c.readBeforeClearing) {
+            EXPECT_THROW(d->ReadSheet(record.get(), 1, false), OMRScanner::CommandError);
+        }
+        if (c.operatorSwitch) {
+            bench->Sim().SetOperatorReady(false);
+            bench->Sim().SetOperatorReady(true);
+        }
+        d->SetReady(true);  // Retry
+        SimulatedSheet whole = jammed;
+        whole.fault = SheetFault::None;
+        {
+            SCOPED_TRACE("the jammed sheet, again");
+            ExpectReadAs(*d, whole);
+        }
+        {
+            SCOPED_TRACE("the next sheet");
+            ExpectReadAs(*d, next);
+        }
+        EXPECT_EQ(bench->Sim().Deck().Size(), 0u);
+    }
 }
 
 TEST_P(DriverContract, DriverVersionComesFromTheModuleFile) {

@@ -212,11 +212,12 @@ TEST(RS232Simulator, OperatorReadySwitchClearsAJam) {
             c.readyAfter ? B({'s', '0', '0', 0x0D, 0x0A}) : B({'s', '8', '1', 0x0D, 0x0A});
         EXPECT_EQ(host.Line(), expected);
         EXPECT_EQ(host.sim->State().ready, c.readyAfter);
-        // Made ready by the operator, the scanner feeds the next sheet without the host's ready.
+        // Made ready by the operator, who laid the jammed sheet back on the hopper, the scanner
+        // feeds it again without the host's ready.
         host.Send(B({0x12, 0x11}));
         const auto reply = host.Line();
         if (c.readyAfter)
-            EXPECT_EQ(reply, RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(2, 3, 3))));
+            EXPECT_EQ(reply, RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(1, 3, 3))));
         else
             EXPECT_EQ(reply, B({0x0D, 0x0A})) << "no sheet while not ready";
     }
@@ -467,6 +468,9 @@ TEST(RS232Simulator, FullStatusShowsJamAndEmptyHopperOnTheBed) {
     host.sim->SetOperatorReady(false);
     host.sim->SetOperatorReady(true);
     expect({"cleared by the operator", '0', '0', '0'});
+    host.Send(B({0x12, 0x11}));
+    EXPECT_EQ(host.Line(), RS232Simulator::EncodeLine(RS232Simulator::SheetReplyText(MakeDemoSheet(1, 3, 3))))
+        << "the jammed sheet, laid back on the hopper";
     host.Send(B({0x12, 0x11}));
     host.Line();
     host.Send(B({0x12, 0x11}));

@@ -448,9 +448,10 @@ INSTANTIATE_TEST_SUITE_P(Boards, BedStatusFeed, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "NZeb" : "Earlier"; });
 
 // The display's feed without the window: how each feed ends. A sheet that jams stays under the
-// heads and is not stacked (byte 0 says jam); the next feed takes it out to the stacking position
-// and stacks it; a sheet already waiting there when a feed starts is stacked first, so the feed
-// ends with its own sheet.
+// heads and is not stacked (byte 0 says jam); the next feed readies the scanner, which the
+// operator does once he has cleared the jam and laid the sheet back on the hopper, so it feeds
+// that sheet again and stacks it; a sheet already waiting at the stacking position when a feed
+// starts is stacked first, so the feed ends with its own sheet.
 TEST_F(Helpers, BedStatusFeedEndsOnAJamAndStacksOnlyASheetThatArrived) {
     SimulatedScanner4 scanner(ModelCorvan21USB);
     scanner.sim->Deck().Set(MakeVariedThicknessDeck(3, 4));
@@ -477,7 +478,8 @@ TEST_F(Helpers, BedStatusFeedEndsOnAJamAndStacksOnlyASheetThatArrived) {
     EXPECT_TRUE(scanner.sim->Log().stacked.empty());
     s = feedOnce();
     EXPECT_EQ(s[0], 0x00);
-    EXPECT_EQ(scanner.sim->Log().stacked, std::vector<int>{1}) << "the jammed sheet, fed out";
+    EXPECT_EQ(scanner.sim->Log().stacked, std::vector<int>{1}) << "the jammed sheet, fed again";
+    EXPECT_EQ(scanner.sim->Deck().Size(), 2u);
     // A sheet left at the stacking position (fed by hand, not stacked) goes first.
     scanner.driver->GetController(0)->SendCommand(CommandFeed, false);
     scanner.driver->GetController(0)->WaitEndOfOperation(FeedEndWaitMs);

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "vetra/analyze/AnalyzeEngine.h"
 #include "vetra/demo/DemoSimulator.h"
@@ -198,6 +199,53 @@ TEST_F(DemoTest, JamRetryIgnoreAbort) {
     const SheetRecord zero{};
     EXPECT_TRUE(record == zero);
     op.Verify();
+}
+
+// A jam during a read, and the operator answers Retry (or, with "Operator Clears Faults", the
+// demo operator clears it and the dialog retries by itself): the read that follows is the jammed
+// sheet, whole, as the deck holds it, so no timing mark question comes (the scripted operator
+// would fail on one). Each family of scanner answered by hand (series 2, series 8, Lucen, both
+// USB models), an RS-232 and a USB one by the demo operator.
+TEST_F(DemoTest, RetryAfterAJamReadsTheJammedSheetWhole) {
+    const struct {
+        int model;
+        bool demoOperator;
+    } cases[] = {{ModelCorvan4, false},     {ModelCorvan8, false},     {ModelCorvanLucen4, false},
+                 {ModelCorvan15USB, false}, {ModelCorvan21USB, false}, {ModelCorvanLucen4, true},
+                 {ModelCorvan15USB, true}};
+    for (const auto& [model, demoOperator] : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << model << (demoOperator ? ", the demo operator" : ""));
+        Attach(model);
+        demo.SetPaced(false);
+        demo.clearsFaults = demoOperator;
+        demo.clearDelayMs = 100;
+        Scanner scanner(context);
+        ASSERT_TRUE(scanner.Open(nullptr));
+        ASSERT_TRUE(scanner.WaitUntilReady(nullptr));
+        demo.FaultNextSheet(SheetFault::Jam);  // as the "Simulator" menu does
+        const std::optional<SimulatedSheet> jammed = Sim().Deck().Front();
+        ASSERT_TRUE(jammed.has_value());
+        const SheetRecord& want = jammed->record;
+        const int sides = config.SideCount();
+        const int dialogsBefore = op.Count(DialogKind::Dialog);
+        if (demoOperator)
+            op.ExpectDialog("SCANNINGERROR").Within(8000).Do([](QDialog&) {});  // nobody presses a button
+        else
+            op.ExpectDialog("SCANNINGERROR").Result(ScanningErrorRetry);
+        auto record = std::make_unique<SheetRecord>();
+        EXPECT_TRUE(scanner.ReadSheetCheckingTMs(nullptr, *record, static_cast<int>(want.Side(0).tmCount),
+                                                 sides == 2 ? static_cast<int>(want.Side(1).tmCount) : -1, 1));
+        op.Verify();
+        ASSERT_EQ(dialogsBefore + 1, op.Count(DialogKind::Dialog)) << "one Scanning Error, then the sheet";
+        EXPECT_EQ(ScanningErrorRetry, op.Record().back().result);
+        for (int side = 0; side < sides; ++side) {
+            SCOPED_TRACE(side);
+            ASSERT_EQ(want.Side(side).tmCount, record->Side(side).tmCount);
+            for (uint32_t t = 0; t < want.Side(side).tmCount; ++t)
+                for (int c = 0; c < 47; ++c)
+                    ASSERT_EQ(want.Side(side).rows[t][c], record->Side(side).rows[t][c]) << "TM " << t << " cell " << c;
+        }
+    }
 }
 
 TEST_F(DemoTest, WatcherRetriesWhenTheScannerGoesNotReadyAndReadyAgain) {

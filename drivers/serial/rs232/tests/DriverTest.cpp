@@ -1,6 +1,7 @@
 // The RS-232 drivers against the simulated scanner, through the modules the factory loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -267,9 +268,13 @@ TEST(RS232Driver, CommandErrorsComeInTheirOrderAfterRecordAndStacking) {
         DriverBench bench(m);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(FactsOf(m).name) + ": " + c.what);
+            // Readied first: the sheet that jammed in the case before goes back to the hopper,
+            // which is then loaded anew.
+            bench.driver->SetReady(true);
             bench.sim->Deck().Set({SimulatedSheet{MakeDemoSheet(7, 5, 5, true).record, c.sheetFault}});
             bench.sim->SetStandingFault(c.standingFault);
-            bench.driver->SetReady(true);
+            bench.Sync();
+            bench.sim->ClearReceived();
             const size_t stackedBefore = bench.sim->Log().stacked.size();
             auto record = NewRecord();
             try {
@@ -279,7 +284,15 @@ TEST(RS232Driver, CommandErrorsComeInTheirOrderAfterRecordAndStacking) {
                 EXPECT_STREQ(e.message, c.message);
             }
             EXPECT_EQ(*record, MakeDemoSheet(7, 5, 5, true).record) << "the record is filled before the error";
-            EXPECT_EQ(bench.sim->Log().stacked.size(), stackedBefore + 1) << "the sheet is stacked before the error";
+            const std::vector<uint8_t> sent = bench.sim->Received();
+            const std::vector<uint8_t> fullStatus{'s', '0'};
+            const auto stack = std::find(sent.begin(), sent.end(), uint8_t{0x12});
+            const auto status = std::search(sent.begin(), sent.end(), fullStatus.begin(), fullStatus.end());
+            ASSERT_NE(stack, sent.end()) << "no stack command";
+            EXPECT_LT(stack, status) << "the sheet is stacked before the status is read";
+            // A sheet that jammed stays in the path, whatever the host says.
+            const bool jams = c.sheetFault == SheetFault::Jam || c.standingFault == SheetFault::Jam;
+            EXPECT_EQ(bench.sim->Log().stacked.size(), stackedBefore + (jams ? 0 : 1));
             bench.sim->SetStandingFault(SheetFault::None);
         }
     }
@@ -419,11 +432,12 @@ TEST(RS232Driver, RawReadChecksStatusBeforeStacking) {
     EXPECT_EQ(count, 49u);
     bench.Sync();
     EXPECT_TRUE(bench.sim->Log().stacked.empty()) << "a failed raw read does not stack";
-    bench.driver->SetReady(true);
+    bench.driver->SetReady(true);  // the jam cleared: its sheet back on the hopper
     EXPECT_EQ(bench.driver->ReadSheetRaw(raw, 10, &count, 1000, 2), '0');
     EXPECT_EQ(count, 10u) << "only what fits is stored";
     bench.Sync();
-    EXPECT_EQ(bench.sim->Log().stacked, (std::vector<int>{0, 2}));
+    EXPECT_EQ(bench.sim->Log().stacked, (std::vector<int>{2})) << "the jammed sheet, read again";
+    EXPECT_EQ(bench.sim->Deck().Size(), 1u) << "the second sheet is still in the hopper";
 }
 
 TEST(RS232Driver, DataLostAndNullRecord) {
