@@ -197,8 +197,17 @@ void ShowConversionCurves(QWidget* owner, const std::string& topPath, const std:
         Calibration::ConversionTable table{};
         try {
             ReadTableFile(path, table.data(), table.size());
-            label->setPixmap(
-                QPixmap::fromImage(Calibration::RenderConversionCurves(table, QSize(1000, 1100), dialog.font())));
+            // Drawn in the screen's own pixels (1.5 to one at 144 DPI), so it stays sharp.
+            const qreal ratio = dialog.devicePixelRatioF();
+            QFont font = dialog.font();
+            if (font.pointSizeF() > 0)
+                font.setPointSizeF(font.pointSizeF() * ratio);
+            else
+                font.setPixelSize(static_cast<int>(std::lround(font.pixelSize() * ratio)));
+            QPixmap picture =
+                QPixmap::fromImage(Calibration::RenderConversionCurves(table, QSize(1000, 1100) * ratio, font));
+            picture.setDevicePixelRatio(ratio);
+            label->setPixmap(picture);
         } catch (...) {
             label->setText(QStringLiteral("Unable to read '%1'.").arg(QString::fromStdString(path)));
         }
