@@ -117,20 +117,44 @@ OMRScanner::DeviceReadTimeout::~DeviceReadTimeout() = default;
 OMRScanner::EndOfOperationTimeout::EndOfOperationTimeout(const char* where) {
     SetMessage(1023, "End Of Operation Timeout on %s", where ? where : "");
 }
+OMRScanner::EndOfOperationTimeout::EndOfOperationTimeout(const char* where, int command, int waitedMs)
+    : EndOfOperationTimeout(where) {
+    if (command >= 0)
+        SetDetail("command %02Xh not ended within %d ms", static_cast<unsigned>(command), waitedMs);
+    else
+        SetDetail("no end of operation within %d ms", waitedMs);
+}
+OMRScanner::EndOfOperationTimeout::EndOfOperationTimeout(const char* where, int waitedMs, const char* stillBusy)
+    : EndOfOperationTimeout(where) {
+    SetDetail("sheet read not ended within %d ms; still busy: %s", waitedMs, Text(stillBusy));
+}
 OMRScanner::EndOfOperationTimeout::~EndOfOperationTimeout() = default;
 
 OMRScanner::ProtocolNAKError::ProtocolNAKError(const char* devicePath) {
     SetMessage(1023, "Protocol received NAK Error on %s", devicePath ? devicePath : "");
+}
+OMRScanner::ProtocolNAKError::ProtocolNAKError(const char* devicePath, unsigned command)
+    : ProtocolNAKError(devicePath) {
+    SetDetail("command %02Xh refused", command);
 }
 OMRScanner::ProtocolNAKError::~ProtocolNAKError() = default;
 
 OMRScanner::ProtocolACKTimeoutError::ProtocolACKTimeoutError(const char* devicePath) {
     SetMessage(1023, "Wait for ACK Timeout Error on %s", devicePath ? devicePath : "");
 }
+OMRScanner::ProtocolACKTimeoutError::ProtocolACKTimeoutError(const char* devicePath, unsigned command, int waitedMs)
+    : ProtocolACKTimeoutError(devicePath) {
+    SetDetail("command %02Xh not acknowledged within %d ms", command, waitedMs);
+}
 OMRScanner::ProtocolACKTimeoutError::~ProtocolACKTimeoutError() = default;
 
 OMRScanner::ProtocolACKExpectedError::ProtocolACKExpectedError(unsigned received, const char* devicePath) {
     SetMessage(1023, "Protocol ACK Not Received Error (Got %0X) on %s", received, devicePath ? devicePath : "");
+}
+OMRScanner::ProtocolACKExpectedError::ProtocolACKExpectedError(unsigned received, const char* devicePath,
+                                                               unsigned command)
+    : ProtocolACKExpectedError(received, devicePath) {
+    SetDetail("command %02Xh answered with %02Xh", command, received);
 }
 OMRScanner::ProtocolACKExpectedError::~ProtocolACKExpectedError() = default;
 

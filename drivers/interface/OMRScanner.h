@@ -135,24 +135,34 @@ public:
     public:
         // A port's device path, or "Bed/Head/Head".
         explicit EndOfOperationTimeout(const char* where);
+        // The same message; the detail names the command left unended (command < 0: none since
+        // the link opened) and the time waited.
+        EndOfOperationTimeout(const char* where, int command, int waitedMs);
+        // The same message; the detail names the parts a sheet read still waited for.
+        EndOfOperationTimeout(const char* where, int waitedMs, const char* stillBusy);
         ~EndOfOperationTimeout() override;
     };
 
     CORVAN_DECLARE_ERROR(ProtocolError, Error);
 
+    // Each with the same message whether or not it is given the command; with it, the detail
+    // names the command the controller did not take.
     class CORVAN_EXPORT ProtocolNAKError : public ProtocolError {
     public:
         explicit ProtocolNAKError(const char* devicePath);
+        ProtocolNAKError(const char* devicePath, unsigned command);
         ~ProtocolNAKError() override;
     };
     class CORVAN_EXPORT ProtocolACKTimeoutError : public ProtocolError {
     public:
         explicit ProtocolACKTimeoutError(const char* devicePath);
+        ProtocolACKTimeoutError(const char* devicePath, unsigned command, int waitedMs);
         ~ProtocolACKTimeoutError() override;
     };
     class CORVAN_EXPORT ProtocolACKExpectedError : public ProtocolError {
     public:
         ProtocolACKExpectedError(unsigned received, const char* devicePath);
+        ProtocolACKExpectedError(unsigned received, const char* devicePath, unsigned command);
         ~ProtocolACKExpectedError() override;
     };
 

@@ -39,12 +39,14 @@ void USBScannerController::OpenLink(int portIndex, bool nZeb) {
     timeouts.readTotalConstant = LinkReadTotalMs;
     port.Open(portIndex, settings, timeouts);
     endOfOperationPending = false;
+    lastCommand = -1;
     SetBootLoaderMode(false);
 }
 
 int USBScannerController::CloseLink() { return port.Close(); }
 
 void USBScannerController::SendCommand(uint8_t command, bool noWait) {
+    lastCommand = command;
     if (port.LinkFlag() == 0) {
         if (breakBeforeCommand) port.PulseBreak(1);
         port.PurgeInput();
@@ -75,10 +77,10 @@ void USBScannerController::SendCommand(uint8_t command, bool noWait) {
         if (reply == USBLink::Ack) break;
         if (command == USBLink::ExecuteCommand) return;
         if (noWait) break;
-        if (reply < 0) throw OMRScanner::ProtocolACKTimeoutError(port.DevicePath());
-        if (reply == USBLink::Nak) throw OMRScanner::ProtocolNAKError(port.DevicePath());
+        if (reply < 0) throw OMRScanner::ProtocolACKTimeoutError(port.DevicePath(), command, AckByteTimeoutMs);
+        if (reply == USBLink::Nak) throw OMRScanner::ProtocolNAKError(port.DevicePath(), command);
         if (reply != USBLink::EndOfOperation || ++skipped > MaxSkippedEndBytes)
-            throw OMRScanner::ProtocolACKExpectedError(static_cast<unsigned>(reply), port.DevicePath());
+            throw OMRScanner::ProtocolACKExpectedError(static_cast<unsigned>(reply), port.DevicePath(), command);
     }
     if (command != USBLink::ExecuteCommand && command != 0) endOfOperationPending = true;
 }
@@ -114,7 +116,7 @@ bool USBScannerController::WaitEndOfOperation(int timeoutMs) {
     for (;;) {
         if (IsEndOfOperation()) return true;
         const int elapsed = ElapsedMs(start);
-        if (elapsed >= timeoutMs) throw OMRScanner::EndOfOperationTimeout(port.DevicePath());
+        if (elapsed >= timeoutMs) throw OMRScanner::EndOfOperationTimeout(port.DevicePath(), lastCommand, timeoutMs);
         const int slice = std::min(timeoutMs - elapsed, PollSliceMs);
         if (Acknowledged()) {
             // The end byte is input; anything else was consumed above. A failing port is

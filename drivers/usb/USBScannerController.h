@@ -63,4 +63,5 @@ private:
     SerialPort port;
     bool breakBeforeCommand = true;
     bool endOfOperationPending = false;
+    int lastCommand = -1;  // named by a time-out's detail; -1: none since the link opened
 };

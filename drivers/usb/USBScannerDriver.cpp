@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -403,7 +404,12 @@ int USBScannerDriver::ReadSheet(SheetRecord* record, int stacker, bool noHeadChe
         }
         if (started[0] && started[1] && !reading[0] && !reading[1]) break;
         if (bed.IsEndOfOperation()) break;
-        if (ElapsedMs(loopStart) >= SheetTimeoutMs) throw EndOfOperationTimeout("Bed/Head/Head");
+        if (ElapsedMs(loopStart) >= SheetTimeoutMs) {
+            std::string busy = "bed";
+            for (int h = 0; h < 2; ++h)
+                if (reading[h]) busy += h == 0 ? ", top head" : ", bottom head";
+            throw EndOfOperationTimeout("Bed/Head/Head", SheetTimeoutMs, busy.c_str());
+        }
         WaitForSheetData(reading, progressed);
     }
 

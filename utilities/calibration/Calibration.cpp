@@ -8,6 +8,7 @@
 #include "utilities/download/FirmwareDownload.h"
 #include "winkit/ui/FormatMessageBox.h"
 #include "winkit/core/IntelHexFile.h"
+#include "drivers/serial/SerialPort.h"
 #include "markhub/OMRFactory.h"
 #include "utilities/core/ScannerConnection.h"
 #include "utilities/calibration/SheetProgress.h"
@@ -64,7 +65,7 @@ const FailureTable& CalibrationFailureTable() {
         FailureOn<S::DeviceOpenError>(Msg::DeviceOpen, CaptionKind::Title,
                                       [](const S::DeviceOpenError& e) { return std::tuple(e.device); }),
         FailureOn<S::DeviceSetupError>(Msg::DeviceSetup),
-        FailureOn<S::DeviceError>(Msg::DeviceCommunication),
+        FailureOnDevice(Msg::DeviceCommunication),
         FailureOn<S::DocumentReadError>(Msg::SheetReadError),
         FailureOn<S::UnexpectedError>(Msg::ScannerUnexpected),
         FailureOn<U::RangeError>(Msg::RangeError),
@@ -113,8 +114,9 @@ void ReadCalibrationDeck(UtilityContext& context, OMRScanner& scanner, Head head
         link->SendCommand(GainCommand, false);
         size_t got = 0;
         link->ReadBytes(out.gainReply.data(), out.gainReply.size(), &got, -1);
-        // A short reply is a link failure, found before any file is touched.
-        if (got < out.gainReply.size()) throw OMRScanner::DeviceReadError();
+        // A short reply is a link failure (the head did not answer in time), found before any file
+        // is touched; it names the head's line.
+        if (got < out.gainReply.size()) throw OMRScanner::DeviceReadTimeout(link->GetPort().DevicePath());
 
         scanner.SetReadMode(RawReadMode);
         const int side = SideOf(head);

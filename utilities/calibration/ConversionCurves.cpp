@@ -65,14 +65,15 @@ std::vector<Chart> ConversionCharts(const ConversionTable& table) {
     for (int c = 1; c <= CellCount; ++c) margins.x.named.push_back({double(c), QString::number(c)});
     margins.y = ChartAxis::Of("Readings apart", "counts", 0, MarginScale, 10);
     for (const bool high : {false, true}) {
+        const QColor kind = high ? HighMarginColour : LowMarginColour;
         ChartSeries bars = ChartSeries::Of(high ? "Y - X, at least 8 (right bar)" : "X - W, at least 7 (left bar)",
-                                           MarginGood, ChartShape::Bars);
+                                           kind, ChartShape::Bars);
         bars.width = BarWidth;
         for (int c = 0; c < CellCount; ++c) {
             const CellReferences ref = ReferencesOf(table, c);
             const int margin = high ? ref.HighMargin() : ref.LowMargin();
             bars.points.emplace_back(c + 1 + (high ? BarOffset : -BarOffset), std::clamp(margin, 0, MarginScale));
-            bars.pointColours.push_back(margin >= (high ? 8 : 7) ? MarginGood : MarginShort);
+            bars.pointColours.push_back(margin >= (high ? 8 : 7) ? kind : MarginShort);
         }
         margins.series.push_back(std::move(bars));
     }

@@ -51,7 +51,9 @@ private:
 };
 
 inline const QColor CurveColour{20, 60, 160};
-inline const QColor MarginGood{40, 150, 60};
+// The margins' two bar kinds, each in its own colour (its legend entry's); a margin too small in red.
+inline const QColor LowMarginColour{40, 150, 60};    // X - W, the left bar
+inline const QColor HighMarginColour{70, 120, 210};  // Y - X, the right bar
 inline const QColor MarginShort{200, 30, 30};
 
 // drawn: what each chart drew; captions: the grid's two axis captions as written; legend: the

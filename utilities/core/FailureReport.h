@@ -18,6 +18,7 @@ struct FailureMessage {
     unsigned id = 0;   // string table id
     std::string text;  // formatted
     std::string caption;
+    std::string detail;  // the line under the text naming the failing controller (ControllerFailureLine)
 };
 
 // A row: the message for the error, or nothing when the error is not of its class.
@@ -59,6 +60,11 @@ FailureRow FailureOn(unsigned id, CaptionKind caption = CaptionKind::Title) {
     return FailureOn<E>(id, caption, [](const E&) { return std::tuple<>(); });
 }
 
+// The device row: every OMRScanner::DeviceError, and a controller that does not answer in the
+// N-ZEB board's way (its acknowledgement time-out is a protocol error, but the same silence as
+// the earlier board's end-of-operation time-out).
+FailureRow FailureOnDevice(unsigned id, CaptionKind caption = CaptionKind::Title);
+
 // Message 1 with the title: what every table ends in.
 FailureRow AnyFailure();
 
@@ -66,9 +72,14 @@ FailureRow AnyFailure();
 // factory 2, device open 3 (device text), device setup 4, device 5, unexpected 6, else 1.
 const FailureTable& StandardFailureTable();
 
-// The row that applies (message 1 when none does).
+// The row that applies (message 1 when none does), with the line that names the controller
+// the error met, when it names one.
 FailureMessage MapFailure(const FailureTable& table, const std::exception_ptr& error, const std::string& title);
 
 // Shows the mapped message with the error icon through the operator-interaction service.
 void ReportFailure(QWidget* owner, const FailureTable& table, const std::exception_ptr& error,
                    const std::string& title);
+
+// A failure's message box: message `id` (its text formatted without arguments), the error icon,
+// the caption, and the controller line under the text when there is one.
+void ShowFailure(QWidget* owner, const std::string& caption, unsigned id, const std::string& detail);

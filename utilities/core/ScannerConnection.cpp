@@ -1,11 +1,13 @@
 #include "utilities/core/ScannerConnection.h"
 
+#include "utilities/core/ControllerFailure.h"
 #include "utilities/core/UtilityContext.h"
 
 ScannerConnection::ScannerConnection(UtilityContext& context, bool flushAtOpen, bool flushAtClose)
     : flushAtClose(flushAtClose) {
     OMRScanner* created = context.CreateDriver(context.settings.model);
     if (!created) throw OMRScanner::UnexpectedError();
+    ControllerLinks::Remember(context.settings.port);
     created->OpenUSB(context.settings.port, false);
     driver = created;
     try {

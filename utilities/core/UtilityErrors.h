@@ -38,15 +38,18 @@ public:
 class CalibrationError : public Error {};
 
 // A read head that was sent its firmware did not answer its status command afterwards: the
-// link's own error text is kept for the caption (it names the head's device).
+// link's own error text is kept for the caption (it names the head's device), its detail (the
+// command unanswered) for the line under the message.
 class HeadNotConfirmed : public Error {
 public:
-    HeadNotConfirmed(int controller, const char* linkError) : controller(controller) {
+    HeadNotConfirmed(int controller, const char* linkError, const char* linkDetail = "") : controller(controller) {
         // Cut to this message's room (the link's text may be longer).
         std::snprintf(message, sizeof message, "%.*s", static_cast<int>(sizeof message - 1), linkError);
+        std::snprintf(detail, sizeof detail, "%.*s", static_cast<int>(sizeof detail - 1), linkDetail);
     }
     int controller;
     char message[1024];
+    char detail[256];
 };
 
 // An invalid setting: handled wherever a missing setting is.

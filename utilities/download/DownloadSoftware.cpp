@@ -53,7 +53,7 @@ const FailureTable& DownloadSoftwareFailureTable() {
         FailureOn<S::DeviceOpenError>(Msg::DeviceOpen, CaptionKind::Composed,
                                       [](const S::DeviceOpenError& e) { return std::tuple(e.device); }),
         FailureOn<S::DeviceSetupError>(Msg::DeviceSetup, CaptionKind::Composed),
-        FailureOn<S::DeviceError>(Msg::BedNotConfirmed, CaptionKind::Composed),
+        FailureOnDevice(Msg::BedNotConfirmed, CaptionKind::Composed),
         // On the N-ZEB board a silent controller fails its acknowledgement: a link failure too.
         FailureOn<S::ProtocolError>(Msg::BedNotConfirmed, CaptionKind::Composed),
         // A head silent after its download: the scanner's firmware is not all in place.

@@ -117,9 +117,9 @@ void ConfirmHeadsAnswer(OMRScanner& scanner, const SoftwareImages& images) {
             head->ReadByte(-1);  // the status byte; its value is not examined
             head->WaitEndOfOperation(HeadEndMs);
         } catch (const OMRScanner::DeviceError& e) {
-            throw Utilities::HeadNotConfirmed(i, e.message);
+            throw Utilities::HeadNotConfirmed(i, e.message, e.Detail());
         } catch (const OMRScanner::ProtocolError& e) {
-            throw Utilities::HeadNotConfirmed(i, e.message);
+            throw Utilities::HeadNotConfirmed(i, e.message, e.Detail());
         }
     }
 }

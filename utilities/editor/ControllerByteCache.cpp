@@ -5,6 +5,7 @@
 
 #include "drivers/interface/OMRScanner.h"
 #include "drivers/interface/ScannerController.h"
+#include "utilities/core/ControllerFailure.h"
 
 ControllerByteCache::ControllerByteCache(LinkFor links, int controller, int space)
     : links(std::move(links)), controller(controller), space(space), entries(65536, NotLoaded) {}
@@ -34,7 +35,7 @@ void ControllerByteCache::ReadLine(unsigned base) {
             link.ReadMemoryBlock(static_cast<uint16_t>(base), line, 16);
     } catch (const OMRScanner::Error&) {
         std::fill(std::begin(line), std::end(line), uint8_t{0});
-        error = true;
+        Failed();
     }
     for (unsigned i = 0; i < 16; ++i) entries[base + i] = line[i];
 }
@@ -51,8 +52,14 @@ void ControllerByteCache::Write(unsigned address, uint8_t value) {
             link.WriteMemory(static_cast<uint16_t>(address), value);
     } catch (const OMRScanner::Error&) {
         entries[address] = before;
-        error = true;
+        Failed();
     }
+}
+
+// In a handler: the first failure until the flag is taken names the controller.
+void ControllerByteCache::Failed() {
+    if (!error) errorLine = ControllerFailureLine(std::current_exception());
+    error = true;
 }
 
 bool ControllerByteCache::TakeError() { return std::exchange(error, false); }

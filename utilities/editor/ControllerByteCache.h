@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class ScannerController;
@@ -37,15 +38,20 @@ public:
     void Write(unsigned address, uint8_t value);
 
     bool HasError() const { return error; }
+    // The line naming the controller that failed first since the flag was last taken (empty when
+    // the error names none).
+    const std::string& ErrorLine() const { return errorLine; }
     // The error flag, cleared.
     bool TakeError();
 
 private:
     void ReadLine(unsigned base);
+    void Failed();
 
     LinkFor links;
     int controller;
     int space;
     std::vector<uint16_t> entries;
     bool error = false;
+    std::string errorLine;
 };

@@ -140,8 +140,7 @@ void EditControllerDialog::Redraw() {
 void EditControllerDialog::CheckError() {
     if (!cache->HasError()) return;
     errorTimer->stop();
-    FormatMessageBox(this, MessageKind::IconError, QString::fromUtf8(EditControllerTitle),
-                     unsigned{Msg::DeviceCommunication});
+    ShowFailure(this, EditControllerTitle, Msg::DeviceCommunication, cache->ErrorLine());
     cache->TakeError();
     errorTimer->start();
 }

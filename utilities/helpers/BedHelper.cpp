@@ -30,7 +30,7 @@ FailureRow OwnTextOfDriverErrors() {
         try {
             std::rethrow_exception(error);
         } catch (const OMRScanner::Error& e) {
-            return FailureMessage{0, e.message, title};
+            return FailureMessage{0, e.message, title, {}};
         } catch (...) {
             return std::nullopt;
         }
@@ -75,17 +75,15 @@ QCheckBox* Check(const char* text, const char* name, QWidget* parent) {
     return c;
 }
 
-void ShowWorkerMessage(QWidget* owner, const char* caption, unsigned id) {
-    FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(caption), id);
-}
-
 // A motor run or a feed, with its failure turned into the message to show.
 BedCompletion CompletionOf(const std::function<void()>& routine) {
     BedCompletion c;
     try {
         routine();
     } catch (...) {
-        c.message = MapWorkerFailure(std::current_exception()).id;
+        const WorkerFailure failure = MapWorkerFailure(std::current_exception());
+        c.message = failure.id;
+        c.detail = failure.detail;
     }
     return c;
 }
@@ -119,9 +117,7 @@ void RunDisplay(QWidget* owner, const char* title, Args&... args) {
         RunDialog(dialog);
         failure = dialog.Failure();
     }
-    if (failure.id)
-        FormatMessageBox(owner, MessageKind::Ok | MessageKind::IconError,
-                         QString::fromStdString(ComposedCaption(title, failure.text.c_str())), failure.id);
+    if (failure.id) ShowFailure(owner, ComposedCaption(title, failure.text.c_str()), failure.id, failure.detail);
 }
 
 }  // namespace
@@ -133,7 +129,7 @@ const FailureTable& BedHelperFailureTable() {
         FailureOn<S::DeviceOpenError>(Msg::DeviceOpen, CaptionKind::Title,
                                       [](const S::DeviceOpenError& e) { return std::tuple(e.device); }),
         FailureOn<S::DeviceSetupError>(Msg::DeviceSetup),
-        FailureOn<S::DeviceError>(Msg::DeviceCommunication),
+        FailureOnDevice(Msg::DeviceCommunication),
         OwnTextOfDriverErrors(),
         AnyFailure(),
     };
@@ -249,7 +245,7 @@ void BedHelperDialog::Completed(const BedCompletion& c) {
     feedContinuous->setText(QStringLiteral("Feed C&ontinuous"));
     runningButton = nullptr;
     worker.Control().Set(RunMode::Idle);
-    if (c.message) ShowWorkerMessage(this, BedHelperTitle, c.message);
+    if (c.message) ShowFailure(this, BedHelperTitle, c.message, c.detail);
     if (closeWhenDone) QDialog::reject();
 }
 

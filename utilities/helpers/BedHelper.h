@@ -30,9 +30,11 @@ inline constexpr const char* BedStatusTitle = "Display Bed Status";
 // error its own text, else 1.
 const FailureTable& BedHelperFailureTable();
 
-// Completion of a motor run or a feed: the message number to show (0: none).
+// Completion of a motor run or a feed: the message number to show (0: none) and the line
+// naming the controller that failed.
 struct BedCompletion {
     unsigned message = 0;
+    std::string detail;
 };
 
 class BedHelperDialog : public QDialog {

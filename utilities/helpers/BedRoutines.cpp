@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "utilities/core/ControllerFailure.h"
 #include "utilities/download/FirmwareDownload.h"
 #include "winkit/ui/TextFormat.h"
 #include "utilities/core/UtilitySettings.h"
@@ -52,17 +53,18 @@ void FeedSheets(OMRScanner& driver, Model model, const FeedOptions& options, con
 }
 
 WorkerFailure MapWorkerFailure(const std::exception_ptr& error) {
+    WorkerFailure failure{1, {}, ControllerFailureLine(error)};
     try {
         std::rethrow_exception(error);
-    } catch (const OMRScanner::DeviceError& e) {
-        return {5, e.message};
-    } catch (const OMRScanner::UnexpectedError& e) {
-        return {6, e.message};
     } catch (const OMRScanner::Error& e) {
-        return {1, e.message};
+        failure.text = e.message;
+        if (dynamic_cast<const OMRScanner::DeviceError*>(&e) || IsUnanswered(e))
+            failure.id = 5;
+        else if (dynamic_cast<const OMRScanner::UnexpectedError*>(&e))
+            failure.id = 6;
     } catch (...) {
-        return {1, {}};
     }
+    return failure;
 }
 
 void PollWhile(const std::atomic<bool>& running, std::chrono::milliseconds floor, const std::function<void()>& cycle) {

@@ -45,11 +45,13 @@ inline constexpr int FeedEndWaitMs = 5000, FoldedEndWaitMs = 100, MainStacker = 
 void FeedSheets(OMRScanner& driver, Model model, const FeedOptions& options, const RunControl& control);
 
 // ---- Worker failures ----
-// Message number of a worker's failure: device 5, unexpected 6, anything else 1; text is the
-// driver error's own message (empty for anything else).
+// Message number of a worker's failure: device 5 (a controller that does not answer among
+// them), unexpected 6, anything else 1; text is the driver error's own message (empty for
+// anything else), detail the line naming the controller it met (ControllerFailureLine).
 struct WorkerFailure {
     unsigned id = 0;
     std::string text;
+    std::string detail;
 };
 WorkerFailure MapWorkerFailure(const std::exception_ptr& error);
 

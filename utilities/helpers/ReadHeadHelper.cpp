@@ -29,8 +29,6 @@ QPushButton* PushButton(const char* text, const char* name, QWidget* parent) {
     return b;
 }
 
-unsigned FailureId(const std::exception_ptr& error) { return MapWorkerFailure(error).id; }
-
 }  // namespace
 
 ReadHeadHelperDialog::ReadHeadHelperDialog(QWidget* owner, OMRScanner& driver, const UtilitySettings& settings)
@@ -112,8 +110,8 @@ bool ReadHeadHelperDialog::Act(const std::function<void()>& action) {
         action();
         return true;
     } catch (...) {
-        FormatMessageBox(this, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(ReadHeadHelperTitle),
-                         FailureId(std::current_exception()));
+        const WorkerFailure failure = MapWorkerFailure(std::current_exception());
+        ShowFailure(this, ReadHeadHelperTitle, failure.id, failure.detail);
         return false;
     }
 }
@@ -141,10 +139,12 @@ void ScanRoutine(HeadPair heads, const std::atomic<int>& mode, bool lineReadHead
     try {
         do {
             const uint8_t command = ScanModeCommand(static_cast<ScanMode>(mode.load()), lineReadHead);
-            line.Tell({false, ScanHeads(heads, command), 0});
+            line.Tell({false, ScanHeads(heads, command), 0, {}});
         } while (control.KeepRunning());
     } catch (...) {
-        end.message = FailureId(std::current_exception());
+        const WorkerFailure failure = MapWorkerFailure(std::current_exception());
+        end.message = failure.id;
+        end.detail = failure.detail;
     }
     line.Post(end);
 }
@@ -179,9 +179,7 @@ void ReadHeadHelperDialog::Reported(const ScanReport& r) {
     scanContinuous->setText(QStringLiteral("Scan Con&tinuous"));
     EnableButtons(true);
     worker.Control().Set(RunMode::Idle);
-    if (r.message)
-        FormatMessageBox(this, MessageKind::Ok | MessageKind::IconError, QString::fromUtf8(ReadHeadHelperTitle),
-                         r.message);
+    if (r.message) ShowFailure(this, ReadHeadHelperTitle, r.message, r.detail);
     if (closeWhenDone) QDialog::reject();
 }
 

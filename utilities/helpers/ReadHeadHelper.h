@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <atomic>
+#include <string>
 
 #include "utilities/worker/DialogWorker.h"
 #include "utilities/helpers/HelperViews.h"
@@ -19,11 +20,13 @@ struct UtilityContext;
 
 inline constexpr const char* ReadHeadHelperTitle = "Read Head Helper";
 
-// A scan to show, or the end of a scan run with its message number (0: none).
+// A scan to show, or the end of a scan run with its message number (0: none) and the line
+// naming the controller that failed.
 struct ScanReport {
     bool done = false;
     ScanValues scan;
     unsigned message = 0;
+    std::string detail;
 };
 
 class ReadHeadHelperDialog : public QDialog {

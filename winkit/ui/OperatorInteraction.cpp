@@ -196,6 +196,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const MessageRequest& request) {
     QMessageBox& box = *made;
     box.setWindowTitle(request.caption);
     box.setText(request.text);
+    if (!request.detail.isEmpty()) box.setInformativeText(request.detail);
     switch (IconOfStyle(request.style)) {
     case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
     case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;

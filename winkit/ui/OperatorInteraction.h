@@ -55,6 +55,7 @@ struct MessageRequest {
     QString caption;
     QString text;
     unsigned style = 0;  // MessageKind bits as shown
+    QString detail;      // a line under the text (what exactly failed); empty: none
 };
 
 // The message box the real operator shows for a request: its caption whole in the title bar,
@@ -124,6 +125,11 @@ public:
 
 // Short forms for the programs.
 inline Button ShowMessage(QWidget* owner, unsigned style, const QString& caption, const QString& text) {
-    return Operator().Message(MessageRequest{owner, caption, text, style});
+    return Operator().Message(MessageRequest{owner, caption, text, style, {}});
+}
+// The same with a line under the text.
+inline Button ShowMessage(QWidget* owner, unsigned style, const QString& caption, const QString& text,
+                          const QString& detail) {
+    return Operator().Message(MessageRequest{owner, caption, text, style, detail});
 }
 int RunDialog(QDialog& dialog);

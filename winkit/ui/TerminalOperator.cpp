@@ -63,6 +63,9 @@ std::string TextLines(const QString& text) {
     return body;
 }
 
+// The line under a box's text, when it has one.
+std::string DetailLines(const QString& detail) { return detail.isEmpty() ? std::string() : TextLines(detail); }
+
 }  // namespace
 
 TerminalOperator::TerminalOperator(int input, std::FILE* out, int answerWaitMs)
@@ -135,7 +138,7 @@ std::optional<std::string> TerminalOperator::ReadLine(bool& timedOut) {
 }
 
 Button TerminalOperator::Message(const MessageRequest& request) {
-    Write(Heading(request.style, request.caption) + "\n" + TextLines(request.text));
+    Write(Heading(request.style, request.caption) + "\n" + TextLines(request.text) + DetailLines(request.detail));
     int count = 0;
     ButtonList(ButtonsOfStyle(request.style), count);
     if (count < 2) return Button::Ok;
@@ -189,7 +192,9 @@ int TerminalOperator::RunDialog(QDialog& dialog) {
 }
 
 Button EndOnAnyBoxOperator::Message(const MessageRequest& request) {
-    std::fputs((Heading(request.style, request.caption) + "\n" + TextLines(request.text)).c_str(), out);
+    std::fputs((Heading(request.style, request.caption) + "\n" + TextLines(request.text) + DetailLines(request.detail))
+                   .c_str(),
+               out);
     std::fputs("The unattended run ends: nobody can answer this message.\n", out);
     std::fflush(out);
     std::fflush(stdout);

@@ -11,7 +11,8 @@
 UnattendedOperator::UnattendedOperator(QString pictureFolder) : folder(std::move(pictureFolder)) {}
 
 Button UnattendedOperator::Message(const MessageRequest& request) {
-    messages.push_back((request.caption + ": " + request.text).toStdString());
+    const QString under = request.detail.isEmpty() ? QString() : QStringLiteral("\n") + request.detail;
+    messages.push_back((request.caption + ": " + request.text + under).toStdString());
     switch (ButtonsOfStyle(request.style)) {
     case MessageButtons::YesNo:
     case MessageButtons::YesNoCancel: return Button::Yes;

@@ -183,6 +183,22 @@ TEST(OMRScannerErrors, DeviceErrorsKeepTheirTextAndNameTheDeviceInTheDetail) {
         {"plain write timeout", [] { throw S::DeviceWriteTimeout(); }, "Device Write Timeout", ""},
         {"plain OS error", [] { throw S::OSError(2); }, "OS Error 2: No such file or directory", ""},
         {"read timeout", [] { throw S::DeviceReadTimeout("/dev/ttyS0"); }, "Device Read Timeout on /dev/ttyS0", ""},
+        // A link's errors name the command its controller did not take.
+        {"acknowledgement timeout", [] { throw S::ProtocolACKTimeoutError("virtual:top", 0x2A, 200); },
+         "Wait for ACK Timeout Error on virtual:top", "command 2Ah not acknowledged within 200 ms"},
+        {"refused", [] { throw S::ProtocolNAKError("virtual:bed", 0x10); },
+         "Protocol received NAK Error on virtual:bed", "command 10h refused"},
+        {"out of turn", [] { throw S::ProtocolACKExpectedError(0x5A, "virtual:bed", 0x12); },
+         "Protocol ACK Not Received Error (Got 5A) on virtual:bed", "command 12h answered with 5Ah"},
+        {"unended", [] { throw S::EndOfOperationTimeout("/dev/ttyUSB0", 0x11, 100); },
+         "End Of Operation Timeout on /dev/ttyUSB0", "command 11h not ended within 100 ms"},
+        {"unended, no command", [] { throw S::EndOfOperationTimeout("/dev/ttyUSB0", -1, 150); },
+         "End Of Operation Timeout on /dev/ttyUSB0", "no end of operation within 150 ms"},
+        {"sheet read unended", [] { throw S::EndOfOperationTimeout("Bed/Head/Head", 10000, "bed, top head"); },
+         "End Of Operation Timeout on Bed/Head/Head",
+         "sheet read not ended within 10000 ms; still busy: bed, top head"},
+        {"plain acknowledgement timeout", [] { throw S::ProtocolACKTimeoutError("virtual:top"); },
+         "Wait for ACK Timeout Error on virtual:top", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -224,8 +224,9 @@ std::vector<Case> Cases() {
          [](const Bench&) {
              return "CORVAN_SIMULATOR_SILENT: no controller \"valve\" (bed, top, bottom or printer)\n" +
                     Prompt("Calibrate Top Read Head", "Place the calibration deck face up in the input hopper.", "OK") +
-                    "error: Calibrate Top Read Head\nAn unexpected error has occurred.\nIf the problem persists, "
-                    "please contact Pellam Customer Support for assistance.\n";
+                    "error: Calibrate Top Read Head\nError communicating with the scanner.  Make sure that the "
+                    "firmware has been properly downloaded to the scanner.\nThe top read head controller (COM4) does "
+                    "not answer: command 2Ah not acknowledged within 200 ms.\n";
          },
          {},
          [](QProcessEnvironment& env) { env.insert("CORVAN_SIMULATOR_SILENT", "valve,top"); }},

@@ -23,6 +23,8 @@
 #include "utilities/calibration/SheetProgress.h"
 #include "testsupport/ScratchDirectory.h"
 #include "utilities/calibration/TableDownload.h"
+#include "drivers/serial/SerialPort.h"
+#include "utilities/core/ControllerFailure.h"
 #include "utilities/core/UtilitySettings.h"
 #include "utilities/core/UtilityStrings.h"
 #include "utilities/download/DownloadSoftware.h"
@@ -194,15 +196,34 @@ void AddDownloads(WindowCatalogue& catalogue) {
     });
     catalogue.Add("Service messages", [](WindowCheck& check) {
         const MessageRequest messages[] = {
-            {nullptr, DownloadSoftwareTitle, "Download complete.", MessageKind::Ok | MessageKind::IconInformation},
-            {nullptr, DownloadCalibrationTablesTitle, "Download complete.",
-             MessageKind::Ok | MessageKind::IconInformation},
-            {nullptr, CalibrateBottomTitle, "Calibration complete.", MessageKind::Ok | MessageKind::IconInformation},
-            {nullptr, CalibrateThicknessTitle, "Place a 4-mil sheet in the input hopper.",
-             MessageKind::OkCancel | MessageKind::IconInformation},
-            {nullptr, CalibrateTopTitle, "Calibration aborted.", MessageKind::Ok | MessageKind::IconWarning},
+            {nullptr, DownloadSoftwareTitle, "Download complete.", MessageKind::Ok | MessageKind::IconInformation, {}},
+            {nullptr,
+             DownloadCalibrationTablesTitle,
+             "Download complete.",
+             MessageKind::Ok | MessageKind::IconInformation,
+             {}},
+            {nullptr,
+             CalibrateBottomTitle,
+             "Calibration complete.",
+             MessageKind::Ok | MessageKind::IconInformation,
+             {}},
+            {nullptr,
+             CalibrateThicknessTitle,
+             "Place a 4-mil sheet in the input hopper.",
+             MessageKind::OkCancel | MessageKind::IconInformation,
+             {}},
+            {nullptr, CalibrateTopTitle, "Calibration aborted.", MessageKind::Ok | MessageKind::IconWarning, {}},
         };
         for (const MessageRequest& m : messages) CheckMessageBox(check, m);
+        // A silent read head met by a calibration: the message and the line naming the controller.
+        ControllerLinks::Remember(2);
+        const FailureMessage silent = MapFailure(
+            CalibrationFailureTable(),
+            std::make_exception_ptr(OMRScanner::ProtocolACKTimeoutError(PortTable::DevicePath(3).c_str(), 0x2A, 200)),
+            CalibrateTopTitle);
+        EXPECT_FALSE(silent.detail.empty());
+        CheckMessageBox(check, {nullptr, QString::fromStdString(silent.caption), QString::fromStdString(silent.text),
+                                MessageKind::Ok | MessageKind::IconError, QString::fromStdString(silent.detail)});
         CheckMessageBoxKinds(check, EditControllerTitle, "Done.");
     });
 }
@@ -377,7 +398,7 @@ void AddCalibrations(WindowCatalogue& catalogue) {
             ScriptedOperator op;
             op.ExpectMessage()
                 .OnShow([&](const Interaction& i) {
-                    CheckMessageBox(check, {nullptr, i.caption, i.text, i.style});
+                    CheckMessageBox(check, {nullptr, i.caption, i.text, i.style, i.detail});
                 })
                 .Answer(Button::Cancel);
             calibrate(context);

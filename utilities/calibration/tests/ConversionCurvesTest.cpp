@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <map>
 #include <set>
 
 #include "utilities/calibration/ConversionCurves.h"
@@ -38,6 +39,17 @@ bool NearColour(const QImage& image, QPointF at, const QColor& colour) {
     return false;
 }
 
+// The colour of the legend swatch drawn before an entry's text: across the gap after it, a few
+// pixels into the swatch.
+QColor SwatchBefore(const QImage& image, const QRectF& text) {
+    const int y = int(text.center().y());
+    int x = int(text.left()) - 1;
+    const QColor gap = image.pixelColor(x, y);
+    for (const int stop = x - int(text.height()) * 2; x > stop && image.pixelColor(x, y) == gap; --x) {
+    }
+    return image.pixelColor(x - 2, y);
+}
+
 TEST(ConversionCurves, ReferencesReadBackFromTheTable) {
     const ConversionTable t = Table(10, 30, 50);
     for (const int cell : {0, 1, 46}) {
@@ -62,9 +74,9 @@ TEST(ConversionCurves, StaircaseWhereTheTableSaysAndShortMarginsInRed) {
         EXPECT_FALSE(NearColour(image, layout.Point(cell, 40, 2), CurveColour)) << cell << ": no step there";
     }
     const auto bottomOf = [](const QRectF& r) { return QPointF(r.center().x(), r.bottom() - 2); };
-    EXPECT_EQ(image.pixelColor(bottomOf(layout.MarginBar(3, false)).toPoint()), MarginGood);
+    EXPECT_EQ(image.pixelColor(bottomOf(layout.MarginBar(3, false)).toPoint()), LowMarginColour);
     EXPECT_EQ(image.pixelColor(bottomOf(layout.MarginBar(4, false)).toPoint()), MarginShort);
-    EXPECT_EQ(image.pixelColor(bottomOf(layout.MarginBar(4, true)).toPoint()), MarginGood);
+    EXPECT_EQ(image.pixelColor(bottomOf(layout.MarginBar(4, true)).toPoint()), HighMarginColour);
     EXPECT_FALSE(ReferencesOf(t, 4).Separated());
 }
 
@@ -151,6 +163,28 @@ TEST(ConversionCurves, EveryCellAndEveryMarginBarIsNumbered) {
                   (std::vector<QString>{"X - W, at least 7 (left bar)", "Y - X, at least 8 (right bar)",
                                         "7: least X - W", "8: least Y - X", "Too small"}))
             << "W, X and Y are named in the grid's legend";
+        // Each bar kind is told by its colour: the swatch before its legend entry is the colour
+        // its bars are drawn in (a short one in the "Too small" red), and no two kinds share one.
+        const CurveLayout bars(size, font);
+        const auto barColour = [&](int cell, bool high) {
+            const QRectF r = bars.MarginBar(cell, high);
+            return image.pixelColor(QPointF(r.center().x(), r.bottom() - 2).toPoint());
+        };
+        const std::map<QString, QColor> kinds = {{"X - W, at least 7 (left bar)", barColour(0, false)},
+                                                 {"Y - X, at least 8 (right bar)", barColour(0, true)},
+                                                 {"Too small", barColour(4, false)}};
+        std::set<QRgb> kindColours;
+        for (const auto& [name, colour] : kinds) {
+            const ChartText* entry = nullptr;
+            for (const ChartText& t : margins.legend)
+                if (t.text == name) entry = &t;
+            ASSERT_NE(entry, nullptr) << name.toStdString();
+            EXPECT_EQ(SwatchBefore(image, entry->rect), colour) << name.toStdString() << ": its bars' colour";
+            kindColours.insert(colour.rgb());
+        }
+        EXPECT_EQ(kindColours.size(), kinds.size()) << "each kind of bar in a colour of its own";
+        EXPECT_EQ(barColour(20, false), kinds.at("X - W, at least 7 (left bar)")) << "every left bar alike";
+        EXPECT_EQ(barColour(46, true), kinds.at("Y - X, at least 8 (right bar)")) << "every right bar alike";
         EXPECT_EQ(margins.TickTexts(false).front(), "1");
         EXPECT_EQ(margins.TickTexts(false).back(), "47");
         // Cell 5's short bar lies between the labelled ticks around cell 5.

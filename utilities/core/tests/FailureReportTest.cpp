@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "utilities/core/FailureReport.h"
+#include "drivers/serial/SerialPort.h"
+#include "utilities/core/ControllerFailure.h"
 #include "markhub/OMRFactory.h"
 #include "drivers/interface/OMRScanner.h"
 #include "winkit/ui/testing/ScriptedOperator.h"
@@ -65,6 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"EndOfOperationIsDevice", [] { return Make<OMRScanner::EndOfOperationTimeout>("virtual:bed"); }, 5,
                 "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to "
                 "the scanner."},
+        // The N-ZEB board's silent controller: the same link time-out, the same row.
+        MapCase{"AcknowledgementTimeoutIsDevice",
+                [] { return Make<OMRScanner::ProtocolACKTimeoutError>("virtual:bed", 0x11u, 200); }, 5,
+                "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to "
+                "the scanner."},
         MapCase{"NotOpenIsUnexpected", [] { return Make<OMRScanner::NotOpen>(); }, 6,
                 "An unexpected error has occurred while accessing the scanner.\nIf the problem persists, please "
                 "contact Pellam Customer Support for assistance."},
@@ -73,6 +80,60 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"StandardException", [] { return std::make_exception_ptr(std::runtime_error("x")); }, 1, Unexpected},
         MapCase{"NotAnException", [] { return std::make_exception_ptr(42); }, 1, Unexpected}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The line under the message: the controller whose link the error names (the connection's four
+// lines from the configured port on), what happened and the command; nothing for an error that
+// names no controller.
+TEST(FailureReport, TheLineUnderTheMessageNamesTheControllerTheErrorMet) {
+    RegisterUtilityStrings();
+    const std::string bed = PortTable::DevicePath(2), top = PortTable::DevicePath(3), bottom = PortTable::DevicePath(4),
+                      printer = PortTable::DevicePath(5);
+    ControllerLinks::Remember(2);  // COM3 on
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"unacknowledged", Make<OMRScanner::ProtocolACKTimeoutError>(top.c_str(), 0x2Au, 200),
+         "The top read head controller (COM4) does not answer: command 2Ah not acknowledged within 200 ms."},
+        {"unended", Make<OMRScanner::EndOfOperationTimeout>(bed.c_str(), 0x11, 100),
+         "The bed controller (COM3) does not answer: command 11h not ended within 100 ms."},
+        {"no reply", Make<OMRScanner::DeviceReadTimeout>(bottom.c_str()),
+         "The bottom read head controller (COM5) does not answer."},
+        {"refused", Make<OMRScanner::ProtocolNAKError>(printer.c_str(), 0x31u),
+         "The printer controller (COM6) refuses a command: command 31h refused."},
+        {"out of turn", Make<OMRScanner::ProtocolACKExpectedError>(0x5Au, bed.c_str(), 0x12u),
+         "The bed controller (COM3) answers out of turn: command 12h answered with 5Ah."},
+        {"sheet read", Make<OMRScanner::EndOfOperationTimeout>("Bed/Head/Head", 10000, "bed, top head"),
+         "The bed and read head controllers do not answer: sheet read not ended within 10000 ms; still busy: bed, "
+         "top head."},
+        {"port failure", Make<OMRScanner::OSError>(5, top.c_str(), "read"),
+         "The line to the top read head controller (COM4) fails: read failed: Input/output error."},
+        {"head after its download", Make<Utilities::HeadNotConfirmed>(2, "x", "command 20h not acknowledged"),
+         "The bottom read head controller (COM5) does not answer after its download: command 20h not "
+         "acknowledged."},
+        {"another device", Make<OMRScanner::ProtocolACKTimeoutError>("virtual:elsewhere", 0x10u, 200), ""},
+        {"no device", Make<OMRScanner::DeviceSetupError>(), ""},
+        {"not the link's", Make<Utilities::UnsupportedRecordType>("a.hex"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ControllerFailureLine(c.error), c.line);
+        EXPECT_EQ(MapFailure(StandardFailureTable(), c.error, "Bed Helper").detail, c.line) << "the one mapping";
+    }
+    // Shown under the message's own text, which stays as the table gives it.
+    ScriptedOperator op;
+    op.ExpectMessage(
+          "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to the "
+          "scanner.")
+        .Caption("Folded Sheet Operation")
+        .Detail("The bed controller (COM3) does not answer: command 1Ah not acknowledged within 200 ms.")
+        .Icon(MessageIcon::Error);
+    ReportFailure(nullptr, StandardFailureTable(), Make<OMRScanner::ProtocolACKTimeoutError>(bed.c_str(), 0x1Au, 200),
+                  "Folded Sheet Operation");
+    op.Verify();
+}
 
 TEST(FailureReport, ComposedCaptionJoinsTitleAndErrorTextAndStopsAt1023) {
     RegisterUtilityStrings();

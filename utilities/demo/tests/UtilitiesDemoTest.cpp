@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "drivers/usb/USBScannerDriver.h"
 #include "models/ModelCatalogue.h"
@@ -105,8 +106,11 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorControlsRefillTheHopperAndMakeTheSca
         {"", CalibrateTopReadHead, "Error reading sheet.", 0},  // the fifteen sheets are used up
         {"&Refill with the Calibration Deck", CalibrateTopReadHead, "Calibration complete.", 10},
         {"&Jam Next Sheet", CalibrateTopReadHead, "Error reading sheet.", 9},
-        {"Silent &Bed Controller", CalibrateThicknessSensor, "An unexpected error has occurred.", 9},  // ticked
-        {"Silent &Bed Controller", CalibrateThicknessSensor, "Calibration complete.", 8},              // unticked
+        {"Silent &Bed Controller", CalibrateThicknessSensor,
+         "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to the "
+         "scanner.",
+         9},                                                                               // ticked
+        {"Silent &Bed Controller", CalibrateThicknessSensor, "Calibration complete.", 8},  // unticked
         {"&Empty the Input Hopper", CalibrateThicknessSensor, "Error reading sheet.", 0},
         {"Refill with a &4-Mil Sheet", CalibrateThicknessSensor, "Calibration complete.", 0},
     };
@@ -369,9 +373,6 @@ constexpr int ReadHeadHelper = 40302;
 
 const char* const CommunicationError =
     "Error communicating with the scanner.  Make sure that the firmware has been properly downloaded to the scanner.";
-const char* const UnexpectedError =
-    "An unexpected error has occurred.\nIf the problem persists, please contact Pellam Customer Support for "
-    "assistance.";
 
 // The mnemonic letter of a menu text ('\0' for none).
 QChar Mnemonic(const QString& text) {
@@ -440,7 +441,7 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorMenuHasOneAcceleratorPerItem) {
 
 // A read head made silent in the "Simulator" window, and what the operations chosen from the menu
 // then meet: the download's check of the heads names the silent head's line in the caption, a
-// calibration ends in its own message (a link failure outside the device errors: message 1);
+// calibration ends in the link failure's message; both name the silent head under the message;
 // unticked, the same run succeeds.
 TEST_F(UtilitiesOnTheSimulator, ASilentControllerIsChosenInTheSimulatorWindowAndMetByTheOperations) {
     UseDemoFirmware(dir);
@@ -450,17 +451,23 @@ TEST_F(UtilitiesOnTheSimulator, ASilentControllerIsChosenInTheSimulatorWindowAnd
         const char* item;
         const char* text;     // the last message
         const char* caption;  // its caption
+        const char* detail;   // the line under it
         bool ticked;          // the control's state afterwards
     };
     const Step steps[] = {
         {"Silent &Top Read Head", "&Download", "&Software...", CommunicationError,
-         "Download Software - Wait for ACK Timeout Error on virtual:utilities-demo-top", true},
-        {"", "&Calibrate", "&Top Read Head...", UnexpectedError, "Calibrate Top Read Head", true},
-        {"Silent &Top Read Head", "&Download", "&Software...", "Download complete.", "Download Software", false},
-        {"Silent B&ottom Read Head", "&Calibrate", "&Bottom Read Head...", UnexpectedError,
-         "Calibrate Bottom Read Head", true},
+         "Download Software - Wait for ACK Timeout Error on virtual:utilities-demo-top",
+         "The top read head controller (COM4) does not answer after its download: command 20h not acknowledged "
+         "within 200 ms.",
+         true},
+        {"", "&Calibrate", "&Top Read Head...", CommunicationError, "Calibrate Top Read Head",
+         "The top read head controller (COM4) does not answer: command 2Ah not acknowledged within 200 ms.", true},
+        {"Silent &Top Read Head", "&Download", "&Software...", "Download complete.", "Download Software", "", false},
+        {"Silent B&ottom Read Head", "&Calibrate", "&Bottom Read Head...", CommunicationError,
+         "Calibrate Bottom Read Head",
+         "The bottom read head controller (COM5) does not answer: command 2Bh not acknowledged within 200 ms.", true},
         {"Silent B&ottom Read Head", "&Calibrate", "&Bottom Read Head...", "Calibration complete.",
-         "Calibrate Bottom Read Head", false},
+         "Calibrate Bottom Read Head", "", false},
     };
     // "OK" in the download's dialog and at the calibration's prompt; then the step's message.
     ScriptedOperator op;
@@ -499,6 +506,7 @@ TEST_F(UtilitiesOnTheSimulator, ASilentControllerIsChosenInTheSimulatorWindowAnd
         SCOPED_TRACE(testing::Message() << "step " << i << " " << steps[i].control << " " << steps[i].item);
         EXPECT_EQ(steps[i].text, last[i].text.toStdString());
         EXPECT_EQ(steps[i].caption, last[i].caption.toStdString());
+        EXPECT_EQ(steps[i].detail, last[i].detail.toStdString());
         EXPECT_EQ(steps[i].ticked ? 1 : 0, ticked[i]);
     }
     op.Verify();
@@ -581,7 +589,7 @@ TEST_F(UtilitiesOnTheSimulator, EachSilentControllerIsTheOneTheAboutBoxFindsNotR
 }
 
 // During the Read Head Helper, a modal window: the "Simulator" window silences the top head, a
-// scan ends in the helper's own message, and once the head answers again the scan shows levels.
+// scan ends in the link failure's message naming the head, and once the head answers again the scan shows levels.
 TEST_F(UtilitiesOnTheSimulator, TheSimulatorWindowSilencesAHeadWhileTheReadHeadHelperIsOpen) {
     ScriptedOperator op;
     struct Seen {
@@ -604,7 +612,8 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorWindowSilencesAHeadWhileTheReadHeadH
         const size_t before = op.Record().size();
         QTest::mouseClick(scan, Qt::LeftButton);
         if (QTest::qWaitFor([&] { return op.Record().size() > before && scan->isEnabled(); }, 10000))
-            seen.silentMessage = op.Record().back().caption + ": " + op.Record().back().text;
+            seen.silentMessage =
+                op.Record().back().caption + ": " + op.Record().back().text + "\n" + op.Record().back().detail;
         ClickThroughWindow(silent);
         const size_t after = op.Record().size();
         text->clear();
@@ -622,8 +631,155 @@ TEST_F(UtilitiesOnTheSimulator, TheSimulatorWindowSilencesAHeadWhileTheReadHeadH
     EXPECT_EQ(0, code);
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.silentTicked) << "the click reached the Simulator window past the modal helper";
-    EXPECT_EQ(std::string("Read Head Helper: ") + UnexpectedError, seen.silentMessage.toStdString())
+    EXPECT_EQ(std::string("Read Head Helper: ") + CommunicationError +
+                  "\nThe top read head controller (COM4) does not answer: command 24h not acknowledged within 200 ms.",
+              seen.silentMessage.toStdString())
         << op.Describe().toStdString();
     EXPECT_EQ(0, seen.messagesAfterUntick) << op.Describe().toStdString();
     EXPECT_FALSE(seen.levels.isEmpty());
+}
+
+namespace {
+
+// What a command shows last with one controller silent (CORVAN_SIMULATOR_SILENT): the message as
+// its table gives it, and under it the line naming the controller and the command it left
+// unanswered. The demo scanner's N-ZEB board: bed on COM3, top head COM4, bottom COM5, printer COM6.
+struct SilentCase {
+    const char* command;  // a command-line option, or a helper's menu item
+    const char* silent;
+    const char* text;
+    const char* caption;
+    const char* detail;  // "": none
+};
+
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.command << " with " << c.silent << " silent"; }
+
+std::string Unanswered(const char* controller, const char* port, const char* command) {
+    return std::string("The ") + controller + " controller (" + port + ") does not answer: command " + command +
+           " not acknowledged within 200 ms.";
+}
+
+}  // namespace
+
+TEST_F(UtilitiesOnTheSimulator, EachCommandNamesTheSilentControllerItMeets) {
+    UseDemoFirmware(dir);
+    for (const auto& [name, size] :
+         {std::pair{"thick.tbl", 66}, {"top.g", 48}, {"top.cnv", 3008}, {"bottom.g", 48}, {"bottom.cnv", 3008}})
+        dir.Write(name, std::string(static_cast<size_t>(size), '\x01'));
+    const std::string bed = Unanswered("bed", "COM3", "11h"), bedAddress = Unanswered("bed", "COM3", "01h");
+    const SilentCase options[] = {
+        {"/CalibrateThicknessSensor", "bed", CommunicationError, "Calibrate Thickness Sensor", bed.c_str()},
+        {"/CalibrateThicknessSensor", "top", CommunicationError, "Calibrate Thickness Sensor",
+         "The top read head controller (COM4) does not answer: command 21h not acknowledged within 200 ms."},
+        {"/CalibrateTopReadHead", "top", CommunicationError, "Calibrate Top Read Head",
+         "The top read head controller (COM4) does not answer: command 2Ah not acknowledged within 200 ms."},
+        // The gain sheet passes the top head alone; the deck sheets after it need both heads.
+        {"/CalibrateTopReadHead", "bottom", CommunicationError, "Calibrate Top Read Head",
+         "The bottom read head controller (COM5) does not answer: command 22h not acknowledged within 200 ms."},
+        {"/CalibrateBottomReadHead", "bottom", CommunicationError, "Calibrate Bottom Read Head",
+         "The bottom read head controller (COM5) does not answer: command 2Bh not acknowledged within 200 ms."},
+        {"/CalibrateBottomReadHead", "printer", "Calibration complete.", "Calibrate Bottom Read Head", ""},
+        // The thickness table goes to the bed first; the top head's gain table is the next.
+        {"/DownloadCalibrationTables", "top", CommunicationError, "Download Calibration Tables",
+         "The top read head controller (COM4) does not answer: command 01h not acknowledged within 200 ms."},
+        {"/EnableFoldedSheet", "bed", CommunicationError, "Folded Sheet Operation",
+         "The bed controller (COM3) does not answer: command 1Ah not acknowledged within 200 ms."},
+        {"/DownloadSoftware", "bottom", CommunicationError,
+         "Download Software - Wait for ACK Timeout Error on virtual:utilities-demo-bottom",
+         "The bottom read head controller (COM5) does not answer after its download: command 20h not acknowledged "
+         "within 200 ms."},
+        {"/Download", "bed",
+         "Communication error confirming the bed software was properly downloaded.  Make sure your scanner is "
+         "powered-on and that you have selected the proper firmware files.",
+         "Download All - Wait for ACK Timeout Error on virtual:utilities-demo-bed", bedAddress.c_str()},
+    };
+    for (const SilentCase& c : options) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        ::setenv("CORVAN_SIMULATOR_SILENT", c.silent, 1);
+        ScriptedOperator op;
+        op.OtherwiseAnswer(Button::Ok);  // the calibrations' prompts
+        char program[] = "CorvanUtilities";
+        std::string option = c.command;
+        char* argv[] = {program, option.data(), nullptr};
+        const int code = RunCorvanUtilities(2, argv, seams);
+        ::unsetenv("CORVAN_SIMULATOR_SILENT");
+        EXPECT_EQ(code, std::string(c.detail).empty() ? 0 : 1) << op.Describe().toStdString();
+        ASSERT_FALSE(op.Record().empty());
+        const Interaction& last = op.Record().back();
+        EXPECT_EQ(last.text.toStdString(), c.text);
+        EXPECT_EQ(last.caption.toStdString(), c.caption);
+        EXPECT_EQ(last.detail.toStdString(), c.detail);
+        EXPECT_EQ(last.icon, std::string(c.detail).empty() ? MessageIcon::Information : MessageIcon::Error);
+    }
+
+    // The helpers, from the menu: each dialog's action meets the silent controller.
+    struct HelperCase {
+        SilentCase shown;
+        const char* menuItem;
+        const char* dialog;
+        const char* button;  // pressed in the dialog ("": none, the dialog meets it by itself)
+        const char* inner;   // a dialog the button opens, which ends by its failure ("": none)
+    };
+    const HelperCase helpers[] = {
+        {{"Bed Helper, &Feed", "bed", CommunicationError, "Bed Helper",
+          "The bed controller (COM3) does not answer: command 19h not acknowledged within 200 ms."},
+         "&Bed...",
+         "BEDHELPER",
+         "feed",
+         ""},
+        {{"Bed Helper, &A/D Values...", "bed", CommunicationError,
+          "Display A/D Values - Wait for ACK Timeout Error on virtual:utilities-demo-bed", bedAddress.c_str()},
+         "&Bed...",
+         "BEDHELPER",
+         "adValues",
+         "ADVALUES"},
+        {{"Read Head Helper, &Read Gain", "top", CommunicationError, "Read Head Helper",
+          "The top read head controller (COM4) does not answer: command 2Ch not acknowledged within 200 ms."},
+         "Read &Head...",
+         "READHEADHELPER",
+         "readGain",
+         ""},
+        {{"Read Head Helper, &Scan", "bottom", CommunicationError, "Read Head Helper",
+          "The bottom read head controller (COM5) does not answer: command 24h not acknowledged within 200 ms."},
+         "Read &Head...",
+         "READHEADHELPER",
+         "scan",
+         ""},
+        {{"Edit Controller Registers/Memory", "bed", CommunicationError, "Edit Controller Registers/Memory",
+          bedAddress.c_str()},
+         "&Edit Controller Registers/Memory...",
+         "EDITCONTROLLER",
+         "",
+         ""},
+    };
+    for (const HelperCase& h : helpers) {
+        const SilentCase& c = h.shown;
+        SCOPED_TRACE(testing::PrintToString(c));
+        ::setenv("CORVAN_SIMULATOR_SILENT", c.silent, 1);
+        ScriptedOperator op;
+        std::optional<Interaction> shown;
+        op.ExpectDialog(h.dialog).Do([&](QDialog& d) {
+            if (*h.button) {
+                auto* button = d.findChild<QPushButton*>(h.button);
+                if (!button) return d.reject();
+                if (*h.inner) op.ExpectDialog(h.inner).Do([](QDialog&) {});  // its poll's failure ends it
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return op.Count(DialogKind::Message) > 0 && d.isEnabled(); }, 10000));
+            for (const Interaction& i : op.Record())
+                if (i.kind == DialogKind::Message) shown = i;
+            d.reject();
+        });
+        op.OtherwiseAnswer(Button::Ok);
+        const int code = Run([&](UtilitiesMainWindow& window) {
+            if (QAction* item = MenuItem(window, "H&elper", h.menuItem)) item->trigger();
+        });
+        ::unsetenv("CORVAN_SIMULATOR_SILENT");
+        EXPECT_EQ(0, code);
+        ASSERT_TRUE(shown.has_value()) << op.Describe().toStdString();
+        EXPECT_EQ(shown->text.toStdString(), c.text);
+        EXPECT_EQ(shown->caption.toStdString(), c.caption);
+        EXPECT_EQ(shown->detail.toStdString(), c.detail);
+        EXPECT_EQ(shown->icon, MessageIcon::Error);
+    }
 }

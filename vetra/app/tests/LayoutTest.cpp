@@ -362,7 +362,7 @@ void AddVerificationRun(WindowCatalogue& catalogue) {
 
 // Checks the message box of every message the run shows.
 std::function<void(const Interaction&)> CheckTheBox(WindowCheck& check) {
-    return [&check](const Interaction& i) { CheckMessageBox(check, {nullptr, i.caption, i.text, i.style}); };
+    return [&check](const Interaction& i) { CheckMessageBox(check, {nullptr, i.caption, i.text, i.style, i.detail}); };
 }
 
 // Read QA on the simulated scanner: a top head with many cells read low (its results box and

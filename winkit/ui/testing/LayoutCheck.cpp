@@ -972,7 +972,7 @@ void CheckMessageBoxKinds(WindowCheck& check, const QString& caption, const QStr
                                      MessageKind::IconWarning,
                                      MessageKind::Ok};
     for (unsigned kind : kinds) {
-        const std::unique_ptr<QMessageBox> box = MakeMessageBox({nullptr, caption, text, kind});
+        const std::unique_ptr<QMessageBox> box = MakeMessageBox({nullptr, caption, text, kind, {}});
         check.Check(*box, QStringLiteral("%1, %2").arg(ToString(ButtonsOfStyle(kind)), ToString(IconOfStyle(kind))));
     }
 }

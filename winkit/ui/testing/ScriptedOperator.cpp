@@ -36,6 +36,7 @@ QString Interaction::Describe() const {
                  .arg(QString::fromLatin1(ToString(icon)), QString::fromLatin1(ToString(buttons)));
     s += QStringLiteral(" caption ") + Quoted(caption);
     if (!text.isEmpty()) s += QStringLiteral(" text ") + Quoted(text);
+    if (!detail.isEmpty()) s += QStringLiteral(" detail ") + Quoted(detail);
     if (!expected) s += QStringLiteral(" (unscripted)");
     switch (kind) {
     case DialogKind::Message: s += QStringLiteral(" -> ") + QString::fromLatin1(ToString(button)); break;
@@ -58,6 +59,10 @@ Expectation& Expectation::Text(const QString& exact) {
 }
 Expectation& Expectation::TextContains(const QString& part) {
     textPart_ = part;
+    return *this;
+}
+Expectation& Expectation::Detail(const QString& exact) {
+    detail_ = exact;
     return *this;
 }
 Expectation& Expectation::Caption(const QString& exact) {
@@ -139,6 +144,7 @@ QString Expectation::Describe() const {
     if (caption_) s += QStringLiteral(" caption ") + Quoted(*caption_);
     if (text_) s += QStringLiteral(" text ") + Quoted(*text_);
     if (textPart_) s += QStringLiteral(" text containing ") + Quoted(*textPart_);
+    if (detail_) s += QStringLiteral(" detail ") + Quoted(*detail_);
     return s;
 }
 
@@ -273,6 +279,7 @@ std::optional<Expectation> ScriptedOperator::Take(const Interaction& shown) {
         wrong << QStringLiteral("text");
     if (e.textPart_ && !shown.text.contains(*e.textPart_)) wrong << QStringLiteral("text");
     if (e.caption_ && *e.caption_ != shown.caption) wrong << QStringLiteral("caption");
+    if (e.detail_ && *e.detail_ != shown.detail) wrong << QStringLiteral("detail");
     if (e.icon_ && *e.icon_ != shown.icon) wrong << QStringLiteral("icon");
     if (e.buttons_ && *e.buttons_ != shown.buttons) wrong << QStringLiteral("buttons");
     if (e.style_ && *e.style_ != shown.style) wrong << QStringLiteral("style 0x%1").arg(shown.style, 0, 16);
@@ -294,6 +301,7 @@ Button ScriptedOperator::Message(const MessageRequest& request) {
     shown.owner = request.owner;
     shown.caption = request.caption;
     shown.text = request.text;
+    shown.detail = request.detail;
     shown.style = request.style;
     shown.icon = IconOfStyle(request.style);
     shown.buttons = ButtonsOfStyle(request.style);

@@ -36,6 +36,7 @@ struct Interaction {
     const QWidget* owner = nullptr;
     QString caption;
     QString text;        // message text, prompt label, or the dialog's object name
+    QString detail;      // messages: the line under the text
     unsigned style = 0;  // messages: the MessageKind bits shown
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
@@ -60,6 +61,7 @@ public:
     Expectation& Text(const QString& exact);
     Expectation& TextContains(const QString& part);
     Expectation& Caption(const QString& exact);
+    Expectation& Detail(const QString& exact);  // messages: the line under the text ("" for none)
     Expectation& Icon(MessageIcon icon);
     Expectation& Buttons(MessageButtons buttons);
     Expectation& Style(unsigned style);  // all the MessageKind bits
@@ -92,6 +94,7 @@ private:
     std::optional<QString> text_;
     std::optional<QString> textPart_;
     std::optional<QString> caption_;
+    std::optional<QString> detail_;
     std::optional<MessageIcon> icon_;
     std::optional<MessageButtons> buttons_;
     std::optional<unsigned> style_;
