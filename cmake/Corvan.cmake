@@ -134,3 +134,14 @@ function(corvan_program_areas)
   endforeach()
   add_subdirectory(app)
 endfunction()
+
+# corvan_high_dpi_test(TARGET CASE): the test program's CASE once more on a 144-DPI screen
+# (QT_FONT_DPI=144, set before its application exists), as the test "CASE/144dpi" (label `layout`).
+function(corvan_high_dpi_test target case)
+  if(NOT CORVAN_TESTS)
+    return()
+  endif()
+  corvan_test_environment(environment)
+  add_test(NAME ${case}/144dpi COMMAND ${target} --gtest_filter=${case})
+  set_tests_properties(${case}/144dpi PROPERTIES ENVIRONMENT "${environment};QT_FONT_DPI=144" LABELS layout)
+endfunction()

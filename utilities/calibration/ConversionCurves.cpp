@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -201,10 +202,14 @@ void ShowConversionCurves(QWidget* owner, const std::string& topPath, const std:
         } catch (...) {
             label->setText(QStringLiteral("Unable to read '%1'.").arg(QString::fromStdString(path)));
         }
-        // The picture is taller than many screens: it scrolls.
+        // The picture is taller than many screens: it scrolls; on a narrow (or high-DPI) screen
+        // sideways too, the window keeping within three quarters of the screen's width.
         auto* scroll = new QScrollArea(tabs);
         scroll->setWidget(label);
-        scroll->setMinimumWidth(label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 4);
+        int width = label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 4;
+        if (const QScreen* screen = dialog.screen())
+            width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+        scroll->setMinimumWidth(width);
         tabs->addTab(scroll, QString::fromUtf8(title));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);

@@ -264,8 +264,15 @@ void FitFileColumns(QFileDialog& dialog) {
     const int grow = need - tree->viewport()->width();
     if (grow <= 0) return;
     int width = dialog.width() + grow;
-    if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
-    if (width > dialog.width()) dialog.resize(width, dialog.height());
+    const QScreen* screen = dialog.screen();
+    // Its frame inside the screen's work area (a narrow or high-DPI screen: the list scrolls).
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const int frame = dialog.frameGeometry().width() - dialog.width();
+    if (screen) width = std::min(width, area.width() - frame);
+    if (width <= dialog.width()) return;
+    dialog.resize(width, dialog.height());
+    if (screen && dialog.frameGeometry().right() > area.right())
+        dialog.move(std::max(area.left(), area.right() + 1 - dialog.frameGeometry().width()), dialog.y());
 }
 
 std::optional<QString> RunFileDialog(const FileRequest& request, bool save) {

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
@@ -118,6 +119,9 @@ int ListHeightFor(const QAbstractItemView& list, int lines) {
     int height = lines * ListLineHeight(list) + 2 * list.frameWidth();
     if (auto* tree = qobject_cast<const QTreeView*>(&list); tree && !tree->isHeaderHidden())
         height += tree->header()->sizeHint().height();
+    // Lines that may scroll sideways (on a narrow screen) keep their height over the scroll bar.
+    if (list.horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        height += list.horizontalScrollBar()->sizeHint().height();
     return height;
 }
 

@@ -762,3 +762,17 @@ TEST(VetraLayout, EveryWindowFitsItsTextsAtBothFonts) {
     for (const QString& m : report.mended) ADD_FAILURE() << m.toStdString() << " no longer fails: take it off the list";
     EXPECT_GE(report.windows, 30);
 }
+
+// The same windows on a 144-DPI screen of 1280 by 1024 pixels: Qt scales every size by 1.5, the
+// fixed ones too, and the screen holds 853 by 683 of them, so windows open at their least size.
+// The screen's DPI is set before the application exists: ctest runs this case alone with
+// QT_FONT_DPI=144 (the test "...AHighDpiScreen/144dpi").
+TEST(VetraLayout, EveryWindowFitsAHighDpiScreen) {
+    ASSERT_TRUE(desktopScreen);
+    EnsureTestApplication();
+    if (ScreenDpi() != 144) GTEST_SKIP() << "runs with QT_FONT_DPI=144";
+    const LayoutReport report = RunLayoutCheck(VetraWindows(), KnownToFail, std::cout, LayoutPasses::NormalFont);
+    for (const LayoutFailure& f : report.failures) ADD_FAILURE() << f.Describe().toStdString();
+    for (const QString& m : report.mended) ADD_FAILURE() << m.toStdString() << " no longer fails: take it off the list";
+    EXPECT_GE(report.windows, 25);
+}

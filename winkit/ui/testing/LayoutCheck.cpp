@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFocusFrame>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -285,6 +286,11 @@ private:
         failures.push_back({name, w ? Describe(w) : QStringLiteral("window"), problem, need, have});
     }
 
+    bool SpansItsScreen() const {
+        const QScreen* screen = window.screen();
+        return screen && window.frameGeometry().width() >= screen->availableGeometry().width() - 1;
+    }
+
     // A window that runs off its screen's work area is cut by the screen's edge.
     void CheckOnScreen() {
         const QScreen* screen = window.screen();
@@ -393,7 +399,7 @@ private:
             if (have < need && !(stretchLast && visual == lastVisual))
                 Fail(header, QStringLiteral("column heading \"%1\" cut").arg(text), need, have);
             const int right = header->sectionViewportPosition(logical) + std::min(have, need);
-            if (right > header->width())
+            if (right > header->width() && !SpansItsScreen())
                 Fail(header, QStringLiteral("column heading \"%1\" beyond the list").arg(text), right, header->width());
         }
     }
@@ -467,9 +473,10 @@ private:
     // ---- lists: their lines at the window's initial size ----
 
     void CheckList(QWidget* w) {
+        // A window as wide as its screen can give a list no more: there its lines scroll.
         if (auto* list = qobject_cast<QAbstractItemView*>(w);
             list && list->horizontalScrollBar()->maximum() > list->horizontalScrollBar()->minimum() &&
-            list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+            list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOn && !SpansItsScreen())
             Fail(w, QStringLiteral("list scrolls sideways at its initial size"),
                  list->viewport()->width() + list->horizontalScrollBar()->maximum(), list->viewport()->width());
         if (auto* tabbed = qobject_cast<TabStopList*>(w)) return CheckTabStopList(tabbed);
@@ -990,7 +997,13 @@ struct LayoutRunner {
     }
 };
 
-LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail, std::ostream& out) {
+int ScreenDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? static_cast<int>(std::lround(96 * screen->devicePixelRatio())) : 96;
+}
+
+LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail, std::ostream& out,
+                            LayoutPasses passes) {
     LayoutReport report;
     const QFont normal = QApplication::font();
     QFont large = normal;
@@ -1000,9 +1013,11 @@ LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QSt
         large.setPixelSize(normal.pixelSize() * 3 / 2);
     std::set<QString> failed;
     std::vector<std::pair<bool, LayoutFailure>> all;  // known to fail, the failure
-    for (int pass = 0; pass < 2; ++pass) {
+    const QString screen = ScreenDpi() == 96 ? QString() : QStringLiteral(" on a %1-DPI screen").arg(ScreenDpi());
+    for (int pass = 0; pass < (passes == LayoutPasses::BothFonts ? 2 : 1); ++pass) {
         QApplication::setFont(pass == 0 ? normal : large);
-        const QString fontName = pass == 0 ? QStringLiteral("the normal font") : QStringLiteral("1.5 times the font");
+        const QString fontName =
+            (pass == 0 ? QStringLiteral("the normal font") : QStringLiteral("1.5 times the font")) + screen;
         for (const auto& entry : catalogue.Entries()) {
             const bool known = knownToFail.count(entry.name) > 0;
             WindowCheck check;

@@ -13,7 +13,8 @@
 //   });
 //   const LayoutReport report = RunLayoutCheck(catalogue, {}, std::cout);
 //
-// The whole catalogue runs at the application's font and again at a font 1.5 times as large.
+// The whole catalogue runs at the application's font and again at a font 1.5 times as large;
+// each window also at its least size (where Qt opens it on a small or high-DPI screen).
 
 #include <QString>
 
@@ -91,7 +92,16 @@ struct LayoutReport {
     std::vector<QString> faulty;          // entries that did fail, known or not
 };
 
+// Which fonts a run opens the windows at: the application font and 1.5 times it, or (on a
+// screen of a higher DPI, where Qt scales every size and the screen holds fewer pixels) the
+// application font alone.
+enum class LayoutPasses { BothFonts, NormalFont };
+
+// The screen's DPI as Qt scales it (96 times its pixel ratio): 144 where QT_FONT_DPI=144.
+int ScreenDpi();
+
 // Runs every entry at the application font and at 1.5 times its size (the font is put back
 // afterwards); prints "N windows" and each failure to `out`. Entries named in `knownToFail`
 // may fail without being reported as failures.
-LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail, std::ostream& out);
+LayoutReport RunLayoutCheck(const WindowCatalogue& catalogue, const std::set<QString>& knownToFail, std::ostream& out,
+                            LayoutPasses passes = LayoutPasses::BothFonts);

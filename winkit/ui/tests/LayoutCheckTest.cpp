@@ -182,6 +182,34 @@ TEST(LayoutCheck, PassesAWindowFittedToItsWrappedTextsAndLists) {
     EXPECT_TRUE(failures.empty()) << All(failures).toStdString();
 }
 
+// A window as wide as its screen's work area can give its file list no more: the list scrolls
+// sideways, and that is no fault; the same list in a window that could widen is one.
+TEST(LayoutCheck, PassesAListThatScrollsInAWindowAsWideAsItsScreen) {
+    EnsureTestApplication();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool spans : {true, false}) {
+        SCOPED_TRACE(spans ? "as wide as the screen" : "narrower than the screen");
+        QDialog d;
+        auto* tree = new QTreeWidget(&d);
+        tree->setHeaderLabels({"Name", "Date Modified"});
+        tree->header()->setStretchLastSection(false);
+        const QString name = QString("Firmware image of the transport bed controller ").repeated(3) + ".hex";
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{name, "2027-01-02 16:38"}));
+        (new QVBoxLayout(&d))->addWidget(tree);
+        d.show();
+        const int frame = d.frameGeometry().width() - d.width();
+        d.resize(spans ? area.width() - frame : area.width() / 2, 300);
+        d.move(area.left(), area.top() + 40);
+        for (int c = 0; c < 2; ++c) tree->resizeColumnToContents(c);
+        QCoreApplication::sendPostedEvents();
+        tree->doItemsLayout();  // the scroll bars' ranges now, not at the view's next timer
+        ASSERT_GT(tree->columnWidth(0), tree->viewport()->width());
+        const QString all = All(CheckWindowLayout(d, "test"));
+        EXPECT_EQ(all.contains("list scrolls sideways"), !spans) << all.toStdString();
+        EXPECT_EQ(all.contains("beyond the list"), !spans) << all.toStdString();
+    }
+}
+
 TEST(LayoutCheck, PassesColumnTitlesOverTheirValues) {
     EnsureTestApplication();
     for (qreal scale : {1.0, 1.5}) {
@@ -458,6 +486,15 @@ TEST(LayoutCheck, RunsTheCatalogueAtBothFontsAndKeepsTheKnownList) {
     EXPECT_EQ(report.faulty, (std::vector<QString>{"Empty", "Squeezed"}));
     EXPECT_NE(out.str().find("4 windows"), std::string::npos);
     EXPECT_NE(out.str().find("known: Squeezed at the normal font"), std::string::npos) << out.str();
+
+    // On a screen of a higher DPI the windows open at the normal font alone.
+    sizes.clear();
+    std::ostringstream once;
+    const LayoutReport normal =
+        RunLayoutCheck(catalogue, {"Squeezed", "Mended", "Empty"}, once, LayoutPasses::NormalFont);
+    EXPECT_EQ(normal.windows, 4);
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_TRUE(normal.failures.empty()) << once.str();
 }
 
 #include "LayoutCheckTest.moc"
