@@ -136,7 +136,8 @@ struct SilentHeadCase {
     int silent;      // USBSimulator::TopHead or BottomHead
     bool fileForIt;  // the silent head's path is set
     int exitCode;
-    const char* error;  // the link's error text in the caption, when the download fails
+    const char* error;   // the link's error text in the caption, when the download fails
+    const char* detail;  // the line under the message naming the head
 };
 
 class SilentHeadDownload : public ::testing::Test {
@@ -158,11 +159,15 @@ TEST_F(SilentHeadDownload, AHeadThatTookNoFirmwareFailsTheDownloadAfterTheBedsCh
     const Board nZeb{"NZeb15", "15USB", ModelCorvan15USB, true, -1};
     const Board earlier{"Earlier21", "21USB", ModelCorvan21USB, false, -1};
     const SilentHeadCase cases[] = {
-        {"NZebTop", nZeb, USBSimulator::TopHead, true, 1, "Wait for ACK Timeout Error on virtual:util-sim-top"},
+        {"NZebTop", nZeb, USBSimulator::TopHead, true, 1, "Wait for ACK Timeout Error on virtual:util-sim-top",
+         "The top read head controller (COM4) does not answer after its download: command 20h not acknowledged "
+         "within 200 ms."},
         {"EarlierBottom", earlier, USBSimulator::BottomHead, true, 1,
-         "End Of Operation Timeout on virtual:util-sim-bottom"},
-        {"NZebTopWithoutFile", nZeb, USBSimulator::TopHead, false, 0, ""},
-        {"EarlierTopWithoutFile", earlier, USBSimulator::TopHead, false, 0, ""},
+         "End Of Operation Timeout on virtual:util-sim-bottom",
+         "The bottom read head controller (COM5) does not answer after its download: command 20h not ended within "
+         "100 ms."},
+        {"NZebTopWithoutFile", nZeb, USBSimulator::TopHead, false, 0, "", ""},
+        {"EarlierTopWithoutFile", earlier, USBSimulator::TopHead, false, 0, "", ""},
     };
     const std::string names[4] = {"util-sim-bed", "util-sim-top", "util-sim-bottom", "util-sim-printer"};
     const char* files[4] = {"bed", "top", "bottom", "printer"};
@@ -200,6 +205,7 @@ TEST_F(SilentHeadDownload, AHeadThatTookNoFirmwareFailsTheDownloadAfterTheBedsCh
                   "Error communicating with the scanner.  Make sure that the firmware has been properly "
                   "downloaded to the scanner.")
                 .Caption(QString::fromStdString(std::string("Download Software - ") + c.error))
+                .Detail(c.detail)
                 .Icon(MessageIcon::Error);
         char program[] = "CorvanUtilities", option[] = "/DownloadSoftware";
         char* argv[] = {program, option, nullptr};

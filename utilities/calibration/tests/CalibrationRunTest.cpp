@@ -295,6 +295,51 @@ TEST_F(DeckRun, AnEmptyGainPathIsFoundAfterTheDeckWasRead) {
     EXPECT_EQ(FileBytes(context.settings.topReadHeadConversionTable), Text("old top conversion"));
 }
 
+// A silent controller on either interface board: the link failure's message, and under it the
+// controller (the lines from COM3 on) with what it left unanswered. The earlier board has no
+// acknowledgement: there the bed's end of operation runs out, or a head's gain reply never comes.
+TEST_F(DeckRun, ASilentControllerIsNamedUnderTheMessageOnEitherBoard) {
+    struct Case {
+        const char* name;
+        bool nZeb;
+        int silent;
+        int head;  // -1: the thickness sensor
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"NZebBedThickness", true, USBSimulator::Bed, -1,
+         "The bed controller (COM3) does not answer: command 11h not acknowledged within 200 ms."},
+        {"EarlierBedThickness", false, USBSimulator::Bed, -1,
+         "The bed controller (COM3) does not answer: command 11h not ended within 100 ms."},
+        {"NZebTopHead", true, USBSimulator::TopHead, 0,
+         "The top read head controller (COM4) does not answer: command 2Ah not acknowledged within 200 ms."},
+        {"EarlierTopHead", false, USBSimulator::TopHead, 0, "The top read head controller (COM4) does not answer."},
+        {"EarlierBottomHead", false, USBSimulator::BottomHead, 1,
+         "The bottom read head controller (COM5) does not answer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(ModelCorvan21USB, c.nZeb);
+        sim->Deck().Set(CalibrationDeck(c.head != 1, 5));
+        sim->SetSilent(c.silent, true);
+        if (c.silent != USBSimulator::Bed) op.ExpectMessage().Answer(Button::Ok);  // the prompt
+        op.ExpectMessage(
+              "Error communicating with the scanner.  Make sure that the firmware has been properly "
+              "downloaded to the scanner.")
+            .Detail(QString::fromStdString(c.detail))
+            .Icon(MessageIcon::Error);
+        EXPECT_FALSE(c.head < 0 ? CalibrateThicknessSensor(context, 0, true)
+                                : CalibrateReadHead(context, c.head, true));
+        op.Verify();
+        EXPECT_TRUE(FilesUntouched());
+        EXPECT_EQ(FileBytes(context.settings.thicknessSensorConversionTable), Text("old thickness"));
+        driver.reset();
+        sim.reset();
+        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
+        SetSheetProgressFactory(previous);
+    }
+}
+
 // ".200 Offset" and ".200 SPC" heads read the deck with their calibration firmware; the normal
 // firmware runs again afterwards, after success and after an abort, and the table reaches it.
 struct SwapCase {

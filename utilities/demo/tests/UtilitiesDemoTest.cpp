@@ -682,12 +682,10 @@ TEST_F(UtilitiesOnTheSimulator, EachCommandNamesTheSilentControllerItMeets) {
         // The thickness table goes to the bed first; the top head's gain table is the next.
         {"/DownloadCalibrationTables", "top", CommunicationError, "Download Calibration Tables",
          "The top read head controller (COM4) does not answer: command 01h not acknowledged within 200 ms."},
+        // "/DownloadSoftware" with a silent head: SilentHeadDownload (both boards) and the "Simulator"
+        // window's test above.
         {"/EnableFoldedSheet", "bed", CommunicationError, "Folded Sheet Operation",
          "The bed controller (COM3) does not answer: command 1Ah not acknowledged within 200 ms."},
-        {"/DownloadSoftware", "bottom", CommunicationError,
-         "Download Software - Wait for ACK Timeout Error on virtual:utilities-demo-bottom",
-         "The bottom read head controller (COM5) does not answer after its download: command 20h not acknowledged "
-         "within 200 ms."},
         {"/Download", "bed",
          "Communication error confirming the bed software was properly downloaded.  Make sure your scanner is "
          "powered-on and that you have selected the proper firmware files.",
