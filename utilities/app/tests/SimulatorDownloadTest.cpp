@@ -44,7 +44,8 @@ struct Board {
 
 void PrintTo(const Board& b, std::ostream* os) { *os << b.name; }
 
-class SimulatedDownload : public ::testing::TestWithParam<Board> {
+// The program in a sandbox of its own, its four ports free for a simulator of the test's own.
+class DownloadPorts : public ::testing::Test {
 protected:
     void SetUp() override {
         sandbox.Enter();
@@ -58,6 +59,8 @@ protected:
     Scratch dir;
     ProgramSandbox sandbox{dir.Path()};
 };
+
+class SimulatedDownload : public DownloadPorts, public ::testing::WithParamInterface<Board> {};
 
 TEST_P(SimulatedDownload, EveryControllerHoldsItsImageAndRunsIt) {
     const Board& b = GetParam();
@@ -140,20 +143,7 @@ struct SilentHeadCase {
     const char* detail;  // the line under the message naming the head
 };
 
-class SilentHeadDownload : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sandbox.Enter();
-        ::unsetenv("CORVAN_SIMULATOR");
-    }
-    void TearDown() override {
-        for (int i = 0; i < 4; ++i) PortTable::SetOverride(FirstPort + i, "");
-    }
-
-    static constexpr int FirstPort = 2;  // "COM3"
-    Scratch dir;
-    ProgramSandbox sandbox{dir.Path()};
-};
+class SilentHeadDownload : public DownloadPorts {};
 
 TEST_F(SilentHeadDownload, AHeadThatTookNoFirmwareFailsTheDownloadAfterTheBedsCheck) {
     const Board nZeb{"NZeb15", "15USB", ModelCorvan15USB, true, -1};

@@ -174,15 +174,12 @@ bool FirstFilterLists(const QString& filter, const QString& fileName) {
     return false;
 }
 
-}  // namespace
-
-// The installed demo's whole chain: corvan-demo lays out the demo folder and settings store as
-// installed (the program itself replaced by a stand-in that ends at once), then the program on
-// that store calibrates the thickness sensor and both heads, downloads the tables (each table's
-// "Browse..." opening on it, listed by the preselected filter) and downloads everything.
-TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoCalibratesAndDownloadsTheTables) {
+// Lays the demo out as installed: corvan-demo from a scratch tree under `root` (the program a
+// stand-in that ends at once, the demo firmware and, with `tables`, the build's demo tables)
+// makes the demo folder `demo` and its settings store.
+void LayOutInstalledDemo(const std::filesystem::path& root, const std::filesystem::path& demo, bool tables) {
     namespace fs = std::filesystem;
-    const fs::path tree = fs::path(dir.Path()) / "usr";
+    const fs::path tree = root / "usr";
     fs::create_directories(tree / "bin");
     fs::create_directories(tree / "share/corvan/demo");
     fs::copy_file(CORVAN_DEMO_SCRIPT, tree / "bin/corvan-demo");
@@ -192,7 +189,7 @@ TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoCalibratesAndDownloadsTheTables)
     }
     fs::permissions(tree / "bin/CorvanUtilities", fs::perms::owner_all);
     fs::copy(CORVAN_DEMO_FIRMWARE, tree / "share/corvan/demo/Firmware");
-    const fs::path demo = fs::path(dir.Path()) / "demo";
+    if (tables) fs::copy(CORVAN_DEMO_TABLES, tree / "share/corvan/demo/Tables");
     QProcess setUp;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("CORVAN_DEMO_DIR", QString::fromStdString(demo.string()));
@@ -201,6 +198,18 @@ TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoCalibratesAndDownloadsTheTables)
     setUp.start("/bin/sh", {QString::fromStdString((tree / "bin/corvan-demo").string()), "CorvanUtilities"});
     ASSERT_TRUE(setUp.waitForFinished(30000));
     ASSERT_EQ(0, setUp.exitCode()) << setUp.readAllStandardError().toStdString();
+}
+
+}  // namespace
+
+// The installed demo's whole chain: corvan-demo lays out the demo folder and settings store as
+// installed (the program itself replaced by a stand-in that ends at once), then the program on
+// that store calibrates the thickness sensor and both heads, downloads the tables (each table's
+// "Browse..." opening on it, listed by the preselected filter) and downloads everything.
+TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoCalibratesAndDownloadsTheTables) {
+    namespace fs = std::filesystem;
+    const fs::path demo = fs::path(dir.Path()) / "demo";
+    ASSERT_NO_FATAL_FAILURE(LayOutInstalledDemo(dir.Path(), demo, false));
     ASSERT_TRUE(fs::is_directory(demo / "Tables"));
     ::setenv("CORVAN_SETTINGS_STORE", (demo / "settings.reg").c_str(), 1);
 
@@ -253,26 +262,8 @@ TEST_F(UtilitiesOnTheSimulator, TheInstalledDemoDownloadsItsOwnTablesWhichACalib
     namespace fs = std::filesystem;
     const char* const names[] = {"Thickness.c", "TopReadHead.g", "TopReadHead.c", "BottomReadHead.g",
                                  "BottomReadHead.c"};
-    const fs::path tree = fs::path(dir.Path()) / "usr";
-    fs::create_directories(tree / "bin");
-    fs::create_directories(tree / "share/corvan/demo");
-    fs::copy_file(CORVAN_DEMO_SCRIPT, tree / "bin/corvan-demo");
-    {
-        std::ofstream stub(tree / "bin/CorvanUtilities");
-        stub << "#!/bin/sh\nexit 0\n";
-    }
-    fs::permissions(tree / "bin/CorvanUtilities", fs::perms::owner_all);
-    fs::copy(CORVAN_DEMO_FIRMWARE, tree / "share/corvan/demo/Firmware");
-    fs::copy(CORVAN_DEMO_TABLES, tree / "share/corvan/demo/Tables");
     const fs::path demo = fs::path(dir.Path()) / "demo";
-    QProcess setUp;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVAN_DEMO_DIR", QString::fromStdString(demo.string()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    setUp.setProcessEnvironment(env);
-    setUp.start("/bin/sh", {QString::fromStdString((tree / "bin/corvan-demo").string()), "CorvanUtilities"});
-    ASSERT_TRUE(setUp.waitForFinished(30000));
-    ASSERT_EQ(0, setUp.exitCode()) << setUp.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(LayOutInstalledDemo(dir.Path(), demo, true));
     std::map<std::string, std::string> shipped;
     for (const char* name : names) {
         shipped[name] = ReadAll((demo / "Tables" / name).string());
