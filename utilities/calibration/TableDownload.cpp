@@ -233,17 +233,9 @@ bool DownloadAll(UtilityContext& context, int, bool fromCommandLine) {
     try {
         WaitCursor cursor;
         ScannerConnection connection(context, false, false);
-        const SoftwareImages images = PrepareDownload(connection.Driver(), files, DownloadVariant::All);
-        for (int i = 0; i < 4; ++i)
-            if (images[i]) SendHexImageReporting(context, *images[i], connection.Controller(i), i);
-        for (int i = 0; i < 4; ++i) connection.Controller(i).SetBootLoaderMode(false);
-        context.Settle(FirmwareSettleMs, FirmwareSettleText);
         // The tables go to the firmware just started.
-        SendCalibrationTables(context, connection.Driver(), TablePathsOf(s));
-        uint8_t status[10] = {};
-        ReadBedStatus(connection.Driver(), s.model, status);
-        context.Step(BedAnswersText);
-        ConfirmHeadsAnswer(connection.Driver(), images);
+        DownloadAndStart(context, connection, PrepareDownload(connection.Driver(), files, DownloadVariant::All),
+                         [&] { SendCalibrationTables(context, connection.Driver(), TablePathsOf(s)); });
         connection.Close();
     } catch (...) {
         ReportFailure(context.parent, DownloadAllFailureTable(), std::current_exception(), DownloadAllTitle);

@@ -141,6 +141,19 @@ bool RunDownloadSoftwareDialog(QWidget* owner, SoftwareFileSet& files, bool prin
     return true;
 }
 
+void DownloadAndStart(UtilityContext& context, ScannerConnection& connection, const SoftwareImages& images,
+                      const std::function<void()>& started) {
+    for (int i = 0; i < 4; ++i)
+        if (images[i]) SendHexImageReporting(context, *images[i], connection.Controller(i), i);
+    for (int i = 0; i < 4; ++i) connection.Controller(i).SetBootLoaderMode(false);
+    context.Settle(FirmwareSettleMs, FirmwareSettleText);
+    if (started) started();
+    uint8_t status[10] = {};
+    ReadBedStatus(connection.Driver(), context.settings.model, status);
+    context.Step(BedAnswersText);
+    ConfirmHeadsAnswer(connection.Driver(), images);
+}
+
 bool DownloadSoftware(UtilityContext& context, int, bool fromCommandLine) {
     const UtilitySettings& s = context.settings;
     SoftwareFileSet files = {s.bedSoftware, s.topReadHeadSoftware, s.bottomReadHeadSoftware, s.printerSoftware};
@@ -150,15 +163,7 @@ bool DownloadSoftware(UtilityContext& context, int, bool fromCommandLine) {
         // The cursor and the connection are gone before any message appears.
         WaitCursor cursor;
         ScannerConnection connection(context, false, false);
-        const SoftwareImages images = PrepareDownload(connection.Driver(), files, DownloadVariant::Software);
-        for (int i = 0; i < 4; ++i)
-            if (images[i]) SendHexImageReporting(context, *images[i], connection.Controller(i), i);
-        for (int i = 0; i < 4; ++i) connection.Controller(i).SetBootLoaderMode(false);
-        context.Settle(FirmwareSettleMs, FirmwareSettleText);
-        uint8_t status[10] = {};
-        ReadBedStatus(connection.Driver(), s.model, status);
-        context.Step(BedAnswersText);
-        ConfirmHeadsAnswer(connection.Driver(), images);
+        DownloadAndStart(context, connection, PrepareDownload(connection.Driver(), files, DownloadVariant::Software));
         connection.Close();
     } catch (...) {
         ReportFailure(context.parent, DownloadSoftwareFailureTable(), std::current_exception(), DownloadSoftwareTitle);

@@ -2,6 +2,8 @@
 // chosen in its dialog), the settle time and the check that the new bed firmware answers.
 #pragma once
 
+#include <functional>
+
 #include "utilities/core/FailureReport.h"
 #include "utilities/download/FirmwareDownload.h"
 
@@ -27,3 +29,10 @@ bool RunDownloadSoftwareDialog(QWidget* owner, SoftwareFileSet& files, bool prin
 
 // The whole operation; true when every step succeeded. Reports its own failures.
 bool DownloadSoftware(UtilityContext& context, int argument, bool fromCommandLine);
+
+class ScannerConnection;
+// The download's steps on an open connection: each image to its controller, the firmware
+// started and given its settle time, then `started` (what goes to the firmware just started),
+// the bed's check and the heads' answer. Throws what the first failing step throws.
+void DownloadAndStart(UtilityContext& context, ScannerConnection& connection, const SoftwareImages& images,
+                      const std::function<void()>& started = {});
