@@ -228,6 +228,7 @@ QPointer<QWidget> waitingOwner;
 QString waitingTitle;
 QPointer<QDialog> waitingDialog;
 bool waitingCancel = false;
+size_t waitsGoneOn = 0;
 }  // namespace
 
 void WaitingForSheet::SetOwner(QWidget* owner, const QString& title) {
@@ -237,6 +238,7 @@ void WaitingForSheet::SetOwner(QWidget* owner, const QString& title) {
 QDialog* WaitingForSheet::Dialog() { return waitingDialog.data(); }
 void WaitingForSheet::PressCancel() { waitingCancel = true; }
 void WaitingForSheet::Close() { delete waitingDialog.data(); }
+size_t WaitingForSheet::WaitsGoneOn() { return waitsGoneOn; }
 
 bool WaitingForSheet::Callback(int32_t* state) {
     const int32_t s = state ? *state : WaitGoesOn;
@@ -268,6 +270,7 @@ bool WaitingForSheet::Callback(int32_t* state) {
             waitingDialog->raise();
             waitingDialog->activateWindow();
         }
+        if (!waitingCancel) ++waitsGoneOn;
         return !waitingCancel;
     }
     delete waitingDialog.data();

@@ -108,6 +108,9 @@ public:
     static void PressCancel();
     // Closes the window if it is up: a read that ends with an error never reports WaitEnds.
     static void Close();
+    // How often a driver has been told to go on waiting, in this run of the program: a wait that
+    // was called off must not go on, nor a new one start, until the operator asks again.
+    static size_t WaitsGoneOn();
 
     // Closes the window when the read that installed the callback ends, however it ends.
     class Scope {

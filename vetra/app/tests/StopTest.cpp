@@ -22,6 +22,7 @@
 #include "vetra/core/Scanner.h"
 #include "vetra/readers/ReaderTestRun.h"
 #include "vetra/transport/DisplayTestDialog.h"
+#include "connection/ScanningWindows.h"
 #include "vetra/app/tests/VerificationRunRig.h"
 #include "vetra/transport/ThroughputTestDialog.h"
 #include "vetra/transport/tests/TransportRig.h"
@@ -153,6 +154,25 @@ std::vector<StopCase> VetraRunningWindows() {
                  c.run(rig.context);
              }});
     }
+    // A hand-fed scanner waits for the operator's sheet: Escape and Cancel end the wait and the
+    // run with it, and no new wait starts until the operator scans again.
+    cases.push_back(
+        {"Waiting for sheet..., hand-fed", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
+             TransportRig rig(ModelCorvanLucen2);
+             rig.configuration.CurrentModelSettings().feedMode = 1;
+             rig.configuration.CurrentModelSettings().transportPrinter = 1;
+             ScriptedOperator op;
+             op.OtherwiseAnswer(Button::Ok);
+             op.WhenShown("WAITINGFORSHEET", [&](QWidget& w) {
+                 probe.Watch({&w, [] { return WaitingForSheet::WaitsGoneOn(); }, {}, "cancel"});
+             });
+             op.ExpectDialog("PRINTTESTSETUP").Do([](QDialog& d) { d.findChild<QPushButton*>("1")->click(); });
+             op.ExpectDialog("PRINTTESTSETUP").Do([&](QDialog& d) {
+                 probe.WaitDone();
+                 d.findChild<QPushButton*>("2")->click();
+             });
+             RunPrintTest(rig.context);
+         }});
     // Read verification: "&Stop" and closing the window end the run after the sheet in hand.
     cases.push_back({"Read Verification Progress", StopEnd::Closes, StopEnd::Closes, [](StopWay, StopProbe& probe) {
                          DemoDeckOptions options;
