@@ -43,8 +43,11 @@ public:
     std::optional<uint32_t> HostConfigures() override { return pty ? std::nullopt : std::optional(configures); }
     std::optional<uint32_t> HostPurges() override { return pty ? std::nullopt : std::optional(purges); }
     std::string HostSettingsText() override { return settings; }
-    void Send(const uint8_t*, size_t count) override { received += count; }
-    void SendLineErrors(uint8_t) override {}
+    bool Send(uint32_t, const uint8_t*, size_t count) override {
+        received += count;
+        return true;
+    }
+    bool SendLineErrors(uint32_t, uint8_t) override { return true; }
     void SetDsr(bool, bool) override {}
     bool WaitHost(std::optional<Clock::time_point> deadline) override {
         // Paced: the line is stopped at the first wait for a due time (the fuzzer does not wait).

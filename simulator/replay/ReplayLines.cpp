@@ -59,13 +59,11 @@ std::string VirtualReplayLine::HostSettingsTextOf(uint32_t configure) {
     return SettingsText(s->baudRate, s->dataBits, s->parity, s->stopBits);
 }
 
-void VirtualReplayLine::Send(const uint8_t* data, size_t count) { line->DeviceEnd().Write(data, count); }
-void VirtualReplayLine::SendLineErrors(uint8_t bits) { line->DeviceEnd().InjectLineErrors(bits); }
-bool VirtualReplayLine::SendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) {
-    return line->DeviceSendBeforePurge(purges, data, count);
+bool VirtualReplayLine::Send(uint32_t purgesBefore, const uint8_t* data, size_t count) {
+    return line->DeviceSendBeforePurge(purgesBefore, data, count);
 }
-bool VirtualReplayLine::SendLineErrorsBeforePurge(uint32_t purges, uint8_t bits) {
-    return line->DeviceLineErrorsBeforePurge(purges, bits);
+bool VirtualReplayLine::SendLineErrors(uint32_t purgesBefore, uint8_t bits) {
+    return line->DeviceLineErrorsBeforePurge(purgesBefore, bits);
 }
 
 void VirtualReplayLine::SetDsr(bool on, bool looped) {
@@ -112,15 +110,15 @@ std::string PtyReplayLine::HostSettingsText() {
     return SettingsText(s->baudRate, s->dataBits, s->parity, s->stopBits);
 }
 
-void PtyReplayLine::Send(const uint8_t* data, size_t count) {
+bool PtyReplayLine::Send(uint32_t, const uint8_t* data, size_t count) {
     int idleMs = 0;
     while (count > 0) {
         const ssize_t n = ::write(master, data, count);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN || idleMs >= 5000) return;  // nobody takes them: lost, as on a wire
+            if (errno != EAGAIN || idleMs >= 5000) return true;  // nobody takes them: lost, as on a wire
             pollfd pfd[2] = {{master, POLLOUT, 0}, {stopPipe[0], POLLIN, 0}};
-            if (::poll(pfd, 2, 100) > 0 && pfd[1].revents) return;
+            if (::poll(pfd, 2, 100) > 0 && pfd[1].revents) return true;
             idleMs += 100;
             continue;
         }
@@ -128,6 +126,7 @@ void PtyReplayLine::Send(const uint8_t* data, size_t count) {
         data += n;
         count -= static_cast<size_t>(n);
     }
+    return true;
 }
 
 bool PtyReplayLine::WaitHost(std::optional<Clock::time_point> deadline) {

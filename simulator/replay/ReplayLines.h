@@ -19,10 +19,8 @@ public:
     std::optional<uint32_t> HostPurges() override;
     std::string HostSettingsText() override;
     std::string HostSettingsTextOf(uint32_t configure) override;
-    void Send(const uint8_t* data, size_t count) override;
-    void SendLineErrors(uint8_t bits) override;
-    bool SendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) override;
-    bool SendLineErrorsBeforePurge(uint32_t purges, uint8_t bits) override;
+    bool Send(uint32_t purgesBefore, const uint8_t* data, size_t count) override;
+    bool SendLineErrors(uint32_t purgesBefore, uint8_t bits) override;
     void SetDsr(bool on, bool looped) override;
     bool WaitHost(std::optional<Clock::time_point> deadline) override;
     void Stop() override;
@@ -44,9 +42,9 @@ public:
     std::optional<uint32_t> HostConfigures() override { return std::nullopt; }
     std::optional<uint32_t> HostPurges() override { return std::nullopt; }
     std::string HostSettingsText() override;
-    void Send(const uint8_t* data, size_t count) override;
-    void SendLineErrors(uint8_t) override {}  // a pseudo-terminal carries none
-    void SetDsr(bool, bool) override {}       // nor modem lines
+    bool Send(uint32_t purgesBefore, const uint8_t* data, size_t count) override;
+    bool SendLineErrors(uint32_t, uint8_t) override { return true; }  // a pseudo-terminal carries none
+    void SetDsr(bool, bool) override {}                               // nor modem lines
     bool WaitHost(std::optional<Clock::time_point> deadline) override;
     void Stop() override;
 

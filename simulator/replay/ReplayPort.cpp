@@ -303,12 +303,12 @@ bool ReplayPort::Step(const SessionRecord& r) {
         // scanner sent before that purge was discarded by it, and is not sent late.
         WaitUntilDue(r);
         if (stopped) return false;
-        if (!line.SendBeforePurge(purgesSeen, r.bytes.data(), r.bytes.size())) ++purgedPast;
+        if (!line.Send(purgesSeen, r.bytes.data(), r.bytes.size())) ++purgedPast;
         break;
     case K::LineErrors:
         WaitUntilDue(r);
         if (stopped) return false;
-        if (!line.SendLineErrorsBeforePurge(purgesSeen, r.errors)) ++purgedPast;
+        if (!line.SendLineErrors(purgesSeen, r.errors)) ++purgedPast;
         break;
     case K::Dsr: line.SetDsr(r.on, r.looped); break;
     case K::Open: {

@@ -39,20 +39,11 @@ public:
         return HostSettingsText();
     }
 
-    virtual void Send(const uint8_t* data, size_t count) = 0;
-    virtual void SendLineErrors(uint8_t bits) = 0;
-    // What the scanner sent before the host's purge number `purges` + 1, dropped (false) once the
-    // host has made that purge: it would have discarded it. A line that cannot see purges sends.
-    virtual bool SendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) {
-        (void)purges;
-        Send(data, count);
-        return true;
-    }
-    virtual bool SendLineErrorsBeforePurge(uint32_t purges, uint8_t bits) {
-        (void)purges;
-        SendLineErrors(bits);
-        return true;
-    }
+    // What the scanner sent before the host's purge number `purgesBefore` + 1: dropped (false)
+    // once the host has made that purge, which would have discarded it. A line that cannot see
+    // purges sends.
+    virtual bool Send(uint32_t purgesBefore, const uint8_t* data, size_t count) = 0;
+    virtual bool SendLineErrors(uint32_t purgesBefore, uint8_t bits) = 0;
     // The DSR the host sees: on or off, or following its own DTR.
     virtual void SetDsr(bool on, bool looped) = 0;
 

@@ -338,15 +338,11 @@ public:
     std::optional<uint32_t> HostConfigures() override { return inner.HostConfigures(); }
     std::optional<uint32_t> HostPurges() override { return inner.HostPurges(); }
     std::string HostSettingsText() override { return inner.HostSettingsText(); }
-    void Send(const uint8_t* data, size_t count) override { inner.Send(data, count); }
-    void SendLineErrors(uint8_t bits) override {
-        if (WakeLate()) inner.SendLineErrors(bits);
+    bool Send(uint32_t purgesBefore, const uint8_t* data, size_t count) override {
+        return inner.Send(purgesBefore, data, count);
     }
-    bool SendBeforePurge(uint32_t purges, const uint8_t* data, size_t count) override {
-        return inner.SendBeforePurge(purges, data, count);
-    }
-    bool SendLineErrorsBeforePurge(uint32_t purges, uint8_t bits) override {
-        return WakeLate() && inner.SendLineErrorsBeforePurge(purges, bits);
+    bool SendLineErrors(uint32_t purgesBefore, uint8_t bits) override {
+        return WakeLate() && inner.SendLineErrors(purgesBefore, bits);
     }
     void SetDsr(bool on, bool looped) override { inner.SetDsr(on, looped); }
     bool WaitHost(std::optional<Clock::time_point> deadline) override { return inner.WaitHost(deadline); }
@@ -415,8 +411,11 @@ public:
     std::optional<uint32_t> HostConfigures() override { return configures; }
     std::optional<uint32_t> HostPurges() override { return 0; }
     std::string HostSettingsText() override { return "9600 8N1"; }
-    void Send(const uint8_t*, size_t count) override { sent += count; }
-    void SendLineErrors(uint8_t) override {}
+    bool Send(uint32_t, const uint8_t*, size_t count) override {
+        sent += count;
+        return true;
+    }
+    bool SendLineErrors(uint32_t, uint8_t) override { return true; }
     void SetDsr(bool, bool) override {}
     bool WaitHost(std::optional<Clock::time_point> deadline) override {
         if (deadline) {
